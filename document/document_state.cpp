@@ -1,0 +1,3 @@
+#include "document/document_state.h"
+
+DocumentStateRec Document = {std::string(), 0, true};

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/halt_catch.h"
+#include "ui/halt.h"
+#include "ui/headless.h"
+#include "ui/screen.h"
+
+namespace {
+[[noreturn]] void ThrowHalt(int code) { throw HaltCalled(code); }
+
+// Every test starts from the screen the program finds at start-up, with the
+// headless back-end and no keys waiting.
+class FreshScreen : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override {
+        UseHeadlessBackend();
+        HeadlessClearKeys();
+        ResetVideo();
+    }
+};
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    SetHaltHook(ThrowHalt);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshScreen);
+    return RUN_ALL_TESTS();
+}

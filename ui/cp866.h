@@ -1,0 +1,12 @@
+// CP866 <-> Unicode, at the edges only (presenter, keyboard, file names).
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Unicode code point shown for a CP866 byte, IBM glyphs for 0x00-0x1F included.
+char32_t Cp866ToUnicode(std::uint8_t b);
+// The CP866 byte for a code point, or -1 when it has none.
+int UnicodeToCp866(char32_t cp);
+std::string Cp866ToUtf8(const std::string &cp866);
+// Characters without a CP866 form become '?'.
+std::string Utf8ToCp866(const std::string &utf8);

@@ -1,0 +1,33 @@
+// The headless back-end: the same toolkit over the in-memory screen and a
+// scripted key queue, with no delays. Tests press keys and read cells.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct HeadlessKeysExhausted : std::runtime_error {
+    HeadlessKeysExhausted() : std::runtime_error("headless key script exhausted") {}
+};
+
+void UseHeadlessBackend();
+void HeadlessPushKey(std::uint16_t code);
+void HeadlessPushKeys(std::initializer_list<std::uint16_t> codes);
+// Types a CP866 text as character keys.
+void HeadlessType(const std::string &cp866);
+std::size_t HeadlessPendingKeys();
+void HeadlessClearKeys();
+int HeadlessBeepCount();
+// Called when a read finds the script empty; by default it throws
+// HeadlessKeysExhausted so that a test never hangs.
+void HeadlessOnEmpty(void (*hook)());
+
+// What the console stream wrote after EndScreen (CP866).
+std::string HeadlessConsoleOutput();
+
+// Screen snapshots for assertions: row text as UTF-8, and cell access.
+std::string ScreenRowUtf8(int row, int fromCol = 1, int toCol = 80);
+std::string ScreenTextCp866(int row, int fromCol, int toCol);
+std::uint8_t AttrAt(int col, int row);
+std::uint8_t CharAt(int col, int row);
