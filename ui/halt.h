@@ -9,4 +9,4 @@ extern int ExitCode;
 // Runs the exit procedures and ends the process with code.
 [[noreturn]] void Halt(int code);
 // Tests replace the final process exit (for example with a throw).
-void SetHaltHook([[noreturn]] void (*hook)(int code));
+void SetHaltHook(void (*hook)(int code)); // a hook that returns is followed by the process exit
