@@ -3,5 +3,9 @@
 #pragma once
 #include <string>
 
+// When set (after the program's screen has ended), console text goes here
+// instead of into Video.
+extern void (*ConsoleSink)(const std::string &cp866);
+
 void ConsoleWrite(const std::string &cp866);
 void ConsoleWriteLn(const std::string &cp866 = std::string());

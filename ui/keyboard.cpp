@@ -1,0 +1,99 @@
+#include "ui/keyboard.h"
+
+#include <csignal>
+
+#include "ui/backend.h"
+#include "ui/halt.h"
+
+namespace {
+volatile std::sig_atomic_t breakPending = 0;
+volatile std::sig_atomic_t terminateCode = 0;
+// Scan code of an extended key whose character 0 was given by ReadKeyChar.
+int heldScan = -1;
+
+bool Poll(std::uint16_t &code, int timeoutMs) {
+    if (!ActiveBackend) return false;
+    return ActiveBackend->pollKey(code, timeoutMs);
+}
+
+// One key from the back-end, waiting for it; the screen is shown first.
+std::uint16_t WaitKey() {
+    for (;;) {
+        CheckPendingStop();
+        PresentNow();
+        std::uint16_t code = 0;
+        if (Poll(code, -1)) {
+            CheckPendingStop();
+            return code;
+        }
+    }
+}
+
+// A key read ahead by KeyReady.
+bool havePeeked = false;
+std::uint16_t peeked = 0;
+} // namespace
+
+void SignalBreak() { breakPending = 1; }
+bool BreakPending() { return breakPending != 0; }
+void SignalTerminate(int code) { terminateCode = code; }
+int TerminatePending() { return terminateCode; }
+
+void CheckPendingStop() {
+    if (terminateCode != 0) {
+        int code = terminateCode;
+        terminateCode = 0;
+        Halt(code);
+    }
+    if (breakPending) {
+        breakPending = 0;
+        Halt(255);
+    }
+}
+
+bool KeyReady() {
+    if (heldScan >= 0 || havePeeked) return true;
+    if (breakPending || terminateCode) return true;
+    PresentIfDue();
+    std::uint16_t code = 0;
+    if (Poll(code, 0)) {
+        peeked = code;
+        havePeeked = true;
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t ReadKeyCode() {
+    if (heldScan >= 0) {
+        auto code = static_cast<std::uint16_t>(heldScan << 8);
+        heldScan = -1;
+        return code;
+    }
+    CheckPendingStop();
+    if (havePeeked) {
+        havePeeked = false;
+        return peeked;
+    }
+    return WaitKey();
+}
+
+char ReadKeyChar() {
+    if (heldScan >= 0) {
+        char c = static_cast<char>(heldScan);
+        heldScan = -1;
+        return c;
+    }
+    std::uint16_t code = ReadKeyCode();
+    auto ch = static_cast<std::uint8_t>(code & 0xFF);
+    if (ch == 0) heldScan = code >> 8;
+    return static_cast<char>(ch);
+}
+
+void FlushKeyboard() {
+    heldScan = -1;
+    havePeeked = false;
+    std::uint16_t code = 0;
+    while (Poll(code, 0)) {
+    }
+}
