@@ -10,3 +10,7 @@ int UnicodeToCp866(char32_t cp);
 std::string Cp866ToUtf8(const std::string &cp866);
 // Characters without a CP866 form become '?'.
 std::string Utf8ToCp866(const std::string &utf8);
+
+// A UTF-8 literal in the source as the CP866 text the program works with:
+// "Печатать"_cp.
+inline std::string operator""_cp(const char *s, std::size_t n) { return Utf8ToCp866(std::string(s, n)); }

@@ -1,0 +1,53 @@
+#include "shell/command_line.h"
+
+const char *const ProgramVersion = "1.1";
+
+CommandLine ParseCommandLine(const std::vector<std::string> &args) {
+    CommandLine cl;
+    for (const std::string &a : args) {
+        if (cl.hasFile) break; // further arguments are ignored
+        if (a == "--help") {
+            cl.help = true;
+        } else if (a == "--version") {
+            cl.version = true;
+        } else if (a.rfind("--printer=", 0) == 0) {
+            cl.printer = a.substr(10);
+            if (cl.printer.empty()) cl.error = "--printer= требует имени принтера или файла";
+        } else if (a.rfind("--print=", 0) == 0) {
+            cl.print = a.substr(8);
+            cl.printGiven = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            if (cl.error.empty()) cl.error = "неизвестный ключ " + a;
+        } else {
+            cl.file = a;
+            cl.hasFile = true;
+        }
+    }
+    return cl;
+}
+
+std::string UsageLine() { return "Использование: pfbk [--printer=DEST] [--print=WHAT] [FILE]"; }
+
+std::string UsageText() {
+    return UsageLine() +
+           "\n"
+           "Печать текстов CP866 брошюрой на принтере Epson ESC/P.\n"
+           "\n"
+           "  FILE               текст, который загружается при запуске\n"
+           "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0):\n"
+           "                     устройство или файл; NAME.pdf - PDF-файл;\n"
+           "                     '|COMMAND' - на вход команды, например '|lp -o raw'\n"
+           "  --print=WHAT       печать без экрана и без вопросов, как если бы на\n"
+           "                     каждый вопрос был ответ Enter:\n"
+           "                       all            весь текст\n"
+           "                       A-B или N      страницы с A по B, или одна страница\n"
+           "                       booklets       все тетради по 40 страниц\n"
+           "                       booklets:A-B   тетради с A по B\n"
+           "                     Код выхода: 0 напечатано, 1 ошибка файла, режимов или\n"
+           "                     временного файла, 2 неверная командная строка,\n"
+           "                     3 принтер не готов.\n"
+           "  --help             эта справка\n"
+           "  --version          версия программы\n"
+           "\n"
+           "Файл, имя которого начинается с --, задаётся как ./--имя.\n";
+}

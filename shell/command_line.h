@@ -1,0 +1,20 @@
+// The command line: pfbk [--printer=DEST] [--print=WHAT] [FILE], --help, --version.
+#pragma once
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::string printer = "/dev/lp0";
+    std::string print;      // empty: the interactive program
+    bool printGiven = false;
+    std::string file;       // the first argument that is not an option
+    bool hasFile = false;
+    bool help = false;
+    bool version = false;
+    std::string error;      // a bad command line, in the program's words
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string> &args);
+std::string UsageText();
+std::string UsageLine();
+extern const char *const ProgramVersion;

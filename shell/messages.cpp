@@ -1,0 +1,38 @@
+#include "shell/messages.h"
+
+#include "shell/window_set.h"
+#include "ui/backend.h"
+#include "ui/console.h"
+#include "ui/cp866.h"
+#include "ui/halt.h"
+#include "ui/keyboard.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+
+void ShowWindowNoCursor(Window w) {
+    ShowWindow(w);
+    HideCursor();
+}
+
+std::uint16_t ErrorBox(const std::string &message) {
+    // The box can only fail to show for lack of memory; then it must not
+    // take down a window it did not put up.
+    bool shown = ShowWindow(ErrorWindow);
+    HideCursor();
+    WriteAt(CenterText(message, 40), 12, 20, 0x4E);
+    WriteAt(CenterText("Нажмите любую клавишу..."_cp, 40), 14, 20, 0x4E);
+    std::uint16_t key = ReadKeyCode(); // waits until a key is ready
+    if (shown) ErrorWindow = HideTopWindow();
+    return key;
+}
+
+void FatalStop(const std::string &message) {
+    // Nothing is drawn yet: the message belongs on the screen the program
+    // was started from.
+    EndScreen();
+    ConsoleWriteLn();
+    ConsoleWriteLn(Cut(message + ". Нажмите любую клавишу для выхода в DOS."_cp, 255));
+    ConsoleWriteLn();
+    ReadKeyChar(); // waits until a key is ready
+    Halt(1);
+}
