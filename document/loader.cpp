@@ -1,0 +1,137 @@
+#include "document/loader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "document/document_state.h"
+#include "document/page_buffer.h"
+#include "document/page_store.h"
+#include "document/running_head.h"
+#include "document/text_reader.h"
+#include "shell/messages.h"
+#include "shell/window_set.h"
+#include "ui/backend.h"
+#include "ui/cp866.h"
+#include "ui/dos_names.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+
+namespace {
+
+constexpr int BarCells = 30;
+constexpr std::size_t MaxDocumentName = 80;
+constexpr std::size_t MaxPageLineChars = 100;
+constexpr std::uint8_t WaitAttr = 0x2F;
+
+int FilledCells(long bytesRead, long fileSize) {
+    if (fileSize <= 0 || bytesRead <= 0) return 0;
+    long filled = bytesRead * BarCells / fileSize;
+    return filled > BarCells ? BarCells : static_cast<int>(filled);
+}
+
+// Opens the text without waiting for a writer (a FIFO nobody writes to reads
+// as empty) and then reads it blocking. -1 when it cannot be opened or is a
+// directory.
+int OpenText(const std::string &path, struct stat &st) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0) st.st_mode = 0; // the size cannot be told
+    if (S_ISDIR(st.st_mode)) {
+        TextFileIo.close(fd);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The size as the progress bar takes it: a regular file's length; 0 for a
+// pipe, whose length is not known; -1 for what is not a text file at all (a
+// terminal, a device that never ends).
+long TextFileSize(const struct stat &st) {
+    if (S_ISREG(st.st_mode)) return static_cast<long>(st.st_size);
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return 0;
+    return -1;
+}
+
+} // namespace
+
+std::string ProgressBar(long bytesRead, long fileSize) {
+    return PadWithChar(PadWithChar(std::string(), '\xDB', FilledCells(bytesRead, fileSize)), '\xB0',
+                       BarCells);
+}
+
+void LoadText(const std::string &name) {
+    Document.NoTextLoaded = true;
+    Document.DocumentName = Cut(UpperCase(ShortPathName(name)), MaxDocumentName);
+
+    std::string host = HostPathOf(Document.DocumentName);
+    struct stat st;
+    int fd = OpenText(host.empty() ? name : host, st);
+    if (fd < 0) {
+        ErrorBox("Не могу открыть файл"_cp);
+        return;
+    }
+    long fileSize = TextFileSize(st);
+    if (fileSize < 0) {
+        TextFileIo.close(fd);
+        ErrorBox("Не могу прочесть файл"_cp);
+        return;
+    }
+
+    ShowWindowNoCursor(WaitWindow);
+    WriteInWindow(CenterText("Читается файл "_cp + FileNameOnly(Document.DocumentName), 32), 2, 1,
+                  WaitAttr);
+
+    const int lines = PageLines();
+    static TextReader reader; // 8 KB: kept off the stack
+    TextReaderInit(reader, fd);
+    long bytesRead = 0;
+    int shownCells = -1;
+    std::string line;
+    Document.PageCount = 0;
+    ClearPageBuffer(0);
+    while (!TextEnded(reader) && Document.PageCount < MaxPages) {
+        if (!ReadTextLine(reader, line)) {
+            ErrorBox("Не могу прочесть файл"_cp);
+            break;
+        }
+        bytesRead += static_cast<long>(line.size()) + 2;
+        int cells = FilledCells(bytesRead, fileSize);
+        if (cells != shownCells) {
+            WriteInWindow(ProgressBar(bytesRead, fileSize), 3, 2, WaitAttr);
+            shownCells = cells;
+        }
+        PresentIfDue();
+
+        line = Cut(ExpandTabs(line, 8), MaxPageLineChars);
+        std::size_t ff = line.find('\f');
+        if (ff != std::string::npos) line.erase(ff, 1);
+        PageSlot(0, LineCursor).assign(line);
+        if (ff != std::string::npos)
+            LineCursor = static_cast<std::uint8_t>(lines + 1);
+        else
+            ++LineCursor;
+
+        if (LineCursor > lines || TextEnded(reader)) {
+            if (!StorePage(Document.PageCount)) {
+                ErrorBox("Ошибка записи во временный файл"_cp);
+                break;
+            }
+            ClearPageBuffer(0);
+            ++Document.PageCount;
+        }
+    }
+
+    bool closed = TextFileIo.close(fd) == 0;
+    WaitWindow = HideTopWindow();
+    if (!closed) {
+        ErrorBox("Не могу закрыть файл"_cp);
+        return;
+    }
+    Document.NoTextLoaded = false;
+}

@@ -1,0 +1,11 @@
+// Loading a text file into pages: reads it line by line, expands tabs, cuts
+// lines to 100 characters, fills buffer side 0 and stores every finished page,
+// with a progress bar in WaitWindow. The outcome is in Document.
+#pragma once
+#include <string>
+
+// name: a host path as given on the command line, or a DOS name from the file list.
+void LoadText(const std::string &name);
+// 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
+// A size of 0 or less (not known) gives no full block.
+std::string ProgressBar(long bytesRead, long fileSize);

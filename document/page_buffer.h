@@ -1,0 +1,36 @@
+// The two page images that pages are assembled, previewed and printed in.
+// Side 0 is also the loader's working buffer. Slots are numbered from 1.
+#pragma once
+#include <cstdint>
+
+#include "ui/pstring.h"
+
+using LineText = PString<106>; // one line slot of a page
+static_assert(sizeof(LineText) == 107);
+
+constexpr int PageSlotCount = 57;   // slots of a page buffer
+constexpr int RecordLineCount = 55; // lines of a stored page
+constexpr int MaxLineChars = 106;
+
+struct PageBuffer {
+    LineText slots[PageSlotCount];
+};
+static_assert(sizeof(PageBuffer) == 6099);
+
+// The byte image of slots 1 to 55 of side 0 when the page is stored.
+struct PageRecord {
+    LineText entries[RecordLineCount];
+};
+static_assert(sizeof(PageRecord) == 5885);
+
+// Side 0 and side 1 next to each other, in static storage.
+extern PageBuffer PageBuffers[2];
+// The slot of side 0 that the loader fills next.
+extern std::uint8_t LineCursor;
+
+inline LineText &PageSlot(int side, int slot) {
+    return PageBuffers[side].slots[slot - 1];
+}
+
+// LineCursor := 1 and every slot of that side empty (all bytes zero).
+void ClearPageBuffer(int side);

@@ -1,0 +1,72 @@
+#include "document/page_store.h"
+
+#include <climits>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/document_state.h"
+#include "document/page_buffer.h"
+#include "document/running_head.h"
+#include "shell/messages.h"
+#include "ui/cp866.h"
+#include "ui/varray.h"
+
+namespace {
+
+VArray PageStore = nullptr;
+// The file's absolute path, kept apart for the crash cleanup, which may only
+// read plain memory and call unlink.
+char CrashPath[PATH_MAX + 1];
+
+[[noreturn]] void CannotCreate() {
+    FatalStop("Не могу создать временный файл"_cp);
+}
+
+} // namespace
+
+void CreatePageStore() {
+    // A file left by a run that did not end normally; whatever its mode, it goes.
+    struct stat st;
+    if (lstat(PageStoreFileName, &st) == 0 && unlink(PageStoreFileName) != 0) CannotCreate();
+
+    VArrayError();
+    VArrayCreate(PageStore, MaxPages, 1, sizeof(PageRecord), PageStoreFileName, PageStoreBudget);
+    if (VArrayError() != VArrayOk || !PageStore) CannotCreate();
+
+    const char *path = VArrayFilePath(PageStore);
+    if (std::strlen(path) <= PATH_MAX) std::strcpy(CrashPath, path);
+}
+
+void DisposePageStore() {
+    CrashPath[0] = '\0';
+    VArrayDispose(PageStore, true);
+    VArrayError();
+}
+
+bool PageStoreCreated() {
+    return PageStore != nullptr;
+}
+
+void PageStoreCrashCleanup() {
+    if (CrashPath[0] != '\0') unlink(CrashPath);
+}
+
+bool StorePage(std::uint16_t index) {
+    VArrayPut(PageStore, index, 0, &PageSlot(0, 1));
+    return VArrayError() == VArrayOk;
+}
+
+bool FetchPage(std::int16_t page, int side, bool reportErrors) {
+    ClearPageBuffer(side);
+    if (page <= 0) return true;
+    VArrayGet(PageStore, static_cast<std::uint32_t>(page - 1), 0, &PageSlot(side, 3));
+    if (VArrayError() != VArrayOk) {
+        // The buffer may hold part of a record: give back a blank page.
+        ClearPageBuffer(side);
+        if (reportErrors) ErrorBox("Ошибка чтения из временного файла"_cp);
+        return false;
+    }
+    PutHeadLine(static_cast<std::uint16_t>(page), side);
+    return true;
+}

@@ -1,0 +1,73 @@
+#include "document/running_head.h"
+
+#include "document/page_buffer.h"
+#include "settings/settings.h"
+#include "ui/strings.h"
+
+namespace {
+constexpr std::size_t MaxHeadChars = 117;
+}
+
+int PageLines() {
+    // A record out of the dialog's range (read from a settings file) must not
+    // put the head slot or the loader's cursor outside the 57 slots.
+    int l = Settings.LinesPerPage;
+    if (l < 1) return 1;
+    return l > 53 ? 53 : l;
+}
+
+int HeadSlot() {
+    return Settings.HeadAtTop ? 1 : PageLines() + 4;
+}
+
+std::string ComposeHead(std::uint16_t number) {
+    std::string s = Settings.HeadText.str();
+    std::string digits = NumberToText(number);
+    std::size_t at = s.find(NumberPlaceholder);
+    if (at != std::string::npos)
+        s.replace(at, 1, digits);
+    else
+        s = digits + ' ' + s;
+    s = Cut(s, MaxHeadChars);
+    int width = Settings.LineWidth;
+    switch (Settings.HeadAlign) {
+    case 0:
+        s = PadRight(s, width);
+        break;
+    case 1:
+        s = PadLeft(s, width);
+        break;
+    case 2:
+        s = CenterText(s, width);
+        break;
+    default:
+        break;
+    }
+    return Cut(s, MaxHeadChars);
+}
+
+void PutHeadLine(std::uint16_t page, int side) {
+    std::string line;
+    if (Settings.NumberPages) {
+        if (page == 1 && Settings.NoNumberOnFirstPage) {
+            // no head line at all on the first page
+        } else {
+            line = ComposeHead(static_cast<std::uint16_t>(Settings.NumberOffset + page));
+            if (Settings.UnderlineHead) line = UnderlineOn + line + UnderlineOff;
+        }
+    } else {
+        std::string text = Settings.HeadText.str();
+        if (text.find(NumberPlaceholder) == std::string::npos) line = text;
+    }
+    PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
+}
+
+std::string OutputLine(int slot, int side) {
+    std::string text;
+    if (slot >= 1 && slot <= PageSlotCount) {
+        text = PageSlot(side, slot).str();
+        if (slot != 1 && slot != PageLines() + 4)
+            text = std::string(Settings.LeftMargin, ' ') + text;
+    }
+    return Cut(PadRight(text, Settings.LineWidth), 255);
+}

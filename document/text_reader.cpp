@@ -1,0 +1,74 @@
+#include "document/text_reader.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+TextFileOps TextFileIo = {::read, ::close};
+
+void UseDefaultTextFileIo() {
+    TextFileIo = {::read, ::close};
+}
+
+namespace {
+
+constexpr unsigned char CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
+
+// Makes sure a byte is waiting unless the file ended or failed.
+bool Fill(TextReader &r) {
+    if (r.pos < r.end) return true;
+    if (r.atEof || r.failed) return false;
+    ssize_t n;
+    do {
+        n = TextFileIo.read(r.fd, r.buf, TextBufferSize);
+    } while (n < 0 && errno == EINTR);
+    r.pos = 0;
+    r.end = 0;
+    if (n < 0) {
+        r.failed = true;
+        return false;
+    }
+    if (n == 0) {
+        r.atEof = true;
+        return false;
+    }
+    r.end = static_cast<std::size_t>(n);
+    return true;
+}
+
+} // namespace
+
+void TextReaderInit(TextReader &r, int fd) {
+    r.fd = fd;
+    r.pos = r.end = 0;
+    r.atEof = false;
+    r.failed = false;
+}
+
+bool TextEnded(TextReader &r) {
+    if (!Fill(r)) return !r.failed;
+    return r.buf[r.pos] == CtrlZ;
+}
+
+bool ReadTextLine(TextReader &r, std::string &line) {
+    line.clear();
+    for (;;) {
+        if (!Fill(r)) return !r.failed;
+        // Scan the buffered bytes for the end of the line in one go.
+        std::size_t start = r.pos;
+        std::size_t stop = start;
+        while (stop < r.end && r.buf[stop] != CR && r.buf[stop] != CtrlZ)
+            ++stop;
+        if (line.size() < MaxTextLineChars) {
+            std::size_t room = MaxTextLineChars - line.size();
+            std::size_t take = stop - start < room ? stop - start : room;
+            line.append(reinterpret_cast<const char *>(r.buf + start), take);
+        }
+        r.pos = stop;
+        if (stop == r.end) continue;           // the line goes on in the next block
+        if (r.buf[stop] == CtrlZ) return true; // left in place: the text has ended
+        ++r.pos;                               // past the CR
+        if (!Fill(r)) return !r.failed;
+        if (r.buf[r.pos] == LF) ++r.pos;
+        return true;
+    }
+}

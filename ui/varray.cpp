@@ -1,0 +1,268 @@
+#include "ui/varray.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// What is known of each element's bytes in the file.
+enum : std::uint8_t { NeverWritten = 0, Written = 1, Damaged = 2 };
+
+int LastError = VArrayOk;
+
+int RealOpen(const char *path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+const VArrayFileOps RealOps = {RealOpen, ::pread, ::pwrite, ::close, ::unlink};
+const VArrayFileOps *Ops = &RealOps;
+
+void Fail(int code) {
+    LastError = code;
+}
+
+} // namespace
+
+struct VArrayRec {
+    int fd;
+    std::uint32_t rows, columns, elementSize;
+    char *path;          // absolute, so that a later change of directory deletes the right file
+    std::uint8_t *state; // one byte an element: NeverWritten, Written, Damaged
+    // The cache: slots of elementSize bytes, least recently used goes first.
+    std::uint32_t slots;
+    std::uint8_t *cache;
+    std::int32_t *slotElement; // element held by a slot, -1 when free
+    std::uint32_t *slotUse;    // last use, for choosing the slot to reuse
+    std::int32_t *elementSlot; // slot holding an element, -1 when not cached
+    std::uint32_t clock;
+};
+
+namespace {
+
+void FreeRec(VArrayRec *r) {
+    std::free(r->path);
+    std::free(r->state);
+    std::free(r->cache);
+    std::free(r->slotElement);
+    std::free(r->slotUse);
+    std::free(r->elementSlot);
+    std::free(r);
+}
+
+char *AbsolutePath(const std::string &name) {
+    if (!name.empty() && name[0] == '/') return strdup(name.c_str());
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return nullptr;
+    std::size_t n = std::strlen(cwd) + 1 + name.size() + 1;
+    char *p = static_cast<char *>(std::malloc(n));
+    if (p) {
+        std::strcpy(p, cwd);
+        if (p[std::strlen(p) - 1] != '/') std::strcat(p, "/");
+        std::strcat(p, name.c_str());
+    }
+    return p;
+}
+
+bool ReadFully(int fd, std::uint8_t *buf, std::size_t n, off_t offset) {
+    while (n > 0) {
+        ssize_t got = Ops->pread(fd, buf, n, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false; // an element written earlier cannot lie past the end
+        buf += got;
+        n -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const std::uint8_t *buf, std::size_t n, off_t offset) {
+    while (n > 0) {
+        ssize_t put = Ops->pwrite(fd, buf, n, offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        buf += put;
+        n -= static_cast<std::size_t>(put);
+        offset += put;
+    }
+    return true;
+}
+
+// The element's index, or -1 (with the error set) when it is out of range.
+long ElementIndex(VArray a, std::uint32_t row, std::uint32_t column) {
+    if (!a || row >= a->rows || column >= a->columns) {
+        Fail(VArrayBadIndex);
+        return -1;
+    }
+    return static_cast<long>(row) * a->columns + column;
+}
+
+std::uint8_t *SlotBytes(VArray a, std::uint32_t slot) {
+    return a->cache + static_cast<std::size_t>(slot) * a->elementSize;
+}
+
+// A slot for element e: the one that holds it, else a free one, else the
+// least recently used one, whose element is dropped (the file has it).
+std::uint32_t SlotFor(VArray a, long e) {
+    std::int32_t s = a->elementSlot[e];
+    if (s < 0) {
+        std::uint32_t best = 0;
+        for (std::uint32_t i = 0; i < a->slots; ++i) {
+            if (a->slotElement[i] < 0) {
+                best = i;
+                break;
+            }
+            if (a->slotUse[i] < a->slotUse[best]) best = i;
+        }
+        if (a->slotElement[best] >= 0) a->elementSlot[a->slotElement[best]] = -1;
+        a->slotElement[best] = static_cast<std::int32_t>(e);
+        a->elementSlot[e] = static_cast<std::int32_t>(best);
+        s = static_cast<std::int32_t>(best);
+    }
+    a->slotUse[s] = ++a->clock;
+    return static_cast<std::uint32_t>(s);
+}
+
+void Uncache(VArray a, long e) {
+    std::int32_t s = a->elementSlot[e];
+    if (s >= 0) {
+        a->slotElement[s] = -1;
+        a->slotUse[s] = 0;
+        a->elementSlot[e] = -1;
+    }
+}
+
+} // namespace
+
+void VArrayCreate(VArray &a, std::uint32_t rows, std::uint32_t columns, std::uint32_t elementSize,
+                  const std::string &fileName, std::uint32_t budget) {
+    a = nullptr;
+    if (rows == 0 || columns == 0 || elementSize == 0 ||
+        static_cast<unsigned long long>(rows) * columns > INT32_MAX) {
+        Fail(VArrayBadIndex);
+        return;
+    }
+    std::size_t count = static_cast<std::size_t>(rows) * columns;
+    VArrayRec *r = static_cast<VArrayRec *>(std::calloc(1, sizeof(VArrayRec)));
+    if (!r) {
+        Fail(VArrayNoMemory);
+        return;
+    }
+    r->fd = -1;
+    r->rows = rows;
+    r->columns = columns;
+    r->elementSize = elementSize;
+    std::uint32_t slots = budget / elementSize;
+    if (slots > count) slots = static_cast<std::uint32_t>(count);
+    r->slots = slots;
+    r->path = AbsolutePath(fileName);
+    r->state = static_cast<std::uint8_t *>(std::calloc(count, 1));
+    r->elementSlot = static_cast<std::int32_t *>(std::malloc(count * sizeof(std::int32_t)));
+    if (slots > 0) {
+        r->cache = static_cast<std::uint8_t *>(std::malloc(std::size_t(slots) * elementSize));
+        r->slotElement = static_cast<std::int32_t *>(std::malloc(slots * sizeof(std::int32_t)));
+        r->slotUse = static_cast<std::uint32_t *>(std::calloc(slots, sizeof(std::uint32_t)));
+    }
+    if (!r->path || !r->state || !r->elementSlot ||
+        (slots > 0 && (!r->cache || !r->slotElement || !r->slotUse))) {
+        FreeRec(r);
+        Fail(VArrayNoMemory);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        r->elementSlot[i] = -1;
+    for (std::uint32_t i = 0; i < slots; ++i)
+        r->slotElement[i] = -1;
+
+    int fd;
+    do {
+        fd = Ops->open(r->path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        FreeRec(r);
+        Fail(VArrayCreateFailed);
+        return;
+    }
+    r->fd = fd;
+    a = r;
+}
+
+void VArrayGet(VArray a, std::uint32_t row, std::uint32_t column, void *dest) {
+    long e = ElementIndex(a, row, column);
+    if (e < 0) return;
+    std::int32_t s = a->elementSlot[e];
+    if (s >= 0) {
+        a->slotUse[s] = ++a->clock;
+        std::memcpy(dest, SlotBytes(a, static_cast<std::uint32_t>(s)), a->elementSize);
+        return;
+    }
+    switch (a->state[e]) {
+    case NeverWritten:
+        std::memset(dest, 0, a->elementSize);
+        return;
+    case Damaged:
+        Fail(VArrayReadFailed);
+        return;
+    default:
+        break;
+    }
+    off_t offset = static_cast<off_t>(e) * a->elementSize;
+    if (a->slots == 0) {
+        if (!ReadFully(a->fd, static_cast<std::uint8_t *>(dest), a->elementSize, offset))
+            Fail(VArrayReadFailed);
+        return;
+    }
+    std::uint32_t slot = SlotFor(a, e);
+    if (!ReadFully(a->fd, SlotBytes(a, slot), a->elementSize, offset)) {
+        Uncache(a, e);
+        Fail(VArrayReadFailed);
+        return;
+    }
+    std::memcpy(dest, SlotBytes(a, slot), a->elementSize);
+}
+
+void VArrayPut(VArray a, std::uint32_t row, std::uint32_t column, const void *src) {
+    long e = ElementIndex(a, row, column);
+    if (e < 0) return;
+    off_t offset = static_cast<off_t>(e) * a->elementSize;
+    if (!WriteFully(a->fd, static_cast<const std::uint8_t *>(src), a->elementSize, offset)) {
+        // The file may now hold part of the new bytes: never give them back as an element.
+        Uncache(a, e);
+        a->state[e] = Damaged;
+        Fail(VArrayWriteFailed);
+        return;
+    }
+    a->state[e] = Written;
+    if (a->slots > 0) std::memcpy(SlotBytes(a, SlotFor(a, e)), src, a->elementSize);
+}
+
+void VArrayDispose(VArray &a, bool deleteFile) {
+    if (!a) return;
+    if (a->fd >= 0 && Ops->close(a->fd) != 0) Fail(VArrayCloseFailed);
+    if (deleteFile) Ops->unlink(a->path);
+    FreeRec(a);
+    a = nullptr;
+}
+
+int VArrayError() {
+    int e = LastError;
+    LastError = VArrayOk;
+    return e;
+}
+
+void VArraySetFileOps(const VArrayFileOps *ops) {
+    Ops = ops ? ops : &RealOps;
+}
+const VArrayFileOps &VArrayRealFileOps() {
+    return RealOps;
+}
+
+std::uint32_t VArrayCacheSlots(VArray a) {
+    return a ? a->slots : 0;
+}
+const char *VArrayFilePath(VArray a) {
+    return a ? a->path : nullptr;
+}
