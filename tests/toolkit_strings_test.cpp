@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "ui/cp866.h"
+#include "ui/strings.h"
+
+TEST(ToolkitStrings, PaddingAndCentringNeverCut) {
+    EXPECT_EQ(CenterText("ab", 7), "  ab   ");
+    EXPECT_EQ(CenterText("abcdefgh", 4), "abcdefgh");
+    std::string caption = "\x01 Колонтитул \x01"_cp;
+    std::string line = CenterWithChar(caption, '\xC4', 71);
+    EXPECT_EQ(line.find(caption), 28u);
+    EXPECT_EQ(line.size(), 71u);
+    EXPECT_EQ(PadLeft("7", 3), "  7");
+    EXPECT_EQ(PadRight("toolong", 3), "toolong");
+    EXPECT_EQ(PadWithChar("", '\xDB', 4), "\xDB\xDB\xDB\xDB");
+}
+
+TEST(ToolkitStrings, TabsTrimAndNames) {
+    EXPECT_EQ(ExpandTabs("\tx", 8), "        x");
+    EXPECT_EQ(ExpandTabs("ab\tc", 8), "ab      c");
+    EXPECT_EQ(ExpandTabs("12345678\tx", 8), "12345678        x");
+    EXPECT_EQ(TrimRight(std::string("ab \x1b-\x00", 6)), "ab \x1b-");
+    EXPECT_EQ(FileNameOnly("C:\\DOCS\\BOOK.TXT"), "BOOK.TXT");
+    EXPECT_EQ(FileExtension("C:\\A.B\\README"), "");
+    EXPECT_EQ(FileExtension("ARCHIVE.TPSX"), "TPS");
+    EXPECT_EQ(FileExtension("NOTE.H!"), "H!");
+}
+
+TEST(ToolkitStrings, CaseFoldingCoversCyrillic) {
+    EXPECT_EQ(UpperCase("abc"), "ABC");
+    EXPECT_EQ(UpperCase("привет ёж"_cp), "ПРИВЕТ ЁЖ"_cp);
+    EXPECT_EQ(LowerCaseChar(UpperCaseChar('\xE0')), '\xE0'); // р
+    EXPECT_EQ(UpperCaseChar('\xB0'), '\xB0');                 // box drawing stays
+}
