@@ -1,0 +1,223 @@
+#include "settings/settings.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shell/messages.h"
+#include "ui/cp866.h"
+
+SettingsRecord Settings;
+
+std::string SettingsFileName = "PFBK.SET";
+
+const std::uint8_t SettingsSignature[SettingsSignatureSize] = {
+    'P', 'a', 'm', 'f', 'l', 'e', 'x', ' ', 'P', 'r', 'i', 'n', 't', 'i', 'n',
+    'g', ' ', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' ', 'f', 'i', 'l', 'e',
+    ',', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n', ' ', '1', '.', '1', 0x0D, 0x0A,
+    0x1A, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
+
+namespace {
+long SysWrite(int fd, const void *buf, std::size_t n) { return ::write(fd, buf, n); }
+int SysClose(int fd) { return ::close(fd); }
+
+void CannotOpen() { ErrorBox("Не могу открыть файл"_cp); }
+void CannotRead() { ErrorBox("Не могу прочесть файл"_cp); }
+void BadData() { ErrorBox("Неверный файл данных"_cp); }
+void WriteError() { ErrorBox("Ошибка записи на диск"_cp); }
+void CannotClose() { ErrorBox("Не могу закрыть файл"_cp); }
+
+bool IsBoolean(std::uint8_t b) { return b <= 1; }
+
+// DOS refuses to open a read-only file for writing, whoever asks; a file
+// without any write permission stands for one, also for root.
+bool WritableFile(const struct stat &st) { return (st.st_mode & 0222) != 0; }
+
+// Reads up to n bytes, as many as the file has; -1 on a read error.
+long ReadFully(int fd, std::uint8_t *buf, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, buf + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+// Writes all n bytes through the seam; false on an error or a write that
+// stops short.
+bool WriteFully(int fd, const std::uint8_t *buf, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        long w = SettingsIo.write(fd, buf + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// The file the settings really go to: a link is followed, so that saving
+// replaces what it points at and the link stays.
+std::string SaveTarget() {
+    struct stat st;
+    if (::lstat(SettingsFileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(SettingsFileName.c_str(), real)) return real;
+    }
+    return SettingsFileName;
+}
+
+std::string DirectoryOf(const std::string &path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+mode_t NewFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+} // namespace
+
+SettingsFileOps SettingsIo = {SysWrite, SysClose};
+
+void UseDefaultSettingsIo() { SettingsIo = {SysWrite, SysClose}; }
+
+void SetDefaultSettings(SettingsRecord &r) {
+    std::memset(&r, 0, sizeof r);
+    r.NumberOffset = 0;
+    r.NumberPages = 1;
+    r.LeftMargin = 0;
+    r.HeadText.assign(std::string("Page ") + NumberPlaceholder);
+    r.HeadAlign = 2;
+    r.HeadAtTop = 0;
+    r.LineWidth = 100;
+    r.LinesPerPage = 53;
+    r.Reserved1 = 0;
+    r.NoNumberOnFirstPage = 0;
+    r.Reserved2 = 0;
+    r.UnderlineHead = 0;
+}
+
+void SetDefaultSettings() { SetDefaultSettings(Settings); }
+
+bool SettingsUsable(const SettingsRecord &r) {
+    // The page images hold at most 53 text lines; the dialog edits the
+    // numbering start as 1..255, so an offset of 255 could not be shown.
+    return r.LinesPerPage >= 1 && r.LinesPerPage <= 53 && r.LeftMargin <= 10 &&
+           r.HeadAlign <= 2 && r.NumberOffset <= 254 && r.HeadText.len <= 117 &&
+           IsBoolean(r.NumberPages) && IsBoolean(r.HeadAtTop) &&
+           IsBoolean(r.NoNumberOnFirstPage) && IsBoolean(r.UnderlineHead);
+}
+
+bool ParseSettingsFile(const std::uint8_t *data, std::size_t n, SettingsRecord &out,
+                       SettingsProblem &problem) {
+    problem = SettingsProblem::None;
+    if (!data || n < SettingsSignatureSize) problem = SettingsProblem::CannotRead;
+    else if (std::memcmp(data, SettingsSignature, SettingsSignatureSize) != 0)
+        problem = SettingsProblem::BadData;
+    else if (n < SettingsFileSize) problem = SettingsProblem::CannotRead;
+    else {
+        SettingsRecord r;
+        std::memcpy(&r, data + SettingsSignatureSize, sizeof r);
+        if (SettingsUsable(r)) {
+            out = r;
+            return true;
+        }
+        problem = SettingsProblem::BadData;
+    }
+    SetDefaultSettings(out);
+    return false;
+}
+
+void BuildSettingsFile(const SettingsRecord &r, std::uint8_t out[SettingsFileSize]) {
+    std::memcpy(out, SettingsSignature, SettingsSignatureSize);
+    SettingsRecord copy = r;
+    std::size_t used = copy.HeadText.len > 117 ? 117 : copy.HeadText.len;
+    std::memset(copy.HeadText.text + used, 0, 117 - used);
+    std::memcpy(out + SettingsSignatureSize, &copy, sizeof copy);
+}
+
+void LoadSettings() {
+    int fd = ::open(SettingsFileName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !WritableFile(st))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        CannotOpen();
+        SetDefaultSettings();
+        return;
+    }
+
+    std::uint8_t data[SettingsFileSize];
+    long got = ReadFully(fd, data, sizeof data);
+    SettingsRecord loaded;
+    SettingsProblem problem = SettingsProblem::CannotRead;
+    bool ok = got >= 0 && ParseSettingsFile(data, static_cast<std::size_t>(got), loaded, problem);
+    if (!ok) {
+        SettingsIo.close(fd);
+        SetDefaultSettings();
+        if (problem == SettingsProblem::BadData) BadData();
+        else CannotRead();
+        return;
+    }
+    Settings = loaded;
+    if (SettingsIo.close(fd) != 0) CannotClose();
+}
+
+void SaveSettings() {
+    // The new contents go to a temporary file beside the old one, which is
+    // replaced only when they are complete: a full disk never costs the
+    // settings saved before.
+    std::string target = SaveTarget();
+    struct stat st;
+    mode_t mode = NewFileMode();
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || !WritableFile(st) || ::access(target.c_str(), W_OK) != 0) {
+            CannotOpen();
+            return;
+        }
+        mode = st.st_mode & 07777;
+    }
+
+    std::string temp = DirectoryOf(target) + "/.PFBK.SET.XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        CannotOpen();
+        return;
+    }
+    ::fchmod(fd, mode);
+
+    std::uint8_t data[SettingsFileSize];
+    BuildSettingsFile(Settings, data);
+    if (!WriteFully(fd, data, SettingsSignatureSize) ||
+        !WriteFully(fd, data + SettingsSignatureSize, sizeof(SettingsRecord)) ||
+        ::fsync(fd) != 0) {
+        SettingsIo.close(fd);
+        ::unlink(temp.c_str());
+        WriteError();
+        return;
+    }
+    if (SettingsIo.close(fd) != 0) {
+        ::unlink(temp.c_str());
+        CannotClose();
+        return;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        WriteError();
+    }
+}
