@@ -1,0 +1,142 @@
+#include "output/print_commands.h"
+
+#include <string>
+
+#include "document/document_state.h"
+#include "document/page_counts.h"
+#include "output/print_run.h"
+#include "output/printer_port.h"
+#include "shell/messages.h"
+#include "shell/window_set.h"
+#include "ui/backend.h"
+#include "ui/cp866.h"
+#include "ui/line_editor.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr std::uint8_t PromptAttr = 0x70; // black on light grey
+constexpr std::uint8_t FieldAttr = 0x30;  // black on cyan
+constexpr std::uint8_t BookletAttr = 0x2F;
+constexpr int FieldWidth = 3;
+
+// The toolkit's editor takes any value when both ends of its range are
+// equal; the range must hold all the same, so a refused value is answered
+// with the bell and edited again.
+bool EditInRange(int row, int col, std::uint16_t min, std::uint16_t max, std::uint16_t &value) {
+    for (;;) {
+        bool escaped = false;
+        EditNumber(std::string(), row, col, FieldWidth, PromptAttr, FieldAttr, min, max, escaped,
+                   value);
+        if (escaped)
+            return false;
+        if (value >= min && value <= max)
+            return true;
+        Beep();
+    }
+}
+
+struct RangeTexts {
+    const char *countLabel; // UTF-8, before the triangle and the count
+    const char *firstLabel;
+    int firstCol;
+    const char *lastLabel;
+    int lastCol;
+};
+
+// Asks for first and last in PromptWindow; false on Esc in either field.
+bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first,
+              std::uint16_t &last) {
+    ShowWindowNoCursor(PromptWindow);
+    WriteInWindow(CenterText(Utf8ToCp866(t.countLabel) + '\x10' + ' ' + NumberToText(count), 35),
+                  2, 1, PromptAttr);
+    WriteInWindow(Utf8ToCp866(t.firstLabel), 4, 3, PromptAttr);
+    first = 1;
+    bool ok = EditInRange(4, t.firstCol, 1, count, first);
+    if (ok) {
+        WriteInWindow(Utf8ToCp866(t.lastLabel), 5, 3, PromptAttr);
+        last = count;
+        ok = EditInRange(5, t.lastCol, first, count, last);
+    }
+    PromptWindow = HideTopWindow();
+    return ok;
+}
+
+// A pipe's command ends with the print command; one that failed after a
+// complete print is reported, as the printer would be.
+void EndPrintCommand(bool completed) {
+    if (!PrinterEndCommand() && completed)
+        ErrorBox("Принтер не готов к печати"_cp);
+}
+
+} // namespace
+
+bool PrintingAvailable() { return !Document.NoTextLoaded && Document.PageCount >= 1; }
+
+void PrintAllCommand() {
+    if (!PrintingAvailable())
+        return;
+    EndPrintCommand(PrintRun(1, Document.PageCount));
+}
+
+void PrintPagesDialog() {
+    if (!PrintingAvailable())
+        return;
+    const std::uint16_t count = Document.PageCount;
+    if (count == 1) {
+        EndPrintCommand(PrintRun(1, 1));
+        return;
+    }
+    static const RangeTexts texts = {"Всего страниц ─", "С какой страницы печатать  ", 29,
+                                     "По какую страницу печатать ", 29};
+    std::uint16_t first = 1, last = count;
+    if (!AskRange(texts, count, first, last))
+        return;
+    EndPrintCommand(PrintRun(first, last));
+}
+
+std::uint16_t BookletFirstPage(std::uint8_t m) {
+    return static_cast<std::uint16_t>((m - 1) * PagesPerBooklet + 1);
+}
+
+std::uint16_t BookletLastPage(std::uint8_t m) {
+    int e = BookletFirstPage(m) + PagesPerBooklet - 1;
+    return static_cast<std::uint16_t>(e > Document.PageCount ? Document.PageCount : e);
+}
+
+bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
+    ShowWindowNoCursor(BookletWindow);
+    bool all = true;
+    for (int m = first;; ++m) {
+        WriteInWindow(CenterText("Печатается тетрадь "_cp + NumberToText(m), 27), 2, 1,
+                      BookletAttr);
+        auto b = static_cast<std::uint8_t>(m);
+        if (!PrintRun(BookletFirstPage(b), BookletLastPage(b))) {
+            all = false;
+            break;
+        }
+        if (m >= last)
+            break;
+    }
+    BookletWindow = HideTopWindow();
+    return all;
+}
+
+void PrintBookletsDialog() {
+    if (!PrintingAvailable())
+        return;
+    const std::uint8_t count = BookletCount(Document.PageCount);
+    if (count == 1) {
+        EndPrintCommand(PrintBooklets(1, 1));
+        return;
+    }
+    static const RangeTexts texts = {"Всего тетрадей ─", "С какой тетради печатать ", 27,
+                                     "По какую тетрадь печатать ", 28};
+    std::uint16_t first = 1, last = count;
+    if (!AskRange(texts, count, first, last))
+        return;
+    EndPrintCommand(
+        PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last)));
+}

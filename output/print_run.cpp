@@ -1,0 +1,151 @@
+#include "output/print_run.h"
+
+#include "document/document_state.h"
+#include "document/page_buffer.h"
+#include "document/page_counts.h"
+#include "document/page_store.h"
+#include "document/running_head.h"
+#include "output/printer_port.h"
+#include "settings/settings.h"
+#include "shell/messages.h"
+#include "shell/window_set.h"
+#include "ui/backend.h"
+#include "ui/cp866.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+#include "ui/window.h"
+
+namespace {
+
+PrinterFailurePolicy Policy = PrinterFailurePolicy::AskOperator;
+bool PrinterFailed = false;
+
+constexpr std::uint8_t LabelAttr = 0x2F; // white on green
+constexpr std::uint8_t HintAttr = 0x2E;  // yellow on green
+constexpr int PrintWindowInner = 33;
+
+// Waits for Enter or Esc at the prompt; true for Enter. An extended key's
+// scan code is read with it, so that it is never taken for a character.
+bool OperatorSaysPrint() {
+    for (;;) {
+        char c = ReadKeyChar();
+        if (c == 0) {
+            ReadKeyChar();
+            continue;
+        }
+        if (c == 0x0D)
+            return true;
+        if (c == 0x1B)
+            return false;
+    }
+}
+
+// Esc waiting in the keyboard stops the side; any other key is swallowed.
+bool EscPressed() { return KeyReady() && ReadKeyCode() == Key::Esc; }
+
+// Writes bytes, retrying silently until they go through. False when the
+// run must stop: Esc, or a failure with no operator to retry for.
+bool WriteRetrying(const std::string &bytes) {
+    for (;;) {
+        bool ok = PrinterWrite(bytes);
+        if (EscPressed())
+            return false;
+        if (ok)
+            return true;
+        if (Policy == PrinterFailurePolicy::StopRun) {
+            PrinterFailed = true;
+            return false;
+        }
+        PresentIfDue();
+        DelayMs(PrinterRetryPauseMs);
+    }
+}
+
+// The set-up codes open a side; a printer that does not take them is
+// reported, and every key but Esc tries again.
+bool SendSetup() {
+    const std::string bytes = PrinterSetupCodes + LineEnd;
+    while (!PrinterWrite(bytes)) {
+        if (Policy == PrinterFailurePolicy::StopRun) {
+            PrinterFailed = true;
+            return false;
+        }
+        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc)
+            return false;
+    }
+    return true;
+}
+
+bool SendSide() {
+    if (!SendSetup())
+        return false;
+    const int last = PageLines() + 4;
+    for (int t = 1; t <= last; ++t)
+        if (!WriteRetrying(SheetLine(t)))
+            return false;
+    // A side is complete only once its sheet has been ejected.
+    return WriteRetrying(EndOfSideCodes);
+}
+
+} // namespace
+
+void PrepareSheetSide(SheetRunState &st) {
+    const int parity = st.front & 1;
+    FetchPage(static_cast<std::int16_t>(st.front), parity, true);
+    if (st.blanks > 0) {
+        ClearPageBuffer(1 - parity);
+        --st.blanks;
+    } else {
+        FetchPage(static_cast<std::int16_t>(st.back), 1 - parity, true);
+        --st.back;
+    }
+}
+
+std::string SheetLine(int slot) {
+    std::string right = OutputLine(slot, 1);
+    // A head or foot may end with ESC - 0, whose last byte is 0x00.
+    if (slot != 1 && slot != PageLines() + 4)
+        right = TrimRight(right);
+    return Cut(OutputLine(slot, 0) + right, 255) + LineEnd;
+}
+
+bool PrintRun(std::uint16_t first, std::uint16_t last) {
+    PrinterFailed = false;
+    if (first < 1 || last < first || last > Document.PageCount)
+        return false;
+    SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
+    const int offset = Settings.NumberOffset;
+    bool result = false;
+
+    ShowWindowNoCursor(PrintWindow);
+    for (;;) {
+        std::string label =
+            Cut("Печатаются страницы "_cp + NumberToText(st.front + offset) + " и "_cp +
+                    NumberToText(st.back + st.blanks + offset),
+                40);
+        PrepareSheetSide(st);
+        FlushKeyboard();
+        WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
+        WriteInWindow(CenterText("Enter - печать; Esc - выход"_cp, PrintWindowInner), 3, 1,
+                      HintAttr);
+        if (!OperatorSaysPrint())
+            break;
+        WriteInWindow(CenterText("Esc - выход"_cp, PrintWindowInner), 3, 1, HintAttr);
+        // No page of the range is left once this side is out.
+        const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
+        if (!SendSide())
+            break;
+        ++st.front;
+        if (lastSide) {
+            result = true;
+            break;
+        }
+    }
+    PrintWindow = HideTopWindow();
+    return result;
+}
+
+void SetPrinterFailurePolicy(PrinterFailurePolicy p) { Policy = p; }
+bool LastRunPrinterFailed() { return PrinterFailed; }

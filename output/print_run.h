@@ -1,0 +1,44 @@
+// Printing a range of pages as a booklet: two pages on each sheet side, the
+// sides in saddle-stitch order, the operator asked before every side.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// ESC A 8 (line spacing 8/72") and SI (condensed) before every side; DC2
+// (condensed off) and FF (eject) after it.
+inline const std::string PrinterSetupCodes("\x1B\x41\x08\x0F", 4);
+inline const std::string EndOfSideCodes("\x12\x0C", 2);
+inline const std::string LineEnd("\r\n", 2);
+
+// Where a run stands: the lowest page not yet placed (front), the highest
+// real page not yet placed (back) and the blank pages still to place.
+struct SheetRunState {
+    std::uint16_t front; // i
+    std::uint16_t back;  // j
+    std::uint8_t blanks; // k
+};
+
+// Loads the two halves of the next side into the page buffers: the front
+// page into the side its parity gives (odd right, even left), and into the
+// other a blank page while blanks remain, else the back page.
+void PrepareSheetSide(SheetRunState &st);
+
+// The bytes of one printed line of slot (1 to L + 4) from the two buffers:
+// the left page's line, the right page's line (trimmed except in the head
+// and foot slots), CR LF.
+std::string SheetLine(int slot);
+
+// Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
+// True when the final side has been printed; false when stopped with Esc, by
+// a printer failure under StopRun, or for a range outside the text.
+bool PrintRun(std::uint16_t first, std::uint16_t last);
+
+// How a printer failure is met: the operator is asked to retry, or (without
+// an operator) the run stops at once.
+enum class PrinterFailurePolicy : std::uint8_t { AskOperator, StopRun };
+void SetPrinterFailurePolicy(PrinterFailurePolicy p);
+// Whether the last run ended because the printer failed (StopRun only).
+bool LastRunPrinterFailed();
+
+// Pause between silent retries of a line the printer did not take.
+constexpr int PrinterRetryPauseMs = 100;

@@ -1,0 +1,366 @@
+#include "output/printer_port.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#if __has_include("output/pdf/pdf_printer.h")
+#include "output/pdf/pdf_printer.h"
+#define PFBK_HAVE_PDF 1
+#else
+#define PFBK_HAVE_PDF 0
+struct PdfPrinter;
+#endif
+
+extern char **environ;
+
+namespace {
+
+struct PortState {
+    PrinterKind kind = PrinterKind::Path;
+    std::string path;    // absolute, for a path or a PDF
+    std::string command; // for a pipe
+    int fd = -1;         // the open device, file, FIFO or pipe's write end
+    bool truncatedOnce = false;
+    bool isLp = false;       // a parallel printer answering LPGETSTATUS
+    bool nonBlocking = false; // written through poll with a timeout
+    pid_t child = -1;
+    PdfPrinter *pdf = nullptr;
+    // A write that failed part-way: what of it already went out.
+    std::string pending;
+    std::size_t pendingDone = 0;
+    long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
+    long writes = 0;
+    int timeoutMs = 30000;
+};
+
+PortState Port;
+
+bool EndsWithPdf(const std::string &s) {
+    if (s.size() < 4)
+        return false;
+    std::string tail = s.substr(s.size() - 4);
+    for (char &c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".pdf";
+}
+
+std::string Absolute(const std::string &path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf))
+        return path;
+    return std::string(buf) + "/" + path;
+}
+
+void IgnoreSigpipe() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+}
+
+void CloseFd() {
+    if (Port.fd >= 0)
+        close(Port.fd);
+    Port.fd = -1;
+    Port.isLp = false;
+    Port.nonBlocking = false;
+}
+
+// Opens the path. The open itself never waits (a FIFO without a reader, a
+// printer that is off line): it fails now and is tried again next time.
+bool OpenPath() {
+    int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    flags |= Port.truncatedOnce ? O_APPEND : O_TRUNC;
+    int fd = open(Port.path.c_str(), flags, 0666);
+    if (fd < 0)
+        return false;
+    Port.truncatedOnce = true;
+    Port.fd = fd;
+    struct stat st;
+    bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+        int status = 0;
+        if (ioctl(fd, LPGETSTATUS, &status) == 0) {
+            Port.isLp = true;
+            // Report errors instead of waiting inside the driver for the
+            // printer to come back.
+            ioctl(fd, LPABORT, 1);
+        }
+    }
+    if (fifo) {
+        Port.nonBlocking = true;
+    } else {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0)
+            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return true;
+}
+
+bool LpReady() {
+    int status = 0;
+    if (ioctl(Port.fd, LPGETSTATUS, &status) != 0)
+        return false;
+    bool paperOut = status & LP_POUTPA;
+    bool selected = status & LP_PSELECD;
+    bool errorLine = !(status & LP_PERRORP); // active low
+    return !paperOut && selected && !errorLine;
+}
+
+// Waits for the command; with a limit, ends it after that long. Gives
+// whether it ended with status 0.
+bool ReapChild(int limitMs) {
+    if (Port.child < 0)
+        return true;
+    int status = 0;
+    pid_t r = 0;
+    for (int waited = 0;;) {
+        r = waitpid(Port.child, &status, limitMs < 0 ? 0 : WNOHANG);
+        if (r == Port.child || (r < 0 && errno != EINTR))
+            break;
+        if (r == 0) {
+            if (waited >= limitMs) {
+                kill(Port.child, SIGTERM);
+                while (waitpid(Port.child, &status, 0) < 0 && errno == EINTR) {
+                }
+                Port.child = -1;
+                return false;
+            }
+            struct timespec ts = {0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+            waited += 10;
+        }
+    }
+    Port.child = -1;
+    return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr int ExitWaitMs = 30000;
+
+bool StartCommand() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // The command's own chatter (a spooler's job number) must not land on
+    // the program's screen.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    sigset_t def;
+    sigemptyset(&def);
+    sigaddset(&def, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &def);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char sh[] = "sh", dashC[] = "-c";
+    std::string cmd = Port.command;
+    char *argv[] = {sh, dashC, cmd.data(), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        return false;
+    }
+    Port.child = pid;
+    Port.fd = fds[1];
+    int fl = fcntl(Port.fd, F_GETFL);
+    if (fl >= 0)
+        fcntl(Port.fd, F_SETFL, fl | O_NONBLOCK);
+    Port.nonBlocking = true;
+    // A new command has seen nothing of an earlier, broken one.
+    Port.pending.clear();
+    Port.pendingDone = 0;
+    return true;
+}
+
+// Writes data[done..] to the open fd; done tells how far it got.
+bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
+    while (done < len) {
+        ssize_t n = write(Port.fd, data + done, len - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Port.nonBlocking) {
+            struct pollfd p = {Port.fd, POLLOUT, 0};
+            int r = poll(&p, 1, Port.timeoutMs);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false; // no room for too long: not ready
+            continue;         // room, or an error the next write reports
+        }
+        return false;
+    }
+    return true;
+}
+
+bool WritePdf(const std::string &bytes) {
+#if PFBK_HAVE_PDF
+    if (!Port.pdf)
+        Port.pdf = PdfPrinterOpen(Port.path);
+    if (!Port.pdf)
+        return false;
+    return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                           bytes.size());
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+} // namespace
+
+bool PrinterOpenAtStartUp(const std::string &dest) {
+    PrinterClose();
+    int timeout = Port.timeoutMs;
+    Port = PortState();
+    Port.timeoutMs = timeout;
+    IgnoreSigpipe();
+    std::string d = dest.empty() ? std::string(DefaultPrinter) : dest;
+    if (d[0] == '|') {
+        Port.kind = PrinterKind::Pipe;
+        Port.command = d.substr(1);
+        return true;
+    }
+    Port.path = Absolute(d);
+    if (EndsWithPdf(d)) {
+        Port.kind = PrinterKind::Pdf;
+#if PFBK_HAVE_PDF
+        Port.pdf = PdfPrinterOpen(Port.path);
+#endif
+        return Port.pdf != nullptr;
+    }
+    Port.kind = PrinterKind::Path;
+    return OpenPath();
+}
+
+PrinterKind PrinterDestinationKind() { return Port.kind; }
+
+bool PrinterWrite(const std::string &bytes) {
+    ++Port.writes;
+    if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil)
+        return false;
+    if (Port.kind == PrinterKind::Pdf)
+        return WritePdf(bytes);
+
+    std::size_t done = 0;
+    if (Port.pendingDone > 0 && bytes == Port.pending)
+        done = Port.pendingDone;
+    Port.pending.clear();
+    Port.pendingDone = 0;
+
+    if (Port.fd < 0) {
+        bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
+        if (!opened)
+            return false;
+        if (Port.kind == PrinterKind::Pipe)
+            done = 0;
+    }
+    if (Port.isLp && !LpReady()) {
+        CloseFd();
+        if (done > 0) {
+            Port.pending = bytes;
+            Port.pendingDone = done;
+        }
+        return false;
+    }
+    if (WriteFd(bytes.data(), bytes.size(), done))
+        return true;
+    if (done > 0) {
+        Port.pending = bytes;
+        Port.pendingDone = done;
+    }
+    // Opened again on the next try: a printer switched on or a command
+    // started anew by then is used.
+    if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
+        CloseFd();
+        ReapChild(ExitWaitMs);
+    } else if (Port.kind == PrinterKind::Path) {
+        CloseFd();
+    }
+    return false;
+}
+
+bool PrinterCommandRunning() { return Port.kind == PrinterKind::Pipe && Port.child >= 0; }
+
+bool PrinterEndCommand() {
+    if (Port.kind != PrinterKind::Pipe || Port.child < 0) {
+        if (Port.kind == PrinterKind::Pipe)
+            CloseFd();
+        return true;
+    }
+    bool lost = false;
+    int status = 0;
+    // Bytes still in the pipe of a command that has already gone are lost.
+    if (waitpid(Port.child, &status, WNOHANG) == Port.child) {
+        int unread = 0;
+        if (Port.fd >= 0 && ioctl(Port.fd, FIONREAD, &unread) == 0 && unread > 0)
+            lost = true;
+        CloseFd();
+        Port.child = -1;
+        Port.pending.clear();
+        Port.pendingDone = 0;
+        return !lost && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    CloseFd();
+    Port.pending.clear();
+    Port.pendingDone = 0;
+    return ReapChild(ExitWaitMs);
+}
+
+bool PrinterClose() {
+    bool ok = true;
+    if (Port.kind == PrinterKind::Pipe) {
+        ok = PrinterEndCommand();
+    } else {
+        if (Port.fd >= 0 && close(Port.fd) != 0)
+            ok = false;
+        Port.fd = -1;
+    }
+#if PFBK_HAVE_PDF
+    if (Port.pdf) {
+        ok = PdfPrinterClose(Port.pdf) && ok;
+        Port.pdf = nullptr;
+    }
+#endif
+    return ok;
+}
+
+void SetPrinterTimeoutMs(int ms) { Port.timeoutMs = ms; }
+
+void PrinterFailWrites(int nth, int count) {
+    if (nth <= 0 || count == 0) {
+        Port.failFrom = Port.failUntil = 0;
+        return;
+    }
+    Port.failFrom = Port.writes + nth;
+    Port.failUntil = count < 0 ? LONG_MAX : Port.failFrom + count;
+}
+
+long PrinterWriteCount() { return Port.writes; }

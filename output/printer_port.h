@@ -1,0 +1,50 @@
+// The printer stream: where the bytes of a print go, written raw (0x00
+// included), every write reporting whether it reached its destination.
+//
+// Destinations (--printer=DEST, default /dev/lp0):
+//   PATH       a device or a file, opened at start-up (a file is created or
+//              truncated then); while it cannot be opened or written the
+//              writes fail, and every later write opens it again.
+//   |COMMAND   COMMAND's standard input, run by /bin/sh; started by the first
+//              write of a print command and closed when the command ends.
+//   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr const char *DefaultPrinter = "/dev/lp0";
+
+enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
+
+// Chooses the destination and, for a path or a PDF, opens it now. Gives
+// false when it could not be opened; the program goes on, and the writes
+// fail until it can be. Also ignores SIGPIPE for the rest of the run.
+bool PrinterOpenAtStartUp(const std::string &dest);
+PrinterKind PrinterDestinationKind();
+
+// Writes all of bytes, completing short writes. False when not all of them
+// reached the destination. Writing the same bytes again after a failure sends
+// only what had not gone out yet, so a retried line is never printed twice.
+bool PrinterWrite(const std::string &bytes);
+
+// A print command has returned: a pipe's input is closed and the command
+// awaited. False when the command ended with a non-zero status or by a
+// signal. Nothing to do (true) for the other destinations or without a pipe.
+bool PrinterEndCommand();
+// Whether a pipe's command is running (a print command has written).
+bool PrinterCommandRunning();
+
+// At exit: ends a running command, closes the device or file, completes a
+// PDF. False when something could not be finished.
+bool PrinterClose();
+
+// A pipe that gives no room for this long counts as a printer that is not
+// ready, as the BIOS times out a busy printer.
+void SetPrinterTimeoutMs(int ms);
+
+// Fault seam for tests: the nth write from now on (1 = the next) and the
+// count - 1 after it fail without writing anything; count < 0 fails every
+// write from the nth on. PrinterFailWrites(0, 0) clears it.
+void PrinterFailWrites(int nth, int count = 1);
+// Writes attempted since start-up, failed ones included.
+long PrinterWriteCount();
