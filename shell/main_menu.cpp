@@ -1,0 +1,123 @@
+#include "shell/main_menu.h"
+
+#include "document/document_state.h"
+#include "document/page_counts.h"
+#include "shell/graphics_state.h"
+#include "shell/messages.h"
+#include "shell/window_set.h"
+#include "ui/cp866.h"
+#include "ui/keyboard.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+
+namespace {
+constexpr int InfoColumn = 6;
+constexpr int InfoFirstRow = 17;
+constexpr int InfoInnerRight = 44;
+constexpr std::uint8_t PanelAttr = 0x70;
+
+constexpr int AboutColumn = 21;
+constexpr int AboutWidth = 38;
+
+constexpr int HelpRow = 25;
+
+void Item(const std::string &text, int pos, std::int32_t command, const std::string &help) {
+    AddMenuItem(text, pos, 2, command, help);
+}
+
+void OpenBox(int x, int y, const std::uint8_t colours[MenuColourCount]) {
+    AddSubmenu(x, y, HelpRow, MenuOrientation::Vertical, "╔╚╗╝═║"_cp, colours, "");
+    SetSubmenuEffects(false, true, false);
+}
+
+// One row of the information panel, label and value, blank to the inner
+// right edge so that a shorter value never leaves a longer one's tail.
+void InfoRow(int k, const std::string &value) {
+    const int width = InfoInnerRight - InfoColumn + 1;
+    const std::size_t room = static_cast<std::size_t>(width) - InfoLabels[k].size();
+    WriteAt(PadRight(InfoLabels[k] + Cut(value, room), width), InfoFirstRow + k, InfoColumn,
+            PanelAttr);
+}
+} // namespace
+
+Menu MainMenu = nullptr;
+
+const std::uint8_t BarColours[MenuColourCount] = {0x0E, 0x2E, 0x3F, 0x0F, 0x3E, 0x3F, 0x19, 0x78};
+const std::uint8_t ListColours[MenuColourCount] = {0x3F, 0x2E, 0x3F, 0x0F, 0x3E, 0x3F, 0x38, 0x07};
+const std::uint8_t PrintListColours[MenuColourCount] = {0x3F, 0x2E, 0x3F, 0x0F,
+                                                        0x3E, 0x3F, 0x37, 0x07};
+
+const std::string InfoLabels[4] = {"Прочитан файл             "_cp, "Найдено страниц           "_cp,
+                                   "Добавлено пустых страниц  "_cp,
+                                   "Найдено тетрадей          "_cp};
+const std::string AboutLines[4] = {"Pamflex Printing", "Mini-book printing utility", "Version 1.1",
+                                   "(C) Tobrin Works"};
+
+Menu BuildMainMenu() {
+    using namespace MenuCommand;
+    Menu m = NewMenu({}, nullptr);
+    AddSubmenu(1, 1, HelpRow, MenuOrientation::Horizontal, MenuNoFrame, BarColours, "");
+    SetMenuWidth(80);
+
+    Item(" PF "_cp, 3, About, " Информация о программе"_cp);
+
+    Item(" Текст "_cp, 10, Text, " Операции с текстом: чтение, печать и т.д."_cp);
+    OpenBox(10, 2, ListColours);
+    Item(" Загрузить "_cp, 1, Load, " Чтение нового текста с диска"_cp);
+    Item(" Печатать "_cp, 2, Print, " Печать текста на принтере"_cp);
+    OpenBox(15, 5, PrintListColours);
+    Item(" Печатать все "_cp, 1, PrintAll, " Печать целиком всего текста"_cp);
+    Item(" Печатать часть "_cp, 2, PrintPart, " Печать части текста "_cp);
+    Item(" Печать тетрадками "_cp, 3, PrintBooklets, " Печать текста разбитым на тетрадки"_cp);
+    EndSubmenu();
+    Item(" Просмотр "_cp, 3, View, " Просмотр текста по страницам"_cp);
+    EndSubmenu();
+
+    Item(" Режимы "_cp, 20, Modes, " Установка режимов работы"_cp);
+    OpenBox(20, 2, ListColours);
+    Item(" Установить режимы "_cp, 1, SetModes, " Установка режимов работы"_cp);
+    Item(" Записать режимы "_cp, 2, SaveModes, " Сохранение текущих режимов на диске"_cp);
+    EndSubmenu();
+
+    Item(" Конец "_cp, 35, Exit, " Выход в DOS"_cp);
+    EndSubmenu();
+
+    MainMenu = m;
+    return m;
+}
+
+void RefreshMenuState() {
+    if (Document.NoTextLoaded) {
+        DisableMenuItem(MainMenu, MenuCommand::View);
+        DisableMenuItem(MainMenu, MenuCommand::Print);
+        return;
+    }
+    ShowInfoPanel(Document.DocumentName);
+    // An empty text has nothing to print or to look at.
+    if (Document.PageCount == 0) {
+        DisableMenuItem(MainMenu, MenuCommand::View);
+        DisableMenuItem(MainMenu, MenuCommand::Print);
+        return;
+    }
+    EnableMenuItem(MainMenu, MenuCommand::Print);
+    if (GraphicsDriver == 3) EnableMenuItem(MainMenu, MenuCommand::View);
+}
+
+void ShowInfoPanel(const std::string &fileName) {
+    ShowWindowNoCursor(InfoWindow);
+    const std::uint16_t pages = Document.PageCount;
+    InfoRow(0, FileNameOnly(fileName));
+    InfoRow(1, NumberToText(pages));
+    InfoRow(2, NumberToText(BlankPageCount(pages)));
+    InfoRow(3, NumberToText(BookletCount(pages)));
+}
+
+void ShowAboutBox() {
+    ShowWindowNoCursor(AboutWindow);
+    for (int k = 1; k <= 4; ++k)
+        WriteAt(CenterText(AboutLines[k - 1], AboutWidth), 7 + 2 * k, AboutColumn, PanelAttr);
+    // The whole keystroke closes the box: an extended key's scan code must
+    // not reach the menu as a key of its own.
+    if (ReadKeyChar() == 0) ReadKeyChar();
+    if (TopWindow() == AboutWindow) AboutWindow = HideTopWindow();
+}

@@ -1,0 +1,33 @@
+// The main menu with its command ids, and the two information panels: the
+// window that describes the loaded text and the About box.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "ui/menu.h"
+
+// Command ids of the menu entries; 2, 3 and 6 head submenus.
+namespace MenuCommand {
+constexpr std::int32_t About = 1, Text = 2, Modes = 3, Exit = 4, Load = 5, Print = 6, View = 7,
+                       PrintAll = 8, PrintPart = 9, PrintBooklets = 10, SetModes = 11,
+                       SaveModes = 12;
+}
+
+extern Menu MainMenu;
+
+extern const std::uint8_t BarColours[MenuColourCount];
+extern const std::uint8_t ListColours[MenuColourCount];
+extern const std::uint8_t PrintListColours[MenuColourCount];
+
+extern const std::string InfoLabels[4]; // CP866, 26 characters each
+extern const std::string AboutLines[4]; // CP866
+
+// Builds the menu tree into MainMenu (and gives it back).
+Menu BuildMainMenu();
+// Enables the print and Page View entries as the document allows and
+// redraws the information panel when a text is loaded.
+void RefreshMenuState();
+// fileName: DocumentName, a DOS path; only its name and extension are shown.
+void ShowInfoPanel(const std::string &fileName);
+// Shows the About box and waits for a key.
+void ShowAboutBox();
