@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/cp866.h"
+
+namespace {
+
+struct Row {
+    std::uint8_t byte;
+    char32_t cp;
+};
+
+TEST(Cp866, TableRowsAcrossTheCodePage) {
+    const Row rows[] = {
+        {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x0D, U'♪'},      {0x10, U'►'}, {0x11, U'◄'},
+        {0x1A, U'→'}, {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'},      {0x7E, U'~'}, {0x7F, U'⌂'},
+        {0x80, U'А'}, {0x8F, U'П'}, {0x9F, U'Я'}, {0xA0, U'а'},      {0xAF, U'п'}, {0xB0, U'░'},
+        {0xB1, U'▒'}, {0xB2, U'▓'}, {0xB3, U'│'}, {0xBA, U'║'},      {0xBB, U'╗'}, {0xBC, U'╝'},
+        {0xC4, U'─'}, {0xC8, U'╚'}, {0xC9, U'╔'}, {0xCD, U'═'},      {0xDA, U'┌'}, {0xDB, U'█'},
+        {0xDC, U'▄'}, {0xDF, U'▀'}, {0xE0, U'р'}, {0xEF, U'я'},      {0xF0, U'Ё'}, {0xF1, U'ё'},
+        {0xF8, U'°'}, {0xFC, U'№'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(Cp866ToUnicode(r.byte), r.cp) << std::hex << int(r.byte);
+        if (r.byte != 0x00) {
+            EXPECT_EQ(UnicodeToCp866(r.cp), r.byte) << std::hex << int(r.byte);
+        }
+    }
+}
+
+TEST(Cp866, EveryByteRoundTripsThroughUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp866(Cp866ToUtf8(all)), all);
+    // Each glyph shows as exactly one character.
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = Cp866ToUnicode(static_cast<std::uint8_t>(b));
+        EXPECT_NE(cp, 0u);
+        EXPECT_FALSE(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+}
+
+TEST(Cp866, GlyphsAreDistinct) {
+    for (int a = 1; a < 256; ++a)
+        for (int b = a + 1; b < 256; ++b)
+            ASSERT_NE(Cp866ToUnicode(static_cast<std::uint8_t>(a)),
+                      Cp866ToUnicode(static_cast<std::uint8_t>(b)))
+                << a << " " << b;
+}
+
+TEST(Cp866, TextConversion) {
+    EXPECT_EQ(Cp866ToUtf8("\x8F\xE0\xA8\xA2\xA5\xE2"), "Привет");
+    EXPECT_EQ(Utf8ToCp866("Привет, Ёж!"), "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xA6!");
+    EXPECT_EQ(Cp866ToUtf8("\xC9\xCD\xBB"), "╔═╗");
+    // ASCII control characters stand for themselves on the way in.
+    EXPECT_EQ(Utf8ToCp866("a\r\n\tb"), "a\r\n\tb");
+    EXPECT_EQ(UnicodeToCp866(U'€'), -1);
+    EXPECT_EQ(UnicodeToCp866(0x110000), -1);
+}
+
+TEST(Cp866, BadUtf8BecomesQuestionMarks) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\xD0", "?"}, // truncated at the end
+        {"\xD0"
+         "A",
+         "?A"},                    // truncated by an ASCII byte
+        {"\x80\xBF", "??"},        // stray continuation bytes
+        {"\xC0\xAF", "??"},        // overlong '/' (C0 never starts a character)
+        {"\xE0\x80\xAF", "?"},     // overlong three-byte form
+        {"\xED\xA0\x80", "?"},     // a surrogate
+        {"\xF4\x90\x80\x80", "?"}, // above U+10FFFF
+        {"\xFF\xFE", "??"},        // bytes UTF-8 never uses
+        {"€", "?"},                // valid, but not in CP866
+        {"\xE2\x96"
+         "\xD0\x90",
+         "?\x80"}, // cut character, then А
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Utf8ToCp866(c.in), c.out) << c.in;
+}
+
+} // namespace
