@@ -49,12 +49,10 @@ std::string ComposeHead(std::uint16_t number) {
 void PutHeadLine(std::uint16_t page, int side) {
     std::string line;
     if (Settings.NumberPages) {
-        if (page == 1 && Settings.NoNumberOnFirstPage) {
-            // no head line at all on the first page
-        } else {
-            line = ComposeHead(static_cast<std::uint16_t>(Settings.NumberOffset + page));
-            if (Settings.UnderlineHead) line = UnderlineOn + line + UnderlineOff;
-        }
+        // No head line at all on the first page: the slot is not written.
+        if (page == 1 && Settings.NoNumberOnFirstPage) return;
+        line = ComposeHead(static_cast<std::uint16_t>(Settings.NumberOffset + page));
+        if (Settings.UnderlineHead) line = UnderlineOn + line + UnderlineOff;
     } else {
         std::string text = Settings.HeadText.str();
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;

@@ -1,0 +1,81 @@
+// Shared by the document tests: each test runs in a fresh directory of its
+// own, so the page store and the texts it writes never meet another test's.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "document/page_buffer.h"
+#include "settings/settings.h"
+#include "shell/window_set.h"
+#include "ui/cp866.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+#include "ui/window.h"
+
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pfbk-doc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void WriteFile(const std::string &name, const std::string &bytes) {
+        std::ofstream(name, std::ios::binary) << bytes;
+    }
+    static bool Exists(const std::string &name) {
+        std::error_code ec;
+        return std::filesystem::symlink_status(name, ec).type() !=
+               std::filesystem::file_type::not_found;
+    }
+    std::filesystem::path dir_, old_;
+};
+
+// Stands in for the user at the error box: notes the message (row 12 of the
+// screen) and whether the wait window was still shown, then presses Enter.
+struct ErrorBoxSpy {
+    static inline std::vector<std::string> messages;
+    static inline std::vector<bool> waitShown;
+    static void OnKeyWanted() {
+        std::string row = TrimRight(ScreenTextCp866(12, 20, 59));
+        std::size_t lead = row.find_first_not_of(' ');
+        messages.push_back(Cp866ToUtf8(lead == std::string::npos ? "" : row.substr(lead)));
+        waitShown.push_back(WindowIsShown(WaitWindow));
+        HeadlessPushKey(Key::Enter);
+    }
+    static void Install() {
+        messages.clear();
+        waitShown.clear();
+        HeadlessOnEmpty(OnKeyWanted);
+    }
+    static void Remove() { HeadlessOnEmpty(nullptr); }
+};
+
+// The windows are built once for the test program, the settings set to their
+// defaults before every test.
+inline void PrepareShell() {
+    static bool built = false;
+    if (!built) {
+        ASSERT_TRUE(BuildWindowSet());
+        built = true;
+    }
+    SetDefaultSettings();
+}
+
+inline std::string SlotText(int side, int slot) {
+    return PageSlot(side, slot).str();
+}

@@ -1,0 +1,114 @@
+#include "document/page_buffer.h"
+#include "document/running_head.h"
+#include "document_test_support.h"
+
+namespace {
+
+const std::string P(1, NumberPlaceholder);
+std::string Blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+class RunningHeadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetDefaultSettings();
+        ClearPageBuffer(0);
+    }
+    // What PutHeadLine leaves in the head slot, which was not empty before.
+    static std::string HeadLineOf(std::uint16_t page) {
+        ClearPageBuffer(0);
+        PageSlot(0, HeadSlot()).assign("body");
+        PutHeadLine(page, 0);
+        return SlotText(0, HeadSlot());
+    }
+};
+
+TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
+    const std::string chapter = "Глава"_cp;                                       // 5 characters
+    const std::string longText = std::string(60, 'x') + P + std::string(49, 'y'); // 110
+    struct Case {
+        const char *what;
+        bool number, noFirst, underline;
+        std::uint8_t offset, align;
+        std::string text;
+        std::uint16_t page;
+        std::string head;
+    } cases[] = {
+        {"defaults: centred foot", true, false, false, 0, 2, "Page " + P, 7,
+         Blanks(47) + "Page 7" + Blanks(47)},
+        {"numbering starts at 5", true, false, false, 4, 2, "Page " + P, 1,
+         Blanks(47) + "Page 5" + Blanks(47)},
+        {"no placeholder: number first", true, false, false, 0, 0, chapter, 12,
+         "12 " + chapter + Blanks(92)},
+        {"empty text: number and a blank", true, false, false, 0, 2, "", 3,
+         Blanks(49) + "3 " + Blanks(49)},
+        {"right aligned", true, false, false, 0, 1, "Page " + P, 7, Blanks(94) + "Page 7"},
+        {"unknown alignment leaves it", true, false, false, 0, 3, "Page " + P, 7, "Page 7"},
+        {"only the first placeholder", true, false, false, 0, 0, "a" + P + "b" + P, 7,
+         "a7b" + P + Blanks(96)},
+        {"underlined", true, false, true, 0, 2, "Page " + P, 7,
+         UnderlineOn + Blanks(47) + "Page 7" + Blanks(47) + UnderlineOff},
+        {"long head: not aligned, cut with its codes", true, false, true, 0, 2, longText, 7,
+         UnderlineOn + std::string(60, 'x') + "7" + std::string(42, 'y')},
+        {"page 1 without number: no head at all", true, true, false, 0, 2, chapter, 1, "body"},
+        {"page 2 numbered all the same", true, true, false, 0, 0, chapter, 2,
+         "2 " + chapter + Blanks(93)},
+        {"numbering off, placeholder", false, false, true, 0, 2, "Page " + P, 7, ""},
+        {"numbering off, empty", false, false, false, 0, 2, "", 7, ""},
+        {"numbering off, plain text as stored", false, false, true, 0, 2, chapter, 7, chapter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.NumberPages = c.number;
+        Settings.NoNumberOnFirstPage = c.noFirst;
+        Settings.UnderlineHead = c.underline;
+        Settings.NumberOffset = c.offset;
+        Settings.HeadAlign = c.align;
+        Settings.HeadText.assign(c.text);
+        EXPECT_EQ(HeadLineOf(c.page), c.head);
+    }
+}
+
+TEST_F(RunningHeadTest, HeadSlotFollowsPlaceAndLinesPerPage) {
+    struct Case {
+        std::uint8_t atTop, lines;
+        int slot;
+    } cases[] = {{0, 53, 57}, {0, 20, 24}, {1, 53, 1}, {0, 0, 5}, {0, 200, 57}};
+    for (const Case &c : cases) {
+        Settings.HeadAtTop = c.atTop;
+        Settings.LinesPerPage = c.lines; // out-of-range values from a file stay inside the page
+        EXPECT_EQ(HeadSlot(), c.slot) << int(c.atTop) << "/" << int(c.lines);
+    }
+}
+
+TEST_F(RunningHeadTest, OutputLineShiftsBodyLinesAndPadsToTheWidth) {
+    Settings.LeftMargin = 10;
+    PageSlot(0, 3).assign(std::string(100, 'a'));
+    EXPECT_EQ(OutputLine(3, 0), Blanks(10) + std::string(100, 'a')) << "never cut";
+    PageSlot(0, 4).assign("текст"_cp);
+    EXPECT_EQ(OutputLine(4, 0), Blanks(10) + "текст"_cp + Blanks(85));
+    EXPECT_EQ(OutputLine(2, 0), Blanks(100)) << "empty slot: the margin lies within the width";
+
+    PutHeadLine(7, 0);
+    EXPECT_EQ(OutputLine(57, 0), Blanks(47) + "Page 7" + Blanks(47)) << "head: no margin";
+    Settings.UnderlineHead = 1;
+    PutHeadLine(7, 0);
+    EXPECT_EQ(OutputLine(57, 0).size(), 106u);
+
+    // Slots 1 and L + 4 never take the margin, whichever holds the head;
+    // with no width to pad to, the margin shows.
+    Settings.LineWidth = 0;
+    Settings.LinesPerPage = 10;
+    Settings.LeftMargin = 3;
+    ClearPageBuffer(0);
+    PageSlot(0, 1).assign("top");
+    PageSlot(0, 14).assign("foot");
+    EXPECT_EQ(OutputLine(1, 0), "top");
+    EXPECT_EQ(OutputLine(14, 0), "foot");
+    EXPECT_EQ(OutputLine(13, 0), "   ");
+    EXPECT_EQ(OutputLine(57, 0), "   ");
+    EXPECT_EQ(OutputLine(2, 1), "   ") << "side 1 alike";
+}
+
+} // namespace
