@@ -6,8 +6,14 @@
 
 // The DOS form of a host path (relative or absolute, any case, UTF-8 or not):
 // drive, backslashes, each part 8.3 upper case CP866, e.g. "C:\DOCS\LONGNA~1.TXT".
+// A DOS name ("D:\NOTES\A.TXT", "C:REL.TXT") is taken as one and given back
+// in full on its own drive.
 std::string ShortPathName(const std::string &hostPath);
 // The host path a DOS name (as ShortPathName gives it, or as the file list
 // gives it, or a relative DOS name) stands for; empty when it names nothing
 // that can be found.
 std::string HostPathOf(const std::string &dosName);
+
+// The DOS form of an absolute host path on a given drive (C: when the path
+// does not lie on that drive), e.g. for the directory a list shows.
+std::string DosPathOnDrive(char drive, const std::string &hostPath);

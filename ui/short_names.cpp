@@ -1,0 +1,252 @@
+#include "ui/short_names.h"
+
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+
+#include "ui/cp866.h"
+#include "ui/strings.h"
+
+namespace {
+
+// One code point of strict UTF-8 at pos; false (and pos past one byte) when
+// the bytes there are not a well-formed sequence.
+bool NextCodePoint(const std::string &s, std::size_t &pos, char32_t &cp) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b0 = byte(pos);
+    int len;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        ++pos;
+        return true;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        ++pos;
+        return false;
+    }
+    if (pos + len > s.size()) {
+        ++pos;
+        return false;
+    }
+    for (int i = 1; i < len; ++i) {
+        const unsigned char b = byte(pos + i);
+        if ((b & 0xC0) != 0x80) {
+            ++pos;
+            return false;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return false;
+    }
+    pos += len;
+    return true;
+}
+
+bool IsShortNameChar(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return true;
+    if (b >= 'a' && b <= 'z') return true;
+    if (b >= '0' && b <= '9') return true;
+    if (b >= 0x80 && b < 0xFF) return true; // 0xFF is the no-break space
+    switch (b) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Blanks vanish from an alias, as on VFAT; other characters a short name
+// cannot hold become '_'.
+std::string CleanAliasPart(const std::string &s, bool dropDots) {
+    std::string out;
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ' || b == 0xFF || (dropDots && b == '.')) continue;
+        out += IsShortNameChar(b) ? c : '_';
+    }
+    return UpperCase(out);
+}
+
+struct Basis {
+    std::string base; // at most 8
+    std::string ext;  // at most 3
+};
+
+Basis AliasBasis(const std::string &cp866) {
+    std::size_t start = cp866.find_first_not_of('.');
+    const std::string s = start == std::string::npos ? std::string() : cp866.substr(start);
+    const std::size_t dot = s.rfind('.');
+    Basis b;
+    if (dot == std::string::npos) {
+        b.base = CleanAliasPart(s, true);
+    } else {
+        b.base = CleanAliasPart(s.substr(0, dot), true);
+        b.ext = CleanAliasPart(s.substr(dot + 1), true);
+    }
+    if (b.base.empty()) b.base.push_back('_');
+    b.base = Cut(b.base, 8);
+    b.ext = Cut(b.ext, 3);
+    return b;
+}
+
+std::string AliasName(const Basis &b, unsigned n) {
+    const std::string digits = std::to_string(n);
+    const std::size_t keep = digits.size() >= 7 ? 0 : 7 - digits.size();
+    std::string out = Cut(b.base, keep) + "~" + digits;
+    if (!b.ext.empty()) out += "." + b.ext;
+    return out;
+}
+
+bool GlobMatch(const char *s, const char *p) {
+    // Iterative match with one back-track point for the last '*'.
+    const char *star = nullptr, *resume = nullptr;
+    while (*s) {
+        if (*p == '*') {
+            star = p++;
+            resume = s;
+        } else if (*p == '?' || (*p && UpperCaseChar(*p) == UpperCaseChar(*s))) {
+            ++p, ++s;
+        } else if (star) {
+            p = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == '\0';
+}
+
+} // namespace
+
+std::string HostNameToCp866(const std::string &hostName, bool &lossless) {
+    lossless = true;
+    std::string out;
+    out.reserve(hostName.size());
+    std::size_t pos = 0;
+    while (pos < hostName.size()) {
+        char32_t cp;
+        if (!NextCodePoint(hostName, pos, cp)) {
+            lossless = false;
+            out += '_';
+            continue;
+        }
+        const int b = UnicodeToCp866(cp);
+        if (b < 0) {
+            lossless = false;
+            out += '_';
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+bool IsValidShortName(const std::string &cp866) {
+    const std::size_t dot = cp866.find('.');
+    const std::size_t baseLen = dot == std::string::npos ? cp866.size() : dot;
+    if (baseLen < 1 || baseLen > 8) return false;
+    if (dot != std::string::npos) {
+        const std::size_t extLen = cp866.size() - dot - 1;
+        if (extLen < 1 || extLen > 3) return false;
+    }
+    for (std::size_t i = 0; i < cp866.size(); ++i)
+        if (i != dot && !IsShortNameChar(static_cast<unsigned char>(cp866[i]))) return false;
+    return true;
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string> &hostNames,
+                                          const std::map<std::string, std::string> &previous) {
+    const std::size_t n = hostNames.size();
+    std::vector<std::string> result(n);
+    std::vector<std::string> fitted(n); // upper-cased CP866 form of names that fit
+    std::set<std::string> taken;
+
+    // Upper-case 8.3 names are their own short names, whatever came before.
+    for (std::size_t i = 0; i < n; ++i) {
+        bool lossless;
+        const std::string cp = HostNameToCp866(hostNames[i], lossless);
+        if (!lossless || !IsValidShortName(cp)) continue;
+        fitted[i] = UpperCase(cp);
+        if (fitted[i] == cp && taken.insert(cp).second) result[i] = cp;
+    }
+    // Names given out before stay as they were, so an alias the user has
+    // seen keeps naming the same file while the directory changes.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!result[i].empty()) continue;
+        auto it = previous.find(hostNames[i]);
+        if (it != previous.end() && taken.insert(it->second).second) result[i] = it->second;
+    }
+    // Names that fit once upper-cased, in the order given.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (result[i].empty() && !fitted[i].empty() && taken.insert(fitted[i]).second)
+            result[i] = fitted[i];
+    }
+    // Aliases for the rest. The next number to try is kept per basis, so a
+    // directory of many similar names costs no more than a few tries each.
+    std::unordered_map<std::string, unsigned> nextNumber;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!result[i].empty()) continue;
+        bool lossless;
+        const Basis b = AliasBasis(HostNameToCp866(hostNames[i], lossless));
+        unsigned &k = nextNumber[b.base + '.' + b.ext];
+        if (k == 0) k = 1;
+        for (;; ++k) {
+            std::string candidate = AliasName(b, k);
+            if (taken.insert(candidate).second) {
+                result[i] = std::move(candidate);
+                ++k;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+std::string LoneShortName(const std::string &hostName) {
+    bool lossless;
+    const std::string cp = HostNameToCp866(hostName, lossless);
+    if (lossless && IsValidShortName(cp)) return UpperCase(cp);
+    return AliasName(AliasBasis(cp), 1);
+}
+
+std::string ShortenDosPart(const std::string &cp866) {
+    if (IsValidShortName(cp866)) return UpperCase(cp866);
+    return AliasName(AliasBasis(cp866), 1);
+}
+
+bool MatchesDosPattern(const std::string &shortName, const std::string &pattern) {
+    if (pattern == "*") return true;
+    const std::size_t nd = shortName.find('.');
+    const std::string nameBase = shortName.substr(0, nd);
+    const std::string nameExt = nd == std::string::npos ? std::string() : shortName.substr(nd + 1);
+    const std::size_t pd = pattern.find('.');
+    const std::string patBase = pattern.substr(0, pd);
+    const std::string patExt = pd == std::string::npos ? std::string() : pattern.substr(pd + 1);
+    return GlobMatch(nameBase.c_str(), patBase.c_str()) &&
+           GlobMatch(nameExt.c_str(), patExt.c_str());
+}
