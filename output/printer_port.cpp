@@ -42,6 +42,7 @@ struct PortState {
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
     int timeoutMs = 30000;
+    bool commandErrorsShown = false;
 };
 
 PortState Port;
@@ -163,7 +164,8 @@ bool StartCommand() {
     // The command's own chatter (a spooler's job number) must not land on
     // the program's screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!Port.commandErrorsShown)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     sigset_t def;
     sigemptyset(&def);
     sigaddset(&def, SIGPIPE);
@@ -239,8 +241,10 @@ bool WritePdf(const std::string &bytes) {
 bool PrinterOpenAtStartUp(const std::string &dest) {
     PrinterClose();
     int timeout = Port.timeoutMs;
+    bool errorsShown = Port.commandErrorsShown;
     Port = PortState();
     Port.timeoutMs = timeout;
+    Port.commandErrorsShown = errorsShown;
     IgnoreSigpipe();
     std::string d = dest.empty() ? std::string(DefaultPrinter) : dest;
     if (d[0] == '|') {
@@ -351,6 +355,8 @@ bool PrinterClose() {
 #endif
     return ok;
 }
+
+void SetPrinterCommandErrorsShown(bool shown) { Port.commandErrorsShown = shown; }
 
 void SetPrinterTimeoutMs(int ms) { Port.timeoutMs = ms; }
 

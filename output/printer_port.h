@@ -38,6 +38,11 @@ bool PrinterCommandRunning();
 // PDF. False when something could not be finished.
 bool PrinterClose();
 
+// Whether a pipe's command may write its standard error where the program's
+// goes (without a screen); by default both its outputs are discarded, so that
+// a spooler's job number never lands on the program's screen.
+void SetPrinterCommandErrorsShown(bool shown);
+
 // A pipe that gives no room for this long counts as a printer that is not
 // ready, as the BIOS times out a busy printer.
 void SetPrinterTimeoutMs(int ms);

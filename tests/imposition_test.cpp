@@ -1,0 +1,129 @@
+// The byte stream of a print run against the order of the sheet sides, the
+// halves each page takes and the form of every printed line.
+#include "print_test_support.h"
+
+namespace {
+
+constexpr int L = 3;  // lines per page, so that a side is short to read
+constexpr int W = 20; // line width
+
+struct Look {
+    int offset = 0;
+    int margin = 0;
+    bool underline = false;
+};
+
+struct Side {
+    const char *prompt; // the two numbers of the label
+    int left, right;    // page numbers; 0 for a blank half
+};
+
+// What a page prints in slot t: head at the foot, centred "Page N".
+std::string PageSlot(int p, int t, const Look &look) {
+    if (p == 0)
+        return "";
+    if (t >= 3 && t <= L + 2)
+        return std::string(look.margin, ' ') + "p" + std::to_string(p) + "l" +
+               std::to_string(t - 2);
+    if (t == L + 4) {
+        std::string head = CenterText("Page " + std::to_string(p + look.offset), W);
+        return look.underline ? std::string("\x1B\x2D\x01", 3) + head + std::string("\x1B\x2D\x00", 3)
+                              : head;
+    }
+    return "";
+}
+
+std::string SideBytes(const Side &s, const Look &look) {
+    std::string out = std::string("\x1B\x41\x08\x0F\r\n", 6);
+    for (int t = 1; t <= L + 4; ++t) {
+        std::string right = PageSlot(s.right, t, look);
+        if (t == 1 || t == L + 4)
+            right = PadRight(right, W); // head and foot slots keep their blanks
+        out += PadRight(PageSlot(s.left, t, look), W) + right + "\r\n";
+    }
+    return out + "\x12\x0C";
+}
+
+struct Case {
+    const char *name;
+    int first, last;
+    Look look;
+    std::vector<Side> sides;
+};
+
+class ImpositionTest : public PrintTest {};
+
+TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
+    const Case cases[] = {
+        {"1 page", 1, 1, {}, {{"1 и 4", 0, 1}}},
+        {"2 pages", 1, 2, {}, {{"1 и 4", 0, 1}, {"2 и 3", 2, 0}}},
+        {"3 pages", 1, 3, {}, {{"1 и 4", 0, 1}, {"2 и 3", 2, 3}}},
+        {"4 pages", 1, 4, {}, {{"1 и 4", 4, 1}, {"2 и 3", 2, 3}}},
+        {"5 pages",
+         1,
+         5,
+         {},
+         {{"1 и 8", 0, 1}, {"2 и 7", 2, 0}, {"3 и 6", 0, 3}, {"4 и 5", 4, 5}}},
+        {"8 pages",
+         1,
+         8,
+         {},
+         {{"1 и 8", 8, 1}, {"2 и 7", 2, 7}, {"3 и 6", 6, 3}, {"4 и 5", 4, 5}}},
+        {"even start", 2, 5, {}, {{"2 и 5", 2, 5}, {"3 и 4", 4, 3}}},
+        {"page 2 alone", 2, 2, {}, {{"2 и 5", 2, 0}}},
+        {"number offset 9",
+         1,
+         8,
+         {9, 0, false},
+         {{"10 и 17", 8, 1}, {"11 и 16", 2, 7}, {"12 и 15", 6, 3}, {"13 и 14", 4, 5}}},
+        {"left margin", 1, 4, {0, 4, false}, {{"1 и 4", 4, 1}, {"2 и 3", 2, 3}}},
+        {"underlined heads", 1, 3, {0, 0, true}, {{"1 и 4", 0, 1}, {"2 и 3", 2, 3}}},
+    };
+    Settings.LinesPerPage = L;
+    LoadPages(8);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings.LineWidth = W;
+        Settings.NumberOffset = static_cast<std::uint8_t>(c.look.offset);
+        Settings.LeftMargin = static_cast<std::uint8_t>(c.look.margin);
+        Settings.UnderlineHead = c.look.underline;
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+
+        EXPECT_TRUE(PrintRun(static_cast<std::uint16_t>(c.first),
+                             static_cast<std::uint16_t>(c.last)));
+
+        std::string expected;
+        std::vector<std::string> prompts;
+        for (const Side &s : c.sides) {
+            expected += SideBytes(s, c.look);
+            prompts.push_back(std::string("Печатаются страницы ") + s.prompt);
+        }
+        EXPECT_EQ(Printed(), expected);
+        EXPECT_EQ(Operator::prompts, prompts);
+        EXPECT_EQ(ShownWindowCount(), 0);
+    }
+}
+
+// The oracle above, pinned to literal bytes for one side: a blank left half
+// is still padded, a blank right half is trimmed except in the head and foot
+// slots, and an underlined foot keeps its closing 0x00.
+TEST_F(ImpositionTest, OnePageSideLiterally) {
+    Settings.LinesPerPage = 1;
+    LoadPages(2);
+    Settings.LineWidth = 8;
+    Settings.UnderlineHead = 1;
+    ASSERT_TRUE(PrintRun(2, 2)); // page 2 on the left, the right half blank
+    const std::string blanks(8, ' ');
+    const std::string expected = std::string("\x1B\x41\x08\x0F\r\n", 6) +
+                                 blanks + blanks + "\r\n" +           // slot 1: no head at the top
+                                 blanks + "\r\n" +                    // separator
+                                 "p2l1    " + "\r\n" +                // body
+                                 blanks + "\r\n" +                    // separator
+                                 std::string("\x1B\x2D\x01", 3) + " Page 2 " +
+                                 std::string("\x1B\x2D\x00", 3) + blanks + "\r\n" + // foot
+                                 "\x12\x0C";
+    EXPECT_EQ(Printed(), expected);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Shared by the printing tests: a fresh directory with its own page store, a
+// text of numbered pages, the printer stream into a file, and an operator
+// who answers the prompts from a script (Enter when the script is empty).
+#pragma once
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "document/document_state.h"
+#include "document/loader.h"
+#include "document/page_store.h"
+#include "output/print_run.h"
+#include "output/printer_port.h"
+#include "settings/settings.h"
+#include "shell/window_set.h"
+#include "ui/cp866.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/line_editor.h"
+#include "ui/strings.h"
+#include "ui/window.h"
+
+// What the operator saw and how they answer. Each answer is a list of keys
+// queued when a key is wanted: {Enter} prints, {Esc} stops, {Enter, Esc}
+// prints and then stops the side after its first line.
+struct Operator {
+    static inline std::vector<std::string> prompts;   // PrintWindow label rows, UTF-8
+    static inline std::vector<std::string> hints;     // PrintWindow hint rows, UTF-8
+    static inline std::vector<std::string> booklets;  // BookletWindow rows at each prompt
+    static inline std::vector<std::string> errors;    // error box messages
+    static inline std::deque<std::vector<std::uint16_t>> answers;
+    static inline std::deque<std::uint16_t> errorAnswers; // keys for error boxes
+
+    static std::string Row(int row, int from, int to) {
+        std::string s = TrimRight(ScreenTextCp866(row, from, to));
+        std::size_t lead = s.find_first_not_of(' ');
+        return Cp866ToUtf8(lead == std::string::npos ? std::string() : s.substr(lead));
+    }
+    static void OnKeyWanted() {
+        if (WindowIsShown(ErrorWindow)) {
+            errors.push_back(Row(12, 20, 59));
+            std::uint16_t k = Key::Enter;
+            if (!errorAnswers.empty()) {
+                k = errorAnswers.front();
+                errorAnswers.pop_front();
+            }
+            HeadlessPushKey(k);
+            return;
+        }
+        if (WindowIsShown(PrintWindow)) {
+            prompts.push_back(Row(14, 24, 56));
+            hints.push_back(Row(15, 24, 56));
+            if (WindowIsShown(BookletWindow))
+                booklets.push_back(Row(10, 27, 53));
+        }
+        std::vector<std::uint16_t> keys = {Key::Enter};
+        if (!answers.empty()) {
+            keys = answers.front();
+            answers.pop_front();
+        }
+        for (auto k : keys)
+            HeadlessPushKey(k);
+    }
+    static void Install() {
+        prompts.clear();
+        hints.clear();
+        booklets.clear();
+        errors.clear();
+        answers.clear();
+        errorAnswers.clear();
+        HeadlessOnEmpty(OnKeyWanted);
+    }
+};
+
+class PrintTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pfbk-print-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        static bool built = false;
+        if (!built) {
+            ASSERT_TRUE(BuildWindowSet());
+            built = true;
+        }
+        EditWindowRelative = true;
+        EditTrimBlanks = false;
+        SetDefaultSettings();
+        CreatePageStore();
+        SetPrinterFailurePolicy(PrinterFailurePolicy::AskOperator);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+    }
+    void TearDown() override {
+        HeadlessOnEmpty(nullptr);
+        PrinterClose();
+        if (PageStoreCreated())
+            DisposePageStore();
+        Document = {std::string(), 0, true};
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string OutPath() const { return (dir_ / "out.prn").string(); }
+
+    // A text of n pages of Settings.LinesPerPage lines; line k of page p
+    // reads "p<p>l<k>".
+    static std::string NumberedText(int n) {
+        std::string text;
+        for (int p = 1; p <= n; ++p)
+            for (int k = 1; k <= Settings.LinesPerPage; ++k)
+                text += "p" + std::to_string(p) + "l" + std::to_string(k) + "\r\n";
+        return text;
+    }
+    void LoadPages(int n) {
+        std::ofstream("text.txt", std::ios::binary) << NumberedText(n);
+        LoadText("text.txt");
+        ASSERT_FALSE(Document.NoTextLoaded);
+        ASSERT_EQ(Document.PageCount, n);
+    }
+    std::string Printed() {
+        PrinterClose();
+        std::ifstream f(OutPath(), std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    std::filesystem::path dir_, old_;
+};

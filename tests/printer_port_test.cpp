@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output/printer_port.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool Exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class PrinterPortTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/pfbk_port_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        SetPrinterTimeoutMs(30000);
+    }
+    void TearDown() override {
+        PrinterClose();
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+// Every byte value, 0x00 included, passes unchanged.
+const std::string AllBytes = [] {
+    std::string s;
+    for (int i = 0; i < 256; ++i)
+        s.push_back(static_cast<char>(i));
+    return s;
+}();
+
+TEST_F(PrinterPortTest, FileIsTruncatedAtStartUpAndWrittenRaw) {
+    std::string out = dir + "/out.prn";
+    std::ofstream(out) << "old contents";
+    ASSERT_TRUE(PrinterOpenAtStartUp(out));
+    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Path);
+    EXPECT_EQ(ReadAll(out), "");
+    EXPECT_TRUE(PrinterWrite(AllBytes));
+    EXPECT_TRUE(PrinterWrite("\r\n"));
+    EXPECT_TRUE(PrinterEndCommand()); // nothing to end for a file
+    EXPECT_TRUE(PrinterClose());
+    EXPECT_EQ(ReadAll(out), AllBytes + "\r\n");
+}
+
+TEST_F(PrinterPortTest, RelativePathIsKeptAcrossDirectoryChanges) {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_TRUE(PrinterOpenAtStartUp("rel.prn"));
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_TRUE(PrinterWrite("abc"));
+    ASSERT_EQ(chdir(cwd), 0);
+    PrinterClose();
+    EXPECT_EQ(ReadAll(dir + "/rel.prn"), "abc");
+}
+
+TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
+    std::string out = dir + "/x.prn";
+    ASSERT_TRUE(PrinterOpenAtStartUp("|cat > '" + out + "'"));
+    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pipe);
+    EXPECT_FALSE(PrinterCommandRunning());
+    EXPECT_FALSE(Exists(out));
+    EXPECT_TRUE(PrinterWrite(AllBytes));
+    EXPECT_TRUE(PrinterCommandRunning());
+    EXPECT_TRUE(PrinterEndCommand());
+    EXPECT_FALSE(PrinterCommandRunning());
+    EXPECT_EQ(ReadAll(out), AllBytes);
+    // The next print command starts the command again.
+    EXPECT_TRUE(PrinterWrite("second"));
+    EXPECT_TRUE(PrinterEndCommand());
+    EXPECT_EQ(ReadAll(out), "second");
+}
+
+TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
+    ASSERT_TRUE(PrinterOpenAtStartUp("/dev/full"));
+    EXPECT_FALSE(PrinterWrite("line\r\n"));
+    EXPECT_FALSE(PrinterWrite("line\r\n")); // opened again, fails again
+}
+
+TEST_F(PrinterPortTest, MissingDirectoryFailsAtTheWriteAndWorksOnceItExists) {
+    std::string sub = dir + "/later";
+    EXPECT_FALSE(PrinterOpenAtStartUp(sub + "/out.prn")); // not fatal: the run goes on
+    EXPECT_FALSE(PrinterWrite("abc"));
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    EXPECT_TRUE(PrinterWrite("abc"));
+    EXPECT_TRUE(PrinterWrite("def"));
+    PrinterClose();
+    EXPECT_EQ(ReadAll(sub + "/out.prn"), "abcdef");
+}
+
+TEST_F(PrinterPortTest, CommandThatExitsEarlyFailsWithoutEndingTheProgram) {
+    ASSERT_TRUE(PrinterOpenAtStartUp("|true"));
+    std::string chunk(64 * 1024, 'x');
+    bool anyFailed = false;
+    for (int i = 0; i < 32 && !anyFailed; ++i)
+        anyFailed = !PrinterWrite(chunk);
+    EXPECT_TRUE(anyFailed); // and we are still here: no SIGPIPE
+    PrinterEndCommand();
+}
+
+TEST_F(PrinterPortTest, CommandEndingWithAnErrorIsReported) {
+    ASSERT_TRUE(PrinterOpenAtStartUp("|cat >/dev/null; exit 3"));
+    EXPECT_TRUE(PrinterWrite("abc"));
+    EXPECT_FALSE(PrinterEndCommand());
+}
+
+TEST_F(PrinterPortTest, CommandThatNeverReadsTimesOut) {
+    SetPrinterTimeoutMs(200);
+    ASSERT_TRUE(PrinterOpenAtStartUp("|sleep 1"));
+    std::string chunk(256 * 1024, 'x'); // more than a pipe holds
+    EXPECT_FALSE(PrinterWrite(chunk));
+    PrinterEndCommand();
+}
+
+TEST_F(PrinterPortTest, RetriedWriteSendsOnlyWhatHadNotGoneOut) {
+    std::string out = dir + "/out.prn";
+    ASSERT_TRUE(PrinterOpenAtStartUp(out));
+    ASSERT_TRUE(PrinterWrite("head|"));
+    // A file size limit stands in for a device that takes part of a line.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    std::string line = "0123456789abcdef\r\n";
+    EXPECT_FALSE(PrinterWrite(line));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadAll(out).size(), 10u);
+    EXPECT_TRUE(PrinterWrite(line));
+    EXPECT_TRUE(PrinterWrite("next"));
+    PrinterClose();
+    EXPECT_EQ(ReadAll(out), "head|" + line + "next");
+}
+
+TEST_F(PrinterPortTest, FaultSeamFailsTheChosenWrites) {
+    struct Case {
+        int nth, count;
+        std::string pattern; // of six writes, F for a failure
+    };
+    const Case cases[] = {{1, 1, "F....."}, {3, 1, "..F..."}, {2, 2, ".FF..."}, {4, -1, "...FFF"}};
+    for (const Case &c : cases) {
+        std::string out = dir + "/seam.prn";
+        ASSERT_TRUE(PrinterOpenAtStartUp(out));
+        PrinterFailWrites(c.nth, c.count);
+        std::string got, expectFile;
+        for (int w = 0; w < 6; ++w) {
+            bool ok = PrinterWrite(std::string(1, static_cast<char>('a' + w)));
+            got += ok ? '.' : 'F';
+            if (ok)
+                expectFile += static_cast<char>('a' + w);
+        }
+        PrinterClose();
+        EXPECT_EQ(got, c.pattern) << c.nth << "," << c.count;
+        EXPECT_EQ(ReadAll(out), expectFile) << "a failed write writes nothing";
+    }
+}
+
+} // namespace
