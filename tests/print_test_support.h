@@ -34,6 +34,7 @@ struct Operator {
     static inline std::vector<std::string> prompts;   // PrintWindow label rows, UTF-8
     static inline std::vector<std::string> hints;     // PrintWindow hint rows, UTF-8
     static inline std::vector<std::string> booklets;  // BookletWindow rows at each prompt
+    static inline std::vector<std::pair<int, int>> promptAttrs; // label, hint
     static inline std::vector<std::string> errors;    // error box messages
     static inline std::deque<std::vector<std::uint16_t>> answers;
     static inline std::deque<std::uint16_t> errorAnswers; // keys for error boxes
@@ -57,6 +58,7 @@ struct Operator {
         if (WindowIsShown(PrintWindow)) {
             prompts.push_back(Row(14, 24, 56));
             hints.push_back(Row(15, 24, 56));
+            promptAttrs.push_back({AttrAt(24, 14), AttrAt(56, 15)});
             if (WindowIsShown(BookletWindow))
                 booklets.push_back(Row(10, 27, 53));
         }
@@ -72,6 +74,7 @@ struct Operator {
         prompts.clear();
         hints.clear();
         booklets.clear();
+        promptAttrs.clear();
         errors.clear();
         answers.clear();
         errorAnswers.clear();

@@ -1,0 +1,151 @@
+// The print run at its prompts: what the operator sees, Esc at each place it
+// can be pressed, and a printer that fails.
+#include "print_test_support.h"
+
+namespace {
+
+class PrintRunTest : public PrintTest {
+  protected:
+    void SetUp() override {
+        PrintTest::SetUp();
+        Settings.LinesPerPage = 3;
+        Settings.LineWidth = 20;
+        LoadPages(4);
+    }
+    // The stream of pages first to last with Enter at every prompt.
+    std::string Reference(std::uint16_t first, std::uint16_t last) {
+        EXPECT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        EXPECT_TRUE(PrintRun(first, last));
+        std::string s = Printed();
+        EXPECT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+        return s;
+    }
+    // The first n writes of a stream: each ends with CR LF.
+    static std::string Lines(const std::string &s, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i)
+            at = s.find("\r\n", at) + 2;
+        return s.substr(0, at);
+    }
+    static const std::string &SetupCodes() {
+        static const std::string s("\x1B\x41\x08\x0F\r\n", 6);
+        return s;
+    }
+};
+
+TEST_F(PrintRunTest, PromptNamesThePagesInGreenWindow) {
+    EXPECT_TRUE(PrintRun(1, 1));
+    ASSERT_EQ(Operator::prompts.size(), 1u);
+    EXPECT_EQ(Operator::prompts[0], "Печатаются страницы 1 и 4");
+    EXPECT_EQ(Operator::hints[0], "Enter - печать; Esc - выход");
+    EXPECT_EQ(Operator::promptAttrs[0], std::make_pair(0x2F, 0x2E));
+    // The label is centred in the 33 inner columns of (23,12)-(57,16).
+    EXPECT_EQ(ScreenRowUtf8(14, 24, 56), std::string(33, ' ')); // window gone again
+    EXPECT_EQ(ShownWindowCount(), 0);
+}
+
+TEST_F(PrintRunTest, EscStopsTheRunWhereverPressed) {
+    const std::string full = Reference(1, 4);
+    const std::size_t sideLen = full.size() / 2;
+    struct Case {
+        const char *where;
+        std::vector<std::vector<std::uint16_t>> answers;
+        std::string printed;
+    } cases[] = {
+        {"first prompt", {{Key::Esc}}, ""},
+        {"second prompt", {{Key::Enter}, {Key::Esc}}, full.substr(0, sideLen)},
+        {"during a side", {{Key::Enter, Key::Esc}}, Lines(full, 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+        for (const auto &a : c.answers)
+            Operator::answers.push_back(a);
+        EXPECT_FALSE(PrintRun(1, 4));
+        EXPECT_EQ(Printed(), c.printed);
+        EXPECT_EQ(ShownWindowCount(), 0);
+    }
+}
+
+TEST_F(PrintRunTest, OtherKeysAreIgnoredAndKeysTypedAheadDiscarded) {
+    const std::string full = Reference(1, 4);
+    // Typed before the prompt: flushed. At the prompt: only Enter or Esc
+    // count. During the side: swallowed.
+    HeadlessPushKey(Key::Esc);
+    Operator::answers.push_back({Key::Char('x'), Key::F1, Key::Enter, Key::Char('y')});
+    EXPECT_TRUE(PrintRun(1, 4));
+    EXPECT_EQ(Printed(), full);
+    EXPECT_EQ(Operator::prompts.size(), 2u);
+}
+
+TEST_F(PrintRunTest, PrinterNotReadyAsksAndRetriesTheSetUp) {
+    const std::string full = Reference(1, 4);
+    PrinterFailWrites(1, 2); // the set-up codes fail twice
+    EXPECT_TRUE(PrintRun(1, 4));
+    EXPECT_EQ(Operator::errors,
+              (std::vector<std::string>{"Принтер не готов к печати", "Принтер не готов к печати"}));
+    EXPECT_EQ(Printed(), full);
+    EXPECT_EQ(Operator::prompts.size(), 2u); // no new prompt for a retry
+}
+
+TEST_F(PrintRunTest, EscAtThePrinterMessageEndsTheRun) {
+    PrinterFailWrites(1, -1);
+    Operator::errorAnswers.push_back(Key::Esc);
+    EXPECT_FALSE(PrintRun(1, 4));
+    EXPECT_EQ(Operator::errors.size(), 1u);
+    EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(ShownWindowCount(), 0);
+}
+
+TEST_F(PrintRunTest, FailedLineIsWrittenAgainSilently) {
+    // One side of a page: write 1 the set-up, 2..8 the seven lines, 9 the
+    // end-of-side codes.
+    const std::string full = Reference(1, 1);
+    for (int nth : {2, 5, 8, 9}) {
+        SCOPED_TRACE(nth);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+        PrinterFailWrites(nth, 3);
+        EXPECT_TRUE(PrintRun(1, 1));
+        EXPECT_EQ(Printed(), full);
+        EXPECT_TRUE(Operator::errors.empty());
+    }
+}
+
+TEST_F(PrintRunTest, EscEndsTheSilentRetries) {
+    PrinterFailWrites(2, -1);
+    Operator::answers.push_back({Key::Enter, Key::Esc});
+    EXPECT_FALSE(PrintRun(1, 1));
+    EXPECT_EQ(Printed(), SetupCodes());
+}
+
+TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
+    const std::string full = Reference(1, 4);
+    SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
+    for (int nth : {1, 4}) {
+        SCOPED_TRACE(nth);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        PrinterFailWrites(nth, 1);
+        EXPECT_FALSE(PrintRun(1, 4));
+        EXPECT_TRUE(LastRunPrinterFailed());
+        EXPECT_TRUE(Operator::errors.empty());
+        // What was written stays written.
+        EXPECT_EQ(Printed(), Lines(full, nth - 1));
+    }
+    ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+    EXPECT_TRUE(PrintRun(1, 4));
+    EXPECT_FALSE(LastRunPrinterFailed());
+}
+
+TEST_F(PrintRunTest, RangeOutsideTheTextPrintsNothing) {
+    for (auto r : {std::pair<int, int>{0, 2}, {3, 2}, {1, 5}}) {
+        EXPECT_FALSE(PrintRun(static_cast<std::uint16_t>(r.first),
+                              static_cast<std::uint16_t>(r.second)));
+    }
+    EXPECT_TRUE(Operator::prompts.empty());
+    EXPECT_EQ(Printed(), "");
+}
+
+} // namespace
