@@ -1,0 +1,333 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "document/document_state.h"
+#include "document/loader.h"
+#include "document/page_buffer.h"
+#include "document/page_store.h"
+#include "document/text_reader.h"
+#include "document_test_support.h"
+#include "ui/screen.h"
+#include "ui/varray.h"
+
+namespace {
+
+using Page = std::vector<std::string>;
+using Pages = std::vector<Page>;
+
+std::string Lines(int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i)
+        s += "L" + std::to_string(i) + "\r\n";
+    return s;
+}
+Page Numbered(int from, int to) {
+    Page p;
+    for (int i = from; i <= to; ++i)
+        p.push_back("L" + std::to_string(i));
+    return p;
+}
+
+class PaginationTest : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        PrepareShell();
+        Settings.NumberPages = 0; // the default head text holds the placeholder: no head line
+        CreatePageStore();
+        ErrorBoxSpy::Install();
+        Document = {std::string(), 0, true};
+    }
+    void TearDown() override {
+        ErrorBoxSpy::Remove();
+        UseDefaultTextFileIo();
+        VArraySetFileOps(nullptr);
+        DisposePageStore();
+        InTempDir::TearDown();
+    }
+    static void Load(const std::string &bytes, const std::string &name = "text.txt") {
+        WriteFile(name, bytes);
+        LoadText(name);
+    }
+    // The body lines of every stored page, without the empty entries after
+    // its last line.
+    static Pages StoredPages() {
+        Pages pages;
+        for (int n = 1; n <= Document.PageCount; ++n) {
+            EXPECT_TRUE(FetchPage(static_cast<std::int16_t>(n), 0, false));
+            Page p;
+            for (int s = 3; s <= 57; ++s)
+                p.push_back(SlotText(0, s));
+            while (!p.empty() && p.back().empty())
+                p.pop_back();
+            pages.push_back(p);
+        }
+        return pages;
+    }
+};
+
+TEST_F(PaginationTest, InputFormatAndPageBreaks) {
+    const std::string a300 = std::string(300, 'a');
+    struct Case {
+        const char *what;
+        int lines; // LinesPerPage
+        std::string text;
+        Pages pages;
+    } cases[] = {
+        {"54 lines", 53, Lines(1, 54), {Numbered(1, 53), Numbered(54, 54)}},
+        {"106 lines: no third, empty page",
+         53,
+         Lines(1, 106),
+         {Numbered(1, 53), Numbered(54, 106)}},
+        {"no final CR LF", 53, "a\r\nb", {{"a", "b"}}},
+        {"ends at a page boundary", 2, "a\r\nb\r\n", {{"a", "b"}}},
+        {"a line holding only a form feed ends its page",
+         53,
+         "one\r\n\f\r\nthree\r\n",
+         {{"one"}, {"three"}}},
+        {"form feed at line start keeps the text on this page",
+         53,
+         "a\r\n\fbc\r\nd",
+         {{"a", "bc"}, {"d"}}},
+        {"only the first form feed goes", 53, "x\fy\fz\r\nnext", {{"xy\fz"}, {"next"}}},
+        {"form feed past column 100 is not seen",
+         53,
+         std::string(120, 'b') + "\f\r\nsame page",
+         {{std::string(100, 'b'), "same page"}}},
+        {"tabs every 8 columns",
+         53,
+         "\tA\r\nab\tc\r\n1234567\t8\r\n12345678\t9",
+         {{"        A", "ab      c", "1234567 8", "12345678        9"}}},
+        {"300 characters: first 100 kept, rest up to CR skipped",
+         53,
+         a300 + "\r\nnext",
+         {{std::string(100, 'a'), "next"}}},
+        {"a form feed after the 255th character is never read",
+         53,
+         std::string(260, 'c') + "\f\r\nsame page",
+         {{std::string(100, 'c'), "same page"}}},
+        {"lone LF is part of the line", 53, "a\nb\r\nc\n", {{"a\nb", "c\n"}}},
+        {"CR CR LF: an empty line between", 53, "a\r\r\nb", {{"a", "", "b"}}},
+        {"Ctrl-Z ends the text inside a line", 53, "a\r\nb\x1Azzz\r\nmore", {{"a", "b"}}},
+        {"Ctrl-Z right after a line end", 53, "a\r\n\x1A\r\nmore", {{"a"}}},
+        {"other control bytes are kept",
+         53,
+         std::string("\x01\x07\x1B\x00z", 5) + "\r\n",
+         {{std::string("\x01\x07\x1B\x00z", 5)}}},
+        {"Cyrillic CP866 as it is", 53, "Привет\tмир"_cp, {{"Привет  мир"_cp}}},
+        {"one line a page", 1, "a\r\nb\r\nc", {{"a"}, {"b"}, {"c"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.LinesPerPage = static_cast<std::uint8_t>(c.lines);
+        Load(c.text);
+        EXPECT_FALSE(Document.NoTextLoaded);
+        EXPECT_EQ(Document.PageCount, c.pages.size());
+        EXPECT_EQ(StoredPages(), c.pages);
+        EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+        EXPECT_EQ(ShownWindowCount(), 0) << "the wait window is gone";
+    }
+}
+
+TEST_F(PaginationTest, EmptyTextIsLoadedWithNoPages) {
+    for (const char *text : {"", "\x1A", "\x1Arest\r\n"}) {
+        Document.PageCount = 7;
+        Load(text);
+        EXPECT_FALSE(Document.NoTextLoaded);
+        EXPECT_EQ(Document.PageCount, 0);
+    }
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+}
+
+TEST_F(PaginationTest, ReadingStopsAfterPage900) {
+    Settings.LinesPerPage = 1;
+    Load(Lines(1, 905));
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.PageCount, 900);
+    ASSERT_TRUE(FetchPage(900, 0, false));
+    EXPECT_EQ(SlotText(0, 3), "L900");
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+}
+
+// Fault injection for the text file: the n-th read fails, or every close.
+int ReadCalls, FailReadAt;
+ssize_t FailingRead(int fd, void *b, std::size_t n) {
+    if (++ReadCalls == FailReadAt) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, b, n);
+}
+int FailingClose(int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(PaginationTest, ReadErrorPartWayKeepsTheCompletedPages) {
+    // 53-line pages of 6-byte lines are 318 bytes; the second 8192-byte block
+    // fails while page 26 is being built.
+    ReadCalls = 0;
+    FailReadAt = 2;
+    TextFileIo.read = FailingRead;
+    Load(Lines(100000, 101999));
+    ASSERT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу прочесть файл"});
+    EXPECT_TRUE(ErrorBoxSpy::waitShown[0]) << "shown while the wait window is up";
+    EXPECT_EQ(ShownWindowCount(), 0);
+    EXPECT_FALSE(Document.NoTextLoaded);
+    const int complete = 8192 / (53 * 9);
+    EXPECT_EQ(Document.PageCount, complete);
+    Pages pages = StoredPages();
+    EXPECT_EQ(pages.back(), Numbered(100000 + (complete - 1) * 53, 100000 + complete * 53 - 1));
+}
+
+ssize_t NoRoom(int, const void *, size_t, off_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+int StoreWrites;
+ssize_t ThirdWriteFails(int fd, const void *b, size_t n, off_t o) {
+    return ++StoreWrites > 2 ? NoRoom(fd, b, n, o) : ::pwrite(fd, b, n, o);
+}
+
+TEST_F(PaginationTest, StoreFailureKeepsThePagesStoredBefore) {
+    StoreWrites = 0;
+    VArrayFileOps ops = VArrayRealFileOps();
+    ops.pwrite = ThirdWriteFails;
+    VArraySetFileOps(&ops);
+    Settings.LinesPerPage = 10;
+    Load(Lines(1, 45));
+    VArraySetFileOps(nullptr);
+    ASSERT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Ошибка записи во временный файл"});
+    EXPECT_TRUE(ErrorBoxSpy::waitShown[0]);
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.PageCount, 2);
+    EXPECT_EQ(StoredPages(), (Pages{Numbered(1, 10), Numbered(11, 20)}));
+}
+
+TEST_F(PaginationTest, FailuresBeforeReadingLeaveNoText) {
+    Load(Lines(1, 60));
+    ASSERT_EQ(Document.PageCount, 2);
+    mkfifo("fifo", 0600);
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char *name, *message;
+    } cases[] = {
+        {"missing.txt", "Не могу открыть файл"},
+        {"folder", "Не могу открыть файл"},
+        {"/dev/null", "Не могу прочесть файл"}, // a device is not a text with a size
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorBoxSpy::Install();
+        Document.NoTextLoaded = false;
+        LoadText(c.name);
+        ASSERT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(ErrorBoxSpy::waitShown[0]);
+        EXPECT_TRUE(Document.NoTextLoaded);
+        EXPECT_EQ(Document.PageCount, 2) << "unchanged";
+        EXPECT_EQ(FileNameOnly(Document.DocumentName), UpperCase(FileNameOnly(c.name)))
+            << "the new name is kept";
+        EXPECT_EQ(ShownWindowCount(), 0);
+    }
+}
+
+TEST_F(PaginationTest, CloseFailureLeavesNoText) {
+    TextFileIo.close = FailingClose;
+    Load(Lines(1, 3));
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу закрыть файл"});
+    EXPECT_FALSE(ErrorBoxSpy::waitShown[0]);
+    EXPECT_TRUE(Document.NoTextLoaded);
+}
+
+TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::string text = Lines(1, 60);
+    ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(p[1]);
+    LoadText("/dev/fd/" + std::to_string(p[0])); // what /dev/stdin is for a pipe
+    close(p[0]);
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.PageCount, 2);
+
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    LoadText("fifo"); // must not wait for a writer
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.PageCount, 0);
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+}
+
+TEST_F(PaginationTest, NamesAreKeptInDosFormAndOpenTheFileTheUserNamed) {
+    std::filesystem::create_directory("docs");
+    std::filesystem::create_directory("папка с пробелами");
+    struct Case {
+        std::string path, text;
+    } cases[] = {
+        {"docs/text.txt", "one\r\n"},
+        {"папка с пробелами/длинное имя файла.txt", "two\r\n"},
+        {"docs/A Very Long Name.text", "three\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        Load(c.text, c.path);
+        EXPECT_FALSE(Document.NoTextLoaded);
+        ASSERT_EQ(Document.PageCount, 1);
+        EXPECT_EQ(StoredPages()[0][0], c.text.substr(0, c.text.size() - 2));
+        const std::string &dn = Document.DocumentName;
+        EXPECT_LE(dn.size(), 80u);
+        EXPECT_EQ(dn, UpperCase(dn));
+        EXPECT_LE(FileNameOnly(dn).size(), 12u);
+    }
+    EXPECT_EQ(FileNameOnly(Document.DocumentName).find(' '), std::string::npos);
+    Load("x", "docs/text.txt");
+    EXPECT_EQ(FileNameOnly(Document.DocumentName), "TEXT.TXT");
+}
+
+// Looks at the screen when the loader asks for the second block of the file.
+struct WaitScreen {
+    static inline std::string title, name, bar;
+    static inline std::uint8_t nameAttr, barAttr;
+    static inline int calls;
+    static ssize_t Read(int fd, void *b, std::size_t n) {
+        if (++calls == 2) {
+            title = ScreenRowUtf8(12, 23, 56);
+            name = ScreenRowUtf8(14, 24, 55);
+            nameAttr = AttrAt(24, 14);
+            bar = ScreenTextCp866(15, 25, 54);
+            barAttr = AttrAt(25, 15);
+        }
+        return ::read(fd, b, n);
+    }
+};
+
+TEST_F(PaginationTest, WaitWindowShowsTheNameAndTheProgress) {
+    WaitScreen::calls = 0;
+    TextFileIo.read = WaitScreen::Read;
+    Load(Lines(100000, 102999), "report.txt"); // 27 KB
+    EXPECT_NE(WaitScreen::title.find(" Подождите "), std::string::npos);
+    EXPECT_EQ(WaitScreen::name, "    Читается файл REPORT.TXT    ");
+    EXPECT_EQ(WaitScreen::nameAttr, 0x2F);
+    EXPECT_EQ(WaitScreen::barAttr, 0x2F);
+    // 8192 bytes of 27000 read: 9 of 30 cells.
+    EXPECT_EQ(WaitScreen::bar, ProgressBar(8190, 27000));
+    EXPECT_EQ(WaitScreen::bar, std::string(9, '\xDB') + std::string(21, '\xB0'));
+    EXPECT_EQ(Document.PageCount, 57);
+}
+
+TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {
+    struct Case {
+        long read, size;
+        int full;
+    } cases[] = {{0, 100, 0},    {50, 100, 15}, {1, 3, 10},  {100, 100, 30},
+                 {250, 100, 30}, {10, 0, 0},    {10, -1, 0}, {3000000000L, 3100000000L, 29}};
+    for (const Case &c : cases) {
+        std::string bar = ProgressBar(c.read, c.size);
+        EXPECT_EQ(bar, std::string(c.full, '\xDB') + std::string(30 - c.full, '\xB0'))
+            << c.read << "/" << c.size;
+    }
+}
+
+} // namespace
