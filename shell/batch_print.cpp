@@ -1,0 +1,295 @@
+#include "shell/batch_print.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/document_state.h"
+#include "document/loader.h"
+#include "document/page_counts.h"
+#include "document/page_store.h"
+#include "output/print_commands.h"
+#include "output/print_run.h"
+#include "output/printer_port.h"
+#include "settings/settings.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
+#include "shell/window_set.h"
+#include "ui/backend.h"
+#include "ui/cp866.h"
+#include "ui/halt.h"
+#include "ui/headless.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+#include "ui/window.h"
+
+namespace {
+
+ExitProcType PreviousExitProc = nullptr;
+bool ErrorShown = false;   // an error box came up: the run is not a success
+bool ShowProgress = false; // standard error is a terminal
+bool ProgressOnScreen = false;
+
+void ClearProgress() {
+    if (ProgressOnScreen)
+        std::fputs("\r\033[K", stderr);
+    ProgressOnScreen = false;
+}
+
+void Report(const std::string &utf8) {
+    ClearProgress();
+    std::fprintf(stderr, "pfbk: %s\n", utf8.c_str());
+}
+
+void ReportWithUsage(const std::string &utf8) {
+    Report(utf8);
+    std::fprintf(stderr, "%s\n", UsageLine().c_str());
+}
+
+// A screen row as text: CP866 cells to UTF-8, blanks around it dropped.
+std::string RowText(int row, int from, int to) {
+    std::string s = TrimRight(ScreenTextCp866(row, from, to));
+    std::size_t lead = s.find_first_not_of(' ');
+    return lead == std::string::npos ? std::string() : Cp866ToUtf8(s.substr(lead));
+}
+
+void Progress() {
+    if (!ShowProgress)
+        return;
+    std::string line;
+    if (WindowIsShown(BookletWindow))
+        line = RowText(10, 27, 53) + ": ";
+    line += RowText(14, 24, 56);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    ProgressOnScreen = true;
+}
+
+// The operator: Enter at every prompt. An error box is passed on to
+// standard error; after one, the next prompt is answered with Esc, so that
+// nothing is printed from a page that could not be read.
+void StandIn() {
+    if (ScreenEnded()) {
+        // A fatal stop wrote its message to the console and waits for a key.
+        std::string out = HeadlessConsoleOutput();
+        std::size_t at = out.find(". Нажмите любую клавишу для выхода в DOS."_cp);
+        if (at != std::string::npos)
+            out.erase(at);
+        std::size_t lead = out.find_first_not_of("\r\n ");
+        Report(Cp866ToUtf8(lead == std::string::npos ? std::string() : TrimRight(out.substr(lead))));
+        HeadlessPushKey(Key::Enter);
+        return;
+    }
+    if (WindowIsShown(ErrorWindow)) {
+        Report(RowText(12, 20, 59));
+        ErrorShown = true;
+        HeadlessPushKey(Key::Enter);
+        return;
+    }
+    if (ErrorShown) {
+        HeadlessPushKey(Key::Esc);
+        return;
+    }
+    if (WindowIsShown(PrintWindow))
+        Progress();
+    HeadlessPushKey(Key::Enter);
+}
+
+void Cleanup() {
+    if (PageStoreCreated())
+        DisposePageStore();
+    PrinterClose();
+    ClearProgress();
+}
+
+void BatchExitProc() {
+    ExitProc = PreviousExitProc;
+    Cleanup();
+}
+
+// A termination request ends the run at its next look at the keyboard,
+// through the exit procedures; a second one, or one that finds the run
+// stuck, removes the page store and lets the signal end the process.
+void OnSignal(int sig) {
+    if (TerminatePending() != 0 || BreakPending()) {
+        PageStoreCrashCleanup();
+        std::signal(sig, SIG_DFL);
+        raise(sig);
+        _exit(128 + sig);
+    }
+    if (sig == SIGINT)
+        SignalBreak();
+    else
+        SignalTerminate(128 + sig);
+}
+
+void InstallSignals() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+bool ParseNumber(const std::string &s, std::uint16_t &out) {
+    if (s.empty() || s.size() > 5)
+        return false;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > 65535)
+        return false;
+    out = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+bool ParseRange(const std::string &s, BatchRequest &r) {
+    std::size_t dash = s.find('-');
+    std::string a = dash == std::string::npos ? s : s.substr(0, dash);
+    std::string b = dash == std::string::npos ? s : s.substr(dash + 1);
+    if (!ParseNumber(a, r.first) || !ParseNumber(b, r.last) || r.first > r.last)
+        return false;
+    r.ranged = true;
+    return true;
+}
+
+std::string RangeText(const BatchRequest &r) {
+    return std::to_string(r.first) + (r.first == r.last ? "" : "-" + std::to_string(r.last));
+}
+
+bool SettingsFileExists() {
+    struct stat st;
+    return stat("PFBK.SET", &st) == 0;
+}
+
+int Finish(int code) {
+    bool closed = PrinterClose();
+    if (code == BatchPrinted && !closed) {
+        Report("Принтер не готов к печати");
+        code = BatchPrinterFailed;
+    }
+    Cleanup();
+    HeadlessOnEmpty(nullptr);
+    ExitProc = PreviousExitProc;
+    return code;
+}
+
+} // namespace
+
+bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
+    BatchRequest r;
+    if (what == "all") {
+        r.kind = BatchKind::All;
+    } else if (what == "booklets") {
+        r.kind = BatchKind::Booklets;
+    } else if (what.rfind("booklets:", 0) == 0) {
+        r.kind = BatchKind::Booklets;
+        if (!ParseRange(what.substr(9), r))
+            return false;
+    } else {
+        r.kind = BatchKind::Pages;
+        if (!ParseRange(what, r))
+            return false;
+    }
+    out = r;
+    return true;
+}
+
+int RunBatchPrint(const CommandLine &cl) {
+    BatchRequest req;
+    if (!ParseBatchWhat(cl.print, req)) {
+        const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
+        const bool booklets = cl.print.rfind("booklets:", 0) == 0;
+        ReportWithUsage((pages      ? "неверный диапазон страниц: "
+                         : booklets ? "неверный диапазон тетрадей: "
+                                    : "неверное задание печати: ") +
+                        cl.print);
+        return BatchBadCommandLine;
+    }
+    if (!cl.hasFile) {
+        ReportWithUsage("не задан файл текста");
+        return BatchBadCommandLine;
+    }
+    ShowProgress = isatty(STDERR_FILENO) == 1;
+    ErrorShown = false;
+
+    UseHeadlessBackend();
+    HeadlessOnEmpty(StandIn);
+    InitProgram();
+    PreviousExitProc = ExitProc;
+    ExitProc = BatchExitProc;
+    InstallSignals();
+
+    if (!BuildWindowSet()) {
+        Report("Вся свободная память исчерпана");
+        return Finish(BatchError);
+    }
+    CreatePageStore(); // a failure ends the program through the fatal stop
+    if (SettingsFileExists())
+        LoadSettings();
+    else
+        SetDefaultSettings();
+    if (ErrorShown)
+        return Finish(BatchError);
+
+    LoadText(cl.file);
+    if (ErrorShown || Document.NoTextLoaded)
+        return Finish(BatchError);
+    const std::uint16_t pages = Document.PageCount;
+    if (pages == 0) {
+        Report("в тексте нет ни одной страницы");
+        return Finish(BatchError);
+    }
+
+    std::uint16_t first = 1, last = pages;
+    if (req.kind == BatchKind::Booklets) {
+        const std::uint8_t count = BookletCount(pages);
+        if (req.ranged) {
+            if (req.last > count) {
+                ReportWithUsage("нет тетрадей " + RangeText(req) + " (всего тетрадей " +
+                                std::to_string(count) + ")");
+                return Finish(BatchBadCommandLine);
+            }
+            first = req.first;
+            last = req.last;
+        } else {
+            last = count;
+        }
+    } else if (req.ranged) {
+        if (req.last > pages) {
+            ReportWithUsage("нет страниц " + RangeText(req) + " (всего страниц " +
+                            std::to_string(pages) + ")");
+            return Finish(BatchBadCommandLine);
+        }
+        first = req.first;
+        last = req.last;
+    }
+
+    // Opened only now: a bad command line or a missing text leaves an
+    // existing output file as it was.
+    SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
+    SetPrinterCommandErrorsShown(true);
+    PrinterOpenAtStartUp(cl.printer);
+
+    bool done = req.kind == BatchKind::Booklets
+                    ? PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last))
+                    : PrintRun(first, last);
+    ClearProgress();
+    const bool commandOk = PrinterEndCommand();
+    if (LastRunPrinterFailed() || !commandOk) {
+        Report("Принтер не готов к печати");
+        return Finish(BatchPrinterFailed);
+    }
+    if (ErrorShown || !done)
+        return Finish(BatchError);
+    return Finish(BatchPrinted);
+}

@@ -1,0 +1,28 @@
+// Printing without an operator: pfbk --print=WHAT [--printer=DEST] FILE.
+// The same start-up steps, page store and print commands as the program on
+// the screen, over the headless screen, with a stand-in who answers Enter at
+// every prompt; no retries. Exit status: 0 printed, 1 an error before
+// printing (file, settings, page store), 2 a bad command line, 3 the printer
+// failed.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CommandLine;
+
+enum class BatchKind : std::uint8_t { All, Pages, Booklets };
+
+struct BatchRequest {
+    BatchKind kind = BatchKind::All;
+    bool ranged = false; // first and last given ("A-B", "N", "booklets:A-B")
+    std::uint16_t first = 0, last = 0;
+};
+
+// "all", "A-B", "N", "booklets", "booklets:A-B" or "booklets:N"; numbers
+// from 1, A not above B. False for anything else.
+bool ParseBatchWhat(const std::string &what, BatchRequest &out);
+
+enum BatchExit : int { BatchPrinted = 0, BatchError = 1, BatchBadCommandLine = 2,
+                       BatchPrinterFailed = 3 };
+
+int RunBatchPrint(const CommandLine &cl);
