@@ -1,0 +1,151 @@
+// The information panel, the About box and the enabling rules of the main menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "document/document_state.h"
+#include "shell/graphics_state.h"
+#include "shell/main_menu.h"
+#include "shell/window_set.h"
+#include "ui/cp866.h"
+#include "ui/headless.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+
+namespace {
+using namespace MenuCommand;
+
+class MainMenuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static bool built = false;
+        if (!built) {
+            ASSERT_TRUE(BuildWindowSet());
+            built = true;
+        }
+        for (auto &row : Video.cells)
+            for (auto &c : row)
+                c = Cell{0xB0, 0x1F};
+        Document = DocumentStateRec{"", 0, true};
+        GraphicsDriver = 0;
+        BuildMainMenu();
+    }
+    void TearDown() override {
+        while (ShownWindowCount() > 0)
+            HideTopWindow();
+        DisposeMenu(MainMenu);
+    }
+};
+
+std::string PanelRow(const char *label, const char *value) {
+    return Cp866ToUtf8(PadRight(Utf8ToCp866(label) + Utf8ToCp866(value), 39));
+}
+
+TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
+    struct Case {
+        std::uint16_t pages;
+        const char *count, *blank, *booklets;
+    };
+    // The panel stays up between the cases, so a shorter value must not
+    // keep the tail of a longer one.
+    const Case cases[] = {
+        {900, "900", "0", "23"}, {41, "41", "3", "2"}, {40, "40", "0", "1"}, {0, "0", "0", "0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pages);
+        Document = DocumentStateRec{"C:\\TEXTS\\BOOK.TXT", c.pages, false};
+        RefreshMenuState();
+        ASSERT_TRUE(WindowIsShown(InfoWindow));
+        EXPECT_EQ(ShownWindowCount(), 1) << "shown once only";
+        EXPECT_EQ(ScreenRowUtf8(15, 4, 45), "╔══════════════ Информация ══════════════╗");
+        EXPECT_EQ(ScreenRowUtf8(17, 6, 44), PanelRow("Прочитан файл             ", "BOOK.TXT"));
+        EXPECT_EQ(ScreenRowUtf8(18, 6, 44), PanelRow("Найдено страниц           ", c.count));
+        EXPECT_EQ(ScreenRowUtf8(19, 6, 44), PanelRow("Добавлено пустых страниц  ", c.blank));
+        EXPECT_EQ(ScreenRowUtf8(20, 6, 44), PanelRow("Найдено тетрадей          ", c.booklets));
+        for (int r = 17; r <= 20; ++r)
+            for (int col = 5; col <= 44; ++col)
+                EXPECT_EQ(AttrAt(col, r), 0x70) << col << "," << r;
+        EXPECT_EQ(CharAt(45, 18), 0xBA) << "the frame is never overwritten";
+    }
+}
+
+TEST_F(MainMenuTest, InfoPanelNameKeepsOffTheFrame) {
+    Document = DocumentStateRec{"LONGER-THAN-AN-8.3-NAME.TEXT", 1, false};
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(17, 32, 45), "LONGER-THAN-A║");
+}
+
+TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
+    struct Case {
+        bool loaded;
+        std::uint16_t pages;
+        std::int16_t graphics;
+        bool print, view, panel;
+    };
+    const Case cases[] = {
+        {false, 0, 0, false, false, false}, {false, 0, 3, false, false, false},
+        {true, 1, 0, true, false, true},    {true, 900, 3, true, true, true},
+        {true, 0, 3, false, false, true},   {true, 0, 0, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loaded << " " << c.pages << " " << c.graphics);
+        TearDown();
+        SetUp();
+        // Start-up leaves the Page View off without graphics.
+        GraphicsDriver = c.graphics;
+        if (GraphicsDriver != 3) DisableMenuItem(MainMenu, View);
+        Document = DocumentStateRec{"A.TXT", c.pages, !c.loaded};
+        RefreshMenuState();
+        EXPECT_EQ(MenuItemEnabled(MainMenu, Print), c.print);
+        EXPECT_EQ(MenuItemEnabled(MainMenu, View), c.view);
+        EXPECT_EQ(WindowIsShown(InfoWindow), c.panel);
+        EXPECT_TRUE(MenuItemEnabled(MainMenu, Load));
+    }
+}
+
+TEST_F(MainMenuTest, ATextGoneDisablesAgainAndLeavesThePanel) {
+    GraphicsDriver = 3;
+    Document = DocumentStateRec{"A.TXT", 12, false};
+    RefreshMenuState();
+    ASSERT_TRUE(MenuItemEnabled(MainMenu, View));
+    Document.NoTextLoaded = true;
+    RefreshMenuState();
+    EXPECT_FALSE(MenuItemEnabled(MainMenu, Print));
+    EXPECT_FALSE(MenuItemEnabled(MainMenu, View));
+    EXPECT_TRUE(WindowIsShown(InfoWindow)) << "removing the panel is the loader's job";
+}
+
+VideoState Shown;
+void SnapshotThenPress() {
+    Shown = Video;
+    HeadlessPushKeys({Key::Right, Key::Enter}); // Enter is for after the box
+}
+
+TEST_F(MainMenuTest, AboutBoxLinesAndItsKey) {
+    VideoState before = Video;
+    HeadlessOnEmpty(SnapshotThenPress);
+    ShowAboutBox();
+    HeadlessOnEmpty(nullptr);
+    EXPECT_EQ(ReadKeyCode(), Key::Enter) << "the arrow's scan code must not leak";
+    HeadlessClearKeys();
+
+    // ShowAboutBox waited only after drawing; the snapshot holds the box.
+    auto row = [](int r, int c1, int c2) {
+        std::string s;
+        for (int c = c1; c <= c2; ++c)
+            s.push_back(static_cast<char>(Shown.cells[r - 1][c - 1].ch));
+        return Cp866ToUtf8(s);
+    };
+    EXPECT_EQ(row(7, 20, 59), "╔═══════════════ About ════════════════╗");
+    EXPECT_EQ(row(9, 21, 58), "           Pamflex Printing           ");
+    EXPECT_EQ(row(11, 21, 58), "      Mini-book printing utility      ");
+    EXPECT_EQ(row(13, 21, 58), "             Version 1.1              ");
+    EXPECT_EQ(row(15, 21, 58), "           (C) Tobrin Works           ");
+    for (int r : {9, 11, 13, 15})
+        EXPECT_EQ(Shown.cells[r - 1][20].attr, 0x70);
+    EXPECT_EQ(Shown.cursor, CursorShape::Hidden);
+
+    EXPECT_FALSE(WindowIsShown(AboutWindow));
+    EXPECT_EQ(0, std::memcmp(before.cells, Video.cells, sizeof Video.cells));
+}
+} // namespace
