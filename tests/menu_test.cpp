@@ -413,21 +413,36 @@ TEST(MenuBuild, MisbuiltOrMissingMenuGivesEscAtOnce) {
     DisposeMenu(m);
 }
 
-TEST(MenuBuild, SelectKeysEndTheChoiceWithTheCurrentCommand) {
+// A menu of its own: a vertical top level with a title, explode and sound,
+// an item-text hook and a select key.
+void ShowState(std::int32_t command, std::string &text) {
+    if (command == 22) text = " Two: on ";
+}
+
+TEST(MenuBuild, SelectKeyHookTitleAndEffects) {
     const std::uint8_t colours[MenuColourCount] = {0x3F, 0x2E, 0x3F, 0x0F, 0x3E, 0x3F, 0x38, 0x07};
-    Menu m = NewMenu({Key::F10}, nullptr);
+    Menu m = NewMenu({Key::F10}, ShowState);
     AddSubmenu(5, 5, 0, MenuOrientation::Vertical, "╔╚╗╝═║"_cp, colours, " T ");
+    SetSubmenuEffects(true, true, true);
     AddMenuItem(" One ", 1, 2, 11, "");
     AddMenuItem(" Two ", 2, 2, 22, "");
     EndSubmenu();
-    HeadlessPushKeys({Key::Down, Key::F10});
+    HeadlessPushKeys({Key::Left, Key::Right, Key::Down, Key::F10});
     char last = 1;
-    EXPECT_EQ(MenuChoice(m, last), 22);
+    EXPECT_EQ(MenuChoice(m, last), 22) << "Left/Right have no bar to move along";
     EXPECT_EQ(last, 0);
     EXPECT_EQ(MenuLastKeyCode(m), Key::F10);
-    // A vertical top level: Left/Right have no bar to move along.
-    EXPECT_EQ(ScreenRowUtf8(5, 5, 13), "╔══ T ══╗");
+    EXPECT_GT(HeadlessBeepCount(), 0) << "explode with sound";
+    EXPECT_EQ(ScreenRowUtf8(5, 5, 17), "╔════ T ════╗");
+    EXPECT_EQ(ScreenRowUtf8(7, 5, 17), "║  Two: on  ║") << "the box is as wide as the hooked text";
+    EXPECT_EQ(AttrAt(10, 5), 0x2E) << "title colour";
+    EXPECT_EQ(AttrAt(19, 9), 0x07) << "shadow";
+    EraseMenu(m);
+    for (int r = 1; r <= 25; ++r) {
+        EXPECT_EQ(ScreenRowUtf8(r), std::string(80, ' '));
+        for (int c = 1; c <= 80; ++c)
+            ASSERT_EQ(AttrAt(c, r), 0x07);
+    }
     DisposeMenu(m);
-    EXPECT_EQ(CharAt(5, 5), ' ');
 }
 } // namespace
