@@ -1,0 +1,27 @@
+# The graphics surface: stroked fonts generated from the Hershey fonts at
+# build time, PNG output through libpng, and the two presenters (sixel in
+# the terminal, an SDL2 window).
+
+find_path(PFBK_HERSHEY_DIR rowmans.jhf
+  PATHS /usr/share/hershey-fonts
+  DOC "Directory of the Hershey .jhf fonts (Debian package hershey-fonts-data)"
+  REQUIRED NO_DEFAULT_PATH)
+
+add_executable(stroke_font_gen ${CMAKE_SOURCE_DIR}/scripts/stroke_font_gen.cpp)
+
+set(PFBK_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/stroke_font_data.cpp)
+set(PFBK_FONT_INPUTS rowmant rowmans greekc mathlow cyrilc_1 cyrillic)
+list(TRANSFORM PFBK_FONT_INPUTS PREPEND ${PFBK_HERSHEY_DIR}/)
+list(TRANSFORM PFBK_FONT_INPUTS APPEND .jhf)
+add_custom_command(
+  OUTPUT ${PFBK_FONT_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND stroke_font_gen ${PFBK_HERSHEY_DIR} ${PFBK_FONT_SOURCE}
+  DEPENDS stroke_font_gen ${PFBK_FONT_INPUTS}
+  COMMENT "Generating the stroked fonts from the Hershey fonts"
+  VERBATIM)
+target_sources(pfbk_core PRIVATE ${PFBK_FONT_SOURCE})
+
+find_package(PNG REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+target_link_libraries(pfbk_core PUBLIC PNG::PNG PkgConfig::SDL2)

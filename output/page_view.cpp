@@ -1,0 +1,110 @@
+#include "output/page_view.h"
+
+#include "document/document_state.h"
+#include "document/page_buffer.h"
+#include "document/page_store.h"
+#include "document/running_head.h"
+#include "output/page_view_keys.h"
+#include "shell/graphics_state.h"
+#include "shell/messages.h"
+#include "ui/cp866.h"
+#include "ui/graphics/stroke_font.h"
+#include "ui/graphics/surface.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+
+namespace {
+constexpr int Black = 0, Blue = 1, Yellow = 14, White = 15;
+constexpr int LabelX = 60, LabelY = 334;
+
+const std::string &LabelWord() {
+    static const std::string s = "Страница "_cp;
+    return s;
+}
+} // namespace
+
+bool EnterPageView() {
+    // Without the buffer the text screen could not come back: graphics are
+    // not started then, as when they fail.
+    bool saved = SaveScreen(1, 1, 80, 25, false, ScreenSaveBuffer);
+    if (saved) StartGraphics(GraphicsDriver, GraphicsMode, "");
+    if (!saved || GraphicsResult() != GraphicsOk) {
+        CloseGraphics();
+        ErrorBox("Вся свободная память исчерпана"_cp);
+        return false;
+    }
+    SetFillStyle(SolidFill, Blue);
+    FilledBar(1, 1, 639, 349); // row 0 and column 0 stay black
+
+    SetTextStyle(TriplexFont, VerticalText, 4);
+    SetColour(White);
+    MoveTo(15, 80);
+    DrawText("Page View");
+
+    SetTextStyle(SmallFont, HorizontalText, 4);
+    SetColour(Yellow);
+    MoveTo(380, 334);
+    DrawText("PgUp/PgDn - листать,   Esc - выход"_cp);
+    return true;
+}
+
+void LeavePageView() {
+    CloseGraphics();
+    HideCursor();
+    RestoreScreen(1, 1, 80, 25, false, ScreenSaveBuffer);
+}
+
+void ClearPageLabel() {
+    SetTextStyle(SmallFont, HorizontalText, 4);
+    SetFillStyle(SolidFill, Blue);
+    FilledBar(LabelX, LabelY, LabelX + TextWidth(LabelWord() + "xxxx"), 349);
+}
+
+void PreparePageArea() {
+    SetColour(Black);
+    SetTextStyle(SmallFont, HorizontalText, 3);
+    SetViewport(90, 15, 550, 325, true);
+    SetFillStyle(SolidFill, White);
+    FilledBar(0, 0, 550 - 90, 325 - 15);
+    MoveTo(5, 5);
+}
+
+void ShowViewLine(const std::string &text) {
+    DrawText(text);
+    NextViewLine();
+}
+
+void NextViewLine() {
+    MoveRelative(5 - CurrentX(), TextHeight("M"));
+}
+
+void PageView(int p) {
+    if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
+    if (!EnterPageView()) return;
+    PageViewState s = StartPageView(p);
+    for (;;) {
+        if (s.redraw) {
+            SetViewport(0, 0, 639, 349, true);
+            ClearPageLabel();
+            SetColour(Yellow);
+            // The sequence number, without the numbering offset.
+            DrawTextAt(LabelX, LabelY, LabelWord() + NumberToText(s.page));
+            PreparePageArea();
+            for (int t = s.first; t <= s.last && t <= PageSlotCount; ++t)
+                ShowViewLine(OutputLine(t, 0));
+        }
+        const std::uint16_t key = ReadGraphicsKey();
+        const PageViewStep step = ApplyPageViewKey(s, key, Document.PageCount, PageLines());
+        if (step == PageViewStep::Refetch &&
+            !FetchPage(static_cast<std::int16_t>(s.page), 0, false)) {
+            // No message box while graphics are on: the text screen first.
+            LeavePageView();
+            ErrorBox("Ошибка чтения из временного файла"_cp);
+            return;
+        }
+        if (step == PageViewStep::Leave) {
+            LeavePageView();
+            return;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// The Page View: the loaded pages on the 640 x 350 graphics screen as they
+// will look on paper, leafed through and scrolled with the keys; Esc gives
+// back the text screen exactly as it was.
+#pragma once
+#include <string>
+
+// Start-up asks the graphics layer for the adapter and registers the driver
+// and the fonts (DetectGraphics, RegisterGraphicsDriverAndFonts).
+#include "ui/graphics/presenter.h"
+
+// Runs the view from page p (a sequence number). Returns on Esc, when
+// graphics cannot start, or after a read failure, which it has reported.
+void PageView(int p);
+
+// Saves the text screen into ScreenSaveBuffer, starts graphics and draws the
+// title and the help line. False (after telling the user) when graphics
+// cannot start; the text screen is then as it was.
+bool EnterPageView();
+// Closes graphics and puts the saved text screen back, cell for cell.
+void LeavePageView();
+
+// Drawing steps of the view.
+void ClearPageLabel();                      // blue under "Страница xxxx"; label style set
+void PreparePageArea();                     // the white page area, viewport and style set
+void ShowViewLine(const std::string &text); // one page line, then on to the next
+void NextViewLine();                        // back to x = 5, one line down

@@ -1,0 +1,56 @@
+#include "ui/graphics/png_file.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ui/graphics/ega_palette.h"
+#include "ui/graphics/surface.h"
+
+bool WriteSurfacePng(const std::string &path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = SurfaceWidth;
+    image.height = SurfaceHeight;
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = 16;
+    std::uint8_t colours[16 * 3];
+    for (int c = 0; c < 16; ++c) {
+        colours[c * 3] = EgaPalette[c].r;
+        colours[c * 3 + 1] = EgaPalette[c].g;
+        colours[c * 3 + 2] = EgaPalette[c].b;
+    }
+    // Encoded in memory first, so that a failure leaves no half-written file.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, Surface.pixels, SurfaceWidth,
+                                   colours))
+        return false;
+    std::vector<std::uint8_t> data(size);
+    if (!png_image_write_to_memory(&image, data.data(), &size, 0, Surface.pixels, SurfaceWidth,
+                                   colours))
+        return false;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data.data(), 1, size, f) == size;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+bool ReadPngRgb(const std::string &path, int &width, int &height, std::vector<std::uint8_t> &rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}

@@ -1,0 +1,47 @@
+// Presenters show the graphics surface on a real display and give the keys
+// pressed while it is shown. One is chosen at start-up: sixel graphics in
+// the terminal itself, else an SDL2 window, else none (the Page View then
+// stays disabled for the run).
+#pragma once
+#include <cstdint>
+
+struct GraphicsPresenter {
+    const char *name;
+    // Graphics on: take the display over. False when it cannot be done now.
+    bool (*open)();
+    // Show the surface now.
+    void (*present)();
+    // A key from the presenter's own input within timeoutMs, as a 16-bit
+    // BIOS code; nullptr when its keys come from the text back-end.
+    bool (*pollKey)(std::uint16_t &code, int timeoutMs);
+    // Graphics off: give the display back to the text screen.
+    void (*close)();
+};
+
+// The presenter of the run (nullptr: none). Tests choose one directly.
+void UseGraphicsPresenter(const GraphicsPresenter *p);
+const GraphicsPresenter *ActiveGraphicsPresenter();
+
+// Shows the surface and reads keys from the key queue of the headless
+// back-end: for tests.
+extern const GraphicsPresenter HeadlessGraphicsPresenter;
+
+// Start-up: finds the first presenter that works. Gives driver 3 and mode 1
+// (EGA, 640 x 350, 16 colours) when one does, 0 and 0 otherwise.
+void DetectGraphics(std::int16_t &driver, std::int16_t &mode);
+// Registers the graphics driver and the two stroked fonts, the small font
+// first and the triplex font second.
+void RegisterGraphicsDriverAndFonts();
+bool GraphicsDriverRegistered();
+void ForgetGraphicsDriver(); // for tests
+
+// Used by the surface when graphics start and end.
+bool OpenPresenter();
+void ClosePresenter();
+
+// Shows the surface when it changed since it was last shown, then waits for
+// a key from the presenter (and from the terminal, when that is another
+// source). A pending break or termination ends the program as usual.
+std::uint16_t ReadGraphicsKey();
+// How many times the surface was shown since graphics started (tests).
+int SurfacePresentCount();

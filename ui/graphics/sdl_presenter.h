@@ -1,0 +1,13 @@
+// The surface in a window on the desktop, through SDL2.
+#pragma once
+#include <cstdint>
+
+#include "ui/graphics/presenter.h"
+
+extern const GraphicsPresenter SdlPresenter;
+
+// True when a window can be opened on an X11 or Wayland display.
+bool SdlDisplayReachable();
+
+// SDL key symbols and modifiers as 16-bit BIOS key codes (0: no key of ours).
+std::uint16_t SdlKeyToBios(int sym, int mod);

@@ -1,0 +1,79 @@
+// The graphics screen: an in-memory 640 x 350 surface of 16 EGA colours with
+// a viewport, a current point, fill and text styles. The Page View draws
+// here; a presenter shows it; tests read its pixels.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int SurfaceWidth = 640;
+constexpr int SurfaceHeight = 350;
+
+// The one adapter and mode the surface offers: EGA, 640 x 350, 16 colours.
+constexpr std::int16_t EgaDriver = 3;
+constexpr std::int16_t EgaHiMode = 1;
+
+// Results of the last operation (0: it succeeded).
+enum GraphicsResultCode : int {
+    GraphicsOk = 0,
+    GraphicsNotStarted = -1,  // an operation before StartGraphics
+    GraphicsNotDetected = -2, // no presenter can show the surface
+    GraphicsNoDriver = -3,    // the driver was not registered
+    GraphicsInvalidDriver = -4,
+    GraphicsInvalidMode = -10,
+    GraphicsError = -11, // a value out of its range
+    GraphicsInvalidFont = -13,
+};
+
+enum TextDirection : int { HorizontalText = 0, VerticalText = 1 };
+enum FillPattern : int { EmptyFill = 0, SolidFill = 1 };
+
+struct SurfaceState {
+    std::uint8_t pixels[SurfaceHeight][SurfaceWidth]; // colour numbers 0..15
+    std::uint32_t generation;                         // bumped on every drawing
+    bool started;
+};
+extern SurfaceState Surface;
+
+// Starting and ending graphics: the surface is cleared to black with the
+// whole screen as viewport, colour 15, solid fill in 15, the small font
+// horizontal at size 4, and shown by the presenter found at start-up. path
+// names where drivers were loaded from; ours are part of the program, so it
+// is not used. A failure leaves graphics off and is told by GraphicsResult.
+void StartGraphics(std::int16_t driver, std::int16_t mode, const std::string &path);
+// Back to the text screen (the presenter shows it again).
+void CloseGraphics();
+bool GraphicsStarted();
+// The result of the last failed operation since the previous call (0: none);
+// reading it clears it.
+int GraphicsResult();
+
+int GreatestX(); // 639
+int GreatestY(); // 349
+
+// Later coordinates are relative to (x1, y1); with clip on, drawing stays
+// inside the rectangle. Corners in screen coordinates, inclusive.
+void SetViewport(int x1, int y1, int x2, int y2, bool clip);
+void SetFillStyle(int pattern, int colour);
+// Fills the rectangle between two corners, no outline; corners in any order.
+void FilledBar(int x1, int y1, int x2, int y2);
+void SetColour(int colour);
+int CurrentColour();
+
+void MoveTo(int x, int y);
+void MoveRelative(int dx, int dy);
+int CurrentX(); // relative to the viewport
+int CurrentY();
+
+// font 1 (triplex) or 2 (small), registered; direction 0 or 1; size 1..10.
+void SetTextStyle(int font, int direction, int size);
+// Draws at the current point; horizontal text moves the point on by its width.
+void DrawText(const std::string &text);
+// Draws with the top-left corner of the text at (x, y); the point stays.
+void DrawTextAt(int x, int y, const std::string &text);
+int TextWidth(const std::string &text);  // pixels along the text
+int TextHeight(const std::string &text); // pixels across it
+
+// For tests and presenters: the colour at a screen position (0 outside).
+std::uint8_t PixelAt(int x, int y);
+// A straight line in the current colour, viewport-relative and clipped.
+void DrawLine(int x0, int y0, int x1, int y1);
