@@ -299,6 +299,17 @@ TEST_F(MenuTest, LeftRightKeepThePulledDownState) {
     EXPECT_EQ(CharAt(20, 2), 0xC9);
 }
 
+TEST_F(MenuTest, WithoutTheOptionAnEntryWithoutSubmenuEndsThePullDown) {
+    SetMenuKeepPulledDown(MainMenu, false);
+    Press({Key::Right, Key::Down, Key::Right});
+    EXPECT_EQ(OpenMenuLevelCount(MainMenu), 2) << "a neighbour with a submenu still opens";
+    EXPECT_EQ(CharAt(20, 2), 0xC9);
+    Press({Key::Right, Key::Right, Key::Right});
+    EXPECT_EQ(OpenMenuLevelCount(MainMenu), 1);
+    EXPECT_EQ(AttrAt(10, 1), 0x0F);
+    EXPECT_EQ(CharAt(10, 2), 0xB0);
+}
+
 TEST_F(MenuTest, LeftRightOnABareBarOnlyMove) {
     Press({Key::Right, Key::Right, Key::Right, Key::Right});
     EXPECT_EQ(OpenMenuLevelCount(MainMenu), 1);
