@@ -1,0 +1,197 @@
+#include "support/tmux.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Quotes a word for /bin/sh.
+std::string Quote(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+// Runs a shell command and gives its standard output.
+std::string Run(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string Tmux(const TmuxSession &s) {
+    return "tmux -u -L " + Quote(s.socket) + " ";
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::string();
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+using Clock = std::chrono::steady_clock;
+
+bool Expired(Clock::time_point start, int timeoutMs) {
+    return Clock::now() - start > std::chrono::milliseconds(timeoutMs);
+}
+
+} // namespace
+
+TmuxSession::~TmuxSession() {
+    TmuxKill(*this);
+}
+
+bool TmuxAvailable() {
+    return std::system("tmux -V >/dev/null 2>&1") == 0;
+}
+
+bool TmuxStart(TmuxSession &s, const std::string &args, int cols, int rows) {
+    static std::atomic<int> counter{0};
+    char pattern[] = "/tmp/pfbk-e2e-XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    if (!dir) return false;
+    s.workDir = dir;
+    s.socket = "pfbk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+
+    // No user configuration; the terminal type the port assumes inside tmux.
+    const std::string conf = s.workDir + "/.tmux.conf";
+    std::ofstream(conf) << "set -g default-terminal tmux-256color\n"
+                           "set -g remain-on-exit on\n"
+                           "set -g history-limit 0\n";
+    const std::string line = "stty -g > .stty-before; " + Quote(PFBK_BINARY) + " " + args +
+                             "; code=$?; echo $code > .exit-code; stty -g > .stty-after; "
+                             "echo \"EXIT:$code\"; sleep 600";
+    const std::string cmd = Tmux(s) + "-f " + Quote(conf) + " new-session -d -s pfbk -x " +
+                            std::to_string(cols) + " -y " + std::to_string(rows) + " -c " +
+                            Quote(s.workDir) + " " + Quote("sh -c " + Quote(line));
+    if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0) return false;
+    s.running = true;
+    // The window keeps the requested size with no client attached.
+    Run(Tmux(s) + "set-option -t pfbk window-size manual");
+    return true;
+}
+
+void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys) {
+    for (const std::string &k : keys) {
+        Run(Tmux(s) + "send-keys -t pfbk " + Quote(k));
+        // Keys sent one by one, as a person types them, not as one sequence.
+        Sleep(40);
+    }
+}
+
+void TmuxType(const TmuxSession &s, const std::string &utf8) {
+    Run(Tmux(s) + "send-keys -t pfbk -l " + Quote(utf8));
+}
+
+void TmuxResize(const TmuxSession &s, int cols, int rows) {
+    Run(Tmux(s) + "resize-window -t pfbk -x " + std::to_string(cols) + " -y " +
+        std::to_string(rows));
+}
+
+std::string TmuxCapture(const TmuxSession &s, bool escapes) {
+    return Run(Tmux(s) + "capture-pane -p " + (escapes ? "-e " : "") + "-t pfbk");
+}
+
+std::vector<std::string> TmuxRows(const TmuxSession &s) {
+    std::vector<std::string> rows;
+    std::istringstream in(TmuxCapture(s));
+    for (std::string line; std::getline(in, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+bool TmuxWaitFor(const TmuxSession &s, const std::string &text, int timeoutMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (TmuxCapture(s).find(text) != std::string::npos) return true;
+        if (Expired(start, timeoutMs)) return false;
+        Sleep(30);
+    }
+}
+
+bool TmuxWaitGone(const TmuxSession &s, const std::string &text, int timeoutMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (TmuxCapture(s).find(text) == std::string::npos) return true;
+        if (Expired(start, timeoutMs)) return false;
+        Sleep(30);
+    }
+}
+
+int TmuxExitCode(const TmuxSession &s, int timeoutMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        const std::string code = Trimmed(ReadFile(s.workDir + "/.exit-code"));
+        if (!code.empty()) return std::atoi(code.c_str());
+        if (Expired(start, timeoutMs)) return -1;
+        Sleep(30);
+    }
+}
+
+int TmuxProgramPid(const TmuxSession &s) {
+    const std::string shell = Trimmed(Run(Tmux(s) + "display-message -p -t pfbk '#{pane_pid}'"));
+    if (shell.empty()) return -1;
+    const std::string children = ReadFile("/proc/" + shell + "/task/" + shell + "/children");
+    std::istringstream in(children);
+    int pid = -1;
+    for (int child; in >> child;) {
+        const std::string exe = Trimmed(ReadFile("/proc/" + std::to_string(child) + "/comm"));
+        if (exe == "pfbk") pid = child;
+    }
+    return pid;
+}
+
+std::string TmuxSttyBefore(const TmuxSession &s) {
+    return Trimmed(ReadFile(s.workDir + "/.stty-before"));
+}
+
+std::string TmuxSttyAfter(const TmuxSession &s, int timeoutMs) {
+    const auto start = Clock::now();
+    for (;;) {
+        const std::string after = Trimmed(ReadFile(s.workDir + "/.stty-after"));
+        if (!after.empty() || Expired(start, timeoutMs)) return after;
+        Sleep(30);
+    }
+}
+
+void TmuxKill(TmuxSession &s) {
+    if (s.running) {
+        Run(Tmux(s) + "kill-server");
+        s.running = false;
+    }
+    if (!s.workDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(s.workDir, ec);
+        s.workDir.clear();
+    }
+}
