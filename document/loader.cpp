@@ -1,6 +1,7 @@
 #include "document/loader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,6 +59,36 @@ long TextFileSize(const struct stat &st) {
     return -1;
 }
 
+// The line with its tabs expanded to the next multiple of 8 columns, cut to
+// 100 characters and without its first form feed, straight into the slot;
+// true when it held a form feed.
+bool PutLine(const std::string &line, LineText &slot) {
+    std::size_t out = 0;
+    const char *in = line.data(), *end = in + line.size();
+    while (in < end && out < MaxPageLineChars) {
+        const char *tab = static_cast<const char *>(std::memchr(in, '\t', end - in));
+        std::size_t run = static_cast<std::size_t>((tab ? tab : end) - in);
+        if (run > MaxPageLineChars - out) run = MaxPageLineChars - out;
+        std::memcpy(slot.text + out, in, run);
+        out += run;
+        in += run;
+        if (in < end && *in == '\t' && out < MaxPageLineChars) {
+            std::size_t next = (out / 8 + 1) * 8;
+            if (next > MaxPageLineChars) next = MaxPageLineChars;
+            std::memset(slot.text + out, ' ', next - out);
+            out = next;
+            ++in;
+        }
+    }
+    char *ff = static_cast<char *>(std::memchr(slot.text, '\f', out));
+    if (ff) {
+        std::memmove(ff, ff + 1, static_cast<std::size_t>(slot.text + out - ff - 1));
+        --out;
+    }
+    slot.len = static_cast<std::uint8_t>(out);
+    return ff != nullptr;
+}
+
 } // namespace
 
 std::string ProgressBar(long bytesRead, long fileSize) {
@@ -91,7 +122,7 @@ void LoadText(const std::string &name) {
     static TextReader reader; // 8 KB: kept off the stack
     TextReaderInit(reader, fd);
     long bytesRead = 0;
-    int shownCells = -1;
+    int shownCells = -1, sincePresent = 0;
     std::string line;
     Document.PageCount = 0;
     ClearPageBuffer(0);
@@ -105,14 +136,13 @@ void LoadText(const std::string &name) {
         if (cells != shownCells) {
             WriteInWindow(ProgressBar(bytesRead, fileSize), 3, 2, WaitAttr);
             shownCells = cells;
+            PresentIfDue();
+        } else if (++sincePresent == 64) {
+            sincePresent = 0;
+            PresentIfDue(); // also where a Ctrl-Break is noticed during a long load
         }
-        PresentIfDue();
 
-        line = Cut(ExpandTabs(line, 8), MaxPageLineChars);
-        std::size_t ff = line.find('\f');
-        if (ff != std::string::npos) line.erase(ff, 1);
-        PageSlot(0, LineCursor).assign(line);
-        if (ff != std::string::npos)
+        if (PutLine(line, PageSlot(0, LineCursor)))
             LineCursor = static_cast<std::uint8_t>(lines + 1);
         else
             ++LineCursor;

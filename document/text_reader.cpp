@@ -1,6 +1,7 @@
 #include "document/text_reader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 TextFileOps TextFileIo = {::read, ::close};
@@ -32,6 +33,8 @@ bool Fill(TextReader &r) {
         return false;
     }
     r.end = static_cast<std::size_t>(n);
+    const void *z = std::memchr(r.buf, CtrlZ, r.end);
+    r.zEnd = z ? static_cast<std::size_t>(static_cast<const unsigned char *>(z) - r.buf) : r.end;
     return true;
 }
 
@@ -39,7 +42,7 @@ bool Fill(TextReader &r) {
 
 void TextReaderInit(TextReader &r, int fd) {
     r.fd = fd;
-    r.pos = r.end = 0;
+    r.pos = r.end = r.zEnd = 0;
     r.atEof = false;
     r.failed = false;
 }
@@ -55,9 +58,10 @@ bool ReadTextLine(TextReader &r, std::string &line) {
         if (!Fill(r)) return !r.failed;
         // Scan the buffered bytes for the end of the line in one go.
         std::size_t start = r.pos;
-        std::size_t stop = start;
-        while (stop < r.end && r.buf[stop] != CR && r.buf[stop] != CtrlZ)
-            ++stop;
+        const unsigned char *from = r.buf + start, *to = r.buf + r.zEnd;
+        if (const void *cr = std::memchr(from, CR, static_cast<std::size_t>(to - from)))
+            to = static_cast<const unsigned char *>(cr);
+        std::size_t stop = static_cast<std::size_t>(to - r.buf);
         if (line.size() < MaxTextLineChars) {
             std::size_t room = MaxTextLineChars - line.size();
             std::size_t take = stop - start < room ? stop - start : room;

@@ -13,8 +13,9 @@ struct TextReader {
     int fd;
     unsigned char buf[TextBufferSize];
     std::size_t pos, end;
-    bool atEof;  // the file has no more bytes
-    bool failed; // a read of the file failed
+    std::size_t zEnd; // where the block's first Ctrl-Z lies, else end
+    bool atEof;       // the file has no more bytes
+    bool failed;      // a read of the file failed
 };
 
 void TextReaderInit(TextReader &r, int fd);
