@@ -414,6 +414,37 @@ std::int32_t CurrentCommand(Menu m) {
     return lv.current >= 0 ? lv.items[lv.current].command : 0;
 }
 
+enum MenuAction { None, Left, Right, Up, Down, Home, End, Enter, Escape, Hot, QuickPrefix };
+
+// Extended keys by their whole code, control characters by the character
+// alone (whatever key scan code comes with it).
+struct KeyBinding {
+    std::uint16_t key;
+    MenuAction action;
+};
+constexpr KeyBinding ExtendedKeys[] = {{Key::Left, Left}, {Key::Right, Right}, {Key::Up, Up},
+                                       {Key::Down, Down}, {Key::Home, Home},   {Key::End, End}};
+constexpr KeyBinding ControlChars[] = {
+    {0x13, Left},        {0x04, Right}, // Ctrl-S, Ctrl-D
+    {0x05, Up},          {0x17, Up},    // Ctrl-E, Ctrl-W
+    {0x18, Down},        {0x1A, Down},  // Ctrl-X, Ctrl-Z
+    {0x11, QuickPrefix},                // Ctrl-Q, then R or C
+    {0x0D, Enter},       {0x1B, Escape},
+};
+
+MenuAction ActionOf(std::uint16_t code) {
+    const std::uint8_t ch = code & 0xFF;
+    if (ch >= 0x20) return Hot;
+    if (ch == 0) {
+        for (const auto &b : ExtendedKeys)
+            if (b.key == code) return b.action;
+        return None; // F1 and the other extended keys do nothing
+    }
+    for (const auto &b : ControlChars)
+        if (b.key == ch) return b.action;
+    return None;
+}
+
 std::int32_t Finish(Menu m, char &lastKey, std::uint16_t code, char key, std::int32_t command) {
     m->lastKeyCode = code;
     m->pulledDown = m->open.size() > 1;
@@ -596,61 +627,8 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
             menu->selectKeys.end())
             return Finish(menu, lastKey, code, static_cast<char>(ch), CurrentCommand(menu));
 
-        enum { None, Left, Right, Up, Down, Home, End, Enter, Escape, Hot } action = None;
-        if (ch == 0) {
-            switch (code) {
-            case Key::Left:
-                action = Left;
-                break;
-            case Key::Right:
-                action = Right;
-                break;
-            case Key::Up:
-                action = Up;
-                break;
-            case Key::Down:
-                action = Down;
-                break;
-            case Key::Home:
-                action = Home;
-                break;
-            case Key::End:
-                action = End;
-                break;
-            default:
-                break; // F1 and the other extended keys do nothing
-            }
-        } else if (ch < 0x20) {
-            switch (ch) {
-            case 0x13:
-                action = Left;
-                break; // Ctrl-S
-            case 0x04:
-                action = Right;
-                break; // Ctrl-D
-            case 0x05:
-            case 0x17:
-                action = Up;
-                break; // Ctrl-E, Ctrl-W
-            case 0x18:
-            case 0x1A:
-                action = Down;
-                break; // Ctrl-X, Ctrl-Z
-            case 0x11:
-                quickPrefix = true;
-                break; // Ctrl-Q
-            case 0x0D:
-                action = Enter;
-                break;
-            case 0x1B:
-                action = Escape;
-                break;
-            default:
-                break;
-            }
-        } else {
-            action = Hot;
-        }
+        const MenuAction action = ActionOf(code);
+        if (action == QuickPrefix) quickPrefix = true;
 
         switch (action) {
         case Left:
@@ -693,6 +671,7 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
             return Finish(menu, lastKey, code, 0x0D, lv.items[lv.current].command);
         }
         case None:
+        case QuickPrefix:
             break;
         }
     }
