@@ -10,6 +10,7 @@
 #include "document/running_head.h"
 #include "shell/messages.h"
 #include "ui/cp866.h"
+#include "ui/terminal/crash_cleanup.h"
 #include "ui/varray.h"
 
 namespace {
@@ -36,6 +37,7 @@ void CreatePageStore() {
 
     const char *path = VArrayFilePath(PageStore);
     if (std::strlen(path) <= PATH_MAX) std::strcpy(CrashPath, path);
+    SetCrashCleanup(PageStoreCrashCleanup);
 }
 
 void DisposePageStore() {
