@@ -21,10 +21,16 @@ std::uint8_t Current = 1;
 
 constexpr char FieldMark = 0x01; // WriteColoured: switches to the field colour and back
 
-void ReadItem(std::uint8_t index) { CurrentItemProc(index, OptionItem, false); }
-void StoreItem(std::uint8_t index) { CurrentItemProc(index, OptionItem, true); }
+void ReadItem(std::uint8_t index) {
+    CurrentItemProc(index, OptionItem, false);
+}
+void StoreItem(std::uint8_t index) {
+    CurrentItemProc(index, OptionItem, true);
+}
 
-int DigitsOf(int n) { return static_cast<int>(NumberToText(n).size()); }
+int DigitsOf(int n) {
+    return static_cast<int>(NumberToText(n).size());
+}
 
 std::string Prefix(const OptionItemRecord &item) {
     if (item.Kind == CheckItem) return item.State ? "[X] " : "[ ] ";
@@ -59,15 +65,20 @@ std::string ClipColoured(const std::string &line, int cells) {
 }
 
 // The cells from window column col to the window's right edge.
-int RoomFrom(int col) { return Video.window.x2 - (Video.window.x1 + col - 1) + 1; }
+int RoomFrom(int col) {
+    return Video.window.x2 - (Video.window.x1 + col - 1) + 1;
+}
 
-int FieldColumn() { return GroupColumn + static_cast<int>(OptionItem.Label.size()); }
-int ItemRow() { return GroupRow + Current - 1; }
+int FieldColumn() {
+    return GroupColumn + static_cast<int>(OptionItem.Label.size());
+}
+int ItemRow() {
+    return GroupRow + Current - 1;
+}
 } // namespace
 
 void DrawOptionGroup(std::uint8_t column, std::uint8_t row, std::uint8_t count) {
-    const std::uint8_t attrs[4] = {OptionTextAttr, OptionFieldAttr, OptionTextAttr,
-                                   OptionTextAttr};
+    const std::uint8_t attrs[4] = {OptionTextAttr, OptionFieldAttr, OptionTextAttr, OptionTextAttr};
     for (std::uint8_t i = 1; i <= count; ++i) {
         ReadItem(i);
         std::string line = ClipColoured(ItemLine(OptionItem), RoomFrom(column));
@@ -97,8 +108,8 @@ bool EditNumberItem() {
 bool EditTextItem() {
     bool escaped = false;
     std::string text = OptionItem.Text;
-    EditString("", ItemRow(), FieldColumn(), OptionItem.Width, 0, OptionFieldAttr,
-               OptionFieldAttr, escaped, text);
+    EditString("", ItemRow(), FieldColumn(), OptionItem.Width, 0, OptionFieldAttr, OptionFieldAttr,
+               escaped, text);
     if (!escaped) OptionItem.Text = text;
     return escaped;
 }
@@ -124,8 +135,10 @@ std::uint8_t RunOptionGroup(std::uint8_t column, std::uint8_t row, std::uint8_t 
         std::uint16_t key;
         if (OptionItem.Kind == FieldItem) {
             bool escaped = OptionItem.State == NumberField ? EditNumberItem() : EditTextItem();
-            if (escaped) exit = ExitEsc;
-            else StoreItem(Current);
+            if (escaped)
+                exit = ExitEsc;
+            else
+                StoreItem(Current);
             key = EditLastKey;
         } else {
             key = ReadKeyCode();
@@ -171,4 +184,6 @@ std::uint8_t RunOptionGroup(std::uint8_t column, std::uint8_t row, std::uint8_t 
     return exit;
 }
 
-void InitOptionGroups() { EditWindowRelative = true; }
+void InitOptionGroups() {
+    EditWindowRelative = true;
+}

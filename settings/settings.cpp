@@ -16,26 +16,44 @@ SettingsRecord Settings;
 std::string SettingsFileName = "PFBK.SET";
 
 const std::uint8_t SettingsSignature[SettingsSignatureSize] = {
-    'P', 'a', 'm', 'f', 'l', 'e', 'x', ' ', 'P', 'r', 'i', 'n', 't', 'i', 'n',
-    'g', ' ', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' ', 'f', 'i', 'l', 'e',
-    ',', ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n', ' ', '1', '.', '1', 0x0D, 0x0A,
+    'P',  'a', 'm', 'f', 'l', 'e', 'x', ' ', 'P', 'r', 'i', 'n', 't', 'i',  'n',
+    'g',  ' ', 's', 'e', 't', 't', 'i', 'n', 'g', 's', ' ', 'f', 'i', 'l',  'e',
+    ',',  ' ', 'v', 'e', 'r', 's', 'i', 'o', 'n', ' ', '1', '.', '1', 0x0D, 0x0A,
     0x1A, 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
 
 namespace {
-long SysWrite(int fd, const void *buf, std::size_t n) { return ::write(fd, buf, n); }
-int SysClose(int fd) { return ::close(fd); }
+long SysWrite(int fd, const void *buf, std::size_t n) {
+    return ::write(fd, buf, n);
+}
+int SysClose(int fd) {
+    return ::close(fd);
+}
 
-void CannotOpen() { ErrorBox("Не могу открыть файл"_cp); }
-void CannotRead() { ErrorBox("Не могу прочесть файл"_cp); }
-void BadData() { ErrorBox("Неверный файл данных"_cp); }
-void WriteError() { ErrorBox("Ошибка записи на диск"_cp); }
-void CannotClose() { ErrorBox("Не могу закрыть файл"_cp); }
+void CannotOpen() {
+    ErrorBox("Не могу открыть файл"_cp);
+}
+void CannotRead() {
+    ErrorBox("Не могу прочесть файл"_cp);
+}
+void BadData() {
+    ErrorBox("Неверный файл данных"_cp);
+}
+void WriteError() {
+    ErrorBox("Ошибка записи на диск"_cp);
+}
+void CannotClose() {
+    ErrorBox("Не могу закрыть файл"_cp);
+}
 
-bool IsBoolean(std::uint8_t b) { return b <= 1; }
+bool IsBoolean(std::uint8_t b) {
+    return b <= 1;
+}
 
 // DOS refuses to open a read-only file for writing, whoever asks; a file
 // without any write permission stands for one, also for root.
-bool WritableFile(const struct stat &st) { return (st.st_mode & 0222) != 0; }
+bool WritableFile(const struct stat &st) {
+    return (st.st_mode & 0222) != 0;
+}
 
 // Reads up to n bytes, as many as the file has; -1 on a read error.
 long ReadFully(int fd, std::uint8_t *buf, std::size_t n) {
@@ -92,7 +110,9 @@ mode_t NewFileMode() {
 
 SettingsFileOps SettingsIo = {SysWrite, SysClose};
 
-void UseDefaultSettingsIo() { SettingsIo = {SysWrite, SysClose}; }
+void UseDefaultSettingsIo() {
+    SettingsIo = {SysWrite, SysClose};
+}
 
 void SetDefaultSettings(SettingsRecord &r) {
     std::memset(&r, 0, sizeof r);
@@ -110,24 +130,27 @@ void SetDefaultSettings(SettingsRecord &r) {
     r.UnderlineHead = 0;
 }
 
-void SetDefaultSettings() { SetDefaultSettings(Settings); }
+void SetDefaultSettings() {
+    SetDefaultSettings(Settings);
+}
 
 bool SettingsUsable(const SettingsRecord &r) {
     // The page images hold at most 53 text lines; the dialog edits the
     // numbering start as 1..255, so an offset of 255 could not be shown.
-    return r.LinesPerPage >= 1 && r.LinesPerPage <= 53 && r.LeftMargin <= 10 &&
-           r.HeadAlign <= 2 && r.NumberOffset <= 254 && r.HeadText.len <= 117 &&
-           IsBoolean(r.NumberPages) && IsBoolean(r.HeadAtTop) &&
-           IsBoolean(r.NoNumberOnFirstPage) && IsBoolean(r.UnderlineHead);
+    return r.LinesPerPage >= 1 && r.LinesPerPage <= 53 && r.LeftMargin <= 10 && r.HeadAlign <= 2 &&
+           r.NumberOffset <= 254 && r.HeadText.len <= 117 && IsBoolean(r.NumberPages) &&
+           IsBoolean(r.HeadAtTop) && IsBoolean(r.NoNumberOnFirstPage) && IsBoolean(r.UnderlineHead);
 }
 
 bool ParseSettingsFile(const std::uint8_t *data, std::size_t n, SettingsRecord &out,
                        SettingsProblem &problem) {
     problem = SettingsProblem::None;
-    if (!data || n < SettingsSignatureSize) problem = SettingsProblem::CannotRead;
+    if (!data || n < SettingsSignatureSize)
+        problem = SettingsProblem::CannotRead;
     else if (std::memcmp(data, SettingsSignature, SettingsSignatureSize) != 0)
         problem = SettingsProblem::BadData;
-    else if (n < SettingsFileSize) problem = SettingsProblem::CannotRead;
+    else if (n < SettingsFileSize)
+        problem = SettingsProblem::CannotRead;
     else {
         SettingsRecord r;
         std::memcpy(&r, data + SettingsSignatureSize, sizeof r);
@@ -170,8 +193,10 @@ void LoadSettings() {
     if (!ok) {
         SettingsIo.close(fd);
         SetDefaultSettings();
-        if (problem == SettingsProblem::BadData) BadData();
-        else CannotRead();
+        if (problem == SettingsProblem::BadData)
+            BadData();
+        else
+            CannotRead();
         return;
     }
     Settings = loaded;
@@ -204,8 +229,7 @@ void SaveSettings() {
     std::uint8_t data[SettingsFileSize];
     BuildSettingsFile(Settings, data);
     if (!WriteFully(fd, data, SettingsSignatureSize) ||
-        !WriteFully(fd, data + SettingsSignatureSize, sizeof(SettingsRecord)) ||
-        ::fsync(fd) != 0) {
+        !WriteFully(fd, data + SettingsSignatureSize, sizeof(SettingsRecord)) || ::fsync(fd) != 0) {
         SettingsIo.close(fd);
         ::unlink(temp.c_str());
         WriteError();

@@ -12,18 +12,18 @@
 constexpr char NumberPlaceholder = 0x10;
 
 struct SettingsRecord {
-    std::uint8_t NumberOffset;        // numbering start minus one
-    std::uint8_t NumberPages;         // boolean: pages carry a number
-    std::uint8_t LeftMargin;          // blanks before every body line
-    PString<117> HeadText;            // running-head text
-    std::uint8_t HeadAlign;           // 0 left, 1 right, 2 centre
-    std::uint8_t HeadAtTop;           // boolean: head above the body
-    std::uint8_t LineWidth;           // width every page line is padded to
-    std::uint8_t LinesPerPage;        // text lines cut into one page
+    std::uint8_t NumberOffset; // numbering start minus one
+    std::uint8_t NumberPages;  // boolean: pages carry a number
+    std::uint8_t LeftMargin;   // blanks before every body line
+    PString<117> HeadText;     // running-head text
+    std::uint8_t HeadAlign;    // 0 left, 1 right, 2 centre
+    std::uint8_t HeadAtTop;    // boolean: head above the body
+    std::uint8_t LineWidth;    // width every page line is padded to
+    std::uint8_t LinesPerPage; // text lines cut into one page
     std::uint8_t Reserved1;
     std::uint8_t NoNumberOnFirstPage; // boolean
     std::uint8_t Reserved2;
-    std::uint8_t UnderlineHead;       // boolean
+    std::uint8_t UnderlineHead; // boolean
 };
 static_assert(sizeof(SettingsRecord) == 129);
 static_assert(offsetof(SettingsRecord, NumberOffset) == 0);

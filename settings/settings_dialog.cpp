@@ -32,8 +32,8 @@ struct Group {
 };
 
 const Group Groups[5] = {
-    {PageLayoutItems, 2, 2, 2},  {NumberingItems, 29, 2, 3}, {HeadTextItems, 2, 8, 2},
-    {HeadAlignItems, 2, 12, 3},  {HeadPlaceItems, 29, 12, 2},
+    {PageLayoutItems, 2, 2, 2}, {NumberingItems, 29, 2, 3},  {HeadTextItems, 2, 8, 2},
+    {HeadAlignItems, 2, 12, 3}, {HeadPlaceItems, 29, 12, 2},
 };
 
 void DrawFrame() {
@@ -67,25 +67,35 @@ const std::string &OptionLabels(int index) {
 
 void PageLayoutItems(std::uint8_t index, OptionItemRecord &item, bool store) {
     if (index == 1) {
-        if (store) Settings.LinesPerPage = item.Value;
-        else NumberItem(item, 1, 1, 53, Settings.LinesPerPage);
+        if (store)
+            Settings.LinesPerPage = item.Value;
+        else
+            NumberItem(item, 1, 1, 53, Settings.LinesPerPage);
     } else if (index == 2) {
-        if (store) Settings.LeftMargin = item.Value;
-        else NumberItem(item, 2, 0, 10, Settings.LeftMargin);
+        if (store)
+            Settings.LeftMargin = item.Value;
+        else
+            NumberItem(item, 2, 0, 10, Settings.LeftMargin);
     }
 }
 
 void NumberingItems(std::uint8_t index, OptionItemRecord &item, bool store) {
     if (index == 1) {
-        if (store) Settings.NumberPages = item.State;
-        else ToggleItem(item, CheckItem, 3, Settings.NumberPages);
+        if (store)
+            Settings.NumberPages = item.State;
+        else
+            ToggleItem(item, CheckItem, 3, Settings.NumberPages);
     } else if (index == 2) {
-        if (store) Settings.NoNumberOnFirstPage = item.State;
-        else ToggleItem(item, CheckItem, 4, Settings.NoNumberOnFirstPage);
+        if (store)
+            Settings.NoNumberOnFirstPage = item.State;
+        else
+            ToggleItem(item, CheckItem, 4, Settings.NoNumberOnFirstPage);
     } else if (index == 3) {
         // Shown and edited as the number of the first page, 1..255.
-        if (store) Settings.NumberOffset = static_cast<std::uint8_t>(item.Value - 1);
-        else NumberItem(item, 5, 1, 255, static_cast<std::uint8_t>(Settings.NumberOffset + 1));
+        if (store)
+            Settings.NumberOffset = static_cast<std::uint8_t>(item.Value - 1);
+        else
+            NumberItem(item, 5, 1, 255, static_cast<std::uint8_t>(Settings.NumberOffset + 1));
     }
 }
 
@@ -101,8 +111,10 @@ void HeadTextItems(std::uint8_t index, OptionItemRecord &item, bool store) {
             item.Width = HeadTextWidth;
         }
     } else if (index == 2) {
-        if (store) Settings.UnderlineHead = item.State;
-        else ToggleItem(item, CheckItem, 7, Settings.UnderlineHead);
+        if (store)
+            Settings.UnderlineHead = item.State;
+        else
+            ToggleItem(item, CheckItem, 7, Settings.UnderlineHead);
     }
 }
 
@@ -117,8 +129,10 @@ void HeadAlignItems(std::uint8_t index, OptionItemRecord &item, bool store) {
 
 void HeadPlaceItems(std::uint8_t index, OptionItemRecord &item, bool store) {
     if (index == 1) {
-        if (store) Settings.HeadAtTop = item.State;
-        else ToggleItem(item, RadioItem, 11, Settings.HeadAtTop != 0);
+        if (store)
+            Settings.HeadAtTop = item.State;
+        else
+            ToggleItem(item, RadioItem, 11, Settings.HeadAtTop != 0);
     } else if (index == 2) {
         // Selecting this one clears item 1, which stores the choice.
         if (!store) ToggleItem(item, RadioItem, 12, Settings.HeadAtTop == 0);

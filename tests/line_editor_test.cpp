@@ -11,7 +11,7 @@
 namespace {
 
 class LineEditor : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetEditKeys();
         EditTrimBlanks = true;
@@ -35,8 +35,10 @@ struct Step {
 
 void Push(const std::vector<Step> &steps) {
     for (const Step &s : steps)
-        if (s.text.empty()) HeadlessPushKey(s.key);
-        else HeadlessType(s.text);
+        if (s.text.empty())
+            HeadlessPushKey(s.key);
+        else
+            HeadlessType(s.text);
 }
 
 struct Edited {
@@ -67,7 +69,10 @@ TEST_F(LineEditor, EditingKeys) {
         {"an editing key first keeps it", "Page", {Key::Left, "x", Key::Enter}, "Pagxe"},
         {"Home then insert", "Page", {Key::Home, "A", Key::Enter}, "APage"},
         {"Backspace first", "Page", {Key::Backspace, Key::Enter}, "Pag"},
-        {"Backspace at the start does nothing", "ab", {Key::Home, Key::Backspace, Key::Enter}, "ab"},
+        {"Backspace at the start does nothing",
+         "ab",
+         {Key::Home, Key::Backspace, Key::Enter},
+         "ab"},
         {"Del at the cursor", "abc", {Key::Home, Key::Del, Key::Right, Key::Del, Key::Enter}, "b"},
         {"Del at the end does nothing", "abc", {Key::Del, Key::Enter}, "abc"},
         {"Right stops at the end", "ab", {Key::Right, Key::Right, "c", Key::Enter}, "abc"},
@@ -75,21 +80,31 @@ TEST_F(LineEditor, EditingKeys) {
         {"Ins overwrites", "abc", {Key::Home, Key::Ins, "XY", Key::Enter}, "XYc"},
         {"overwrite past the end appends", "ab", {Key::Ins, Key::Left, "XYZ", Key::Enter}, "aXYZ"},
         {"Ins twice inserts again", "ab", {Key::Home, Key::Ins, Key::Ins, "X", Key::Enter}, "Xab"},
-        {"Ctrl-Left to the word start", "one two three", {Key::CtrlLeft, "X", Key::Enter},
+        {"Ctrl-Left to the word start",
+         "one two three",
+         {Key::CtrlLeft, "X", Key::Enter},
          "one two Xthree"},
         {"Ctrl-Left over blanks", "one two  ", {Key::CtrlLeft, "X", Key::Enter}, "one Xtwo"},
-        {"Ctrl-Right to the next word", "one two three",
-         {Key::Home, Key::CtrlRight, "X", Key::Enter}, "one Xtwo three"},
-        {"Ctrl-Right at the last word goes to the end", "one two",
-         {Key::Home, Key::CtrlRight, Key::CtrlRight, "X", Key::Enter}, "one twoX"},
+        {"Ctrl-Right to the next word",
+         "one two three",
+         {Key::Home, Key::CtrlRight, "X", Key::Enter},
+         "one Xtwo three"},
+        {"Ctrl-Right at the last word goes to the end",
+         "one two",
+         {Key::Home, Key::CtrlRight, Key::CtrlRight, "X", Key::Enter},
+         "one twoX"},
         {"Ctrl-P Ctrl-P types 0x10", "Page ", {Key::End, CtrlP, CtrlP, Key::Enter}, "Page \x10"},
         {"Ctrl-P Enter types CR", "", {CtrlP, Key::Enter, Key::Enter}, "\r"},
         {"Ctrl-P Esc types ESC", "a", {Key::End, CtrlP, Key::Esc, Key::Enter}, "a\x1b"},
         {"Ctrl-P as the first key replaces", "Page", {CtrlP, CtrlP, Key::Enter}, "\x10"},
-        {"Ctrl-P then an arrow types nothing", "ab", {Key::End, CtrlP, Key::Left, "c", Key::Enter},
+        {"Ctrl-P then an arrow types nothing",
+         "ab",
+         {Key::End, CtrlP, Key::Left, "c", Key::Enter},
          "abc"},
-        {"unbound keys are ignored and keep the text", "ab",
-         {Key::F1, Key::Up, Key::Tab, Key::Enter}, "ab"},
+        {"unbound keys are ignored and keep the text",
+         "ab",
+         {Key::F1, Key::Up, Key::Tab, Key::Enter},
+         "ab"},
         {"unbound keys first do not count as the first key", "ab", {Key::F1, "z", Key::Enter}, "z"},
         {"Cyrillic enters as CP866", "", {"Привет, ёж", Key::Enter}, "Привет, ёж"},
         {"Ctrl-H is Backspace too", "ab", {0x2308, Key::Enter}, "a"},
@@ -143,7 +158,8 @@ TEST_F(LineEditor, FieldAttributesCursorAndControlCharacters) {
     EXPECT_EQ(cell(11).attr, 0x1F);
     EXPECT_EQ(cell(13).ch, 'P') << "a control character shown as its letter";
     EXPECT_EQ(cell(13).attr, 0x1E);
-    for (int c = 14; c <= 17; ++c) EXPECT_EQ(cell(c), (Cell{' ', 0x1F})) << c;
+    for (int c = 14; c <= 17; ++c)
+        EXPECT_EQ(cell(c), (Cell{' ', 0x1F})) << c;
     EXPECT_EQ(cell(18).attr, 0x07) << "the field is max length + 1 cells";
     EXPECT_EQ(shown.cursorX, 14);
     EXPECT_EQ(shown.cursorY, 3);
@@ -173,7 +189,8 @@ TEST_F(LineEditor, WindowRelativePositions) {
 TEST_F(LineEditor, TextLongerThanTheFieldIsKeptAndScrolled) {
     // Only a settings file brings such a text; the field scrolls over it.
     std::string longText;
-    for (int i = 0; i < 117; ++i) longText.push_back(static_cast<char>('a' + i % 26));
+    for (int i = 0; i < 117; ++i)
+        longText.push_back(static_cast<char>('a' + i % 26));
     static VideoState shown;
     HeadlessOnEmpty([] {
         shown = Video;
@@ -222,7 +239,8 @@ TEST_F(LineEditor, KeyTableRefusals) {
     EXPECT_TRUE(MapEditKey(20, 1, Key::F1));
     EXPECT_TRUE(MapEditKey(21, 1, Key::F1)) << "rebinding takes no new entry";
     int added = 0;
-    while (MapEditKey(22, 1, static_cast<std::uint16_t>(0x6800 + added)) && added < 1000) ++added;
+    while (MapEditKey(22, 1, static_cast<std::uint16_t>(0x6800 + added)) && added < 1000)
+        ++added;
     EXPECT_LT(added, 1000) << "the table has an end";
     EXPECT_TRUE(MapEditKey(0, 1, 0x6800));
     EXPECT_TRUE(MapEditKey(23, 1, Key::F10)) << "room again after an unbinding";
@@ -244,16 +262,25 @@ TEST_F(LineEditor, IntegerEditorRefusesBadNumbers) {
         {"the old value kept", 1, 53, 53, {Key::Enter}, 53, 0},
         {"0 refused", 1, 255, 1, {"0", Key::Enter, Key::Backspace, "9", Key::Enter}, 9, 1},
         {"256 refused", 1, 255, 1, {"256", Key::Enter, Key::Backspace, Key::Enter}, 25, 1},
-        {"abc refused", 1, 255, 1,
+        {"abc refused",
+         1,
+         255,
+         1,
          {"abc", Key::Enter, Key::Enter, Key::Backspace, Key::Backspace, Key::Backspace, "12",
           Key::Enter},
-         12, 2},
+         12,
+         2},
         {"empty refused", 0, 10, 4, {Key::Backspace, Key::Enter, "3", Key::Enter}, 3, 1},
         {"blanks around a number", 0, 10, 4, {" 7", Key::Enter}, 7, 0},
         {"a sign", -5, 5, 0, {"-5", Key::Enter}, -5, 0},
         {"min = max takes any value", 5, 5, 5, {"-300", Key::Enter}, -300, 0},
-        {"min = max still wants a number", 5, 5, 5, {"x", Key::Enter, Key::Backspace, "1", Key::Enter},
-         1, 1},
+        {"min = max still wants a number",
+         5,
+         5,
+         5,
+         {"x", Key::Enter, Key::Backspace, "1", Key::Enter},
+         1,
+         1},
     };
     for (const NumberCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,9 +353,9 @@ TEST(ParseEditNumber, Forms) {
         long value;
     };
     const Case cases[] = {
-        {"42", false, true, 42},      {" 42 ", false, true, 42},   {"-1", false, false, 0},
-        {"-1", true, true, -1},       {"+3", true, true, 3},       {"4 2", false, false, 0},
-        {"", false, false, 0},        {"-", true, false, 0},       {"99999999999", false, false, 0},
+        {"42", false, true, 42},   {" 42 ", false, true, 42}, {"-1", false, false, 0},
+        {"-1", true, true, -1},    {"+3", true, true, 3},     {"4 2", false, false, 0},
+        {"", false, false, 0},     {"-", true, false, 0},     {"99999999999", false, false, 0},
         {"0x10", false, false, 0},
     };
     for (const Case &c : cases) {

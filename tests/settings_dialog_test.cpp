@@ -19,7 +19,7 @@ namespace {
 const std::uint16_t CtrlP = 0x1910;
 
 class ModesDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool built = false;
         if (!built) {
@@ -49,8 +49,10 @@ struct Step {
 
 void RunDialog(const std::vector<Step> &steps) {
     for (const Step &s : steps)
-        if (s.text.empty()) HeadlessPushKey(s.key);
-        else HeadlessType(s.text);
+        if (s.text.empty())
+            HeadlessPushKey(s.key);
+        else
+            HeadlessType(s.text);
     SettingsDialog();
     EXPECT_EQ(HeadlessPendingKeys(), 0u) << "the dialog ended where the script did";
 }
@@ -73,10 +75,13 @@ VideoState RunAndLook(const std::vector<Step> &steps, std::uint16_t then = Key::
 
 std::string Text(const VideoState &v, int row, int c1, int c2) {
     std::string s;
-    for (int c = c1; c <= c2; ++c) s.push_back(static_cast<char>(v.cells[row - 1][c - 1].ch));
+    for (int c = c1; c <= c2; ++c)
+        s.push_back(static_cast<char>(v.cells[row - 1][c - 1].ch));
     return Cp866ToUtf8(s);
 }
-std::uint8_t Attr(const VideoState &v, int col, int row) { return v.cells[row - 1][col - 1].attr; }
+std::uint8_t Attr(const VideoState &v, int col, int row) {
+    return v.cells[row - 1][col - 1].attr;
+}
 
 SettingsRecord Defaults() {
     SettingsRecord r;
@@ -96,13 +101,16 @@ TEST_F(ModesDialog, DefaultScreen) {
     EXPECT_EQ(Text(v, 7, 35, 57), "[X] Нумеровать страницы");
     EXPECT_EQ(Text(v, 8, 35, 74), "[ ] На первой странице номер не печатать");
     EXPECT_EQ(Text(v, 9, 35, 63), "Вести нумерацию с номера  1  ");
-    EXPECT_EQ(Text(v, 11, 6, 76), "╟" + std::string() + [] {
-        std::string s;
-        for (int i = 0; i < 28; ++i) s += "─";
-        s += " Колонтитул ";
-        for (int i = 0; i < 29; ++i) s += "─";
-        return s + "╢";
-    }());
+    EXPECT_EQ(
+        Text(v, 11, 6, 76), "╟" + std::string() + [] {
+            std::string s;
+            for (int i = 0; i < 28; ++i)
+                s += "─";
+            s += " Колонтитул ";
+            for (int i = 0; i < 29; ++i)
+                s += "─";
+            return s + "╢";
+        }());
     EXPECT_EQ(Text(v, 13, 8, 24), "Колонтитул Page ►");
     EXPECT_EQ(Text(v, 13, 25, 75), std::string(51, ' '));
     EXPECT_EQ(v.cells[12][24 - 1].ch, 0x10);
@@ -119,16 +127,21 @@ TEST_F(ModesDialog, DefaultScreen) {
     // Colours: item lines 0x1F, values 0x0F, captions 0x1E.
     EXPECT_EQ(Attr(v, 8, 7), 0x1F);
     EXPECT_EQ(Attr(v, 25, 7), 0x1F);
-    for (int c = 26; c <= 28; ++c) EXPECT_EQ(Attr(v, c, 7), 0x0F) << c;
+    for (int c = 26; c <= 28; ++c)
+        EXPECT_EQ(Attr(v, c, 7), 0x0F) << c;
     EXPECT_EQ(Attr(v, 29, 7), 0x1F);
-    for (int c = 21; c <= 23; ++c) EXPECT_EQ(Attr(v, c, 8), 0x0F) << c;
-    for (int c = 60; c <= 63; ++c) EXPECT_EQ(Attr(v, c, 9), 0x0F) << c;
+    for (int c = 21; c <= 23; ++c)
+        EXPECT_EQ(Attr(v, c, 8), 0x0F) << c;
+    for (int c = 60; c <= 63; ++c)
+        EXPECT_EQ(Attr(v, c, 9), 0x0F) << c;
     EXPECT_EQ(Attr(v, 64, 9), 0x1F);
     EXPECT_EQ(Attr(v, 18, 13), 0x1F);
-    for (int c = 19; c <= 74; ++c) EXPECT_EQ(Attr(v, c, 13), 0x0F) << c;
+    for (int c = 19; c <= 74; ++c)
+        EXPECT_EQ(Attr(v, c, 13), 0x0F) << c;
     EXPECT_EQ(Attr(v, 75, 13), 0x1F);
     EXPECT_EQ(Attr(v, 34, 11), 0x1F);
-    for (int c = 35; c <= 46; ++c) EXPECT_EQ(Attr(v, c, 11), 0x1E) << c;
+    for (int c = 35; c <= 46; ++c)
+        EXPECT_EQ(Attr(v, c, 11), 0x1E) << c;
     EXPECT_EQ(Attr(v, 47, 11), 0x1F);
     EXPECT_EQ(Attr(v, 12, 16), 0x1E);
     EXPECT_EQ(Attr(v, 39, 16), 0x1E);
@@ -157,37 +170,41 @@ TEST_F(ModesDialog, MovingAndToggling) {
         std::function<void(SettingsRecord &)> change; // from the defaults
     };
     const Case cases[] = {
-        {"Tab to group 2, Space flips the check box", {Key::Tab, Key::Space, Key::Enter},
+        {"Tab to group 2, Space flips the check box",
+         {Key::Tab, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.NumberPages = 0; }},
-        {"Space twice flips back", {Key::Tab, Key::Space, Key::Space, Key::Enter},
+        {"Space twice flips back",
+         {Key::Tab, Key::Space, Key::Space, Key::Enter},
          [](SettingsRecord &) {}},
-        {"Shift-Tab in group 1 goes to group 5", {Key::ShiftTab, Key::Space, Key::Enter},
+        {"Shift-Tab in group 1 goes to group 5",
+         {Key::ShiftTab, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.HeadAtTop = 1; }},
-        {"Tab in group 5 goes to group 1", {Key::ShiftTab, Key::Tab, Key::Tab, Key::Space,
-                                            Key::Enter},
+        {"Tab in group 5 goes to group 1",
+         {Key::ShiftTab, Key::Tab, Key::Tab, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.NumberPages = 0; }},
-        {"five Tabs come round", {Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab,
-                                  Key::Space, Key::Enter},
+        {"five Tabs come round",
+         {Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Tab, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.NumberPages = 0; }},
-        {"Up on the first item goes to the last", {Key::Tab, Key::Up, Key::Up, Key::Space,
-                                                   Key::Enter},
+        {"Up on the first item goes to the last",
+         {Key::Tab, Key::Up, Key::Up, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.NoNumberOnFirstPage = 1; }},
         {"Down on the last item goes to the first",
          {Key::ShiftTab, Key::ShiftTab, Key::Down, Key::Down, Key::Down, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.HeadAlign = 0; }},
         {"re-entering a group starts at its first item",
-         {Key::ShiftTab, Key::ShiftTab, Key::Down, Key::Tab, Key::ShiftTab, Key::Space,
-          Key::Enter},
+         {Key::ShiftTab, Key::ShiftTab, Key::Down, Key::Tab, Key::ShiftTab, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.HeadAlign = 0; }},
-        {"a radio button selects its value", {Key::ShiftTab, Key::ShiftTab, Key::Down, Key::Space,
-                                              Key::Enter},
+        {"a radio button selects its value",
+         {Key::ShiftTab, Key::ShiftTab, Key::Down, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.HeadAlign = 1; }},
         {"Space on the selected radio button keeps it",
          {Key::ShiftTab, Key::ShiftTab, Key::Up, Key::Space, Key::Space, Key::Enter},
          [](SettingsRecord &) {}},
         {"the top and then the bottom again",
-         {Key::ShiftTab, Key::Space, Key::Down, Key::Space, Key::Enter}, [](SettingsRecord &) {}},
-        {"underline check box", {Key::Tab, Key::Tab, Key::Down, Key::Space, Key::Enter},
+         {Key::ShiftTab, Key::Space, Key::Down, Key::Space, Key::Enter},
+         [](SettingsRecord &) {}},
+        {"underline check box",
+         {Key::Tab, Key::Tab, Key::Down, Key::Space, Key::Enter},
          [](SettingsRecord &r) { r.UnderlineHead = 1; }},
         {"other keys on a check box do nothing",
          {Key::Tab, Key::Char('x'), Key::Left, Key::Right, Key::F1, Key::Home, Key::Enter},
@@ -198,16 +215,22 @@ TEST_F(ModesDialog, MovingAndToggling) {
              r.LinesPerPage = 20;
              r.LeftMargin = 7;
          }},
-        {"Enter in a field keeps what was typed", {Key::Tab, Key::Tab, "Стр. ", CtrlP, CtrlP,
-                                                   Key::Enter},
+        {"Enter in a field keeps what was typed",
+         {Key::Tab, Key::Tab, "Стр. ", CtrlP, CtrlP, Key::Enter},
          [](SettingsRecord &r) { r.HeadText.assign("Стр. "_cp + NumberPlaceholder); }},
-        {"Space in a field is typed", {Key::Tab, Key::Tab, Key::End, Key::Space, "x", Key::Enter},
-         [](SettingsRecord &r) { r.HeadText.assign(std::string("Page ") + NumberPlaceholder + " x"); }},
-        {"numbering start 1", {Key::Tab, Key::Up, "1", Key::Enter},
+        {"Space in a field is typed",
+         {Key::Tab, Key::Tab, Key::End, Key::Space, "x", Key::Enter},
+         [](SettingsRecord &r) {
+             r.HeadText.assign(std::string("Page ") + NumberPlaceholder + " x");
+         }},
+        {"numbering start 1",
+         {Key::Tab, Key::Up, "1", Key::Enter},
          [](SettingsRecord &r) { r.NumberOffset = 0; }},
-        {"numbering start 255", {Key::Tab, Key::Up, "255", Key::Enter},
+        {"numbering start 255",
+         {Key::Tab, Key::Up, "255", Key::Enter},
          [](SettingsRecord &r) { r.NumberOffset = 254; }},
-        {"margin 10 and lines 53", {"53", Key::Down, "10", Key::Enter},
+        {"margin 10 and lines 53",
+         {"53", Key::Down, "10", Key::Enter},
          [](SettingsRecord &r) { r.LeftMargin = 10; }},
     };
     for (const Case &c : cases) {
@@ -258,13 +281,13 @@ TEST_F(ModesDialog, BadNumbersBeepAndStay) {
 
 TEST_F(ModesDialog, EscUndoesEverything) {
     const std::vector<Step> changes = {
-        Key::Tab,      Key::Space,               // numbering off
-        Key::ShiftTab, "20",       Key::Down,    // lines per page
-        "5",           Key::Tab,                 // margin
-        Key::Up,       "9",        Key::Tab,     // numbering start
-        "Глава",       Key::Down,  Key::Space,   // head text, underline
-        Key::Tab,      Key::Space,               // left alignment
-        Key::Tab,      Key::Space,               // head at the top
+        Key::Tab,      Key::Space,             // numbering off
+        Key::ShiftTab, "20",       Key::Down,  // lines per page
+        "5",           Key::Tab,               // margin
+        Key::Up,       "9",        Key::Tab,   // numbering start
+        "Глава",       Key::Down,  Key::Space, // head text, underline
+        Key::Tab,      Key::Space,             // left alignment
+        Key::Tab,      Key::Space,             // head at the top
     };
     struct Case {
         const char *name;
@@ -308,7 +331,8 @@ TEST_F(ModesDialog, HeadTextLimits) {
     // A longer text from a file is shown cut inside the frame and kept
     // when the user passes through its field.
     std::string fromFile;
-    for (int i = 0; i < 117; ++i) fromFile.push_back(static_cast<char>('A' + i % 26));
+    for (int i = 0; i < 117; ++i)
+        fromFile.push_back(static_cast<char>('A' + i % 26));
     Settings.HeadText.assign(fromFile);
     VideoState v = RunAndLook({Key::Tab, Key::Tab, Key::Down, Key::Up, Key::Down}, Key::Enter);
     EXPECT_EQ(Settings.HeadText.str(), fromFile);

@@ -32,7 +32,7 @@ void RecordMessage() {
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     std::string dir;
     std::string path;
 
@@ -74,7 +74,8 @@ protected:
         std::vector<std::string> names;
         DIR *d = opendir(dir.c_str());
         while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
         closedir(d);
         return names;
     }
@@ -90,10 +91,10 @@ bool Same(const SettingsRecord &a, const SettingsRecord &b) {
     // HeadText bytes past the length carry no meaning.
     return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
            a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
-           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop &&
-           a.LineWidth == b.LineWidth && a.LinesPerPage == b.LinesPerPage &&
-           a.Reserved1 == b.Reserved1 && a.NoNumberOnFirstPage == b.NoNumberOnFirstPage &&
-           a.Reserved2 == b.Reserved2 && a.UnderlineHead == b.UnderlineHead;
+           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop && a.LineWidth == b.LineWidth &&
+           a.LinesPerPage == b.LinesPerPage && a.Reserved1 == b.Reserved1 &&
+           a.NoNumberOnFirstPage == b.NoNumberOnFirstPage && a.Reserved2 == b.Reserved2 &&
+           a.UnderlineHead == b.UnderlineHead;
 }
 
 // A record unlike the defaults in every field the dialog sets.
@@ -229,8 +230,10 @@ TEST_F(SettingsFile, LoadCases) {
         Messages.clear();
         std::memset(&Settings, 0xEE, sizeof Settings);
         LoadSettings();
-        if (c.message.empty()) EXPECT_TRUE(Messages.empty());
-        else EXPECT_EQ(Messages, std::vector<std::string>{c.message});
+        if (c.message.empty())
+            EXPECT_TRUE(Messages.empty());
+        else
+            EXPECT_EQ(Messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(Same(Settings, c.loads ? Custom() : Defaults()));
     }
 }
@@ -260,6 +263,14 @@ TEST_F(SettingsFile, NoFileOrADirectoryCannotBeOpened) {
     SaveSettings();
     EXPECT_EQ(Messages, (std::vector<std::string>{"Не могу открыть файл", "Не могу открыть файл"}));
     EXPECT_EQ(DirEntries(), std::vector<std::string>{"PFBK.SET"});
+
+    // A pipe of that name would block a read for ever.
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    Messages.clear();
+    LoadSettings();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Не могу открыть файл"});
+    EXPECT_TRUE(Same(Settings, Defaults()));
 }
 
 TEST_F(SettingsFile, ReadOnlyFileIsNeitherLoadedNorOverwritten) {

@@ -38,7 +38,8 @@ void FillDefaults() {
         {Key::Enter, 0, 1, EditAccept},         {Key::Esc, 0, 1, EditAbort},
     };
     TableUsed = 0;
-    for (const Binding &b : defaults) Table[TableUsed++] = b;
+    for (const Binding &b : defaults)
+        Table[TableUsed++] = b;
 }
 
 void EnsureTable() {
@@ -58,7 +59,9 @@ int Find(int count, std::uint16_t key1, std::uint16_t key2) {
     return -1;
 }
 
-std::uint8_t CharOf(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
+std::uint8_t CharOf(std::uint16_t key) {
+    return static_cast<std::uint8_t>(key & 0xFF);
+}
 
 // The command of a single key: its exact code first; a control character
 // also finds a binding of the same character on another key (Ctrl-H is
@@ -82,16 +85,16 @@ bool StartsPair(std::uint16_t key) {
 // ---- The field on the screen ----------------------------------------------
 
 struct Field {
-    int row, col;   // absolute position of the prompt
-    int fieldCol;   // absolute column of the field's first cell
-    int cells;      // cells of the field shown
+    int row, col; // absolute position of the prompt
+    int fieldCol; // absolute column of the field's first cell
+    int cells;    // cells of the field shown
     std::string prompt;
     std::uint8_t promptAttr, fieldAttr, ctrlAttr;
     int maxLength;
 };
 
-Field MakeField(const std::string &prompt, int row, int col, int maxLength,
-                std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr) {
+Field MakeField(const std::string &prompt, int row, int col, int maxLength, std::uint8_t promptAttr,
+                std::uint8_t fieldAttr, std::uint8_t ctrlAttr) {
     Field f;
     int right = ScreenCols;
     if (EditWindowRelative) {
@@ -187,14 +190,18 @@ void TypeChar(EditState &s, const Field &f, char ch) {
 void WordLeft(EditState &s) {
     if (s.cur == 0) return;
     --s.cur;
-    while (s.cur > 0 && s.text[s.cur] == ' ') --s.cur;
-    while (s.cur > 0 && s.text[s.cur - 1] != ' ') --s.cur;
+    while (s.cur > 0 && s.text[s.cur] == ' ')
+        --s.cur;
+    while (s.cur > 0 && s.text[s.cur - 1] != ' ')
+        --s.cur;
 }
 
 void WordRight(EditState &s) {
     std::size_t n = s.text.size();
-    while (s.cur < n && s.text[s.cur] != ' ') ++s.cur;
-    while (s.cur < n && s.text[s.cur] == ' ') ++s.cur;
+    while (s.cur < n && s.text[s.cur] != ' ')
+        ++s.cur;
+    while (s.cur < n && s.text[s.cur] == ' ')
+        ++s.cur;
 }
 
 // Carries out an editing command that stays in the field.
@@ -253,8 +260,10 @@ bool MayFinish(EditState &s, const Field &f, NumberRule *rule) {
         rule->value = v;
         return true;
     }
-    if (rule->message) ShowInvalidNumber(f);
-    else Beep();
+    if (rule->message)
+        ShowInvalidNumber(f);
+    else
+        Beep();
     return false;
 }
 
@@ -272,8 +281,10 @@ bool RunEditor(const Field &f, std::string &text, NumberRule *rule) {
     for (;;) {
         ScrollToCursor(s, f);
         DrawField(f, s.text, s.first);
-        if (s.insert) NormalCursor();
-        else HalfBlockCursor();
+        if (s.insert)
+            NormalCursor();
+        else
+            HalfBlockCursor();
         PlaceCursor(f.fieldCol + static_cast<int>(s.cur - s.first), f.row);
 
         std::uint16_t key = ReadKeyCode();
@@ -293,8 +304,7 @@ bool RunEditor(const Field &f, std::string &text, NumberRule *rule) {
         if (command == EditAbort) {
             s.text = text;
             escaped = true;
-        } else if (command == EditAccept ||
-                   (command >= EditExitFirst && command <= EditExitLast)) {
+        } else if (command == EditAccept || (command >= EditExitFirst && command <= EditExitLast)) {
             if (!MayFinish(s, f, rule)) continue;
         } else if (command == EditLiteral) {
             literal = true;
@@ -348,18 +358,19 @@ bool MapEditKey(int command, int keyCount, std::uint16_t key1, std::uint16_t key
     return true;
 }
 
-void ResetEditKeys() { FillDefaults(); }
+void ResetEditKeys() {
+    FillDefaults();
+}
 
-void EditString(const std::string &prompt, int row, int col, int maxLength,
-                std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr,
-                bool &escaped, std::string &text) {
+void EditString(const std::string &prompt, int row, int col, int maxLength, std::uint8_t promptAttr,
+                std::uint8_t fieldAttr, std::uint8_t ctrlAttr, bool &escaped, std::string &text) {
     Field f = MakeField(prompt, row, col, maxLength, promptAttr, fieldAttr, ctrlAttr);
     escaped = RunEditor(f, text, nullptr);
 }
 
-void EditInteger(const std::string &prompt, int row, int col, int width,
-                 std::uint8_t promptAttr, std::uint8_t fieldAttr, std::int16_t min,
-                 std::int16_t max, bool &escaped, std::int16_t &value) {
+void EditInteger(const std::string &prompt, int row, int col, int width, std::uint8_t promptAttr,
+                 std::uint8_t fieldAttr, std::int16_t min, std::int16_t max, bool &escaped,
+                 std::int16_t &value) {
     NumberRule rule{true, min, max, value, false};
     if (min == max) {
         rule.min = -32768;

@@ -47,17 +47,16 @@ void ResetEditKeys();
 
 // Text of at most maxLength characters; the field is maxLength + 1 cells
 // wide after the prompt. Control characters are drawn in ctrlAttr.
-void EditString(const std::string &prompt, int row, int col, int maxLength,
-                std::uint8_t promptAttr, std::uint8_t fieldAttr, std::uint8_t ctrlAttr,
-                bool &escaped, std::string &text);
+void EditString(const std::string &prompt, int row, int col, int maxLength, std::uint8_t promptAttr,
+                std::uint8_t fieldAttr, std::uint8_t ctrlAttr, bool &escaped, std::string &text);
 
 // Numbers of at most width characters, within min..max (any value of the
 // type when min = max). A text that is not such a number is refused with a
 // beep, or with "Invalid number. Press any key..." where prompt and field
 // are 32 columns or more, and editing goes on.
-void EditInteger(const std::string &prompt, int row, int col, int width,
-                 std::uint8_t promptAttr, std::uint8_t fieldAttr, std::int16_t min,
-                 std::int16_t max, bool &escaped, std::int16_t &value);
+void EditInteger(const std::string &prompt, int row, int col, int width, std::uint8_t promptAttr,
+                 std::uint8_t fieldAttr, std::int16_t min, std::int16_t max, bool &escaped,
+                 std::int16_t &value);
 void EditNumber(const std::string &prompt, int row, int col, int width, std::uint8_t promptAttr,
                 std::uint8_t fieldAttr, std::uint16_t min, std::uint16_t max, bool &escaped,
                 std::uint16_t &value);
