@@ -89,7 +89,7 @@ TEST_F(LoadEndToEnd, MissingFileIsReportedAndLeavesNoPanel) {
     ASSERT_TRUE(TmuxWaitFor(s, "Не могу открыть файл")) << TmuxCapture(s);
     TmuxSendKeys(s, {"Enter"});
     ASSERT_TRUE(TmuxWaitGone(s, "Не могу открыть файл")) << TmuxCapture(s);
-    EXPECT_EQ(TmuxCapture(s).find("Информация"), std::string::npos) << TmuxCapture(s);
+    EXPECT_EQ(TmuxCapture(s).find("Прочитан файл"), std::string::npos) << TmuxCapture(s);
     TmuxSendKeys(s, {"Escape"});
     EXPECT_EQ(TmuxExitCode(s), 0);
 }
@@ -99,8 +99,8 @@ TEST_F(LoadEndToEnd, StoreThatCannotBeMadeEndsAtStartUp) {
     // the program starts and expands to nothing: a left-over that is a
     // directory with a file in it cannot be removed.
     ASSERT_TRUE(TmuxStart(s, "$(mkdir -p 'PAMFLEXP.$@$/x')"));
-    ASSERT_TRUE(TmuxWaitFor(
-        s, "Не могу создать временный файл. Нажмите любую клавишу для выхода в DOS."))
+    ASSERT_TRUE(
+        TmuxWaitFor(s, "Не могу создать временный файл. Нажмите любую клавишу для выхода в DOS."))
         << TmuxCapture(s);
     TmuxSendKeys(s, {"Enter"});
     EXPECT_EQ(TmuxExitCode(s), 1);
