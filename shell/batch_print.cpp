@@ -168,7 +168,7 @@ std::string RangeText(const BatchRequest &r) {
 
 bool SettingsFileExists() {
     struct stat st;
-    return stat("PFBK.SET", &st) == 0;
+    return stat(SettingsFileName.c_str(), &st) == 0;
 }
 
 int Finish(int code) {

@@ -1,0 +1,195 @@
+// Printing without an operator: the program run with --print= gives the
+// bytes of the interactive commands, and tells its failures apart by the
+// exit status.
+#include <sys/wait.h>
+
+#include "output/print_commands.h"
+#include "print_test_support.h"
+#include "shell/batch_print.h"
+
+namespace {
+
+TEST(BatchWhatTest, ParsesTheFormsOfPrint) {
+    struct Case {
+        const char *what;
+        BatchKind kind;
+        bool ranged;
+        int first, last;
+    } cases[] = {
+        {"all", BatchKind::All, false, 0, 0},
+        {"3-7", BatchKind::Pages, true, 3, 7},
+        {"5", BatchKind::Pages, true, 5, 5},
+        {"007-009", BatchKind::Pages, true, 7, 9},
+        {"booklets", BatchKind::Booklets, false, 0, 0},
+        {"booklets:2-3", BatchKind::Booklets, true, 2, 3},
+        {"booklets:4", BatchKind::Booklets, true, 4, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchRequest r;
+        ASSERT_TRUE(ParseBatchWhat(c.what, r));
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.ranged, c.ranged);
+        if (c.ranged) {
+            EXPECT_EQ(r.first, c.first);
+            EXPECT_EQ(r.last, c.last);
+        }
+    }
+    for (const char *bad : {"", "x", "0-5", "9-2", "0", "3-", "-3", "1-2-3", " 3", "+3",
+                            "99999999", "booklets:", "booklets:0-1", "ALL", "booklets:2-x"}) {
+        BatchRequest r;
+        EXPECT_FALSE(ParseBatchWhat(bad, r)) << bad;
+    }
+}
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(const std::filesystem::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class BatchPrintTest : public PrintTest {
+  protected:
+    std::filesystem::path run_; // where the program runs, apart from this process's store
+
+    void SetUp() override {
+        PrintTest::SetUp();
+        run_ = dir_ / "run";
+        std::filesystem::create_directory(run_);
+    }
+
+    // Settings other than the defaults, in PFBK.SET here and in run_.
+    void WriteSettings() {
+        SetDefaultSettings();
+        Settings.LinesPerPage = 5;
+        Settings.LeftMargin = 2;
+        Settings.NumberOffset = 9;
+        Settings.UnderlineHead = 1;
+        std::uint8_t bytes[SettingsFileSize];
+        BuildSettingsFile(Settings, bytes);
+        for (auto d : {dir_, run_})
+            std::ofstream(d / "PFBK.SET", std::ios::binary)
+                .write(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    }
+    // A 100-page text (three booklets) with Cyrillic lines, here and in run_.
+    void WriteText() {
+        std::string text;
+        for (int p = 1; p <= 100; ++p)
+            for (int k = 1; k <= 5; ++k)
+                text += "Страница "_cp + std::to_string(p) + ", строка "_cp + std::to_string(k) +
+                        "\t\x10\r\n";
+        for (auto d : {dir_, run_})
+            std::ofstream(d / "text.txt", std::ios::binary) << text;
+    }
+
+    RunResult Run(const std::string &args) {
+        std::string cmd = "cd '" + run_.string() + "' && '" PFBK_BINARY "' " + args +
+                          " >stdout.txt 2>stderr.txt </dev/null";
+        int rc = std::system(cmd.c_str());
+        RunResult r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(run_ / "stdout.txt"),
+                    Slurp(run_ / "stderr.txt")};
+        EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName)) << args;
+        return r;
+    }
+
+    // The interactive command with its dialog answered by keys.
+    std::string Interactive(void (*command)(), const std::string &keys) {
+        EXPECT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        Operator::Install();
+        std::size_t from = 0;
+        while (from < keys.size()) {
+            std::size_t bar = keys.find('|', from);
+            if (bar == std::string::npos)
+                bar = keys.size();
+            HeadlessType(keys.substr(from, bar - from));
+            HeadlessPushKey(Key::Enter);
+            from = bar + 1;
+        }
+        command();
+        return Printed();
+    }
+};
+
+TEST_F(BatchPrintTest, GivesTheBytesOfTheInteractiveCommands) {
+    WriteSettings();
+    WriteText();
+    LoadSettings();
+    LoadText("text.txt");
+    ASSERT_EQ(Document.PageCount, 100);
+    struct Case {
+        const char *what;
+        void (*command)();
+        const char *keys; // field values, '|' between them
+    } cases[] = {
+        {"all", PrintAllCommand, ""},
+        {"3-7", PrintPagesDialog, "3|7"},
+        {"booklets:2-3", PrintBookletsDialog, "2|3"},
+        {"booklets", PrintBookletsDialog, "1|3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string interactive = Interactive(c.command, c.keys);
+        ASSERT_FALSE(interactive.empty());
+        RunResult r = Run(std::string("--print=") + c.what + " --printer=out.prn text.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(Slurp(run_ / "out.prn") == interactive);
+    }
+    // Through a pipe the same bytes arrive.
+    const std::string all = Interactive(PrintAllCommand, "");
+    RunResult r = Run("--print=all '--printer=|cat > piped.prn' text.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Slurp(run_ / "piped.prn") == all);
+}
+
+TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
+    WriteSettings();
+    WriteText();
+    std::ofstream(run_ / "keep.prn") << "earlier print";
+    struct Case {
+        std::string args;
+        int status;
+        const char *message; // in standard error
+    } cases[] = {
+        {"--print=0-5 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 0-5"},
+        {"--print=9-2 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 9-2"},
+        {"--print=x --printer=keep.prn text.txt", 2, "неверное задание печати: x"},
+        {"--print=99-101 --printer=keep.prn text.txt", 2, "нет страниц 99-101 (всего страниц 100)"},
+        {"--print=booklets:3-4 --printer=keep.prn text.txt", 2,
+         "нет тетрадей 3-4 (всего тетрадей 3)"},
+        {"--print=all --printer=keep.prn", 2, "не задан файл текста"},
+        {"--print=all --printer=keep.prn missing.txt", 1, "Не могу открыть файл"},
+        {"--print=all --printer=/dev/full text.txt", 3, "Принтер не готов к печати"},
+        {"--print=all '--printer=|exit 1' text.txt", 3, "Принтер не готов к печати"},
+        {"--print=all --printer=nodir/out.prn text.txt", 3, "Принтер не готов к печати"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Использование: pfbk"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Slurp(run_ / "keep.prn"), "earlier print"); // never opened before printing
+}
+
+TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
+    WriteText();
+    std::ofstream(run_ / "PFBK.SET", std::ios::binary) << std::string(200, 'z');
+    RunResult r = Run("--print=all --printer=out.prn text.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Неверный файл данных"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(run_ / "out.prn"));
+}
+
+} // namespace
