@@ -1,4 +1,5 @@
-# Printing into a PDF: the printer model's sheets are drawn with cairo, in the
-# DejaVu Sans Mono face found through fontconfig.
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
-target_link_libraries(pfbk_core PUBLIC PkgConfig::CAIRO)
+# Printing into a PDF: the printer model's sheets are written as PDF pages by
+# the program itself, in the DejaVu Sans Mono face that fontconfig finds,
+# embedded as a subset; page contents and fonts are deflated with zlib.
+pkg_check_modules(PDF_LIBS REQUIRED IMPORTED_TARGET fontconfig zlib)
+target_link_libraries(pfbk_core PUBLIC PkgConfig::PDF_LIBS)

@@ -1,0 +1,162 @@
+#include "output/pdf/pdf_file.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t FlushSize = 256 * 1024;
+// Page contents are plain text operators; a fast level packs them to a
+// quarter of their size at many times the speed of the default.
+constexpr int DeflateLevel = 3;
+
+void Flush(PdfFile &f) {
+    const char *p = f.buffer.data();
+    std::size_t left = f.buffer.size();
+    while (left > 0 && !f.failed) {
+        const ssize_t n = write(f.fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            f.failed = true;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    f.written += f.buffer.size();
+    f.buffer.clear();
+}
+
+void Put(PdfFile &f, std::string_view s) {
+    f.buffer.append(s);
+    if (f.buffer.size() >= FlushSize) Flush(f);
+}
+
+void StartObject(PdfFile &f, int number) {
+    if (number <= 0) return;
+    if (static_cast<std::size_t>(number) >= f.offsets.size()) f.offsets.resize(number + 1, 0);
+    f.offsets[number] = f.written + f.buffer.size();
+    std::string head;
+    PdfAppendInt(head, number);
+    head += " 0 obj\n";
+    Put(f, head);
+}
+
+bool Deflate(PdfFile &f, std::string_view data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    f.deflated.resize(size);
+    if (compress2(reinterpret_cast<Bytef *>(f.deflated.data()), &size,
+                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
+                  DeflateLevel) != Z_OK)
+        return false;
+    f.deflated.resize(size);
+    return true;
+}
+
+} // namespace
+
+void PdfAppendInt(std::string &s, long v) {
+    char b[24];
+    const int n = std::snprintf(b, sizeof b, "%ld", v);
+    s.append(b, static_cast<std::size_t>(n));
+}
+
+void PdfAppendReal(std::string &s, double v) {
+    long hundredths = std::lround(v * 100);
+    if (hundredths < 0) {
+        s += '-';
+        hundredths = -hundredths;
+    }
+    char b[32];
+    char *end = b + sizeof b;
+    char *p = end;
+    const long whole = hundredths / 100;
+    const int frac = static_cast<int>(hundredths % 100);
+    if (frac) {
+        if (frac % 10) {
+            *--p = static_cast<char>('0' + frac % 10);
+            *--p = static_cast<char>('0' + frac / 10);
+        } else {
+            *--p = static_cast<char>('0' + frac / 10);
+        }
+        *--p = '.';
+    }
+    long w = whole;
+    do {
+        *--p = static_cast<char>('0' + w % 10);
+        w /= 10;
+    } while (w);
+    s.append(p, static_cast<std::size_t>(end - p));
+}
+
+void PdfFileBegin(PdfFile &f, int fd) {
+    f.fd = fd;
+    f.failed = false;
+    f.written = 0;
+    f.buffer.clear();
+    f.offsets.assign(1, 0);
+    // The comment of high bytes marks the file as binary for transfer tools.
+    Put(f, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+int PdfReserve(PdfFile &f) {
+    f.offsets.push_back(0);
+    return static_cast<int>(f.offsets.size() - 1);
+}
+
+void PdfObject(PdfFile &f, int number, std::string_view body) {
+    StartObject(f, number);
+    Put(f, body);
+    Put(f, "\nendobj\n");
+}
+
+void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
+               bool compress) {
+    bool deflated = compress && Deflate(f, data);
+    if (deflated) data = f.deflated;
+    StartObject(f, number);
+    std::string dict = "<< ";
+    dict += entries;
+    if (deflated) dict += " /Filter /FlateDecode";
+    dict += " /Length ";
+    PdfAppendInt(dict, static_cast<long>(data.size()));
+    dict += " >>\nstream\n";
+    Put(f, dict);
+    Put(f, data);
+    Put(f, "\nendstream\nendobj\n");
+}
+
+bool PdfFileEnd(PdfFile &f, int catalog, int info) {
+    const std::uint64_t xref = f.written + f.buffer.size();
+    std::string t = "xref\n0 ";
+    PdfAppendInt(t, static_cast<long>(f.offsets.size()));
+    t += "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < f.offsets.size(); ++i) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010llu 00000 n \n",
+                      static_cast<unsigned long long>(f.offsets[i]));
+        t += line;
+        if (f.offsets[i] == 0)
+            f.failed = true; // a reserved object never written: the file would not hold together
+    }
+    t += "trailer\n<< /Size ";
+    PdfAppendInt(t, static_cast<long>(f.offsets.size()));
+    t += " /Root ";
+    PdfAppendInt(t, catalog);
+    t += " 0 R";
+    if (info > 0) {
+        t += " /Info ";
+        PdfAppendInt(t, info);
+        t += " 0 R";
+    }
+    t += " >>\nstartxref\n";
+    PdfAppendInt(t, static_cast<long>(xref));
+    t += "\n%%EOF\n";
+    Put(f, t);
+    Flush(f);
+    return !f.failed;
+}

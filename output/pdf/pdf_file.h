@@ -1,0 +1,36 @@
+// The object layer of a PDF file written front to back: numbered objects,
+// streams (deflated or not), the cross-reference table and the trailer. The
+// bytes go to a file descriptor as they are made; a write that fails makes
+// the file failed for good.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PdfFile {
+    int fd;
+    bool failed;
+    std::uint64_t written;              // bytes already handed to fd
+    std::string buffer;                 // bytes not yet handed over
+    std::vector<std::uint64_t> offsets; // of each object, by number; 0 = not yet written
+    std::string deflated;               // work space of the stream compressor
+};
+
+void PdfFileBegin(PdfFile &f, int fd);
+// A number for an object to be written later (forward references are fine).
+int PdfReserve(PdfFile &f);
+// An object whose body (a dictionary, an array, ...) is given whole.
+void PdfObject(PdfFile &f, int number, std::string_view body);
+// A stream object: dictionary entries (without << >> and /Length) and data,
+// deflated when compress is set.
+void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
+               bool compress);
+// Writes the cross-reference table and the trailer and hands everything to
+// fd. False when any byte of the file could not be written.
+bool PdfFileEnd(PdfFile &f, int catalog, int info);
+
+// Numbers as PDF writes them: integers, and values with at most two
+// decimals, trailing zeros dropped.
+void PdfAppendInt(std::string &s, long v);
+void PdfAppendReal(std::string &s, double v);

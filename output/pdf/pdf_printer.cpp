@@ -1,0 +1,204 @@
+#include "output/pdf/pdf_printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "output/escp/escp_interpreter.h"
+#include "output/pdf/pdf_sheet_renderer.h"
+
+struct PdfPrinter {
+    pid_t renderer;
+    int socket;
+    std::string path;
+    std::string pending; // the side being sent, handed over at its form feed
+    bool failed;
+};
+
+namespace {
+
+constexpr std::uint8_t FormFeed = 0x0C;
+constexpr std::size_t HandOverSize = 64 * 1024;
+constexpr char Completed = 'K', Broken = 'F';
+
+// --- The renderer process ---------------------------------------------------
+
+struct RendererJob {
+    int fd;
+    bool started;
+    bool failed;
+    PdfSheetRenderer pdf;
+};
+
+void TakeSheet(void *context, const EscpSheet &sheet) {
+    auto &job = *static_cast<RendererJob *>(context);
+    if (job.failed) return;
+    if (!job.started) {
+        // The file keeps what it had until there is something to replace it.
+        job.started = true;
+        if (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0 ||
+            !PdfRendererOpen(job.pdf, job.fd)) {
+            job.failed = true;
+            return;
+        }
+    }
+    if (!PdfRendererAddSheet(job.pdf, sheet)) job.failed = true;
+}
+
+// The renderer is nobody's to stop but its input's end: keyboard and hang-up
+// signals meant for the program pass it by, and the program's own handlers
+// (which restore the terminal and remove the page store) are not its.
+void DetachSignals() {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
+    struct sigaction ign = dfl;
+    ign.sa_handler = SIG_IGN;
+    for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
+        sigaction(s, &ign, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void CloseAllBut(int a, int b) {
+    if (a > b) std::swap(a, b);
+    for (int fd = 3; fd < a; ++fd)
+        close(fd);
+    for (int fd = a + 1; fd < b; ++fd)
+        close(fd);
+    close_range(static_cast<unsigned>(b) + 1, ~0u, 0);
+}
+
+[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool created) {
+    DetachSignals();
+    CloseAllBut(sock, fd);
+    static RendererJob job; // static: the sheets may be large, the stack is not
+    job.fd = fd;
+    job.started = job.failed = false;
+    EscpInterpreter interpreter;
+    EscpInit(interpreter, TakeSheet, &job);
+    static std::uint8_t buffer[HandOverSize];
+    for (;;) {
+        const ssize_t n = read(sock, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        EscpFeed(interpreter, buffer, static_cast<std::size_t>(n));
+        if (job.failed) {
+            // Tell the program now, so its next write fails.
+            const char b = Broken;
+            send(sock, &b, 1, MSG_NOSIGNAL);
+            break;
+        }
+    }
+    if (!job.failed) EscpFinish(interpreter);
+    bool ok = !job.failed;
+    if (job.started && !job.failed) ok = PdfRendererClose(job.pdf) && ok;
+    ok = close(fd) == 0 && ok;
+    if (job.started ? !ok : created) unlink(path.c_str());
+    const char b = ok ? Completed : Broken;
+    send(sock, &b, 1, MSG_NOSIGNAL);
+    _exit(ok ? 0 : 1);
+}
+
+// --- The program's side -----------------------------------------------------
+
+bool SendAll(int sock, const char *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = send(sock, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool HandOver(PdfPrinter *p) {
+    if (!p->pending.empty() && !SendAll(p->socket, p->pending.data(), p->pending.size()))
+        p->failed = true;
+    p->pending.clear();
+    return !p->failed;
+}
+
+// Whether the renderer has given up (it says so, or it is gone).
+bool RendererBroke(PdfPrinter *p) {
+    char b;
+    const ssize_t n = recv(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n == 1 && b == Broken) ||
+           (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+} // namespace
+
+PdfPrinter *PdfPrinterOpen(const std::string &path) {
+    bool created = true;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) return nullptr;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        close(fd);
+        if (created) unlink(path.c_str());
+        return nullptr;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        RunRenderer(sv[1], fd, path, created);
+    }
+    close(sv[1]);
+    close(fd);
+    if (pid < 0) {
+        close(sv[0]);
+        if (created) unlink(path.c_str());
+        return nullptr;
+    }
+    return new PdfPrinter{pid, sv[0], path, std::string(), false};
+}
+
+bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) {
+    if (!p || p->failed) return false;
+    if (RendererBroke(p)) {
+        p->failed = true;
+        return false;
+    }
+    p->pending.append(reinterpret_cast<const char *>(data), size);
+    if (std::memchr(data, FormFeed, size) || p->pending.size() >= HandOverSize) return HandOver(p);
+    return true;
+}
+
+bool PdfPrinterClose(PdfPrinter *p) {
+    if (!p) return false;
+    bool ok = !p->failed && HandOver(p);
+    shutdown(p->socket, SHUT_WR);
+    // The renderer's last word: the PDF is complete, or it is not (and then
+    // the renderer has removed it). A failure told early comes before it.
+    char last = 0;
+    for (;;) {
+        char b;
+        const ssize_t n = recv(p->socket, &b, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        last = b;
+    }
+    close(p->socket);
+    int status;
+    while (waitpid(p->renderer, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (last != Completed) ok = false;
+    if (last == 0) unlink(p->path.c_str()); // the renderer died: what it left is no PDF
+    delete p;
+    return ok;
+}

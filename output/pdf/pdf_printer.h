@@ -1,0 +1,29 @@
+// A printer destination that is a PDF: the printer stream is read by the
+// model of the printer and every sheet side it prints becomes one A4-landscape
+// page of the PDF, with the characters where the printer would put them.
+//
+// The rendering runs in a child process fed through a socket, so the PDF is
+// completed even when the program itself dies: at worst the sheet side that
+// was being sent when it died is missing. The stream is handed over at each
+// form feed (the end of a side).
+//
+// The file is created at open if it does not exist; an existing file is left
+// as it was until the first side is printed. A run that prints nothing leaves
+// no new file behind, and a PDF that could not be written completely is
+// removed.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct PdfPrinter;
+
+// Null when the file cannot be created or written, or the renderer cannot be
+// started.
+PdfPrinter *PdfPrinterOpen(const std::string &path);
+// Takes bytes of the printer stream. False once the PDF cannot be written:
+// the printer is not ready, and stays so.
+bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size);
+// Completes the PDF (a side without its form feed comes out as it stands) and
+// frees p. False when the PDF is not complete and valid.
+bool PdfPrinterClose(PdfPrinter *p);
