@@ -204,6 +204,36 @@ TEST_F(DosNamesOnDisk, NamesOfNothingAndTheRoot) {
     EXPECT_EQ(ShortPathName("/tmp/../tmp"), "C:\\TMP");
 }
 
+TEST_F(DosNamesOnDisk, HostPathsInAnyCaseFindTheirFile) {
+    struct Case {
+        const char *given, *names;
+    } cases[] = {
+        {"LONGNAME_ALPHA.TXT", "longname_alpha.txt"},
+        {"sub dir/INNER FILE.txt", "Sub Dir/inner file.txt"},
+        {"LONGNA~2.TXT", "longname_beta.txt"}, // an alias typed as a host name
+        {"ОТЧЁТ.TXT", "отчёт.txt"},
+        {"readme.txt", "readme.txt"}, // the exact name wins over README.TXT
+    };
+    for (const Case &c : cases) {
+        const std::string dos = ShortPathName(tree.Path(c.given));
+        EXPECT_EQ(HostPathOf(dos), tree.Path(c.names)) << c.given << " -> " << dos;
+    }
+}
+
+TEST_F(DosNamesOnDisk, MissingNamesNeverNameAnotherFile) {
+    // LONGNA~1 and ~2 are taken: a missing long name must not borrow them,
+    // or loading it would read another file.
+    const std::string host = ShortPathName(tree.Path("longname_gamma.txt"));
+    EXPECT_EQ(LastPart(host), "LONGNA~3.TXT");
+    EXPECT_EQ(HostPathOf(host), "");
+    const std::string dos = ShortPathName(ShortPathName(tree.root) + "\\LONGNAMEGAMMA.TXT");
+    EXPECT_EQ(LastPart(dos), "LONGNA~3.TXT");
+    EXPECT_EQ(HostPathOf(dos), "");
+    // Deeper missing parts are plainly cut.
+    EXPECT_EQ(ShortPathName(ShortPathName(tree.root) + "\\NEW FOLDER\\longer name.txt"),
+              ShortPathName(tree.root) + "\\NEWFOL~1\\LONGER~1.TXT");
+}
+
 TEST_F(DosNamesOnDisk, DrivesBeyondCStandForMountPoints) {
     tree.Dir("disk");
     const std::string inner = tree.File("disk/Long Document.txt");

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -68,14 +69,64 @@ bool AbsoluteHostParts(const std::string &hostPath, Parts &out) {
     return true;
 }
 
-// The short name of a host entry, from its directory's listing when that
-// can be read, else as the name alone would get it.
-std::string ShortNameIn(const std::string &dir, const std::string &hostName) {
-    std::vector<DosDirEntry> entries;
-    if (ListDosDirectory(dir, false, entries) == DosError::None)
+enum class Spelling { Host, Dos };
+
+std::string StripTrailingDots(const std::string &s) {
+    std::size_t n = s.size();
+    while (n > 0 && s[n - 1] == '.')
+        --n;
+    return s.substr(0, n);
+}
+
+// The entry of a directory that a path part names. A DOS part is first a
+// short name ("README." being README); a host part is first the name on
+// disk. Then the long name as written, then the long name in any case.
+const DosDirEntry *MatchEntry(const std::vector<DosDirEntry> &entries, const std::string &part,
+                              Spelling spelling) {
+    bool lossless;
+    const std::string cp = spelling == Spelling::Dos ? part : HostNameToCp866(part, lossless);
+    if (spelling == Spelling::Host)
         for (const DosDirEntry &e : entries)
-            if (e.hostName == hostName) return e.dosName;
-    return LoneShortName(hostName);
+            if (e.hostName == part) return &e;
+    const std::string wantedShort = UpperCase(StripTrailingDots(cp));
+    for (const DosDirEntry &e : entries)
+        if (e.dosName == wantedShort) return &e;
+    std::vector<std::string> longForms(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        longForms[i] = HostNameToCp866(entries[i].hostName, lossless);
+        if (longForms[i] == cp) return &entries[i];
+    }
+    const std::string wantedLong = UpperCase(cp);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (UpperCase(longForms[i]) == wantedLong) return &entries[i];
+    return nullptr;
+}
+
+// The short name a name not (yet) in a directory would get there: never
+// one that already names another entry, so that the DOS name of a missing
+// file cannot lead to a different one.
+std::string FreshShortName(const std::vector<DosDirEntry> &entries, const std::string &hostName) {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> given;
+    names.reserve(entries.size() + 1);
+    for (const DosDirEntry &e : entries) {
+        names.push_back(e.hostName);
+        given.emplace(e.hostName, e.dosName);
+    }
+    names.push_back(hostName);
+    return AssignShortNames(names, given).back();
+}
+
+// The short name of a host path part within dir; part becomes the name on
+// disk it stands for (unchanged when nothing there matches).
+std::string ShortNameIn(const std::string &dir, std::string &part) {
+    std::vector<DosDirEntry> entries;
+    if (ListDosDirectory(dir, false, entries) != DosError::None) return LoneShortName(part);
+    if (const DosDirEntry *e = MatchEntry(entries, part, Spelling::Host)) {
+        part = e->hostName;
+        return e->dosName;
+    }
+    return FreshShortName(entries, part);
 }
 
 std::string DosFormUnder(char letter, const Parts &root, const Parts &parts) {
@@ -83,8 +134,9 @@ std::string DosFormUnder(char letter, const Parts &root, const Parts &parts) {
     std::string dir = JoinParts(root);
     for (std::size_t i = root.size(); i < parts.size(); ++i) {
         if (i > root.size()) out += '\\';
-        out += ShortNameIn(dir, parts[i]);
-        dir = JoinHostPath(dir, parts[i]);
+        std::string part = parts[i];
+        out += ShortNameIn(dir, part);
+        dir = JoinHostPath(dir, part);
     }
     return out;
 }
@@ -105,83 +157,109 @@ bool HasDrive(const std::string &s) {
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-std::string StripTrailingDots(const std::string &s) {
-    std::size_t n = s.size();
-    while (n > 0 && s[n - 1] == '.')
-        --n;
-    return s.substr(0, n);
-}
-
 std::string LowerAscii(std::string s) {
     for (char &c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
-// The host entry of dir that a DOS path part (CP866) names: its short
-// name, else its long name as written, else its long name in any case.
+// The host entry of dir that a DOS path part (CP866) names.
 bool FindEntry(const std::string &dir, const std::string &part, std::string &hostName) {
-    const std::string bare = StripTrailingDots(part); // "README." is README
     std::vector<DosDirEntry> entries;
     if (ListDosDirectory(dir, false, entries) == DosError::None) {
-        const std::string wanted = UpperCase(bare);
-        for (const DosDirEntry &e : entries)
-            if (e.dosName == wanted) return hostName = e.hostName, true;
-        std::vector<std::string> longForms(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            bool lossless;
-            longForms[i] = HostNameToCp866(entries[i].hostName, lossless);
-            if (entries[i].hostName == part || longForms[i] == part)
-                return hostName = entries[i].hostName, true;
-        }
-        const std::string wantedLong = UpperCase(part);
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (UpperCase(longForms[i]) == wantedLong) return hostName = entries[i].hostName, true;
-        return false;
+        const DosDirEntry *e = MatchEntry(entries, part, Spelling::Dos);
+        if (e) hostName = e->hostName;
+        return e != nullptr;
     }
     // A directory that may be passed through but not read: try the likely
     // spellings directly.
+    const std::string bare = StripTrailingDots(part);
     for (const std::string &candidate :
          {Cp866ToUtf8(part), Cp866ToUtf8(bare), LowerAscii(Cp866ToUtf8(bare))}) {
         struct stat st;
-        if (!candidate.empty() && lstat(JoinHostPath(dir, candidate).c_str(), &st) == 0)
-            return hostName = candidate, true;
+        if (!candidate.empty() && lstat(JoinHostPath(dir, candidate).c_str(), &st) == 0) {
+            hostName = candidate;
+            return true;
+        }
     }
     return false;
 }
 
-// The DOS form of a DOS name that names nothing on disk: made absolute on
-// its drive, each part cut to 8.3 and upper-cased.
-std::string NormalizeUnresolvedDos(const std::string &dos) {
-    char letter = CurrentDriveLetter();
-    std::string rest = dos;
+struct DosPath {
+    char letter;
+    std::string rest; // after the drive
+    bool absolute;    // rest begins at the root
+};
+
+DosPath SplitDrive(const std::string &dos) {
+    DosPath p{CurrentDriveLetter(), dos, false};
     if (HasDrive(dos)) {
-        letter = UpperLetter(dos[0]);
-        rest = dos.substr(2);
+        p.letter = UpperLetter(dos[0]);
+        p.rest = dos.substr(2);
     }
-    Parts parts;
-    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
-        const std::string current = DriveCurrentHost(letter);
-        if (!current.empty()) {
-            const std::string base = DosPathOnDrive(letter, current);
-            for (const std::string &p : SplitOn(base.substr(3), "\\"))
-                if (!p.empty()) parts.push_back(p);
-        }
+    p.absolute = !p.rest.empty() && (p.rest[0] == '\\' || p.rest[0] == '/');
+    return p;
+}
+
+// The DOS form of a DOS name: the parts that exist by their short names,
+// the rest cut to 8.3 so that they name no other file. Relative names are
+// made absolute on their drive.
+std::string DosFormOfDos(const std::string &dos) {
+    const DosPath p = SplitDrive(dos);
+    std::vector<std::string> out; // DOS parts below the root
+    Parts root, cur;
+    bool onDisk = DriveKindOf(p.letter) == DriveKind::FileSystem &&
+                  AbsoluteHostParts(DriveRootHost(p.letter), root);
+    cur = root;
+    if (onDisk && !p.absolute) {
+        const std::string current = DriveCurrentHost(p.letter);
+        onDisk = !current.empty() && AbsoluteHostParts(current, cur) && StartsWith(cur, root);
+        if (onDisk)
+            for (const std::string &part :
+                 SplitOn(DosPathOnDrive(p.letter, current).substr(3), "\\"))
+                if (!part.empty()) out.push_back(part);
     }
-    for (const std::string &p : SplitOn(rest, "\\/")) {
-        if (p.empty() || p == ".") continue;
-        if (p == "..") {
-            if (!parts.empty()) parts.pop_back();
+    std::size_t missing = 0; // parts past the last one found on disk
+    for (const std::string &part : SplitOn(p.rest, "\\/")) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (missing > 0) {
+                --missing;
+                out.pop_back();
+            } else if (cur.size() > root.size()) {
+                cur.pop_back();
+                out.pop_back();
+            }
             continue;
         }
-        parts.push_back(ShortenDosPart(p));
+        if (onDisk && missing == 0) {
+            std::vector<DosDirEntry> entries;
+            if (ListDosDirectory(JoinParts(cur), false, entries) == DosError::None) {
+                if (const DosDirEntry *e = MatchEntry(entries, part, Spelling::Dos)) {
+                    cur.push_back(e->hostName);
+                    out.push_back(e->dosName);
+                    continue;
+                }
+                out.push_back(FreshShortName(entries, Cp866ToUtf8(part)));
+                ++missing;
+                continue;
+            }
+            std::string hostName;
+            if (FindEntry(JoinParts(cur), part, hostName)) {
+                out.push_back(LoneShortName(hostName));
+                cur.push_back(hostName);
+                continue;
+            }
+        }
+        out.push_back(ShortenDosPart(part));
+        ++missing;
     }
-    std::string out = std::string(1, letter) + ":\\";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += '\\';
-        out += parts[i];
+    std::string result = std::string(1, p.letter) + ":\\";
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i) result += '\\';
+        result += out[i];
     }
-    return out;
+    return result;
 }
 
 } // namespace
@@ -200,22 +278,17 @@ std::string DosPathOnDrive(char drive, const std::string &hostPath) {
 
 std::string HostPathOf(const std::string &dosName) {
     if (dosName.empty()) return std::string();
-    char letter = CurrentDriveLetter();
-    std::string rest = dosName;
-    if (HasDrive(dosName)) {
-        letter = UpperLetter(dosName[0]);
-        rest = dosName.substr(2);
-    }
-    if (DriveKindOf(letter) != DriveKind::FileSystem) return std::string();
+    const DosPath p = SplitDrive(dosName);
+    if (DriveKindOf(p.letter) != DriveKind::FileSystem) return std::string();
     Parts root, cur;
-    if (!AbsoluteHostParts(DriveRootHost(letter), root)) return std::string();
-    if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    if (!AbsoluteHostParts(DriveRootHost(p.letter), root)) return std::string();
+    if (p.absolute) {
         cur = root;
     } else {
-        const std::string current = DriveCurrentHost(letter);
+        const std::string current = DriveCurrentHost(p.letter);
         if (current.empty() || !AbsoluteHostParts(current, cur)) return std::string();
     }
-    for (const std::string &part : SplitOn(rest, "\\/")) {
+    for (const std::string &part : SplitOn(p.rest, "\\/")) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (cur.size() > root.size()) cur.pop_back();
@@ -230,18 +303,12 @@ std::string HostPathOf(const std::string &dosName) {
 
 std::string ShortPathName(const std::string &hostPath) {
     if (hostPath.empty()) return std::string();
-    if (HasDrive(hostPath)) {
-        const std::string host = HostPathOf(hostPath);
-        if (!host.empty()) return DosPathOnDrive(UpperLetter(hostPath[0]), host);
-        return NormalizeUnresolvedDos(hostPath);
-    }
+    if (HasDrive(hostPath)) return DosFormOfDos(hostPath);
     struct stat st;
-    if (lstat(hostPath.c_str(), &st) != 0 && hostPath.find('\\') != std::string::npos) {
-        // Not a host file; perhaps a relative DOS name.
-        const std::string host = HostPathOf(hostPath);
-        if (!host.empty()) return DosPathOnDrive(CurrentDriveLetter(), host);
-    }
+    if (lstat(hostPath.c_str(), &st) != 0 && hostPath.find('\\') != std::string::npos &&
+        !HostPathOf(hostPath).empty())
+        return DosFormOfDos(hostPath); // not a host file but a relative DOS name
     Parts parts;
-    if (!AbsoluteHostParts(hostPath, parts)) return UpperCase(ShortenDosPart(hostPath));
+    if (!AbsoluteHostParts(hostPath, parts)) return ShortenDosPart(hostPath);
     return DosFormUnder('C', Parts(), parts);
 }
