@@ -1,10 +1,7 @@
 #include "shell/window_set.h"
 
 #include "ui/cp866.h"
-#if __has_include("ui/file_list.h")
 #include "ui/file_list.h"
-#define PFBK_HAVE_FILE_LIST 1
-#endif
 
 Window DesktopWindow, AboutWindow, ErrorWindow, DirectoryWindow, InfoWindow, ModesWindow, PrintWindow,
     BookletWindow, PromptWindow, WaitWindow;
@@ -26,11 +23,7 @@ bool BuildWindowSet() {
                             " ОШИБКА "_cp);
 
     SetExplode(true, 10, false);
-#ifdef PFBK_HAVE_FILE_LIST
     int w = SetFileListColumns(4) + 2;
-#else
-    int w = 62;
-#endif
     int x1 = (80 - w) / 2;
     ok = ok && CreateWindow(DirectoryWindow, x1, 9, x1 + w - 1, 20, Frame, Clear, NoKeep, 0x17, 0x1F,
                             0x1F, " Каталог "_cp);
