@@ -69,8 +69,30 @@ void PreparePageArea() {
     MoveTo(5, 5);
 }
 
+// The printer's underline command inside a head line (ESC - n) is shown as
+// on paper: its bytes take no room and the text it covers is underlined.
 void ShowViewLine(const std::string &text) {
-    DrawText(text);
+    bool underline = false;
+    std::size_t from = 0;
+    auto flush = [&](std::size_t to) {
+        if (to <= from) return;
+        const std::string run = text.substr(from, to - from);
+        const int x = CurrentX(), y = CurrentY() + TextHeight("M") - 1;
+        DrawText(run);
+        if (underline) DrawLine(x, y, CurrentX() - 1, y);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1B' && i + 2 < text.size() && text[i + 1] == '-') {
+            const char n = text[i + 2];
+            if (n == 0 || n == 1 || n == '0' || n == '1') {
+                flush(i);
+                underline = n == 1 || n == '1';
+                from = i + 3;
+                i += 2;
+            }
+        }
+    }
+    flush(text.size());
     NextViewLine();
 }
 

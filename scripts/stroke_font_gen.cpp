@@ -237,7 +237,8 @@ double PathLength(const Path &p) {
 bool OnLineSerif(const Path &p) {
     if (p.size() != 2) return false;
     double dx = std::fabs(p[1].x - p[0].x), dy = std::fabs(p[1].y - p[0].y);
-    if ((dx == 0 || dy == 0) && dx + dy <= 4) return true;
+    bool inLine = std::max(p[0].y, p[1].y) <= 9; // not the tail of Щ below the line
+    if ((dx == 0 || dy == 0) && dx + dy <= 4 && inLine) return true;
     if (dy != 0) return false;
     double y = p[0].y;
     bool onLine = y == -12 || y == 9 || y == -5;
@@ -257,11 +258,13 @@ bool CrossSerif(const Path &p, const std::vector<Path> &all) {
 }
 
 // A spur at the end of a stroke: out and back again to near where it left.
+// Tails below the baseline (of Щ, Ц, Д) are parts of letters and stay.
 void TrimSpurs(Path &p) {
     auto near = [](Pt a, Pt b) { return std::hypot(a.x - b.x, a.y - b.y) <= 1.5; };
-    while (p.size() >= 4 && near(p.back(), p[p.size() - 3]))
+    auto inLine = [](Pt a) { return a.y <= 9; };
+    while (p.size() >= 4 && near(p.back(), p[p.size() - 3]) && inLine(p[p.size() - 2]))
         p.resize(p.size() - 2);
-    while (p.size() >= 4 && near(p.front(), p[2]))
+    while (p.size() >= 4 && near(p.front(), p[2]) && inLine(p[1]))
         p.erase(p.begin(), p.begin() + 2);
 }
 

@@ -1,0 +1,398 @@
+// The Page View through the headless presenter: the picture of a page
+// against a stored reference, the label, the keys acting on what is drawn,
+// the text screen given back, and the three failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "document/document_state.h"
+#include "document/loader.h"
+#include "document/page_buffer.h"
+#include "document/page_store.h"
+#include "document/running_head.h"
+#include "output/page_view.h"
+#include "settings/settings.h"
+#include "shell/graphics_state.h"
+#include "shell/window_set.h"
+#include "ui/cp866.h"
+#include "ui/graphics/png_file.h"
+#include "ui/graphics/presenter.h"
+#include "ui/graphics/stroke_font.h"
+#include "ui/graphics/surface.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+#include "ui/text_output.h"
+#include "ui/varray.h"
+#include "ui/window.h"
+
+namespace {
+// The user in front of the view: each time a key is wanted with graphics on,
+// the next look (if any) inspects the picture and the next key is pressed;
+// error boxes are noted and closed with Enter.
+struct User {
+    static inline std::deque<std::uint16_t> keys;
+    static inline std::deque<std::function<void()>> looks;
+    static inline std::vector<std::string> errors;
+    static inline std::vector<bool> errorWithGraphics;
+    static inline int keysWithGraphics = 0;
+
+    static void OnKeyWanted() {
+        if (WindowIsShown(ErrorWindow)) {
+            std::string row = TrimRight(ScreenTextCp866(12, 20, 59));
+            std::size_t lead = row.find_first_not_of(' ');
+            errors.push_back(Cp866ToUtf8(lead == std::string::npos ? "" : row.substr(lead)));
+            errorWithGraphics.push_back(GraphicsStarted());
+            HeadlessPushKey(Key::Enter);
+            return;
+        }
+        if (GraphicsStarted()) {
+            ++keysWithGraphics;
+            if (!looks.empty()) {
+                auto look = looks.front();
+                looks.pop_front();
+                if (look) look();
+            }
+        }
+        std::uint16_t k = Key::Esc;
+        if (!keys.empty()) {
+            k = keys.front();
+            keys.pop_front();
+        }
+        HeadlessPushKey(k);
+    }
+    static void Reset() {
+        keys.clear();
+        looks.clear();
+        errors.clear();
+        errorWithGraphics.clear();
+        keysWithGraphics = 0;
+        HeadlessOnEmpty(OnKeyWanted);
+    }
+};
+
+std::uint8_t saveBuffer[4096];
+
+class PageViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pfbk-view-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        static bool built = false;
+        if (!built) {
+            ASSERT_TRUE(BuildWindowSet());
+            built = true;
+        }
+        SetDefaultSettings();
+        CreatePageStore();
+        UseGraphicsPresenter(&HeadlessGraphicsPresenter);
+        DetectedAs(3, 1);
+        RegisterGraphicsDriverAndFonts();
+        ScreenSaveBuffer = saveBuffer;
+        User::Reset();
+    }
+    void TearDown() override {
+        HeadlessOnEmpty(nullptr);
+        VArraySetFileOps(nullptr);
+        CloseGraphics();
+        ForgetGraphicsDriver();
+        UseGraphicsPresenter(nullptr);
+        ScreenSaveBuffer = nullptr;
+        GraphicsDriver = GraphicsMode = 0;
+        if (PageStoreCreated()) DisposePageStore();
+        Document = {std::string(), 0, true};
+        std::filesystem::current_path(old_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    static void DetectedAs(std::int16_t driver, std::int16_t mode) {
+        GraphicsDriver = driver;
+        GraphicsMode = mode;
+    }
+    // n pages of L lines; page p, line k: "Стр. p, строка k" and some more.
+    static void LoadPages(int n) {
+        std::string text;
+        for (int p = 1; p <= n; ++p)
+            for (int k = 1; k <= Settings.LinesPerPage; ++k)
+                text += "Стр. " + std::to_string(p) + ", строка " + std::to_string(k) +
+                        (k % 3 == 0 ? ": ║ Ёжик, щука и the quick brown fox ║" : "") + "\r\n";
+        std::ofstream("text.txt", std::ios::binary) << Utf8ToCp866(text);
+        LoadText("text.txt");
+        ASSERT_FALSE(Document.NoTextLoaded);
+        ASSERT_EQ(Document.PageCount, n);
+    }
+    std::filesystem::path dir_, old_;
+};
+
+// Pixels of one colour in a rectangle of the screen, as a bit pattern.
+std::vector<bool> Pattern(int colour, int x1, int y1, int x2, int y2) {
+    std::vector<bool> v;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            v.push_back(PixelAt(x, y) == colour);
+    return v;
+}
+
+// What the label shows, compared with the label drawn afresh for a number.
+bool LabelReads(const std::string &utf8) {
+    auto shown = Pattern(14, 60, 334, 200, 349);
+    std::vector<std::uint8_t> keep(&Surface.pixels[334][0], &Surface.pixels[349][639] + 1);
+    const std::uint32_t generation = Surface.generation; // a look is not a change
+    SetViewport(0, 0, 639, 349, true);
+    SetFillStyle(SolidFill, 1);
+    FilledBar(60, 334, 200, 349);
+    SetTextStyle(SmallFont, HorizontalText, 4);
+    SetColour(14);
+    DrawTextAt(60, 334, Utf8ToCp866(utf8));
+    bool same = Pattern(14, 60, 334, 200, 349) == shown;
+    std::copy(keep.begin(), keep.end(), &Surface.pixels[334][0]);
+    Surface.generation = generation;
+    return same;
+}
+
+// The page area's pixels as they are now.
+std::vector<std::uint8_t> PageArea() {
+    std::vector<std::uint8_t> v;
+    for (int y = 15; y <= 325; ++y)
+        for (int x = 90; x <= 550; ++x)
+            v.push_back(PixelAt(x, y));
+    return v;
+}
+
+// The page area drawn afresh for slots first..last of buffer side 0.
+std::vector<std::uint8_t> PageAreaFor(int first, int last) {
+    std::vector<std::uint8_t> keep(&Surface.pixels[0][0],
+                                   &Surface.pixels[0][0] + sizeof Surface.pixels);
+    const std::uint32_t generation = Surface.generation;
+    PreparePageArea();
+    for (int t = first; t <= last; ++t)
+        ShowViewLine(OutputLine(t, 0));
+    auto v = PageArea();
+    std::copy(keep.begin(), keep.end(), &Surface.pixels[0][0]);
+    Surface.generation = generation;
+    return v;
+}
+
+ssize_t FailWrite(int, const void *, size_t, off_t) {
+    errno = EIO;
+    return -1;
+}
+} // namespace
+
+TEST_F(PageViewTest, RenderedPageMatchesTheReferencePicture) {
+    LoadPages(2);
+    const std::string reference = std::string(PFBK_SOURCE_DIR) + "/tests/data/page_view_page1.png";
+    User::looks.push_back([&] {
+        const std::string shot = testing::TempDir() + "page_view_page1.png";
+        ASSERT_TRUE(WriteSurfacePng(shot));
+        if (std::getenv("PFBK_UPDATE_REFERENCE"))
+            std::filesystem::copy_file(shot, reference,
+                                       std::filesystem::copy_options::overwrite_existing);
+        int w = 0, h = 0, rw = 0, rh = 0;
+        std::vector<std::uint8_t> got, want;
+        ASSERT_TRUE(ReadPngRgb(shot, w, h, got));
+        ASSERT_TRUE(ReadPngRgb(reference, rw, rh, want)) << "missing " << reference;
+        ASSERT_EQ(w, rw);
+        ASSERT_EQ(h, rh);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.size(); i += 3)
+            if (got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2])
+                ++differing;
+        // A few pixels may move with a glyph's rounding; a changed layout moves thousands.
+        EXPECT_LE(differing, 200u) << "see " << shot;
+        std::remove(shot.c_str());
+    });
+    PageView(1);
+    EXPECT_EQ(User::keysWithGraphics, 1);
+}
+
+TEST_F(PageViewTest, ScreenLayoutTitleHelpLineLabelAndPageArea) {
+    LoadPages(3);
+    User::keys = {Key::PgDn};
+    User::looks.push_back([] {
+        EXPECT_EQ(PixelAt(0, 100), 0) << "column 0 stays black";
+        EXPECT_EQ(PixelAt(300, 0), 0) << "row 0 stays black";
+        EXPECT_EQ(PixelAt(600, 20), 1) << "blue background";
+        EXPECT_EQ(PixelAt(90, 15), 15) << "white page area";
+        EXPECT_EQ(PixelAt(550, 325), 15);
+        EXPECT_EQ(PixelAt(551, 325), 1);
+        auto count = [](int colour, int x1, int y1, int x2, int y2) {
+            int n = 0;
+            for (int y = y1; y <= y2; ++y)
+                for (int x = x1; x <= x2; ++x)
+                    n += PixelAt(x, y) == colour;
+            return n;
+        };
+        EXPECT_GT(count(15, 15, 80, 60, 330), 200) << "the title, upwards at the left";
+        EXPECT_GT(count(14, 380, 334, 639, 349), 100) << "the help line";
+        EXPECT_GT(count(0, 95, 20, 545, 320), 1000) << "lines of text";
+        EXPECT_TRUE(LabelReads("Страница 1"));
+    });
+    User::looks.push_back([] { EXPECT_TRUE(LabelReads("Страница 2")); });
+    PageView(1);
+    EXPECT_EQ(User::keysWithGraphics, 2);
+}
+
+TEST_F(PageViewTest, LabelShowsTheSequenceNumberWithANumberingOffset) {
+    Settings.NumberOffset = 4; // numbering starts at 5
+    LoadPages(2);
+    User::keys = {Key::End};
+    User::looks.push_back([] {
+        EXPECT_TRUE(LabelReads("Страница 1"));
+        EXPECT_FALSE(LabelReads("Страница 5"));
+        // The foot line inside the page carries the printed number.
+        EXPECT_NE(OutputLine(HeadSlot(), 0).find("Page 5"), std::string::npos);
+    });
+    User::looks.push_back([] { EXPECT_TRUE(LabelReads("Страница 2")); });
+    PageView(1);
+}
+
+TEST_F(PageViewTest, KeysScrollAndLeafWhatIsDrawn) {
+    LoadPages(2); // L = 53
+    User::keys = {Key::Down, Key::CtrlEnd, Key::PgDn, Key::Down, Key::PgDn};
+    User::looks.push_back([] { EXPECT_EQ(PageArea(), PageAreaFor(1, 50)); });
+    User::looks.push_back([] { EXPECT_EQ(PageArea(), PageAreaFor(2, 51)); });
+    User::looks.push_back(
+        [] { EXPECT_EQ(PageArea(), PageAreaFor(8, 57)) << "the foot line at the bottom"; });
+    User::looks.push_back(
+        [] { EXPECT_EQ(PageArea(), PageAreaFor(1, 50)) << "page 2 from the top"; });
+    User::looks.push_back([] { EXPECT_EQ(PageArea(), PageAreaFor(2, 51)); });
+    // PgDn on the last page draws nothing new: the picture is not shown again.
+    int presentsBefore = -1;
+    User::looks.push_back([&] {
+        presentsBefore = SurfacePresentCount();
+        EXPECT_EQ(PageArea(), PageAreaFor(2, 51)) << "not redrawn";
+    });
+    User::keys.push_back(Key::Down); // after the reset to 1-50 this shows 2-51 again
+    User::looks.push_back([&] {
+        EXPECT_EQ(SurfacePresentCount(), presentsBefore + 1);
+        EXPECT_EQ(PageArea(), PageAreaFor(2, 51));
+    });
+    PageView(1);
+    EXPECT_EQ(User::keysWithGraphics, 7);
+}
+
+TEST_F(PageViewTest, OnePageTextPgUpAndPgDnLeaveThePictureAlone) {
+    LoadPages(1);
+    User::keys = {Key::PgUp, Key::PgDn, Key::Home};
+    int presents = 0;
+    User::looks.push_back([&] { presents = SurfacePresentCount(); });
+    User::looks.push_back([&] { EXPECT_EQ(SurfacePresentCount(), presents); });
+    User::looks.push_back([&] { EXPECT_EQ(SurfacePresentCount(), presents); });
+    User::looks.push_back([&] {
+        EXPECT_EQ(SurfacePresentCount(), presents + 1) << "Home draws the page again";
+        EXPECT_TRUE(LabelReads("Страница 1"));
+    });
+    PageView(1);
+}
+
+TEST_F(PageViewTest, EscGivesBackTheTextScreenCellForCell) {
+    LoadPages(2);
+    // A screen with every cell different, as a menu screen would be.
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c)
+            CellAt(c, r) =
+                Cell{static_cast<std::uint8_t>(r * 80 + c), static_cast<std::uint8_t>(r + c)};
+    Cell before[25][80];
+    std::memcpy(before, Video.cells, sizeof before);
+    const int windows = ShownWindowCount();
+    User::keys = {Key::Down, Key::PgDn, Key::CtrlEnd};
+    PageView(1);
+    EXPECT_EQ(std::memcmp(before, Video.cells, sizeof before), 0);
+    EXPECT_FALSE(GraphicsStarted());
+    EXPECT_EQ(ShownWindowCount(), windows);
+    EXPECT_EQ(Video.cursor, CursorShape::Hidden);
+    EXPECT_EQ(User::keysWithGraphics, 4);
+    EXPECT_EQ(PageSlot(0, 3).str(), Utf8ToCp866("Стр. 2, строка 1")) << "the page stays in side 0";
+}
+
+TEST_F(PageViewTest, FirstPageThatCannotBeReadKeepsGraphicsOff) {
+    LoadPages(2);
+    VArrayFileOps failing = VArrayRealFileOps();
+    failing.pwrite = FailWrite;
+    VArraySetFileOps(&failing);
+    ASSERT_FALSE(StorePage(0)); // page 1 is lost
+    VArraySetFileOps(nullptr);
+    PageView(1);
+    EXPECT_EQ(User::errors, std::vector<std::string>{"Ошибка чтения из временного файла"});
+    EXPECT_EQ(User::errorWithGraphics, std::vector<bool>{false});
+    EXPECT_EQ(User::keysWithGraphics, 0);
+}
+
+TEST_F(PageViewTest, GraphicsThatCannotStartAreReportedAndTheScreenStays) {
+    LoadPages(1);
+    static const GraphicsPresenter refusing = {"refusing", [] { return false; }, [] {}, nullptr,
+                                               [] {}};
+    UseGraphicsPresenter(&refusing);
+    WriteAt("menu", 1, 1, 0x70);
+    Cell before[25][80];
+    std::memcpy(before, Video.cells, sizeof before);
+    PageView(1);
+    EXPECT_EQ(User::errors, std::vector<std::string>{"Вся свободная память исчерпана"});
+    EXPECT_EQ(User::keysWithGraphics, 0);
+    EXPECT_EQ(std::memcmp(before, Video.cells, sizeof before), 0);
+
+    // Without a screen-save buffer the view does not start either.
+    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
+    ScreenSaveBuffer = nullptr;
+    User::errors.clear();
+    PageView(1);
+    EXPECT_EQ(User::errors, std::vector<std::string>{"Вся свободная память исчерпана"});
+    EXPECT_EQ(User::keysWithGraphics, 0);
+}
+
+TEST_F(PageViewTest, ReadFailureAfterLeafingClosesGraphicsBeforeTheMessage) {
+    LoadPages(3);
+    VArrayFileOps failing = VArrayRealFileOps();
+    failing.pwrite = FailWrite;
+    VArraySetFileOps(&failing);
+    ASSERT_FALSE(StorePage(1)); // page 2 is lost
+    VArraySetFileOps(nullptr);
+    WriteAt("menu", 1, 1, 0x70);
+    User::keys = {Key::PgDn};
+    PageView(1);
+    EXPECT_EQ(User::errors, std::vector<std::string>{"Ошибка чтения из временного файла"});
+    EXPECT_EQ(User::errorWithGraphics, std::vector<bool>{false});
+    EXPECT_EQ(User::keysWithGraphics, 1);
+    EXPECT_EQ(ScreenRowUtf8(1, 1, 4), "menu") << "the text screen was back under the message";
+    EXPECT_FALSE(GraphicsStarted());
+}
+
+// The printer's underline command is shown as a line under the head, not as
+// a stray dash.
+TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
+    StartGraphics(3, 1, "");
+    ASSERT_EQ(GraphicsResult(), GraphicsOk);
+    PreparePageArea();
+    ShowViewLine("Page 5");
+    auto plain = PageArea();
+    PreparePageArea();
+    ShowViewLine(UnderlineOn + "Page 5" + UnderlineOff);
+    auto underlined = PageArea();
+    std::vector<std::pair<int, int>> added;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == underlined[i]) continue;
+        EXPECT_EQ(underlined[i], 0) << "only black added";
+        added.push_back({static_cast<int>(i % 461), static_cast<int>(i / 461)});
+    }
+    ASSERT_FALSE(added.empty());
+    const int row = added.front().second;
+    for (auto [x, y] : added)
+        EXPECT_EQ(y, row) << "one row";
+    SetTextStyle(SmallFont, HorizontalText, 3);
+    for (int x = 5; x < 5 + TextWidth("Page 5"); ++x)
+        EXPECT_EQ(underlined[static_cast<std::size_t>(row) * 461 + x], 0)
+            << "under all of it, x " << x;
+    CloseGraphics();
+}
