@@ -214,7 +214,10 @@ int OpenMask(const std::string &mask, ListState &s) {
     if (s.hostDir.empty()) return DosError::PathNotFound;
     s.dosDir = DosPathOnDrive(s.drive, s.hostDir);
     if (s.dosDir.empty()) return DosError::PathNotFound;
-    if (s.dosDir[0] != s.drive) s.rootHost = "/"; // the path left the drive's file system
+    if (s.dosDir[0] != s.drive) { // the path left the drive's file system: it is on C:
+        s.drive = s.dosDir[0];
+        s.rootHost.assign(1, '/');
+    }
     return DosError::None;
 }
 
