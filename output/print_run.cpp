@@ -25,6 +25,10 @@ bool PrinterFailed = false;
 constexpr std::uint8_t LabelAttr = 0x2F; // white on green
 constexpr std::uint8_t HintAttr = 0x2E;  // yellow on green
 constexpr int PrintWindowInner = 33;
+const std::string PagesLabel = "Печатаются страницы "_cp;
+const std::string And = " и "_cp;
+const std::string PromptHint = "Enter - печать; Esc - выход"_cp;
+const std::string PrintingHint = "Esc - выход"_cp;
 
 // Waits for Enter or Esc at the prompt; true for Enter. An extended key's
 // scan code is read with it, so that it is never taken for a character.
@@ -104,11 +108,20 @@ void PrepareSheetSide(SheetRunState &st) {
 }
 
 std::string SheetLine(int slot) {
-    std::string right = OutputLine(slot, 1);
-    // A head or foot may end with ESC - 0, whose last byte is 0x00.
+    std::string line = OutputLine(slot, 0);
+    const std::string right = OutputLine(slot, 1);
+    std::size_t n = right.size();
+    // Blanks and control bytes at the end of the right half go, except in
+    // the head and foot slots: a head may end with ESC - 0, whose last byte
+    // is 0x00.
     if (slot != 1 && slot != PageLines() + 4)
-        right = TrimRight(right);
-    return Cut(OutputLine(slot, 0) + right, 255) + LineEnd;
+        while (n > 0 && static_cast<std::uint8_t>(right[n - 1]) <= 0x20)
+            --n;
+    line.append(right, 0, n);
+    if (line.size() > 255)
+        line.resize(255); // one ShortString
+    line += LineEnd;
+    return line;
 }
 
 bool PrintRun(std::uint16_t first, std::uint16_t last) {
@@ -121,18 +134,16 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {
-        std::string label =
-            Cut("Печатаются страницы "_cp + NumberToText(st.front + offset) + " и "_cp +
-                    NumberToText(st.back + st.blanks + offset),
-                40);
+        std::string label = Cut(PagesLabel + NumberToText(st.front + offset) + And +
+                                    NumberToText(st.back + st.blanks + offset),
+                                40);
         PrepareSheetSide(st);
         FlushKeyboard();
         WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
-        WriteInWindow(CenterText("Enter - печать; Esc - выход"_cp, PrintWindowInner), 3, 1,
-                      HintAttr);
+        WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
         if (!OperatorSaysPrint())
             break;
-        WriteInWindow(CenterText("Esc - выход"_cp, PrintWindowInner), 3, 1, HintAttr);
+        WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
         if (!SendSide())
