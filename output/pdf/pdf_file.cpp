@@ -14,7 +14,9 @@ constexpr std::size_t FlushSize = 256 * 1024;
 // quarter of their size at many times the speed of the default.
 constexpr int DeflateLevel = 3;
 
-void Flush(PdfFile &f) {
+} // namespace
+
+void PdfFileFlush(PdfFile &f) {
     const char *p = f.buffer.data();
     std::size_t left = f.buffer.size();
     while (left > 0 && !f.failed) {
@@ -31,9 +33,11 @@ void Flush(PdfFile &f) {
     f.buffer.clear();
 }
 
+namespace {
+
 void Put(PdfFile &f, std::string_view s) {
     f.buffer.append(s);
-    if (f.buffer.size() >= FlushSize) Flush(f);
+    if (f.buffer.size() >= FlushSize) PdfFileFlush(f);
 }
 
 void StartObject(PdfFile &f, int number) {
@@ -157,6 +161,6 @@ bool PdfFileEnd(PdfFile &f, int catalog, int info) {
     PdfAppendInt(t, static_cast<long>(xref));
     t += "\n%%EOF\n";
     Put(f, t);
-    Flush(f);
+    PdfFileFlush(f);
     return !f.failed;
 }

@@ -26,6 +26,8 @@ void PdfObject(PdfFile &f, int number, std::string_view body);
 // deflated when compress is set.
 void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
                bool compress);
+// Hands the bytes made so far to fd.
+void PdfFileFlush(PdfFile &f);
 // Writes the cross-reference table and the trailer and hands everything to
 // fd. False when any byte of the file could not be written.
 bool PdfFileEnd(PdfFile &f, int catalog, int info);

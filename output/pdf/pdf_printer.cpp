@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ struct PdfPrinter {
     pid_t renderer;
     int socket;
     std::string path;
+    bool regular;        // a plain file (not a device or a pipe): it may be replaced or removed
     std::string pending; // the side being sent, handed over at its form feed
     bool failed;
 };
@@ -31,6 +33,7 @@ constexpr char Completed = 'K', Broken = 'F';
 
 struct RendererJob {
     int fd;
+    bool regular;
     bool started;
     bool failed;
     PdfSheetRenderer pdf;
@@ -42,7 +45,7 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
     if (!job.started) {
         // The file keeps what it had until there is something to replace it.
         job.started = true;
-        if (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0 ||
+        if ((job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) ||
             !PdfRendererOpen(job.pdf, job.fd)) {
             job.failed = true;
             return;
@@ -78,11 +81,13 @@ void CloseAllBut(int a, int b) {
     close_range(static_cast<unsigned>(b) + 1, ~0u, 0);
 }
 
-[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool created) {
+[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool regular,
+                              bool created) {
     DetachSignals();
     CloseAllBut(sock, fd);
     static RendererJob job; // static: the sheets may be large, the stack is not
     job.fd = fd;
+    job.regular = regular;
     job.started = job.failed = false;
     EscpInterpreter interpreter;
     EscpInit(interpreter, TakeSheet, &job);
@@ -103,7 +108,7 @@ void CloseAllBut(int a, int b) {
     bool ok = !job.failed;
     if (job.started && !job.failed) ok = PdfRendererClose(job.pdf) && ok;
     ok = close(fd) == 0 && ok;
-    if (job.started ? !ok : created) unlink(path.c_str());
+    if (regular && (job.started ? !ok : created)) unlink(path.c_str());
     const char b = ok ? Completed : Broken;
     send(sock, &b, 1, MSG_NOSIGNAL);
     _exit(ok ? 0 : 1);
@@ -144,9 +149,13 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
-        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        // Without a reader a named pipe is not ready, rather than a hang.
+        fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     if (fd < 0) return nullptr;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         close(fd);
@@ -156,7 +165,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        RunRenderer(sv[1], fd, path, created);
+        RunRenderer(sv[1], fd, path, regular, created);
     }
     close(sv[1]);
     close(fd);
@@ -165,7 +174,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
         if (created) unlink(path.c_str());
         return nullptr;
     }
-    return new PdfPrinter{pid, sv[0], path, std::string(), false};
+    return new PdfPrinter{pid, sv[0], path, regular, std::string(), false};
 }
 
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) {
@@ -198,7 +207,8 @@ bool PdfPrinterClose(PdfPrinter *p) {
     while (waitpid(p->renderer, &status, 0) < 0 && errno == EINTR) {
     }
     if (last != Completed) ok = false;
-    if (last == 0) unlink(p->path.c_str()); // the renderer died: what it left is no PDF
+    if (last == 0 && p->regular)
+        unlink(p->path.c_str()); // the renderer died: what it left is no PDF
     delete p;
     return ok;
 }

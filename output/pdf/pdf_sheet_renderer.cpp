@@ -261,6 +261,7 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     PdfObject(r.file, page, p);
     r.pageObjects.push_back(page);
     ++r.pages;
+    PdfFileFlush(r.file); // a full disk is known at the page it could not take
     if (r.file.failed) r.failed = true;
     return !r.failed;
 }
