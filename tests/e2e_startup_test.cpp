@@ -112,6 +112,7 @@ TEST_F(EndToEnd, CrashStillRestoresTheTerminal) {
     EXPECT_EQ(TmuxExitCode(s), 128 + SIGSEGV);
     EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
     EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
+    EXPECT_FALSE(std::filesystem::exists(s.workDir + "/" + PageStoreName));
 }
 
 TEST_F(EndToEnd, SmallPaneAsksToEnlargeAndWaits) {
