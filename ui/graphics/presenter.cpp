@@ -86,6 +86,8 @@ void ClosePresenter() {
 std::uint16_t ReadGraphicsKey() {
     for (;;) {
         CheckPendingStop();
+        // The terminal under a window shows the text screen as it is now.
+        PresentNow();
         if (presenterOpen && shownGeneration != Surface.generation) {
             active->present();
             shownGeneration = Surface.generation;

@@ -1,0 +1,213 @@
+// How the surface reaches a display: the sixel encoding (decoded back
+// here), the 4:3 picture size, SDL keys as BIOS codes, and the key wait
+// that shows the surface when it changed.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ui/graphics/picture_fit.h"
+#include "ui/graphics/presenter.h"
+#include "ui/graphics/sdl_presenter.h"
+#include "ui/graphics/sixel_encoder.h"
+#include "ui/graphics/surface.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+
+namespace {
+// A small sixel reader: colour numbers of the picture, or false when the
+// data is not what a terminal could draw.
+bool DecodeSixel(const std::string &s, int &w, int &h, std::vector<int> &px) {
+    if (s.rfind("\x1bP0;1;0q\"1;1;", 0) != 0 || s.size() < 2 || s.substr(s.size() - 2) != "\x1b\\")
+        return false;
+    std::size_t i = 13;
+    auto number = [&] {
+        int n = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            n = n * 10 + (s[i++] - '0');
+        return n;
+    };
+    w = number();
+    if (s[i++] != ';') return false;
+    h = number();
+    px.assign(static_cast<std::size_t>(w) * h, -1);
+    int colour = 0, x = 0, band = 0;
+    const std::size_t end = s.size() - 2;
+    while (i < end) {
+        char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') { // a colour definition: #n;2;r;g;b
+                while (i < end && s[i] != '#' && !(s[i] >= '?' && s[i] <= '~'))
+                    ++i;
+            }
+            continue;
+        }
+        int repeat = 1;
+        if (c == '!') {
+            ++i;
+            repeat = number();
+            c = s[i];
+        }
+        ++i;
+        if (c == '$')
+            x = 0;
+        else if (c == '-')
+            x = 0, ++band;
+        else if (c >= '?' && c <= '~') {
+            const int bits = c - '?';
+            for (int r = 0; r < repeat; ++r, ++x)
+                for (int b = 0; b < 6; ++b)
+                    if (bits & (1 << b)) {
+                        const int y = band * 6 + b;
+                        if (x >= w || y >= h) return false;
+                        px[static_cast<std::size_t>(y) * w + x] = colour;
+                    }
+        } else
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(Sixel, EncodedPictureDecodesToTheSamePixels) {
+    // 13 rows: two full bands and a short one; every colour, runs and single pixels.
+    const int w = 37, h = 13;
+    std::vector<std::uint8_t> pic(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pic[static_cast<std::size_t>(y) * w + x] =
+                (x < 20) ? 1 : static_cast<std::uint8_t>((x * 7 + y * 3) % 16);
+    const std::string s = EncodeSixel(pic, w, h);
+    int dw = 0, dh = 0;
+    std::vector<int> got;
+    ASSERT_TRUE(DecodeSixel(s, dw, dh, got));
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    for (std::size_t i = 0; i < pic.size(); ++i)
+        ASSERT_EQ(got[i], pic[i]) << "pixel " << i;
+    EXPECT_NE(s.find("!20"), std::string::npos) << "long runs are repeated, not spelled out";
+    EXPECT_NE(s.find("#6;2;66;33;0"), std::string::npos) << "brown as on the EGA";
+}
+
+TEST(PictureFit, KeepsFourToThreeWithinTheRoom) {
+    struct Case {
+        int roomW, roomH, w, h;
+    } cases[] = {{900, 551, 732, 549},
+                 {1000, 1000, 1000, 750},
+                 {640, 350, 464, 348},
+                 {2000, 300, 400, 300},
+                 {3, 2, 4, 3}};
+    for (const Case &c : cases) {
+        PictureSize s = FitPicture(c.roomW, c.roomH);
+        EXPECT_EQ(s.width, c.w) << c.roomW << "x" << c.roomH;
+        EXPECT_EQ(s.height, c.h) << c.roomW << "x" << c.roomH;
+        EXPECT_EQ(s.width * 3, s.height * 4);
+    }
+}
+
+TEST(PictureFit, ScalingTakesTheNearestSurfacePixel) {
+    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
+    RegisterGraphicsDriverAndFonts();
+    StartGraphics(EgaDriver, EgaHiMode, "");
+    SetFillStyle(SolidFill, 4);
+    FilledBar(320, 175, 639, 349); // the lower right quarter
+    std::vector<std::uint8_t> out;
+    ScaleSurface({1280, 960}, out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[static_cast<std::size_t>(959) * 1280 + 1279], 4);
+    EXPECT_EQ(out[static_cast<std::size_t>(480) * 1280 + 640], 4);
+    EXPECT_EQ(out[static_cast<std::size_t>(479) * 1280 + 639], 0);
+    CloseGraphics();
+    ForgetGraphicsDriver();
+    UseGraphicsPresenter(nullptr);
+}
+
+TEST(SdlKeys, MapToTheBiosCodesOfTheView) {
+    struct Case {
+        int sym, mod;
+        std::uint16_t code;
+    } cases[] = {
+        {SDLK_PAGEUP, 0, Key::PgUp},
+        {SDLK_PAGEDOWN, 0, Key::PgDn},
+        {SDLK_HOME, 0, Key::Home},
+        {SDLK_END, 0, Key::End},
+        {SDLK_HOME, KMOD_LCTRL, Key::CtrlHome},
+        {SDLK_END, KMOD_RCTRL, Key::CtrlEnd},
+        {SDLK_UP, 0, Key::Up},
+        {SDLK_DOWN, 0, Key::Down},
+        {SDLK_ESCAPE, 0, Key::Esc},
+        {SDLK_RETURN, 0, Key::Enter},
+        {SDLK_KP_9, 0, Key::PgUp},
+        {SDLK_KP_9, KMOD_NUM, 0},
+        {SDLK_KP_1, KMOD_CTRL, Key::CtrlEnd},
+        {SDLK_F1, 0, Key::F1},
+        {SDLK_a, 0, Key::Char('a')},
+        {SDLK_LSHIFT, KMOD_LSHIFT, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SdlKeyToBios(c.sym, c.mod), c.code) << "sym " << c.sym << " mod " << c.mod;
+}
+
+namespace {
+std::deque<std::uint16_t> ownKeys;
+int presents = 0;
+bool OwnOpen() {
+    return true;
+}
+void OwnPresent() {
+    ++presents;
+}
+bool OwnPoll(std::uint16_t &code, int) {
+    if (ownKeys.empty()) return false;
+    code = ownKeys.front();
+    ownKeys.pop_front();
+    return true;
+}
+void OwnClose() {}
+const GraphicsPresenter Own = {"own", OwnOpen, OwnPresent, OwnPoll, OwnClose};
+} // namespace
+
+TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
+    UseGraphicsPresenter(&Own);
+    RegisterGraphicsDriverAndFonts();
+    StartGraphics(EgaDriver, EgaHiMode, "");
+    presents = 0;
+    ownKeys = {Key::PgDn, Key::Esc};
+    EXPECT_EQ(ReadGraphicsKey(), Key::PgDn);
+    EXPECT_EQ(presents, 1) << "shown before the first key";
+    EXPECT_EQ(ReadGraphicsKey(), Key::Esc);
+    EXPECT_EQ(presents, 1) << "nothing changed, nothing shown";
+    SetFillStyle(SolidFill, 2);
+    FilledBar(0, 0, 9, 9);
+    HeadlessPushKey(Key::Home); // typed in the terminal, not in the window
+    EXPECT_EQ(ReadGraphicsKey(), Key::Home);
+    EXPECT_EQ(presents, 2);
+    CloseGraphics();
+    ForgetGraphicsDriver();
+    UseGraphicsPresenter(nullptr);
+}
+
+TEST(GraphicsDetection, NoDisplayAndNoSixelTerminalMeansNoGraphics) {
+    // The tests run on the headless back-end: there is no terminal to ask.
+    const char *display = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string keepDisplay = display ? display : "", keepWayland = wayland ? wayland : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::int16_t driver = -1, mode = -1;
+    DetectGraphics(driver, mode);
+    EXPECT_EQ(driver, 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(ActiveGraphicsPresenter(), nullptr);
+    RegisterGraphicsDriverAndFonts();
+    EXPECT_FALSE(GraphicsDriverRegistered());
+    if (display) setenv("DISPLAY", keepDisplay.c_str(), 1);
+    if (wayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
+    ForgetGraphicsDriver();
+}
