@@ -18,6 +18,8 @@ bool Poll(std::uint16_t &code, int timeoutMs) {
 
 // One key from the back-end, waiting for it; the screen is shown first.
 std::uint16_t WaitKey() {
+    // Without a back-end no key can ever come; waiting would never end.
+    if (!ActiveBackend) Halt(255);
     for (;;) {
         CheckPendingStop();
         PresentNow();

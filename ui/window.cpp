@@ -1,6 +1,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "ui/backend.h"
@@ -18,6 +19,9 @@ struct WindowOptions {
 } Options;
 
 std::vector<Window> Stack;
+// Windows live to the end of the program; owning them here lets the process
+// end without leaking them.
+std::vector<std::unique_ptr<WindowRec>> AllWindows;
 
 // The rectangle a shown window covers: itself and, with a shadow, the row
 // below and the two columns to the right.
@@ -121,8 +125,14 @@ bool CreateWindow(Window &w, int x1, int y1, int x2, int y2, bool frame, bool cl
                   bool keepContents, std::uint8_t windowAttr, std::uint8_t frameAttr,
                   std::uint8_t titleAttr, const std::string &title) {
     if (x1 < 1 || y1 < 1 || x2 > ScreenCols || y2 > ScreenRows || x1 > x2 || y1 > y2) return false;
-    auto *rec = new (std::nothrow) WindowRec();
-    if (!rec) return false;
+    WindowRec *rec = nullptr;
+    try {
+        AllWindows.reserve(AllWindows.size() + 1);
+        rec = new WindowRec();
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    AllWindows.emplace_back(rec);
     rec->x1 = x1;
     rec->y1 = y1;
     rec->x2 = x2;
