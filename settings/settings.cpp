@@ -210,7 +210,8 @@ void SaveSettings() {
     std::string target = SaveTarget();
     struct stat st;
     mode_t mode = NewFileMode();
-    if (::stat(target.c_str(), &st) == 0) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (!S_ISREG(st.st_mode) || !WritableFile(st) || ::access(target.c_str(), W_OK) != 0) {
             CannotOpen();
             return;
@@ -220,28 +221,37 @@ void SaveSettings() {
 
     std::string temp = DirectoryOf(target) + "/.PFBK.SET.XXXXXX";
     int fd = ::mkstemp(temp.data());
+    const bool inPlace = fd < 0 && exists;
+    if (inPlace) {
+        // No room for a new file beside it (a directory the user may not
+        // write): the file itself is rewritten, as DOS would do.
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    }
     if (fd < 0) {
         CannotOpen();
         return;
     }
-    ::fchmod(fd, mode);
+    if (!inPlace) ::fchmod(fd, mode);
+    auto dropTemp = [&] {
+        if (!inPlace) ::unlink(temp.c_str());
+    };
 
     std::uint8_t data[SettingsFileSize];
     BuildSettingsFile(Settings, data);
     if (!WriteFully(fd, data, SettingsSignatureSize) ||
         !WriteFully(fd, data + SettingsSignatureSize, sizeof(SettingsRecord)) || ::fsync(fd) != 0) {
         SettingsIo.close(fd);
-        ::unlink(temp.c_str());
+        dropTemp();
         WriteError();
         return;
     }
     if (SettingsIo.close(fd) != 0) {
-        ::unlink(temp.c_str());
+        dropTemp();
         CannotClose();
         return;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!inPlace && ::rename(temp.c_str(), target.c_str()) != 0) {
+        dropTemp();
         WriteError();
     }
 }

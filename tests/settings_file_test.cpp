@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -382,4 +383,30 @@ TEST_F(SettingsFile, CloseFailureAfterAGoodReadKeepsTheValues) {
     LoadSettings();
     EXPECT_EQ(Messages, std::vector<std::string>{"Не могу закрыть файл"});
     EXPECT_TRUE(Same(Settings, Custom()));
+}
+
+TEST_F(SettingsFile, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+    Write(FileOf(Defaults()));
+    Settings = Custom();
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    // The save runs as a user who may write the file but not its directory.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) {
+            if (chown(path.c_str(), 65534, 65534) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(90);
+        } else if (chmod(dir.c_str(), 0555) != 0) {
+            _exit(91);
+        }
+        SaveSettings();
+        _exit(static_cast<int>(Messages.size()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no message";
+    EXPECT_EQ(Read(), FileOf(Custom()));
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"PFBK.SET"});
 }
