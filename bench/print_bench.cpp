@@ -28,11 +28,13 @@ namespace {
 std::string Dir, OutPath;
 std::vector<std::string> StreamLines; // the stream cut after every CR LF and FF
 
-void AnswerEnter() { HeadlessPushKey(Key::Enter); }
+void AnswerEnter() {
+    HeadlessPushKey(Key::Enter);
+}
 
 void MakeText(const std::string &path) {
-    static const std::string words[] = {"Глава"_cp, "текст"_cp, "книжка"_cp, "page",
-                                        "страница"_cp, "и"_cp, "booklet", "печать"_cp};
+    static const std::string words[] = {"Глава"_cp,    "текст"_cp, "книжка"_cp, "page",
+                                        "страница"_cp, "и"_cp,     "booklet",   "печать"_cp};
     std::string text;
     unsigned seed = 777;
     for (int i = 0; i < 900 * 53; ++i) {
@@ -47,25 +49,21 @@ void MakeText(const std::string &path) {
 
 void Setup() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     char tmpl[] = "/tmp/pfbk-printbench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        std::abort();
+    if (!mkdtemp(tmpl)) std::abort();
     Dir = tmpl;
     std::filesystem::current_path(Dir);
     OutPath = Dir + "/out.prn";
     UseHeadlessBackend();
     HeadlessOnEmpty(AnswerEnter);
-    if (!BuildWindowSet())
-        std::abort();
+    if (!BuildWindowSet()) std::abort();
     SetDefaultSettings();
     CreatePageStore();
     MakeText(Dir + "/BOOK.TXT");
     LoadText(Dir + "/BOOK.TXT");
-    if (Document.PageCount != 900)
-        std::abort();
+    if (Document.PageCount != 900) std::abort();
     // One print, cut into its writes, for the floor.
     PrinterOpenAtStartUp(OutPath);
     PrintRun(1, 900);
@@ -110,8 +108,7 @@ void BM_WriteSameBytes(benchmark::State &state) {
     for (auto _ : state) {
         int fd = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (const auto &l : StreamLines)
-            if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size()))
-                std::abort();
+            if (write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) std::abort();
         close(fd);
     }
     state.SetBytesProcessed(state.iterations() * StreamBytes());

@@ -30,10 +30,8 @@ bool EditInRange(int row, int col, std::uint16_t min, std::uint16_t max, std::ui
         bool escaped = false;
         EditNumber(std::string(), row, col, FieldWidth, PromptAttr, FieldAttr, min, max, escaped,
                    value);
-        if (escaped)
-            return false;
-        if (value >= min && value <= max)
-            return true;
+        if (escaped) return false;
+        if (value >= min && value <= max) return true;
         Beep();
     }
 }
@@ -47,11 +45,10 @@ struct RangeTexts {
 };
 
 // Asks for first and last in PromptWindow; false on Esc in either field.
-bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first,
-              std::uint16_t &last) {
+bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first, std::uint16_t &last) {
     ShowWindowNoCursor(PromptWindow);
-    WriteInWindow(CenterText(Utf8ToCp866(t.countLabel) + '\x10' + ' ' + NumberToText(count), 35),
-                  2, 1, PromptAttr);
+    WriteInWindow(CenterText(Utf8ToCp866(t.countLabel) + '\x10' + ' ' + NumberToText(count), 35), 2,
+                  1, PromptAttr);
     WriteInWindow(Utf8ToCp866(t.firstLabel), 4, 3, PromptAttr);
     first = 1;
     bool ok = EditInRange(4, t.firstCol, 1, count, first);
@@ -67,23 +64,22 @@ bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first,
 // A pipe's command ends with the print command; one that failed after a
 // complete print is reported, as the printer would be.
 void EndPrintCommand(bool completed) {
-    if (!PrinterEndCommand() && completed)
-        ErrorBox("Принтер не готов к печати"_cp);
+    if (!PrinterEndCommand() && completed) ErrorBox("Принтер не готов к печати"_cp);
 }
 
 } // namespace
 
-bool PrintingAvailable() { return !Document.NoTextLoaded && Document.PageCount >= 1; }
+bool PrintingAvailable() {
+    return !Document.NoTextLoaded && Document.PageCount >= 1;
+}
 
 void PrintAllCommand() {
-    if (!PrintingAvailable())
-        return;
+    if (!PrintingAvailable()) return;
     EndPrintCommand(PrintRun(1, Document.PageCount));
 }
 
 void PrintPagesDialog() {
-    if (!PrintingAvailable())
-        return;
+    if (!PrintingAvailable()) return;
     const std::uint16_t count = Document.PageCount;
     if (count == 1) {
         EndPrintCommand(PrintRun(1, 1));
@@ -92,8 +88,7 @@ void PrintPagesDialog() {
     static const RangeTexts texts = {"Всего страниц ─", "С какой страницы печатать  ", 29,
                                      "По какую страницу печатать ", 29};
     std::uint16_t first = 1, last = count;
-    if (!AskRange(texts, count, first, last))
-        return;
+    if (!AskRange(texts, count, first, last)) return;
     EndPrintCommand(PrintRun(first, last));
 }
 
@@ -117,16 +112,14 @@ bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
             all = false;
             break;
         }
-        if (m >= last)
-            break;
+        if (m >= last) break;
     }
     BookletWindow = HideTopWindow();
     return all;
 }
 
 void PrintBookletsDialog() {
-    if (!PrintingAvailable())
-        return;
+    if (!PrintingAvailable()) return;
     const std::uint8_t count = BookletCount(Document.PageCount);
     if (count == 1) {
         EndPrintCommand(PrintBooklets(1, 1));
@@ -135,8 +128,7 @@ void PrintBookletsDialog() {
     static const RangeTexts texts = {"Всего тетрадей ─", "С какой тетради печатать ", 27,
                                      "По какую тетрадь печатать ", 28};
     std::uint16_t first = 1, last = count;
-    if (!AskRange(texts, count, first, last))
-        return;
+    if (!AskRange(texts, count, first, last)) return;
     EndPrintCommand(
         PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last)));
 }

@@ -39,25 +39,23 @@ bool OperatorSaysPrint() {
             ReadKeyChar();
             continue;
         }
-        if (c == 0x0D)
-            return true;
-        if (c == 0x1B)
-            return false;
+        if (c == 0x0D) return true;
+        if (c == 0x1B) return false;
     }
 }
 
 // Esc waiting in the keyboard stops the side; any other key is swallowed.
-bool EscPressed() { return KeyReady() && ReadKeyCode() == Key::Esc; }
+bool EscPressed() {
+    return KeyReady() && ReadKeyCode() == Key::Esc;
+}
 
 // Writes bytes, retrying silently until they go through. False when the
 // run must stop: Esc, or a failure with no operator to retry for.
 bool WriteRetrying(const std::string &bytes) {
     for (;;) {
         bool ok = PrinterWrite(bytes);
-        if (EscPressed())
-            return false;
-        if (ok)
-            return true;
+        if (EscPressed()) return false;
+        if (ok) return true;
         if (Policy == PrinterFailurePolicy::StopRun) {
             PrinterFailed = true;
             return false;
@@ -76,19 +74,16 @@ bool SendSetup() {
             PrinterFailed = true;
             return false;
         }
-        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc)
-            return false;
+        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc) return false;
     }
     return true;
 }
 
 bool SendSide() {
-    if (!SendSetup())
-        return false;
+    if (!SendSetup()) return false;
     const int last = PageLines() + 4;
     for (int t = 1; t <= last; ++t)
-        if (!WriteRetrying(SheetLine(t)))
-            return false;
+        if (!WriteRetrying(SheetLine(t))) return false;
     // A side is complete only once its sheet has been ejected.
     return WriteRetrying(EndOfSideCodes);
 }
@@ -118,16 +113,14 @@ std::string SheetLine(int slot) {
         while (n > 0 && static_cast<std::uint8_t>(right[n - 1]) <= 0x20)
             --n;
     line.append(right, 0, n);
-    if (line.size() > 255)
-        line.resize(255); // one ShortString
+    if (line.size() > 255) line.resize(255); // one ShortString
     line += LineEnd;
     return line;
 }
 
 bool PrintRun(std::uint16_t first, std::uint16_t last) {
     PrinterFailed = false;
-    if (first < 1 || last < first || last > Document.PageCount)
-        return false;
+    if (first < 1 || last < first || last > Document.PageCount) return false;
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
@@ -141,13 +134,11 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
         FlushKeyboard();
         WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
         WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
-        if (!OperatorSaysPrint())
-            break;
+        if (!OperatorSaysPrint()) break;
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
-        if (!SendSide())
-            break;
+        if (!SendSide()) break;
         ++st.front;
         if (lastSide) {
             result = true;
@@ -158,5 +149,9 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
     return result;
 }
 
-void SetPrinterFailurePolicy(PrinterFailurePolicy p) { Policy = p; }
-bool LastRunPrinterFailed() { return PrinterFailed; }
+void SetPrinterFailurePolicy(PrinterFailurePolicy p) {
+    Policy = p;
+}
+bool LastRunPrinterFailed() {
+    return PrinterFailed;
+}

@@ -32,7 +32,7 @@ struct PortState {
     std::string command; // for a pipe
     int fd = -1;         // the open device, file, FIFO or pipe's write end
     bool truncatedOnce = false;
-    bool isLp = false;       // a parallel printer answering LPGETSTATUS
+    bool isLp = false;        // a parallel printer answering LPGETSTATUS
     bool nonBlocking = false; // written through poll with a timeout
     pid_t child = -1;
     PdfPrinter *pdf = nullptr;
@@ -48,8 +48,7 @@ struct PortState {
 PortState Port;
 
 bool EndsWithPdf(const std::string &s) {
-    if (s.size() < 4)
-        return false;
+    if (s.size() < 4) return false;
     std::string tail = s.substr(s.size() - 4);
     for (char &c : tail)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -57,11 +56,9 @@ bool EndsWithPdf(const std::string &s) {
 }
 
 std::string Absolute(const std::string &path) {
-    if (path.empty() || path[0] == '/')
-        return path;
+    if (path.empty() || path[0] == '/') return path;
     char buf[4096];
-    if (!getcwd(buf, sizeof buf))
-        return path;
+    if (!getcwd(buf, sizeof buf)) return path;
     return std::string(buf) + "/" + path;
 }
 
@@ -74,8 +71,7 @@ void IgnoreSigpipe() {
 }
 
 void CloseFd() {
-    if (Port.fd >= 0)
-        close(Port.fd);
+    if (Port.fd >= 0) close(Port.fd);
     Port.fd = -1;
     Port.isLp = false;
     Port.nonBlocking = false;
@@ -87,8 +83,7 @@ bool OpenPath() {
     int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     flags |= Port.truncatedOnce ? O_APPEND : O_TRUNC;
     int fd = open(Port.path.c_str(), flags, 0666);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     Port.truncatedOnce = true;
     Port.fd = fd;
     struct stat st;
@@ -106,16 +101,14 @@ bool OpenPath() {
         Port.nonBlocking = true;
     } else {
         int fl = fcntl(fd, F_GETFL);
-        if (fl >= 0)
-            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
     return true;
 }
 
 bool LpReady() {
     int status = 0;
-    if (ioctl(Port.fd, LPGETSTATUS, &status) != 0)
-        return false;
+    if (ioctl(Port.fd, LPGETSTATUS, &status) != 0) return false;
     bool paperOut = status & LP_POUTPA;
     bool selected = status & LP_PSELECD;
     bool errorLine = !(status & LP_PERRORP); // active low
@@ -125,14 +118,12 @@ bool LpReady() {
 // Waits for the command; with a limit, ends it after that long. Gives
 // whether it ended with status 0.
 bool ReapChild(int limitMs) {
-    if (Port.child < 0)
-        return true;
+    if (Port.child < 0) return true;
     int status = 0;
     pid_t r = 0;
     for (int waited = 0;;) {
         r = waitpid(Port.child, &status, limitMs < 0 ? 0 : WNOHANG);
-        if (r == Port.child || (r < 0 && errno != EINTR))
-            break;
+        if (r == Port.child || (r < 0 && errno != EINTR)) break;
         if (r == 0) {
             if (waited >= limitMs) {
                 kill(Port.child, SIGTERM);
@@ -154,8 +145,7 @@ constexpr int ExitWaitMs = 30000;
 
 bool StartCommand() {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -189,8 +179,7 @@ bool StartCommand() {
     Port.child = pid;
     Port.fd = fds[1];
     int fl = fcntl(Port.fd, F_GETFL);
-    if (fl >= 0)
-        fcntl(Port.fd, F_SETFL, fl | O_NONBLOCK);
+    if (fl >= 0) fcntl(Port.fd, F_SETFL, fl | O_NONBLOCK);
     Port.nonBlocking = true;
     // A new command has seen nothing of an earlier, broken one.
     Port.pending.clear();
@@ -206,16 +195,13 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Port.nonBlocking) {
             struct pollfd p = {Port.fd, POLLOUT, 0};
             int r = poll(&p, 1, Port.timeoutMs);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                return false; // no room for too long: not ready
-            continue;         // room, or an error the next write reports
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false; // no room for too long: not ready
+            continue;                 // room, or an error the next write reports
         }
         return false;
     }
@@ -224,10 +210,8 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
 
 bool WritePdf(const std::string &bytes) {
 #if PFBK_HAVE_PDF
-    if (!Port.pdf)
-        Port.pdf = PdfPrinterOpen(Port.path);
-    if (!Port.pdf)
-        return false;
+    if (!Port.pdf) Port.pdf = PdfPrinterOpen(Port.path);
+    if (!Port.pdf) return false;
     return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            bytes.size());
 #else
@@ -264,27 +248,24 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     return OpenPath();
 }
 
-PrinterKind PrinterDestinationKind() { return Port.kind; }
+PrinterKind PrinterDestinationKind() {
+    return Port.kind;
+}
 
 bool PrinterWrite(const std::string &bytes) {
     ++Port.writes;
-    if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil)
-        return false;
-    if (Port.kind == PrinterKind::Pdf)
-        return WritePdf(bytes);
+    if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil) return false;
+    if (Port.kind == PrinterKind::Pdf) return WritePdf(bytes);
 
     std::size_t done = 0;
-    if (Port.pendingDone > 0 && bytes == Port.pending)
-        done = Port.pendingDone;
+    if (Port.pendingDone > 0 && bytes == Port.pending) done = Port.pendingDone;
     Port.pending.clear();
     Port.pendingDone = 0;
 
     if (Port.fd < 0) {
         bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
-        if (!opened)
-            return false;
-        if (Port.kind == PrinterKind::Pipe)
-            done = 0;
+        if (!opened) return false;
+        if (Port.kind == PrinterKind::Pipe) done = 0;
     }
     if (Port.isLp && !LpReady()) {
         CloseFd();
@@ -294,8 +275,7 @@ bool PrinterWrite(const std::string &bytes) {
         }
         return false;
     }
-    if (WriteFd(bytes.data(), bytes.size(), done))
-        return true;
+    if (WriteFd(bytes.data(), bytes.size(), done)) return true;
     if (done > 0) {
         Port.pending = bytes;
         Port.pendingDone = done;
@@ -311,12 +291,13 @@ bool PrinterWrite(const std::string &bytes) {
     return false;
 }
 
-bool PrinterCommandRunning() { return Port.kind == PrinterKind::Pipe && Port.child >= 0; }
+bool PrinterCommandRunning() {
+    return Port.kind == PrinterKind::Pipe && Port.child >= 0;
+}
 
 bool PrinterEndCommand() {
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) {
-        if (Port.kind == PrinterKind::Pipe)
-            CloseFd();
+        if (Port.kind == PrinterKind::Pipe) CloseFd();
         return true;
     }
     bool lost = false;
@@ -324,8 +305,7 @@ bool PrinterEndCommand() {
     // Bytes still in the pipe of a command that has already gone are lost.
     if (waitpid(Port.child, &status, WNOHANG) == Port.child) {
         int unread = 0;
-        if (Port.fd >= 0 && ioctl(Port.fd, FIONREAD, &unread) == 0 && unread > 0)
-            lost = true;
+        if (Port.fd >= 0 && ioctl(Port.fd, FIONREAD, &unread) == 0 && unread > 0) lost = true;
         CloseFd();
         Port.child = -1;
         Port.pending.clear();
@@ -343,8 +323,7 @@ bool PrinterClose() {
     if (Port.kind == PrinterKind::Pipe) {
         ok = PrinterEndCommand();
     } else {
-        if (Port.fd >= 0 && close(Port.fd) != 0)
-            ok = false;
+        if (Port.fd >= 0 && close(Port.fd) != 0) ok = false;
         Port.fd = -1;
     }
 #if PFBK_HAVE_PDF
@@ -356,9 +335,13 @@ bool PrinterClose() {
     return ok;
 }
 
-void SetPrinterCommandErrorsShown(bool shown) { Port.commandErrorsShown = shown; }
+void SetPrinterCommandErrorsShown(bool shown) {
+    Port.commandErrorsShown = shown;
+}
 
-void SetPrinterTimeoutMs(int ms) { Port.timeoutMs = ms; }
+void SetPrinterTimeoutMs(int ms) {
+    Port.timeoutMs = ms;
+}
 
 void PrinterFailWrites(int nth, int count) {
     if (nth <= 0 || count == 0) {
@@ -369,4 +352,6 @@ void PrinterFailWrites(int nth, int count) {
     Port.failUntil = count < 0 ? LONG_MAX : Port.failFrom + count;
 }
 
-long PrinterWriteCount() { return Port.writes; }
+long PrinterWriteCount() {
+    return Port.writes;
+}

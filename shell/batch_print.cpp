@@ -34,8 +34,7 @@ bool ShowProgress = false; // standard error is a terminal
 bool ProgressOnScreen = false;
 
 void ClearProgress() {
-    if (ProgressOnScreen)
-        std::fputs("\r\033[K", stderr);
+    if (ProgressOnScreen) std::fputs("\r\033[K", stderr);
     ProgressOnScreen = false;
 }
 
@@ -57,11 +56,9 @@ std::string RowText(int row, int from, int to) {
 }
 
 void Progress() {
-    if (!ShowProgress)
-        return;
+    if (!ShowProgress) return;
     std::string line;
-    if (WindowIsShown(BookletWindow))
-        line = RowText(10, 27, 53) + ": ";
+    if (WindowIsShown(BookletWindow)) line = RowText(10, 27, 53) + ": ";
     line += RowText(14, 24, 56);
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
@@ -76,10 +73,10 @@ void StandIn() {
         // A fatal stop wrote its message to the console and waits for a key.
         std::string out = HeadlessConsoleOutput();
         std::size_t at = out.find(". Нажмите любую клавишу для выхода в DOS."_cp);
-        if (at != std::string::npos)
-            out.erase(at);
+        if (at != std::string::npos) out.erase(at);
         std::size_t lead = out.find_first_not_of("\r\n ");
-        Report(Cp866ToUtf8(lead == std::string::npos ? std::string() : TrimRight(out.substr(lead))));
+        Report(
+            Cp866ToUtf8(lead == std::string::npos ? std::string() : TrimRight(out.substr(lead))));
         HeadlessPushKey(Key::Enter);
         return;
     }
@@ -93,14 +90,12 @@ void StandIn() {
         HeadlessPushKey(Key::Esc);
         return;
     }
-    if (WindowIsShown(PrintWindow))
-        Progress();
+    if (WindowIsShown(PrintWindow)) Progress();
     HeadlessPushKey(Key::Enter);
 }
 
 void Cleanup() {
-    if (PageStoreCreated())
-        DisposePageStore();
+    if (PageStoreCreated()) DisposePageStore();
     PrinterClose();
     ClearProgress();
 }
@@ -138,16 +133,13 @@ void InstallSignals() {
 }
 
 bool ParseNumber(const std::string &s, std::uint16_t &out) {
-    if (s.empty() || s.size() > 5)
-        return false;
+    if (s.empty() || s.size() > 5) return false;
     long v = 0;
     for (char c : s) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
     }
-    if (v < 1 || v > 65535)
-        return false;
+    if (v < 1 || v > 65535) return false;
     out = static_cast<std::uint16_t>(v);
     return true;
 }
@@ -156,8 +148,7 @@ bool ParseRange(const std::string &s, BatchRequest &r) {
     std::size_t dash = s.find('-');
     std::string a = dash == std::string::npos ? s : s.substr(0, dash);
     std::string b = dash == std::string::npos ? s : s.substr(dash + 1);
-    if (!ParseNumber(a, r.first) || !ParseNumber(b, r.last) || r.first > r.last)
-        return false;
+    if (!ParseNumber(a, r.first) || !ParseNumber(b, r.last) || r.first > r.last) return false;
     r.ranged = true;
     return true;
 }
@@ -193,12 +184,10 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
         r.kind = BatchKind::Booklets;
     } else if (what.rfind("booklets:", 0) == 0) {
         r.kind = BatchKind::Booklets;
-        if (!ParseRange(what.substr(9), r))
-            return false;
+        if (!ParseRange(what.substr(9), r)) return false;
     } else {
         r.kind = BatchKind::Pages;
-        if (!ParseRange(what, r))
-            return false;
+        if (!ParseRange(what, r)) return false;
     }
     out = r;
     return true;
@@ -238,12 +227,10 @@ int RunBatchPrint(const CommandLine &cl) {
         LoadSettings();
     else
         SetDefaultSettings();
-    if (ErrorShown)
-        return Finish(BatchError);
+    if (ErrorShown) return Finish(BatchError);
 
     LoadText(cl.file);
-    if (ErrorShown || Document.NoTextLoaded)
-        return Finish(BatchError);
+    if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
     const std::uint16_t pages = Document.PageCount;
     if (pages == 0) {
         Report("в тексте нет ни одной страницы");
@@ -280,16 +267,15 @@ int RunBatchPrint(const CommandLine &cl) {
     SetPrinterCommandErrorsShown(true);
     PrinterOpenAtStartUp(cl.printer);
 
-    bool done = req.kind == BatchKind::Booklets
-                    ? PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last))
-                    : PrintRun(first, last);
+    bool done = req.kind == BatchKind::Booklets ? PrintBooklets(static_cast<std::uint8_t>(first),
+                                                                static_cast<std::uint8_t>(last))
+                                                : PrintRun(first, last);
     ClearProgress();
     const bool commandOk = PrinterEndCommand();
     if (LastRunPrinterFailed() || !commandOk) {
         Report("Принтер не готов к печати");
         return Finish(BatchPrinterFailed);
     }
-    if (ErrorShown || !done)
-        return Finish(BatchError);
+    if (ErrorShown || !done) return Finish(BatchError);
     return Finish(BatchPrinted);
 }

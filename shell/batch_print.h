@@ -22,7 +22,11 @@ struct BatchRequest {
 // from 1, A not above B. False for anything else.
 bool ParseBatchWhat(const std::string &what, BatchRequest &out);
 
-enum BatchExit : int { BatchPrinted = 0, BatchError = 1, BatchBadCommandLine = 2,
-                       BatchPrinterFailed = 3 };
+enum BatchExit : int {
+    BatchPrinted = 0,
+    BatchError = 1,
+    BatchBadCommandLine = 2,
+    BatchPrinterFailed = 3
+};
 
 int RunBatchPrint(const CommandLine &cl);

@@ -35,8 +35,8 @@ TEST(BatchWhatTest, ParsesTheFormsOfPrint) {
             EXPECT_EQ(r.last, c.last);
         }
     }
-    for (const char *bad : {"", "x", "0-5", "9-2", "0", "3-", "-3", "1-2-3", " 3", "+3",
-                            "99999999", "booklets:", "booklets:0-1", "ALL", "booklets:2-x"}) {
+    for (const char *bad : {"", "x", "0-5", "9-2", "0", "3-", "-3", "1-2-3", " 3", "+3", "99999999",
+                            "booklets:", "booklets:0-1", "ALL", "booklets:2-x"}) {
         BatchRequest r;
         EXPECT_FALSE(ParseBatchWhat(bad, r)) << bad;
     }
@@ -105,8 +105,7 @@ class BatchPrintTest : public PrintTest {
         std::size_t from = 0;
         while (from < keys.size()) {
             std::size_t bar = keys.find('|', from);
-            if (bar == std::string::npos)
-                bar = keys.size();
+            if (bar == std::string::npos) bar = keys.size();
             HeadlessType(keys.substr(from, bar - from));
             HeadlessPushKey(Key::Enter);
             from = bar + 1;

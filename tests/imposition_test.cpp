@@ -20,15 +20,15 @@ struct Side {
 
 // What a page prints in slot t: head at the foot, centred "Page N".
 std::string PageSlot(int p, int t, const Look &look) {
-    if (p == 0)
-        return "";
+    if (p == 0) return "";
     if (t >= 3 && t <= L + 2)
         return std::string(look.margin, ' ') + "p" + std::to_string(p) + "l" +
                std::to_string(t - 2);
     if (t == L + 4) {
         std::string head = CenterText("Page " + std::to_string(p + look.offset), W);
-        return look.underline ? std::string("\x1B\x2D\x01", 3) + head + std::string("\x1B\x2D\x00", 3)
-                              : head;
+        return look.underline
+                   ? std::string("\x1B\x2D\x01", 3) + head + std::string("\x1B\x2D\x00", 3)
+                   : head;
     }
     return "";
 }
@@ -59,16 +59,8 @@ TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
         {"2 pages", 1, 2, {}, {{"1 и 4", 0, 1}, {"2 и 3", 2, 0}}},
         {"3 pages", 1, 3, {}, {{"1 и 4", 0, 1}, {"2 и 3", 2, 3}}},
         {"4 pages", 1, 4, {}, {{"1 и 4", 4, 1}, {"2 и 3", 2, 3}}},
-        {"5 pages",
-         1,
-         5,
-         {},
-         {{"1 и 8", 0, 1}, {"2 и 7", 2, 0}, {"3 и 6", 0, 3}, {"4 и 5", 4, 5}}},
-        {"8 pages",
-         1,
-         8,
-         {},
-         {{"1 и 8", 8, 1}, {"2 и 7", 2, 7}, {"3 и 6", 6, 3}, {"4 и 5", 4, 5}}},
+        {"5 pages", 1, 5, {}, {{"1 и 8", 0, 1}, {"2 и 7", 2, 0}, {"3 и 6", 0, 3}, {"4 и 5", 4, 5}}},
+        {"8 pages", 1, 8, {}, {{"1 и 8", 8, 1}, {"2 и 7", 2, 7}, {"3 и 6", 6, 3}, {"4 и 5", 4, 5}}},
         {"even start", 2, 5, {}, {{"2 и 5", 2, 5}, {"3 и 4", 4, 3}}},
         {"page 2 alone", 2, 2, {}, {{"2 и 5", 2, 0}}},
         {"number offset 9",
@@ -90,8 +82,8 @@ TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
 
-        EXPECT_TRUE(PrintRun(static_cast<std::uint16_t>(c.first),
-                             static_cast<std::uint16_t>(c.last)));
+        EXPECT_TRUE(
+            PrintRun(static_cast<std::uint16_t>(c.first), static_cast<std::uint16_t>(c.last)));
 
         std::string expected;
         std::vector<std::string> prompts;
@@ -115,11 +107,11 @@ TEST_F(ImpositionTest, OnePageSideLiterally) {
     Settings.UnderlineHead = 1;
     ASSERT_TRUE(PrintRun(2, 2)); // page 2 on the left, the right half blank
     const std::string blanks(8, ' ');
-    const std::string expected = std::string("\x1B\x41\x08\x0F\r\n", 6) +
-                                 blanks + blanks + "\r\n" +           // slot 1: no head at the top
-                                 blanks + "\r\n" +                    // separator
-                                 "p2l1    " + "\r\n" +                // body
-                                 blanks + "\r\n" +                    // separator
+    const std::string expected = std::string("\x1B\x41\x08\x0F\r\n", 6) + blanks + blanks +
+                                 "\r\n" +              // slot 1: no head at the top
+                                 blanks + "\r\n" +     // separator
+                                 "p2l1    " + "\r\n" + // body
+                                 blanks + "\r\n" +     // separator
                                  std::string("\x1B\x2D\x01", 3) + " Page 2 " +
                                  std::string("\x1B\x2D\x00", 3) + blanks + "\r\n" + // foot
                                  "\x12\x0C";

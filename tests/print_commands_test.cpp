@@ -60,11 +60,15 @@ TEST_F(PrintCommandsTest, RangeDialogsShowTheirTextsAndFields) {
         std::vector<std::string> rows;
         int fieldAttr;
     } cases[] = {
-        {"pages", 5, PrintPagesDialog,
+        {"pages",
+         5,
+         PrintPagesDialog,
          {"        Всего страниц ─► 5         ", "  С какой страницы печатать 2      ",
           "  По какую страницу печатать5      "},
          0x30},
-        {"booklets", 100, PrintBookletsDialog,
+        {"booklets",
+         100,
+         PrintBookletsDialog,
          {"        Всего тетрадей ─► 3        ", "  С какой тетради печатать2        ",
           "  По какую тетрадь печатать3       "},
          0x30},
@@ -126,8 +130,7 @@ TEST_F(PrintCommandsTest, SecondFieldHoldsItsRangeWhenBothEndsAreEqual) {
 TEST_F(PrintCommandsTest, EscInEitherFieldPrintsNothing) {
     LoadPages(5);
     for (int field = 0; field < 2; ++field) {
-        if (field == 1)
-            Type("2");
+        if (field == 1) Type("2");
         HeadlessPushKey(Key::Esc);
         PrintPagesDialog();
         EXPECT_EQ(ShownWindowCount(), 0);
@@ -165,8 +168,8 @@ TEST_F(PrintCommandsTest, BookletsAreImposedEachOnItsOwn) {
         for (auto r : c.runs)
             expected += RunStream(static_cast<std::uint16_t>(r.first),
                                   static_cast<std::uint16_t>(r.second));
-        EXPECT_TRUE(PrintBooklets(static_cast<std::uint8_t>(c.first),
-                                  static_cast<std::uint8_t>(c.last)));
+        EXPECT_TRUE(
+            PrintBooklets(static_cast<std::uint8_t>(c.first), static_cast<std::uint8_t>(c.last)));
         EXPECT_EQ(Printed(), expected);
         EXPECT_EQ(Operator::booklets.front(), "Печатается тетрадь " + std::to_string(c.first));
         EXPECT_EQ(Operator::booklets.back(), "Печатается тетрадь " + std::to_string(c.last));

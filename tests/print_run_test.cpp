@@ -141,8 +141,8 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
 
 TEST_F(PrintRunTest, RangeOutsideTheTextPrintsNothing) {
     for (auto r : {std::pair<int, int>{0, 2}, {3, 2}, {1, 5}}) {
-        EXPECT_FALSE(PrintRun(static_cast<std::uint16_t>(r.first),
-                              static_cast<std::uint16_t>(r.second)));
+        EXPECT_FALSE(
+            PrintRun(static_cast<std::uint16_t>(r.first), static_cast<std::uint16_t>(r.second)));
     }
     EXPECT_TRUE(Operator::prompts.empty());
     EXPECT_EQ(Printed(), "");

@@ -31,11 +31,11 @@
 // queued when a key is wanted: {Enter} prints, {Esc} stops, {Enter, Esc}
 // prints and then stops the side after its first line.
 struct Operator {
-    static inline std::vector<std::string> prompts;   // PrintWindow label rows, UTF-8
-    static inline std::vector<std::string> hints;     // PrintWindow hint rows, UTF-8
-    static inline std::vector<std::string> booklets;  // BookletWindow rows at each prompt
+    static inline std::vector<std::string> prompts;             // PrintWindow label rows, UTF-8
+    static inline std::vector<std::string> hints;               // PrintWindow hint rows, UTF-8
+    static inline std::vector<std::string> booklets;            // BookletWindow rows at each prompt
     static inline std::vector<std::pair<int, int>> promptAttrs; // label, hint
-    static inline std::vector<std::string> errors;    // error box messages
+    static inline std::vector<std::string> errors;              // error box messages
     static inline std::deque<std::vector<std::uint16_t>> answers;
     static inline std::deque<std::uint16_t> errorAnswers; // keys for error boxes
 
@@ -59,8 +59,7 @@ struct Operator {
             prompts.push_back(Row(14, 24, 56));
             hints.push_back(Row(15, 24, 56));
             promptAttrs.push_back({AttrAt(24, 14), AttrAt(56, 15)});
-            if (WindowIsShown(BookletWindow))
-                booklets.push_back(Row(10, 27, 53));
+            if (WindowIsShown(BookletWindow)) booklets.push_back(Row(10, 27, 53));
         }
         std::vector<std::uint16_t> keys = {Key::Enter};
         if (!answers.empty()) {
@@ -106,8 +105,7 @@ class PrintTest : public ::testing::Test {
     void TearDown() override {
         HeadlessOnEmpty(nullptr);
         PrinterClose();
-        if (PageStoreCreated())
-            DisposePageStore();
+        if (PageStoreCreated()) DisposePageStore();
         Document = {std::string(), 0, true};
         std::filesystem::current_path(old_);
         std::error_code ec;

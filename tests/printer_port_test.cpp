@@ -167,8 +167,7 @@ TEST_F(PrinterPortTest, FaultSeamFailsTheChosenWrites) {
         for (int w = 0; w < 6; ++w) {
             bool ok = PrinterWrite(std::string(1, static_cast<char>('a' + w)));
             got += ok ? '.' : 'F';
-            if (ok)
-                expectFile += static_cast<char>('a' + w);
+            if (ok) expectFile += static_cast<char>('a' + w);
         }
         PrinterClose();
         EXPECT_EQ(got, c.pattern) << c.nth << "," << c.count;
