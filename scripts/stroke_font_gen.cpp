@@ -628,7 +628,7 @@ Layout TriplexLayout(const Source &t, const Source &greek, const Source &math) {
 constexpr double SmallTop = -12.5;    // line box of the small font
 constexpr double SmallHeight = 30;    // line pitch in units
 constexpr double SmallCell = 17;      // advance of every glyph
-constexpr double SmallMaxBody = 12.5; // wider letters are narrowed to this
+constexpr double SmallMaxBody = 11; // wider letters are narrowed to this
 constexpr double SmallXHeight = -7;   // lower case is raised from -5 to here
 
 Layout SmallLayout(const Source &s, const Source &cyrA, const Source &cyrB) {
