@@ -41,7 +41,7 @@ struct PortState {
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
-    int timeoutMs = 30000;
+    int timeoutMs = 10000;
     bool commandErrorsShown = false;
 };
 
@@ -80,7 +80,10 @@ void CloseFd() {
 // Opens the path. The open itself never waits (a FIFO without a reader, a
 // printer that is off line): it fails now and is tried again next time.
 bool OpenPath() {
-    int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    // A printer that is not plugged in has no device node; a file made in
+    // its place would swallow the prints.
+    if (Port.path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
     flags |= Port.truncatedOnce ? O_APPEND : O_TRUNC;
     int fd = open(Port.path.c_str(), flags, 0666);
     if (fd < 0) return false;
@@ -141,7 +144,8 @@ bool ReapChild(int limitMs) {
     return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-constexpr int ExitWaitMs = 30000;
+constexpr int ExitWaitMs = 30000;  // after its input is closed
+constexpr int BrokenWaitMs = 1000; // after it has stopped reading
 
 bool StartCommand() {
     int fds[2];
@@ -284,7 +288,7 @@ bool PrinterWrite(const std::string &bytes) {
     // started anew by then is used.
     if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
         CloseFd();
-        ReapChild(ExitWaitMs);
+        ReapChild(BrokenWaitMs);
     } else if (Port.kind == PrinterKind::Path) {
         CloseFd();
     }

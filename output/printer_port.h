@@ -43,8 +43,8 @@ bool PrinterClose();
 // a spooler's job number never lands on the program's screen.
 void SetPrinterCommandErrorsShown(bool shown);
 
-// A pipe that gives no room for this long counts as a printer that is not
-// ready, as the BIOS times out a busy printer.
+// A pipe that gives no room for this long (10 s unless set) counts as a
+// printer that is not ready, as the BIOS times out a busy printer.
 void SetPrinterTimeoutMs(int ms);
 
 // Fault seam for tests: the nth write from now on (1 = the next) and the

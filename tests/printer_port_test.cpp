@@ -96,6 +96,13 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
     EXPECT_FALSE(PrinterWrite("line\r\n")); // opened again, fails again
 }
 
+TEST_F(PrinterPortTest, AbsentDeviceIsNeverMadeAFile) {
+    const std::string dev = "/dev/pfbk-no-such-printer";
+    EXPECT_FALSE(PrinterOpenAtStartUp(dev));
+    EXPECT_FALSE(PrinterWrite("line\r\n"));
+    EXPECT_FALSE(Exists(dev));
+}
+
 TEST_F(PrinterPortTest, MissingDirectoryFailsAtTheWriteAndWorksOnceItExists) {
     std::string sub = dir + "/later";
     EXPECT_FALSE(PrinterOpenAtStartUp(sub + "/out.prn")); // not fatal: the run goes on
