@@ -625,11 +625,11 @@ Layout TriplexLayout(const Source &t, const Source &greek, const Source &math) {
     return L;
 }
 
-constexpr double SmallTop = -12.5;    // line box of the small font
-constexpr double SmallHeight = 30;    // line pitch in units
-constexpr double SmallCell = 17;      // advance of every glyph
+constexpr double SmallTop = -12.5;  // line box of the small font
+constexpr double SmallHeight = 30;  // line pitch in units
+constexpr double SmallCell = 17;    // advance of every glyph
 constexpr double SmallMaxBody = 11; // wider letters are narrowed to this
-constexpr double SmallXHeight = -7;   // lower case is raised from -5 to here
+constexpr double SmallXHeight = -7; // lower case is raised from -5 to here
 
 Layout SmallLayout(const Source &s, const Source &cyrA, const Source &cyrB) {
     Layout L;
@@ -749,6 +749,7 @@ void Emit(std::ostream &out, const FontSpec &f, const Layout &L, bool fit) {
         auto it = L.glyphs.find(c);
         if (it == L.glyphs.end()) Fail(std::string(f.name) + ": no glyph for " + std::to_string(c));
         Glyph g = fit ? FitSmall(it->second) : it->second;
+        // STROKE_FONT_DUMP=code prints a glyph's strokes before fitting, for tuning.
         if (const char *dump = std::getenv("STROKE_FONT_DUMP"); dump && std::atoi(dump) == c) {
             for (const Path &p : it->second.paths) {
                 for (Pt q : p)
