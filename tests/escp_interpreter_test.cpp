@@ -283,6 +283,27 @@ TEST(EscpInterpreter, EndOfStreamGivesAPrintedSheetButNoBlankOne) {
               "0,0,72,0:'a'");
 }
 
+TEST(EscpInterpreter, TheOperatorTakesOutOnlyAPrintedSheet) {
+    std::vector<EscpSheet> sheets;
+    EscpInterpreter p;
+    EscpInit(
+        p,
+        [](void *ctx, const EscpSheet &s) {
+            static_cast<std::vector<EscpSheet> *>(ctx)->push_back(s);
+        },
+        &sheets);
+    const auto feed = [&](const std::string &s) {
+        EscpFeed(p, reinterpret_cast<const std::uint8_t *>(s.data()), s.size());
+    };
+    feed("\n\n");
+    EscpTakeOut(p); // blank: put aside, no page
+    feed("a\nb");
+    EscpTakeOut(p);
+    feed("c");
+    EscpFinish(p);
+    EXPECT_EQ(Describe(sheets), "0,0,72,0:'a' 0,36,72,0:'b' / 0,0,72,0:'c'");
+}
+
 // Whatever bytes arrive, no character is placed outside its sheet.
 TEST(EscpInterpreter, RandomStreamsStayOnTheSheet) {
     std::mt19937 rng(866);

@@ -267,6 +267,29 @@ TEST_F(PdfPrinterTest, AFullDiskMakesTheWritesFail) {
     EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
+// A print stopped with Esc in the middle of a side: the next print starts on
+// a sheet of its own, not below the unfinished lines.
+TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
+    const auto side = [](const char *name) {
+        return booklet::Stream(1, [name](int, int slot) { return name + std::to_string(slot); });
+    };
+    const std::string a = side("first-"), b = side("second-");
+    PdfPrinter *p = PdfPrinterOpen(In("two.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, a.substr(0, a.size() / 2));
+    EXPECT_TRUE(PdfPrinterEject(p));
+    Feed(p, b);
+    EXPECT_TRUE(PdfPrinterEject(p)); // at the top of a sheet: nothing to take out
+    ASSERT_TRUE(PdfPrinterClose(p));
+    ASSERT_EQ(PageCount(In("two.pdf")), 2);
+    const std::string one = Shell("pdftotext -f 1 -l 1 " + Quoted(In("two.pdf")) + " -");
+    const std::string two = Shell("pdftotext -f 2 -l 2 " + Quoted(In("two.pdf")) + " -");
+    EXPECT_NE(one.find("first-2"), std::string::npos);
+    EXPECT_EQ(one.find("second-"), std::string::npos);
+    EXPECT_NE(two.find("second-1"), std::string::npos);
+    EXPECT_NE(two.find("second-57"), std::string::npos);
+}
+
 // Whatever the stream holds, the PDF comes out whole.
 TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
     std::mt19937 rng(9);

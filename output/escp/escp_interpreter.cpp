@@ -507,6 +507,13 @@ void EscpFinish(EscpInterpreter &p) {
     if (!p.sheet.runs.empty()) Eject(p);
 }
 
+void EscpTakeOut(EscpInterpreter &p) {
+    p.x = p.leftMargin;
+    p.oneLineDoubleWidth = false;
+    if (!p.sheet.runs.empty()) Eject(p);
+    p.y = 0;
+}
+
 namespace {
 void CollectSheet(void *context, const EscpSheet &sheet) {
     static_cast<std::vector<EscpSheet> *>(context)->push_back(sheet);

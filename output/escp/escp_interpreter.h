@@ -106,6 +106,11 @@ void EscpFeed(EscpInterpreter &p, const std::uint8_t *data, std::size_t size);
 // operator would take it from the printer.
 void EscpFinish(EscpInterpreter &p);
 
+// The operator takes the sheet out (the printer's form-feed button): one
+// with anything printed on it comes out; a blank one is put aside, and
+// printing goes on at the top of a fresh sheet.
+void EscpTakeOut(EscpInterpreter &p);
+
 // The whole stream at once, for tests and tools.
 std::vector<EscpSheet> EscpLayout(const std::string &bytes);
 

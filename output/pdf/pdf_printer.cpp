@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,13 +22,15 @@ struct PdfPrinter {
     bool regular;        // a plain file (not a device or a pipe): it may be replaced or removed
     std::string pending; // the side being sent, handed over at its form feed
     bool failed;
+    bool midSheet; // bytes were written since the last form feed
 };
 
 namespace {
 
 constexpr std::uint8_t FormFeed = 0x0C;
 constexpr std::size_t HandOverSize = 64 * 1024;
-constexpr char Completed = 'K', Broken = 'F';
+constexpr char Completed = 'K', Broken = 'F';            // renderer to program
+constexpr std::uint8_t StreamBytes = 'D', TakeOut = 'E'; // program to renderer
 
 // --- The renderer process ---------------------------------------------------
 
@@ -91,12 +94,16 @@ void CloseAllBut(int a, int b) {
     job.started = job.failed = false;
     EscpInterpreter interpreter;
     EscpInit(interpreter, TakeSheet, &job);
-    static std::uint8_t buffer[HandOverSize];
+    // One message per hand-over: its kind, then its bytes.
+    static std::uint8_t message[1 + HandOverSize];
     for (;;) {
-        const ssize_t n = read(sock, buffer, sizeof buffer);
+        const ssize_t n = recv(sock, message, sizeof message, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        EscpFeed(interpreter, buffer, static_cast<std::size_t>(n));
+        if (message[0] == StreamBytes)
+            EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
+        else if (message[0] == TakeOut)
+            EscpTakeOut(interpreter);
         if (job.failed) {
             // Tell the program now, so its next write fails.
             const char b = Broken;
@@ -116,20 +123,23 @@ void CloseAllBut(int a, int b) {
 
 // --- The program's side -----------------------------------------------------
 
-bool SendAll(int sock, const char *data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = send(sock, data, size, MSG_NOSIGNAL);
+bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size) {
+    iovec parts[2] = {{&kind, 1}, {const_cast<char *>(data), size}};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = size ? 2 : 1;
+    for (;;) {
+        const ssize_t n = sendmsg(sock, &m, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        return n == static_cast<ssize_t>(1 + size);
     }
-    return true;
 }
 
 bool HandOver(PdfPrinter *p) {
-    if (!p->pending.empty() && !SendAll(p->socket, p->pending.data(), p->pending.size()))
-        p->failed = true;
+    for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += HandOverSize) {
+        const std::size_t n = std::min(HandOverSize, p->pending.size() - at);
+        if (!SendMessage(p->socket, StreamBytes, p->pending.data() + at, n)) p->failed = true;
+    }
     p->pending.clear();
     return !p->failed;
 }
@@ -157,7 +167,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
     struct stat st;
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
         close(fd);
         if (created) unlink(path.c_str());
         return nullptr;
@@ -174,7 +184,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
         if (created) unlink(path.c_str());
         return nullptr;
     }
-    return new PdfPrinter{pid, sv[0], path, regular, std::string(), false};
+    return new PdfPrinter{pid, sv[0], path, regular, std::string(), false, false};
 }
 
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) {
@@ -184,8 +194,20 @@ bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) 
         return false;
     }
     p->pending.append(reinterpret_cast<const char *>(data), size);
+    if (size) p->midSheet = data[size - 1] != FormFeed;
     if (std::memchr(data, FormFeed, size) || p->pending.size() >= HandOverSize) return HandOver(p);
     return true;
+}
+
+bool PdfPrinterEject(PdfPrinter *p) {
+    if (!p || p->failed || RendererBroke(p)) {
+        if (p) p->failed = true;
+        return false;
+    }
+    if (!p->midSheet) return true;
+    p->midSheet = false;
+    if (HandOver(p) && !SendMessage(p->socket, TakeOut, nullptr, 0)) p->failed = true;
+    return !p->failed;
 }
 
 bool PdfPrinterClose(PdfPrinter *p) {

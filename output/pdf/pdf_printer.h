@@ -24,6 +24,10 @@ PdfPrinter *PdfPrinterOpen(const std::string &path);
 // Takes bytes of the printer stream. False once the PDF cannot be written:
 // the printer is not ready, and stays so.
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size);
+// A print command has ended: a side it left unfinished (stopped with Esc)
+// comes out as the operator would take it from the printer, so that the next
+// command starts on a fresh sheet. Nothing happens at the top of a sheet.
+bool PdfPrinterEject(PdfPrinter *p);
 // Completes the PDF (a side without its form feed comes out as it stands) and
 // frees p. False when the PDF is not complete and valid.
 bool PdfPrinterClose(PdfPrinter *p);
