@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,17 @@ namespace {
 std::string PageLine(int page, int slot) {
     if (slot == booklet::Slots) return booklet::Foot(page);
     if (slot < 3 || slot > booklet::LinesPerPage + 2) return "";
-    std::mt19937 rng(static_cast<unsigned>(page * 131 + slot));
+    std::uint32_t seed = static_cast<std::uint32_t>(page * 131 + slot * 7919);
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     if (slot % 17 == 0)
         return "\xb3 \xac\xae\xa4\xa5\xab\xec \xb3 " + std::to_string(page) + " \xb3" +
                std::string(60, '\xc4') + "\xb4";
     std::string s;
-    const std::size_t width = 40 + rng() % 61;
+    const std::size_t width = 40 + next() % 61;
     while (s.size() < width) {
-        const int n = 2 + static_cast<int>(rng() % 8);
+        const int n = 2 + static_cast<int>(next() % 8);
         for (int i = 0; i < n; ++i) {
-            const unsigned c = rng() % 32;
+            const unsigned c = next() % 32;
             s += static_cast<char>(c < 16 ? 0xA0 + c : 0xE0 + (c - 16)); // а..п, р..я
         }
         s += ' ';

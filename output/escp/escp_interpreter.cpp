@@ -99,6 +99,32 @@ void PrintCharacter(EscpInterpreter &p, std::uint8_t ch) {
     p.x += w;
 }
 
+// Prints a stretch of characters (data[0] is one); gives how many it took.
+// After the first, those that fit on the line and the paper join its run at
+// once: text is most of any stream.
+std::size_t PrintStretch(EscpInterpreter &p, const std::uint8_t *data, std::size_t size) {
+    PrintCharacter(p, data[0]);
+    std::size_t n = 1;
+    while (n < size && data[n] >= 0x20)
+        ++n;
+    if (n == 1) return 1;
+    EscpSheet &s = p.sheet;
+    const int w = Pitch(p);
+    const std::int32_t px = p.x + EscpPaperOffset;
+    if (s.runs.empty()) return 1;
+    EscpRun &r = s.runs.back();
+    if (r.y != p.y || r.pitch != w || r.x + static_cast<std::int32_t>(r.length) * w != px) return 1;
+    std::size_t fit = n - 1;
+    fit = std::min<std::size_t>(fit, std::max(0, p.rightMargin - p.x) / w);
+    fit = std::min<std::size_t>(fit, std::max(0, EscpPaperWidth - px) / w);
+    fit = std::min<std::size_t>(fit, MaxCharactersPerSheet -
+                                         std::min(MaxCharactersPerSheet, s.text.size()));
+    s.text.append(reinterpret_cast<const char *>(data + 1), fit);
+    r.length += static_cast<std::uint32_t>(fit);
+    p.x += static_cast<std::int32_t>(fit) * w;
+    return 1 + fit;
+}
+
 void Tab(EscpInterpreter &p) {
     const int w = Pitch(p);
     for (int i = 0; i < p.tabCount; ++i) {
@@ -476,7 +502,10 @@ void EscpFeed(EscpInterpreter &p, const std::uint8_t *data, std::size_t size) {
         const std::uint8_t b = data[i];
         switch (p.parse) {
         case EscpParse::Text:
-            ControlOrCharacter(p, b);
+            if (b >= 0x20)
+                i += PrintStretch(p, data + i, size - i) - 1;
+            else
+                ControlOrCharacter(p, b);
             break;
         case EscpParse::Command:
             BeginCommand(p, b);
