@@ -300,6 +300,11 @@ bool PrinterCommandRunning() {
 }
 
 bool PrinterEndCommand() {
+#if PFBK_HAVE_PDF
+    // A side left unfinished by Esc comes out, so the next command starts
+    // on a fresh sheet as it would on the printer.
+    if (Port.kind == PrinterKind::Pdf) return !Port.pdf || PdfPrinterEject(Port.pdf);
+#endif
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) {
         if (Port.kind == PrinterKind::Pipe) CloseFd();
         return true;

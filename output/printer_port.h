@@ -28,8 +28,8 @@ PrinterKind PrinterDestinationKind();
 bool PrinterWrite(const std::string &bytes);
 
 // A print command has returned: a pipe's input is closed and the command
-// awaited. False when the command ended with a non-zero status or by a
-// signal. Nothing to do (true) for the other destinations or without a pipe.
+// awaited (false when it ended with a non-zero status or by a signal); a
+// PDF takes out a side left unfinished. Nothing to do (true) for a path.
 bool PrinterEndCommand();
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();

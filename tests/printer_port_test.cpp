@@ -90,6 +90,16 @@ TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
     EXPECT_EQ(ReadAll(out), "second");
 }
 
+TEST_F(PrinterPortTest, PdfNameInAnyCaseIsRenderedIntoThatFile) {
+    std::string out = dir + "/Book.Pdf";
+    ASSERT_TRUE(PrinterOpenAtStartUp(out));
+    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pdf);
+    EXPECT_TRUE(PrinterWrite(std::string("\x1B\x41\x08\x0F\r\nline\r\n\x12\x0C", 14)));
+    EXPECT_TRUE(PrinterEndCommand());
+    EXPECT_TRUE(PrinterClose());
+    EXPECT_EQ(ReadAll(out).substr(0, 5), "%PDF-");
+}
+
 TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
     ASSERT_TRUE(PrinterOpenAtStartUp("/dev/full"));
     EXPECT_FALSE(PrinterWrite("line\r\n"));
