@@ -151,7 +151,7 @@ bool TrueTypeLoad(TrueTypeFont &f, std::string fileData) {
                       *maxp = Find(tables, Tag("maxp")), *hmtx = Find(tables, Tag("hmtx")),
                       *loca = Find(tables, Tag("loca")), *glyf = Find(tables, Tag("glyf")),
                       *cmap = Find(tables, Tag("cmap"));
-    if (!head || !hhea || !maxp || !hmtx || !loca || !glyf || !cmap || head->length < 54 ||
+    if (!head || !hhea || !maxp || !hmtx || !loca || !glyf || head->length < 54 ||
         hhea->length < 36 || maxp->length < 6)
         return false;
     Reader r{f.data};
@@ -176,8 +176,8 @@ bool TrueTypeLoad(TrueTypeFont &f, std::string fileData) {
         f.italicAngle = static_cast<std::int32_t>(r.U32(post->offset + 4));
     const TableRecord *name = Find(tables, Tag("name"));
     f.postScriptName = name ? NameString(f.data, *name) : "Font";
-    f.cmapAt = cmap->offset;
-    f.cmapSize = cmap->length;
+    f.cmapAt = cmap ? cmap->offset : 0; // a subset has none: its user maps characters itself
+    f.cmapSize = cmap ? cmap->length : 0;
     f.locaAt = loca->offset;
     f.locaSize = loca->length;
     f.glyfAt = glyf->offset;
@@ -198,6 +198,7 @@ bool TrueTypeLoadFile(TrueTypeFont &f, const std::string &path) {
 }
 
 std::uint16_t TrueTypeGlyph(const TrueTypeFont &f, char32_t c) {
+    if (f.cmapSize < 4) return 0;
     Reader r{f.data};
     const std::uint32_t base = f.cmapAt;
     const std::uint16_t n = r.U16(base + 2);
