@@ -18,22 +18,15 @@
 #include "ui/keys.h"
 #include "ui/strings.h"
 #include "ui/window.h"
+#include "tests/support/work_dir.h"
 
 class InTempDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-doc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        work_.Enter("pfbk-doc");
+        dir_ = work_.dir;
     }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { work_.Leave(); }
     static void WriteFile(const std::string &name, const std::string &bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
@@ -42,7 +35,8 @@ class InTempDir : public ::testing::Test {
         return std::filesystem::symlink_status(name, ec).type() !=
                std::filesystem::file_type::not_found;
     }
-    std::filesystem::path dir_, old_;
+    TempWorkDir work_;
+    std::filesystem::path dir_;
 };
 
 // Stands in for the user at the error box: notes the message (row 12 of the
@@ -68,11 +62,7 @@ struct ErrorBoxSpy {
 // The windows are built once for the test program, the settings set to their
 // defaults before every test.
 inline void PrepareShell() {
-    static bool built = false;
-    if (!built) {
-        ASSERT_TRUE(BuildWindowSet());
-        built = true;
-    }
+    EnsureWindowSet();
     SetDefaultSettings();
 }
 

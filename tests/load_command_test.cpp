@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/work_dir.h"
+
 #include <vector>
 
 #include "document/document_state.h"
@@ -71,11 +73,7 @@ class LoadCommandTest : public ::testing::Test {
     std::string rootDos;
 
     void SetUp() override {
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        EnsureWindowSet();
         SetDefaultSettings();
         BuildMainMenu();
         Document = DocumentStateRec{"", 0, true};

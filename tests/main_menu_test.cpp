@@ -1,6 +1,8 @@
 // The information panel, the About box and the enabling rules of the main menu.
 #include <gtest/gtest.h>
 
+#include "tests/support/work_dir.h"
+
 #include <cstring>
 
 #include "document/document_state.h"
@@ -19,11 +21,7 @@ using namespace MenuCommand;
 class MainMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        EnsureWindowSet();
         for (auto &row : Video.cells)
             for (auto &c : row)
                 c = Cell{0xB0, 0x1F};

@@ -5,23 +5,15 @@
 #include "shell/messages.h"
 #include "shell/window_set.h"
 #include "tests/support/halt_catch.h"
+#include "tests/support/work_dir.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 
-namespace {
-void Build() {
-    static bool built = false;
-    if (!built) {
-        ASSERT_TRUE(BuildWindowSet());
-        built = true;
-    }
-}
-} // namespace
 
 TEST(ErrorBox, LayoutColoursAndTheKeyGivenBack) {
-    Build();
+    EnsureWindowSet();
     VideoState before = Video;
     // Inspect the screen at the moment the box waits for its key.
     static VideoState shown;
@@ -50,7 +42,7 @@ TEST(ErrorBox, LayoutColoursAndTheKeyGivenBack) {
 }
 
 TEST(ErrorBox, LongAndEmptyMessages) {
-    Build();
+    EnsureWindowSet();
     static VideoState shown;
     struct Peek {
         static void Hook() {

@@ -3,6 +3,8 @@
 // the text screen given back, and the three failures.
 #include <gtest/gtest.h>
 
+#include "tests/support/work_dir.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -84,16 +86,9 @@ std::uint8_t saveBuffer[4096];
 class PageViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-view-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        work_.Enter("pfbk-view");
+        dir_ = work_.dir;
+        EnsureWindowSet();
         SetDefaultSettings();
         CreatePageStore();
         UseGraphicsPresenter(&HeadlessGraphicsPresenter);
@@ -112,9 +107,7 @@ class PageViewTest : public ::testing::Test {
         GraphicsDriver = GraphicsMode = 0;
         if (PageStoreCreated()) DisposePageStore();
         Document = {std::string(), 0, true};
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        work_.Leave();
     }
     static void DetectedAs(std::int16_t driver, std::int16_t mode) {
         GraphicsDriver = driver;
@@ -132,7 +125,8 @@ class PageViewTest : public ::testing::Test {
         ASSERT_FALSE(Document.NoTextLoaded);
         ASSERT_EQ(Document.PageCount, n);
     }
-    std::filesystem::path dir_, old_;
+    TempWorkDir work_;
+    std::filesystem::path dir_;
 };
 
 // Pixels of one colour in a rectangle of the screen, as a bit pattern.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/work_dir.h"
 #include <unistd.h>
 
 #include "document/document_state.h"
@@ -84,16 +86,9 @@ struct Operator {
 class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-print-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        work_.Enter("pfbk-print");
+        dir_ = work_.dir;
+        EnsureWindowSet();
         EditWindowRelative = true;
         EditTrimBlanks = false;
         SetDefaultSettings();
@@ -107,9 +102,7 @@ class PrintTest : public ::testing::Test {
         PrinterClose();
         if (PageStoreCreated()) DisposePageStore();
         Document = {std::string(), 0, true};
-        std::filesystem::current_path(old_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        work_.Leave();
     }
 
     std::string OutPath() const { return (dir_ / "out.prn").string(); }
@@ -137,5 +130,6 @@ class PrintTest : public ::testing::Test {
         return ss.str();
     }
 
-    std::filesystem::path dir_, old_;
+    TempWorkDir work_;
+    std::filesystem::path dir_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/work_dir.h"
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -21,11 +23,7 @@ const std::uint16_t CtrlP = 0x1910;
 class ModesDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        EnsureWindowSet();
         // As the program sets things up at start.
         InitOptionGroups();
         OptionTextAttr = 0x1F;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/work_dir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +40,7 @@ class SettingsFile : public ::testing::Test {
     std::string path;
 
     void SetUp() override {
-        static bool built = false;
-        if (!built) {
-            ASSERT_TRUE(BuildWindowSet());
-            built = true;
-        }
+        EnsureWindowSet();
         char tmpl[] = "/tmp/pfbk-settings-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
