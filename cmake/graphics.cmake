@@ -24,4 +24,7 @@ target_sources(pfbk_core PRIVATE ${PFBK_FONT_SOURCE})
 
 find_package(PNG REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-target_link_libraries(pfbk_core PUBLIC PNG::PNG PkgConfig::SDL2)
+# SDL is opened at run time (ui/graphics/sdl_library.cpp); only its headers are
+# needed here.
+target_include_directories(pfbk_core PUBLIC ${SDL2_INCLUDE_DIRS})
+target_link_libraries(pfbk_core PUBLIC PNG::PNG ${CMAKE_DL_LIBS})

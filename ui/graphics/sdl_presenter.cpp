@@ -1,12 +1,11 @@
 #include "ui/graphics/sdl_presenter.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "ui/graphics/ega_palette.h"
+#include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -23,15 +22,16 @@ constexpr int LogicalWidth = 640, LogicalHeight = 480;
 
 bool StartVideo() {
     if (videoUp) return true;
+    if (!LoadSdlLibrary()) return false;
     // The program has its own handlers for SIGINT and SIGTERM.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     // Only a desktop counts: the dummy, off-screen and console drivers would
     // show nothing or take the console from the terminal.
-    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *driver = Sdl().GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     videoUp = true;
@@ -43,7 +43,7 @@ void WindowSize(int &w, int &h) {
     w = 960;
     h = 720;
     SDL_DisplayMode dm;
-    if (SDL_GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
+    if (Sdl().GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
         int byWidth = dm.w * 4 / 5, byHeight = dm.h * 4 / 5 * 4 / 3;
         w = std::clamp(std::min(byWidth, byHeight), LogicalWidth, 1440);
         h = w * 3 / 4;
@@ -51,9 +51,9 @@ void WindowSize(int &w, int &h) {
 }
 
 void Destroy() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    if (texture) Sdl().DestroyTexture(texture);
+    if (renderer) Sdl().DestroyRenderer(renderer);
+    if (window) Sdl().DestroyWindow(window);
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -63,19 +63,19 @@ bool Open() {
     if (!StartVideo()) return false;
     int w, h;
     WindowSize(w, h);
-    window = SDL_CreateWindow("Просмотр", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    window = Sdl().CreateWindow("Просмотр", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                               SDL_WINDOW_RESIZABLE);
-    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (window) renderer = Sdl().CreateRenderer(window, -1, 0);
     if (renderer)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+        texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     SurfaceWidth, SurfaceHeight);
     if (!texture) {
         Destroy();
         return false;
     }
-    SDL_SetWindowMinimumSize(window, LogicalWidth, LogicalHeight);
-    SDL_RenderSetLogicalSize(renderer, LogicalWidth, LogicalHeight);
-    SDL_RaiseWindow(window);
+    Sdl().SetWindowMinimumSize(window, LogicalWidth, LogicalHeight);
+    Sdl().RenderSetLogicalSize(renderer, LogicalWidth, LogicalHeight);
+    Sdl().RaiseWindow(window);
     return true;
 }
 
@@ -86,11 +86,11 @@ void Present() {
             const Rgb &c = EgaPalette[Surface.pixels[y][x] & 15];
             argb[y][x] = 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
         }
-    SDL_UpdateTexture(texture, nullptr, argb, SurfaceWidth * 4);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    Sdl().UpdateTexture(texture, nullptr, argb, SurfaceWidth * 4);
+    Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer);
+    Sdl().RenderCopy(renderer, texture, nullptr, nullptr);
+    Sdl().RenderPresent(renderer);
 }
 
 // One event: true with a key of ours in code.
@@ -122,18 +122,19 @@ bool Handle(const SDL_Event &e, std::uint16_t &code) {
 
 bool PollKey(std::uint16_t &code, int timeoutMs) {
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, timeoutMs)) return false;
+    if (!Sdl().WaitEventTimeout(&e, timeoutMs)) return false;
     do {
         if (Handle(e, code)) return true;
-    } while (SDL_PollEvent(&e));
+    } while (Sdl().PollEvent(&e));
     return false;
 }
 
 void Close() {
     Destroy();
+    if (!videoUp) return;
     // Keys typed into the window must not reach the menu afterwards.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Sdl().PumpEvents();
+    Sdl().FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 } // namespace
 
