@@ -1,11 +1,15 @@
 #!/bin/sh
-# Whole-process timing of a print without an operator:
+# Whole-process timing of a print without an operator, on a generated
+# 900-page CP866 text:
 #   pfbk --print=all --printer=FILE BOOK.TXT
-# on a generated 900-page CP866 text, against a C baseline that only reads
-# the text and writes the same number of bytes, a line at a time.
+# against a C baseline that only reads the text and writes the same number of
+# bytes, a line at a time (target: within 2x, under 50 MB peak memory); and
+#   pfbk --print=all --printer=book.pdf BOOK.TXT
+# (450 sheet sides) against the usual text-to-PDF road of enscript and ps2pdf
+# when both are installed, which they need not be (target: at most 0.25 s,
+# ten times faster).
 #
 # usage: bench/print_whole.sh [BUILD_DIR] [RUNS]
-# Target: the print within 2x the baseline, under 50 MB peak memory.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -97,3 +101,30 @@ echo "baseline:  $base_t us (best of $runs)"
 awk -v a="$pf_t" -v b="$base_t" -v m="$pf_rss" 'BEGIN {
     printf "ratio:     %.2f (target <= 2), peak %.1f MB (target < 50)\n", a / b, m / 1024
 }'
+
+: > pdf.txt
+i=0
+while [ "$i" -lt "$runs" ]; do
+    rm -f book.pdf
+    elapsed_us "$pfbk" --print=all --printer=book.pdf BOOK.TXT >> pdf.txt
+    i=$((i + 1))
+done
+pdf_t=$(best < pdf.txt)
+pages=$(pdfinfo book.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')
+echo "pdf:       $pdf_t us (best of $runs), ${pages:-?} pages, $(wc -c < book.pdf) bytes"
+
+if command -v enscript >/dev/null && command -v ps2pdf >/dev/null; then
+    # enscript knows KOI8-R, not CP866.
+    iconv -f CP866 -t KOI8-R BOOK.TXT | tr -d '\r' > book.koi
+    : > ref.txt
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        elapsed_us sh -c 'enscript -q -2r -B -f Courier7 -X koi8 -p book.ps book.koi && ps2pdf book.ps ref.pdf' >> ref.txt
+        i=$((i + 1))
+    done
+    ref_t=$(best < ref.txt)
+    echo "enscript + ps2pdf: $ref_t us (best of $runs), $(wc -c < ref.pdf) bytes"
+    awk -v a="$ref_t" -v b="$pdf_t" 'BEGIN { printf "pdf:       %.1f times faster (target >= 10)\n", a / b }'
+else
+    echo "enscript or ps2pdf not installed: no comparison"
+fi
