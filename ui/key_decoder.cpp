@@ -457,7 +457,9 @@ void Utf8Byte(KeyDecoder &d, std::uint8_t b) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
     const int c = UnicodeToCp866(cp);
     // Characters without a CP866 form cannot be typed here; they are dropped.
-    if (c > 0) Emit(d, Key::Char(static_cast<std::uint8_t>(c)));
+    // So are the glyphs that share a byte with a control code (a pasted
+    // arrow would act as Esc, a note as Enter).
+    if (c >= 0x20) Emit(d, Key::Char(static_cast<std::uint8_t>(c)));
 }
 
 void FeedByte(KeyDecoder &d, std::uint8_t b) {

@@ -1,0 +1,14 @@
+# Fuzz targets. Each fuzz/NAME_fuzz.cpp also builds, with any compiler, as a
+# plain program that replays its saved corpus fuzz/corpus/NAME/ in CTest;
+# with PFBK_FUZZ (clang only) the real libFuzzer programs NAME_fuzz are
+# built as well (scripts/fuzz.sh runs them).
+option(PFBK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(PFBK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PFBK_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  # Coverage instrumentation for everything the targets reach.
+  target_compile_options(pfbk_core PUBLIC -fsanitize=fuzzer-no-link)
+endif()
+enable_testing()
+add_subdirectory(${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)

@@ -1,0 +1,132 @@
+// Any bytes as the contents of PFBK.SET.
+//
+// A record that is taken must be one the whole program can work with: it
+// survives a save and a load unchanged, every page line and running head
+// built with it stays within its slot and the printer's line, and the modes
+// dialog shows it and gives it back as it was (Enter) or restores it (Esc).
+// A record that is refused leaves the defaults, with the right reason.
+#include <cstring>
+
+#include "document/page_buffer.h"
+#include "document/running_head.h"
+#include "fuzz/fuzz_support.h"
+#include "output/print_run.h"
+#include "settings/option_groups.h"
+#include "settings/settings.h"
+#include "settings/settings_dialog.h"
+#include "shell/window_set.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/screen.h"
+#include "ui/window.h"
+
+namespace {
+
+bool SameRecord(const SettingsRecord &a, const SettingsRecord &b) {
+    return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
+           a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
+           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop &&
+           a.LineWidth == b.LineWidth && a.LinesPerPage == b.LinesPerPage &&
+           a.Reserved1 == b.Reserved1 && a.NoNumberOnFirstPage == b.NoNumberOnFirstPage &&
+           a.Reserved2 == b.Reserved2 && a.UnderlineHead == b.UnderlineHead;
+}
+
+void PushEsc() {
+    HeadlessPushKey(Key::Esc);
+}
+
+// Fills both page images with the longest lines a page can hold.
+void FullPages() {
+    for (int side = 0; side < 2; ++side)
+        for (int slot = 1; slot <= PageSlotCount; ++slot)
+            PageSlot(side, slot).assign(std::string(MaxLineChars, static_cast<char>('A' + side)));
+}
+
+void CheckPagesBuiltWith(const SettingsRecord &r) {
+    Settings = r;
+    const int head = HeadSlot();
+    FUZZ_CHECK(head >= 1 && head <= PageSlotCount, "head slot %d", head);
+    FUZZ_CHECK(head == 1 || head == PageLines() + 4, "head slot %d with %d lines", head,
+               PageLines());
+    for (std::uint16_t page : {1, 2, 899, 900}) {
+        FullPages();
+        PutHeadLine(page, 0);
+        PutHeadLine(page, 1);
+        for (int side = 0; side < 2; ++side)
+            for (int slot = 1; slot <= PageSlotCount; ++slot) {
+                FUZZ_CHECK(PageSlot(side, slot).len <= MaxLineChars, "slot %d: %u characters",
+                           slot, PageSlot(side, slot).len);
+                FUZZ_CHECK(OutputLine(slot, side).size() <= 255, "printed slot %d too long", slot);
+            }
+        for (int slot = 1; slot <= PageLines() + 4; ++slot) {
+            const std::string line = SheetLine(slot);
+            FUZZ_CHECK(line.size() <= 257 && line.size() >= 2 &&
+                           line.compare(line.size() - 2, 2, "\r\n") == 0,
+                       "sheet line of slot %d: %zu bytes", slot, line.size());
+        }
+    }
+}
+
+void CheckDialogWith(const SettingsRecord &r) {
+    for (std::uint16_t key : {Key::Esc, Key::Enter}) {
+        Settings = r;
+        HeadlessClearKeys();
+        HeadlessPushKey(key);
+        SettingsDialog();
+        FUZZ_CHECK(ShownWindowCount() == 0, "the modes window stayed");
+        FUZZ_CHECK(SameRecord(Settings, r), "the dialog changed the record untouched (key %04x)",
+                   key);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    StopOnHalt();
+    UseHeadlessBackend();
+    ResetVideo();
+    HeadlessOnEmpty(PushEsc);
+    if (!BuildWindowSet()) std::abort();
+    InitOptionGroups();
+    OptionTextAttr = 0x1F;
+    OptionFieldAttr = 0x0F;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    SettingsRecord got;
+    std::memset(&got, 0xA5, sizeof got);
+    SettingsProblem problem = SettingsProblem::None;
+    const bool taken = ParseSettingsFile(data, size, got, problem);
+
+    SettingsRecord defaults;
+    SetDefaultSettings(defaults);
+    const bool signature =
+        size >= SettingsSignatureSize && std::memcmp(data, SettingsSignature, SettingsSignatureSize) == 0;
+    if (!taken) {
+        FUZZ_CHECK(SameRecord(got, defaults), "a refused file did not leave the defaults");
+        SettingsProblem want = SettingsProblem::BadData;
+        if (size < SettingsSignatureSize || (signature && size < SettingsFileSize))
+            want = SettingsProblem::CannotRead;
+        FUZZ_CHECK(problem == want, "reason %d, wanted %d", static_cast<int>(problem),
+                   static_cast<int>(want));
+        got = defaults; // the program goes on with these
+    } else {
+        FUZZ_CHECK(signature && size >= SettingsFileSize, "taken without signature and record");
+        FUZZ_CHECK(problem == SettingsProblem::None, "taken with a problem");
+        FUZZ_CHECK(SettingsUsable(got), "an unusable record was taken");
+        FUZZ_CHECK(std::memcmp(&got, data + SettingsSignatureSize, sizeof got) == 0,
+                   "the record is not the file's bytes");
+
+        // What is saved loads back as it was.
+        std::uint8_t file[SettingsFileSize];
+        BuildSettingsFile(got, file);
+        SettingsRecord again;
+        SettingsProblem p2;
+        FUZZ_CHECK(ParseSettingsFile(file, sizeof file, again, p2), "a saved record is refused");
+        FUZZ_CHECK(SameRecord(again, got), "a saved record loads back changed");
+    }
+    CheckPagesBuiltWith(got);
+    CheckDialogWith(got);
+    return 0;
+}

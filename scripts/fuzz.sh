@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a while, 180 seconds unless
+# told: scripts/fuzz.sh [seconds]
+#
+# Each target starts from its saved corpus fuzz/corpus/NAME/; what it finds
+# goes to build-fuzz/corpus/NAME/, and an input that breaks an invariant or
+# crashes to build-fuzz/findings/NAME/. Inputs worth keeping are merged into
+# the saved corpus with:
+#   build-fuzz/fuzz/NAME_fuzz -merge=1 fuzz/corpus/NAME build-fuzz/corpus/NAME
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD # the targets work in scratch directories of their own: paths are absolute
+seconds=${1:-180}
+targets=(text_loader settings key_decoder escp dos_names)
+
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPFBK_FUZZ=ON -DPFBK_SANITIZE=ON -DPFBK_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
+
+failed=()
+for t in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
+  echo "== $t: ${seconds}s"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$root/build-fuzz/fuzz/${t}_fuzz" "$root/build-fuzz/corpus/$t" "$root/fuzz/corpus/$t" \
+    -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$root/build-fuzz/findings/$t/" 2>"build-fuzz/$t.log"; then
+    failed+=("$t")
+  fi
+  grep -E "^stat::number_of_executed_units|^stat::new_units_added" "build-fuzz/$t.log" || true
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "findings in: ${failed[*]} (see build-fuzz/NAME.log and build-fuzz/findings/)"
+  exit 1
+fi
+echo "no findings"
