@@ -111,8 +111,7 @@ void CheckRoundTrip(const std::vector<std::string> &names) {
         const std::string back = HostPathOf(dos);
         struct stat st;
         FUZZ_CHECK(!back.empty() && stat(back.c_str(), &st) == 0 && st.st_ino == ino,
-                   "'%s' -> '%s' -> '%s' is another file", path.c_str(), dos.c_str(),
-                   back.c_str());
+                   "'%s' -> '%s' -> '%s' is another file", path.c_str(), dos.c_str(), back.c_str());
     }
     std::filesystem::remove_all(dir, ec);
 }

@@ -22,11 +22,12 @@ void CheckSheet(const EscpSheet &s, std::size_t index) {
                    covered);
         covered += r.length;
         FUZZ_CHECK(covered <= s.text.size(), "sheet %zu: run past the text", index);
-        const long long right = static_cast<long long>(r.x) + static_cast<long long>(r.length) * r.pitch;
+        const long long right =
+            static_cast<long long>(r.x) + static_cast<long long>(r.length) * r.pitch;
         FUZZ_CHECK(r.x >= 0 && right <= EscpPaperWidth, "sheet %zu: run from x %d to %lld", index,
                    r.x, right);
-        FUZZ_CHECK(r.y >= 0 && r.y + EscpCharHeight <= EscpPaperLength,
-                   "sheet %zu: run at y %d", index, r.y);
+        FUZZ_CHECK(r.y >= 0 && r.y + EscpCharHeight <= EscpPaperLength, "sheet %zu: run at y %d",
+                   index, r.y);
     }
     FUZZ_CHECK(covered == s.text.size(), "sheet %zu: %zu bytes of text, runs cover %zu", index,
                s.text.size(), covered);
@@ -74,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         chunk = chunk % 7 + 1;
     }
     EscpFinish(p);
-    FUZZ_CHECK(SameSheets(whole, cut), "the layout depends on how the stream is cut (%zu / %zu sheets)",
-               whole.size(), cut.size());
+    FUZZ_CHECK(SameSheets(whole, cut),
+               "the layout depends on how the stream is cut (%zu / %zu sheets)", whole.size(),
+               cut.size());
     return 0;
 }

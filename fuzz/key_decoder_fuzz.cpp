@@ -18,11 +18,21 @@ namespace {
 // with the built-in grammar included.
 const std::vector<KeySequence> &TerminalSequences() {
     static const std::vector<KeySequence> seqs = {
-        {"\x1bOA", Key::Up},        {"\x1bOB", Key::Down},      {"\x1bOC", Key::Right},
-        {"\x1bOD", Key::Left},      {"\x1bOH", Key::Home},      {"\x1bOF", Key::End},
-        {"\x1b[2~", Key::Ins},      {"\x1b[3~", Key::Del},      {"\x1b[5~", Key::PgUp},
-        {"\x1b[6~", Key::PgDn},     {"\x1bOP", Key::F1},        {"\x1b[21~", Key::F10},
-        {"\x1b[1;5H", Key::CtrlHome}, {"\x1b[Z", Key::ShiftTab}, {"\x1b[E", 0x4C00},
+        {"\x1bOA", Key::Up},
+        {"\x1bOB", Key::Down},
+        {"\x1bOC", Key::Right},
+        {"\x1bOD", Key::Left},
+        {"\x1bOH", Key::Home},
+        {"\x1bOF", Key::End},
+        {"\x1b[2~", Key::Ins},
+        {"\x1b[3~", Key::Del},
+        {"\x1b[5~", Key::PgUp},
+        {"\x1b[6~", Key::PgDn},
+        {"\x1bOP", Key::F1},
+        {"\x1b[21~", Key::F10},
+        {"\x1b[1;5H", Key::CtrlHome},
+        {"\x1b[Z", Key::ShiftTab},
+        {"\x1b[E", 0x4C00},
         {"\x1bO", 0x1800}, // a description that names a prefix of others
     };
     return seqs;

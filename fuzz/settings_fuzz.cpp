@@ -25,10 +25,10 @@ namespace {
 bool SameRecord(const SettingsRecord &a, const SettingsRecord &b) {
     return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
            a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
-           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop &&
-           a.LineWidth == b.LineWidth && a.LinesPerPage == b.LinesPerPage &&
-           a.Reserved1 == b.Reserved1 && a.NoNumberOnFirstPage == b.NoNumberOnFirstPage &&
-           a.Reserved2 == b.Reserved2 && a.UnderlineHead == b.UnderlineHead;
+           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop && a.LineWidth == b.LineWidth &&
+           a.LinesPerPage == b.LinesPerPage && a.Reserved1 == b.Reserved1 &&
+           a.NoNumberOnFirstPage == b.NoNumberOnFirstPage && a.Reserved2 == b.Reserved2 &&
+           a.UnderlineHead == b.UnderlineHead;
 }
 
 void PushEsc() {
@@ -54,8 +54,8 @@ void CheckPagesBuiltWith(const SettingsRecord &r) {
         PutHeadLine(page, 1);
         for (int side = 0; side < 2; ++side)
             for (int slot = 1; slot <= PageSlotCount; ++slot) {
-                FUZZ_CHECK(PageSlot(side, slot).len <= MaxLineChars, "slot %d: %u characters",
-                           slot, PageSlot(side, slot).len);
+                FUZZ_CHECK(PageSlot(side, slot).len <= MaxLineChars, "slot %d: %u characters", slot,
+                           PageSlot(side, slot).len);
                 FUZZ_CHECK(OutputLine(slot, side).size() <= 255, "printed slot %d too long", slot);
             }
         for (int slot = 1; slot <= PageLines() + 4; ++slot) {
@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     SettingsRecord defaults;
     SetDefaultSettings(defaults);
-    const bool signature =
-        size >= SettingsSignatureSize && std::memcmp(data, SettingsSignature, SettingsSignatureSize) == 0;
+    const bool signature = size >= SettingsSignatureSize &&
+                           std::memcmp(data, SettingsSignature, SettingsSignatureSize) == 0;
     if (!taken) {
         FUZZ_CHECK(SameRecord(got, defaults), "a refused file did not leave the defaults");
         SettingsProblem want = SettingsProblem::BadData;

@@ -1,9 +1,9 @@
 // Any bytes as a text file, loaded and paginated through the page store.
 //
 // The first byte picks the lines per page (1 + byte mod 53), the rest is the
-// file; the corpus replay in CTest runs every input under each of 1 to 53. Every load is checked against a plain
-// model of the input format written from the file's rules alone: the pages,
-// each line of each page, and the limits of the store.
+// file; the corpus replay in CTest runs every input under each of 1 to 53. Every load is checked
+// against a plain model of the input format written from the file's rules alone: the pages, each
+// line of each page, and the limits of the store.
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -95,8 +95,8 @@ void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage) {
     FUZZ_CHECK(!Document.NoTextLoaded, "the text does not count as loaded");
 
     const std::vector<Page> want = ModelPages(text, n, linesPerPage);
-    FUZZ_CHECK(Document.PageCount == want.size(), "L=%d: %u pages, the model has %zu",
-               linesPerPage, Document.PageCount, want.size());
+    FUZZ_CHECK(Document.PageCount == want.size(), "L=%d: %u pages, the model has %zu", linesPerPage,
+               Document.PageCount, want.size());
     FUZZ_CHECK(Document.PageCount <= MaxPages, "%u pages", Document.PageCount);
     for (std::size_t p = 0; p < want.size(); ++p) {
         FUZZ_CHECK(FetchPage(static_cast<std::int16_t>(p + 1), 0, false), "page %zu unreadable",

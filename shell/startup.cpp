@@ -30,6 +30,8 @@
 #include "ui/text_output.h"
 #include "ui/window.h"
 
+void (*MainLoopCommandHook)(long command) = nullptr;
+
 namespace {
 ExitProcType PreviousExitProc = nullptr;
 
@@ -105,6 +107,7 @@ void RunMainLoop() {
             case 12: SaveSettings(); break;
             default: break;
             }
+            if (MainLoopCommandHook) MainLoopCommandHook(command);
         }
     } while (lastKey != 0x1B);
 }

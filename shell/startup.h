@@ -8,5 +8,7 @@ struct CommandLine;
 void InitProgram();
 void StartUp(const CommandLine &cl);
 void RunMainLoop();
+// For tests: called by the main loop after every command it dispatched.
+extern void (*MainLoopCommandHook)(long command);
 void ShutDown();
 void ExitHandler();
