@@ -41,6 +41,9 @@ struct PortState {
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
+    // A command of the current print went away before the print was done:
+    // what it had not taken yet is lost, even if a new one took the rest.
+    bool commandBroke = false;
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
 };
@@ -287,6 +290,7 @@ bool PrinterWrite(const std::string &bytes) {
     // Opened again on the next try: a printer switched on or a command
     // started anew by then is used.
     if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
+        Port.commandBroke = true;
         CloseFd();
         ReapChild(BrokenWaitMs);
     } else if (Port.kind == PrinterKind::Path) {
@@ -294,6 +298,15 @@ bool PrinterWrite(const std::string &bytes) {
     }
     return false;
 }
+
+namespace {
+// Bytes written into the pipe that its command has not read yet.
+int UnreadInPipe() {
+    int unread = 0;
+    if (Port.fd < 0 || ioctl(Port.fd, FIONREAD, &unread) != 0) return 0;
+    return unread;
+}
+} // namespace
 
 bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
@@ -305,26 +318,34 @@ bool PrinterEndCommand() {
     // on a fresh sheet as it would on the printer.
     if (Port.kind == PrinterKind::Pdf) return !Port.pdf || PdfPrinterEject(Port.pdf);
 #endif
+    const bool broke = Port.commandBroke;
+    Port.commandBroke = false;
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) {
         if (Port.kind == PrinterKind::Pipe) CloseFd();
-        return true;
+        return !broke;
     }
-    bool lost = false;
-    int status = 0;
-    // Bytes still in the pipe of a command that has already gone are lost.
-    if (waitpid(Port.child, &status, WNOHANG) == Port.child) {
-        int unread = 0;
-        if (Port.fd >= 0 && ioctl(Port.fd, FIONREAD, &unread) == 0 && unread > 0) lost = true;
+    // The command gets the time to take what is still in the pipe before
+    // its input ends; bytes left there by a command that has gone are lost.
+    int status = 0, waited = 0;
+    bool exited = false;
+    for (;; waited += 10) {
+        exited = waitpid(Port.child, &status, WNOHANG) == Port.child;
+        if (exited || waited >= ExitWaitMs || UnreadInPipe() == 0) break;
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    if (exited) {
+        const bool lost = UnreadInPipe() > 0;
         CloseFd();
         Port.child = -1;
         Port.pending.clear();
         Port.pendingDone = 0;
-        return !lost && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return !broke && !lost && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     CloseFd();
     Port.pending.clear();
     Port.pendingDone = 0;
-    return ReapChild(ExitWaitMs);
+    return ReapChild(ExitWaitMs - waited) && !broke;
 }
 
 bool PrinterClose() {
