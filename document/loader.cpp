@@ -98,9 +98,11 @@ std::string ProgressBar(long bytesRead, long fileSize) {
 
 void LoadText(const std::string &name) {
     Document.NoTextLoaded = true;
-    Document.DocumentName = Cut(UpperCase(ShortPathName(name)), MaxDocumentName);
+    const std::string dosName = UpperCase(ShortPathName(name));
+    Document.DocumentName = Cut(dosName, MaxDocumentName);
 
-    std::string host = HostPathOf(Document.DocumentName);
+    // The file is found by its whole name: the kept one may be cut short.
+    std::string host = HostPathOf(dosName);
     struct stat st;
     int fd = OpenText(host.empty() ? name : host, st);
     if (fd < 0) {

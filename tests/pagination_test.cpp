@@ -8,6 +8,7 @@
 #include "document/page_store.h"
 #include "document/text_reader.h"
 #include "document_test_support.h"
+#include "ui/dos_names.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
 
@@ -284,6 +285,27 @@ TEST_F(PaginationTest, NamesAreKeptInDosFormAndOpenTheFileTheUserNamed) {
     EXPECT_EQ(FileNameOnly(Document.DocumentName).find(' '), std::string::npos);
     Load("x", "docs/text.txt");
     EXPECT_EQ(FileNameOnly(Document.DocumentName), "TEXT.TXT");
+}
+
+TEST_F(PaginationTest, DeepFileOpensAlthoughItsShownNameIsCut) {
+    // The file list hands over the full DOS name; in a deep directory it is
+    // longer than the 80 characters that DocumentName keeps, and the file
+    // opened must still be the one chosen, not what the cut name would be.
+    std::string dir = "chapters";
+    for (const char *part : {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee",
+                             "ffffffff", "gggggggg"})
+        dir += std::string("/") + part;
+    std::filesystem::create_directories(dir);
+    WriteFile(dir + "/text.txt", "deep\r\n");
+    const std::string dosName = ShortPathName(dir + "/text.txt");
+    ASSERT_GT(dosName.size(), 80u);
+
+    LoadText(dosName);
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty()) << ErrorBoxSpy::messages[0];
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.DocumentName, dosName.substr(0, 80));
+    ASSERT_EQ(Document.PageCount, 1);
+    EXPECT_EQ(StoredPages()[0][0], "deep");
 }
 
 // Looks at the screen when the loader asks for the second block of the file.
