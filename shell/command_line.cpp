@@ -1,6 +1,31 @@
 #include "shell/command_line.h"
 
+#include <sys/stat.h>
+
+#include "settings/settings.h"
+#include "ui/dos_names.h"
+
 const char *const ProgramVersion = "1.1";
+
+namespace {
+
+bool SameFile(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A printer file is truncated when it is opened: one that is the text or the
+// saved modes would destroy them. The text is found as the loader finds it.
+bool PrinterIsAnInput(const CommandLine &cl) {
+    if (cl.printer.empty() || cl.printer[0] == '|') return false;
+    if (SameFile(cl.printer, SettingsFileName)) return true;
+    if (!cl.hasFile) return false;
+    const std::string host = HostPathOf(ShortPathName(cl.file));
+    return SameFile(cl.printer, host.empty() ? cl.file : host);
+}
+
+} // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     CommandLine cl;
@@ -23,6 +48,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             cl.hasFile = true;
         }
     }
+    if (cl.error.empty() && PrinterIsAnInput(cl))
+        cl.error = "--printer= указывает на файл текста или режимов: " + cl.printer;
     return cl;
 }
 

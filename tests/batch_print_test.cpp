@@ -168,7 +168,13 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=all --printer=/dev/full text.txt", 3, "Принтер не готов к печати"},
         {"--print=all '--printer=|exit 1' text.txt", 3, "Принтер не готов к печати"},
         {"--print=all --printer=nodir/out.prn text.txt", 3, "Принтер не готов к печати"},
+        // The printer file would be truncated: never the text or the modes.
+        {"--print=all --printer=text.txt text.txt", 2,
+         "--printer= указывает на файл текста или режимов: text.txt"},
+        {"--print=all --printer=./text.txt TEXT.TXT", 2, "указывает на файл текста"},
+        {"--print=all --printer=PFBK.SET text.txt", 2, "указывает на файл текста или режимов"},
     };
+    const std::string text = Slurp(run_ / "text.txt"), modes = Slurp(run_ / "PFBK.SET");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         RunResult r = Run(c.args);
@@ -180,6 +186,8 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         }
     }
     EXPECT_EQ(Slurp(run_ / "keep.prn"), "earlier print"); // never opened before printing
+    EXPECT_EQ(Slurp(run_ / "text.txt"), text);
+    EXPECT_EQ(Slurp(run_ / "PFBK.SET"), modes);
 }
 
 TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
