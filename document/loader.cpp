@@ -119,6 +119,9 @@ void LoadText(const std::string &name) {
     ShowWindowNoCursor(WaitWindow);
     WriteInWindow(CenterText("Читается файл "_cp + FileNameOnly(Document.DocumentName), 32), 2, 1,
                   WaitAttr);
+    // Shown whole before the first read: a slow file must not leave the
+    // last step of the window's explode on the screen while it waits.
+    PresentNow();
 
     const int lines = PageLines();
     static TextReader reader; // 8 KB: kept off the stack

@@ -8,6 +8,7 @@
 #include "document/page_store.h"
 #include "document/text_reader.h"
 #include "document_test_support.h"
+#include "ui/backend.h"
 #include "ui/dos_names.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
@@ -337,6 +338,37 @@ TEST_F(PaginationTest, WaitWindowShowsTheNameAndTheProgress) {
     EXPECT_EQ(WaitScreen::bar, ProgressBar(8190, 27000));
     EXPECT_EQ(WaitScreen::bar, std::string(9, '\xDB') + std::string(21, '\xB0'));
     EXPECT_EQ(Document.PageCount, 57);
+}
+
+// The screen as last presented, under a clock that never lets a paced
+// present fall due: what the user sees while the first read waits on a
+// slow file (a pipe, a network disk).
+struct PresentedScreen {
+    static inline const Backend *real;
+    static inline std::string nameRow, atFirstRead;
+    static inline int reads;
+    static void Present() {
+        nameRow = ScreenRowUtf8(14, 24, 55);
+        real->present();
+    }
+    static std::uint64_t Now() { return 0; }
+    static ssize_t Read(int fd, void *b, std::size_t n) {
+        if (++reads == 1) atFirstRead = nameRow;
+        return ::read(fd, b, n);
+    }
+};
+
+TEST_F(PaginationTest, WaitWindowIsOnTheScreenBeforeTheFirstRead) {
+    PresentedScreen::real = ActiveBackend;
+    PresentedScreen::reads = 0;
+    Backend paced = *ActiveBackend;
+    paced.present = PresentedScreen::Present;
+    paced.nowMs = PresentedScreen::Now;
+    UseBackend(&paced);
+    TextFileIo.read = PresentedScreen::Read;
+    Load(Lines(1, 10), "slow.txt");
+    UseBackend(PresentedScreen::real);
+    EXPECT_EQ(PresentedScreen::atFirstRead, "     Читается файл SLOW.TXT     ");
 }
 
 TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {
