@@ -111,6 +111,27 @@ TEST(PictureFit, KeepsFourToThreeWithinTheRoom) {
     }
 }
 
+// A terminal's pixel size may count its border (xterm adds 2 pixels each
+// side): a picture sized from it would reach into the last text row and
+// scroll the top of the picture off the screen.
+TEST(PictureFit, TerminalRoomIsWholeCellsAndOneRowShort) {
+    struct Case {
+        int px, py, cols, rows, roomW, roomH;
+    } cases[] = {
+        {804, 504, 80, 25, 800, 480},      // xterm, 10 x 20 cells and its border
+        {800, 500, 80, 25, 800, 480},      // no border
+        {1926, 1084, 240, 54, 1920, 1060}, // 8 x 20 cells
+        {640, 20, 80, 1, 640, 20},         // a single row leaves the height alone
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.px) + "x" + std::to_string(c.py));
+        PictureSize room = TerminalPictureRoom(c.px, c.py, c.cols, c.rows);
+        EXPECT_EQ(room.width, c.roomW);
+        EXPECT_EQ(room.height, c.roomH);
+    }
+    EXPECT_EQ(FitPicture(800, 480).height, 480); // the picture fits rows 1 to 24
+}
+
 TEST(PictureFit, ScalingTakesTheNearestSurfacePixel) {
     UseGraphicsPresenter(&HeadlessGraphicsPresenter);
     RegisterGraphicsDriverAndFonts();

@@ -11,6 +11,12 @@ PictureSize FitPicture(int roomWidth, int roomHeight) {
     return {w, h};
 }
 
+PictureSize TerminalPictureRoom(int widthPx, int heightPx, int cols, int rows) {
+    if (cols > 0) widthPx = widthPx / cols * cols;
+    if (rows > 1) heightPx = heightPx / rows * (rows - 1);
+    return {widthPx, heightPx};
+}
+
 void ScaleSurface(PictureSize size, std::vector<std::uint8_t> &out) {
     out.resize(static_cast<std::size_t>(size.width) * size.height);
     // Source column of each target column, worked out once.

@@ -22,12 +22,14 @@ bool Write(const std::string &s) {
     return TerminalWriteRaw(s.data(), s.size());
 }
 
-// The room for the picture: the terminal's pixels less one text row, so
+// The room for the picture: the terminal's text area less one text row, so
 // that drawing down to the bottom never scrolls the screen.
 PictureSize Room() {
     int w = 0, h = 0, cols = 0, rows = 0;
     if (TerminalPixelSize(w, h, cols, rows)) {
-        if (rows > 1) h -= h / rows;
+        const PictureSize room = TerminalPictureRoom(w, h, cols, rows);
+        w = room.width;
+        h = room.height;
     } else {
         w = FallbackWidth;
         h = FallbackHeight;
