@@ -127,7 +127,8 @@ TEST(TerminalBackend, DeviceAttributesAnswerIsNotTakenForKeys) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         BecomeTerminalChild(pty);
-        ChildReport r{0, 0, 0, 0};
+        ChildReport r;
+        std::memset(&r, 0, sizeof r); // the padding after key goes down the pipe too
         r.started = UseTerminalBackend() ? 1 : 0;
         if (r.started) {
             WriteAt("Hello", 1, 1, 0x1F);
