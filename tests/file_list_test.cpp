@@ -247,4 +247,24 @@ TEST_F(FileList, DirectoryGoneMeanwhileIsAReadError) {
     EXPECT_EQ(ShownWindowCount(), 0);
 }
 
+// A drive's root emptied while the list shows a directory in it: the way
+// up finds nothing to list, and the list ends as for an empty drive.
+void EmptyTheRootThenGoUp() {
+    rmdir(Doomed.c_str());
+    HeadlessPushKeys({Key::Backspace, Key::End, Key::Enter});
+    HeadlessOnEmpty(SnapThenEsc);
+}
+
+TEST_F(FileList, RootEmptiedMeanwhileHasNothingToList) {
+    TempTree stick;
+    Doomed = stick.Dir("only");
+    const std::vector<std::string> roots = {stick.root};
+    SetExtraDriveRootsForTests(&roots);
+    HeadlessOnEmpty(EmptyTheRootThenGoUp);
+    std::string name = "old";
+    EXPECT_EQ(Choose({Key::Enter}, name, "D:*.*"), FileListEmpty);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(ShownWindowCount(), 0);
+}
+
 } // namespace

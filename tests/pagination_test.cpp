@@ -293,8 +293,8 @@ TEST_F(PaginationTest, DeepFileOpensAlthoughItsShownNameIsCut) {
     // longer than the 80 characters that DocumentName keeps, and the file
     // opened must still be the one chosen, not what the cut name would be.
     std::string dir = "chapters";
-    for (const char *part : {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee",
-                             "ffffffff", "gggggggg"})
+    for (const char *part :
+         {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee", "ffffffff", "gggggggg"})
         dir += std::string("/") + part;
     std::filesystem::create_directories(dir);
     WriteFile(dir + "/text.txt", "deep\r\n");

@@ -161,7 +161,8 @@ void Move(ListState &s, std::uint16_t key) {
 }
 
 // Into a subdirectory, or up with the one left highlighted. Gives a DosError
-// code; on failure the list stays where it was.
+// code, or FileListEmpty for a drive's root emptied while the list was open;
+// on failure the list stays where it was.
 int ChangeDirectory(ListState &s, const PickEntry &entry) {
     ListState next = s;
     std::string cameFrom;
@@ -175,6 +176,7 @@ int ChangeDirectory(ListState &s, const PickEntry &entry) {
     }
     const int err = Read(next);
     if (err != DosError::None) return err;
+    if (next.entries.empty()) return FileListEmpty;
     next.current = 0;
     next.topRow = 0;
     for (std::size_t i = 0; i < next.entries.size() && !cameFrom.empty(); ++i)
