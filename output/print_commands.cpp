@@ -64,7 +64,9 @@ bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first, st
 // A pipe's command ends with the print command; one that failed after a
 // complete print is reported, as the printer would be.
 void EndPrintCommand(bool completed) {
-    if (!PrinterEndCommand() && completed) ErrorBox("Принтер не готов к печати"_cp);
+    // The menu screen is shown before a spooler is waited for.
+    PresentNow();
+    if (!PrinterEndCommand(!completed) && completed) ErrorBox("Принтер не готов к печати"_cp);
 }
 
 } // namespace

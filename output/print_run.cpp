@@ -79,13 +79,23 @@ bool SendSetup() {
     return true;
 }
 
-bool SendSide() {
+bool SendLines() {
     if (!SendSetup()) return false;
     const int last = PageLines() + 4;
     for (int t = 1; t <= last; ++t)
         if (!WriteRetrying(SheetLine(t))) return false;
     // A side is complete only once its sheet has been ejected.
     return WriteRetrying(EndOfSideCodes);
+}
+
+// While a side goes out, a printer that makes no room gives way to a key, so
+// that Esc stops a stalled print at once instead of after the printer's
+// time-out.
+bool SendSide() {
+    SetPrinterWaitAbandon(KeyReady);
+    bool sent = SendLines();
+    SetPrinterWaitAbandon(nullptr);
+    return sent;
 }
 
 } // namespace

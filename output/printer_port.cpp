@@ -1,5 +1,7 @@
 #include "output/printer_port.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -46,6 +48,7 @@ struct PortState {
     bool commandBroke = false;
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
+    bool (*abandonWait)() = nullptr;
 };
 
 PortState Port;
@@ -194,6 +197,22 @@ bool StartCommand() {
     return true;
 }
 
+// Waits until the fd takes bytes again, in slices, so that the operator can
+// give up (a key waiting) long before the printer counts as not ready.
+bool WaitForRoom() {
+    constexpr int SliceMs = 100;
+    for (int waited = 0; waited < Port.timeoutMs;) {
+        struct pollfd p = {Port.fd, POLLOUT, 0};
+        const int slice = std::min(SliceMs, Port.timeoutMs - waited);
+        int r = poll(&p, 1, slice);
+        if (r < 0 && errno == EINTR) continue;
+        if (r != 0) return r > 0;
+        waited += slice;
+        if (Port.abandonWait && Port.abandonWait()) return false;
+    }
+    return false;
+}
+
 // Writes data[done..] to the open fd; done tells how far it got.
 bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
     while (done < len) {
@@ -204,11 +223,8 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Port.nonBlocking) {
-            struct pollfd p = {Port.fd, POLLOUT, 0};
-            int r = poll(&p, 1, Port.timeoutMs);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false; // no room for too long: not ready
-            continue;                 // room, or an error the next write reports
+            if (!WaitForRoom()) return false; // no room for too long, or the operator gave up
+            continue;                         // room, or an error the next write reports
         }
         return false;
     }
@@ -233,9 +249,11 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     PrinterClose();
     int timeout = Port.timeoutMs;
     bool errorsShown = Port.commandErrorsShown;
+    bool (*abandon)() = Port.abandonWait;
     Port = PortState();
     Port.timeoutMs = timeout;
     Port.commandErrorsShown = errorsShown;
+    Port.abandonWait = abandon;
     IgnoreSigpipe();
     std::string d = dest.empty() ? std::string(DefaultPrinter) : dest;
     if (d[0] == '|') {
@@ -312,7 +330,7 @@ bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
 }
 
-bool PrinterEndCommand() {
+bool PrinterEndCommand(bool stoppedByOperator) {
 #if PFBK_HAVE_PDF
     // A side left unfinished by Esc comes out, so the next command starts
     // on a fresh sheet as it would on the printer.
@@ -326,11 +344,14 @@ bool PrinterEndCommand() {
     }
     // The command gets the time to take what is still in the pipe before
     // its input ends; bytes left there by a command that has gone are lost.
+    // A print the operator stopped does not wait long for a command that has
+    // stopped taking bytes.
+    const int limitMs = stoppedByOperator ? BrokenWaitMs : ExitWaitMs;
     int status = 0, waited = 0;
     bool exited = false;
     for (;; waited += 10) {
         exited = waitpid(Port.child, &status, WNOHANG) == Port.child;
-        if (exited || waited >= ExitWaitMs || UnreadInPipe() == 0) break;
+        if (exited || waited >= limitMs || UnreadInPipe() == 0) break;
         struct timespec ts = {0, 10 * 1000 * 1000};
         nanosleep(&ts, nullptr);
     }
@@ -345,7 +366,7 @@ bool PrinterEndCommand() {
     CloseFd();
     Port.pending.clear();
     Port.pendingDone = 0;
-    return ReapChild(ExitWaitMs - waited) && !broke;
+    return ReapChild(limitMs - waited) && !broke;
 }
 
 bool PrinterClose() {
@@ -368,6 +389,8 @@ bool PrinterClose() {
 void SetPrinterCommandErrorsShown(bool shown) {
     Port.commandErrorsShown = shown;
 }
+
+void SetPrinterWaitAbandon(bool (*abandon)()) { Port.abandonWait = abandon; }
 
 void SetPrinterTimeoutMs(int ms) {
     Port.timeoutMs = ms;

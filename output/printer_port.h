@@ -30,7 +30,9 @@ bool PrinterWrite(const std::string &bytes);
 // A print command has returned: a pipe's input is closed and the command
 // awaited (false when it ended with a non-zero status or by a signal); a
 // PDF takes out a side left unfinished. Nothing to do (true) for a path.
-bool PrinterEndCommand();
+// A command the operator stopped with Esc gets a second, not half a minute,
+// to take what is still in the pipe.
+bool PrinterEndCommand(bool stoppedByOperator = false);
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();
 
@@ -46,6 +48,10 @@ void SetPrinterCommandErrorsShown(bool shown);
 // A pipe that gives no room for this long (10 s unless set) counts as a
 // printer that is not ready, as the BIOS times out a busy printer.
 void SetPrinterTimeoutMs(int ms);
+// Asked every tenth of a second while the printer makes no room; true gives
+// the write up as failed at once (what went out stays sent, so the retry
+// sends only the rest). The print run asks whether a key is waiting.
+void SetPrinterWaitAbandon(bool (*abandon)());
 
 // Fault seam for tests: the nth write from now on (1 = the next) and the
 // count - 1 after it fail without writing anything; count < 0 fails every

@@ -148,6 +148,26 @@ TEST_F(PrinterPortTest, CommandThatNeverReadsTimesOut) {
     PrinterEndCommand();
 }
 
+namespace {
+int abandonAsked = 0;
+bool AbandonOnThirdAsk() { return ++abandonAsked >= 3; }
+} // namespace
+
+TEST_F(PrinterPortTest, OperatorCanGiveUpAStalledCommandBeforeItsTimeOut) {
+    // A printer time-out far longer than the test may run: only the operator
+    // ends this wait.
+    SetPrinterTimeoutMs(600000);
+    abandonAsked = 0;
+    SetPrinterWaitAbandon(AbandonOnThirdAsk);
+    ASSERT_TRUE(PrinterOpenAtStartUp("|sleep 1"));
+    std::string chunk(256 * 1024, 'x'); // more than a pipe holds
+    EXPECT_FALSE(PrinterWrite(chunk));
+    EXPECT_EQ(abandonAsked, 3);
+    SetPrinterWaitAbandon(nullptr);
+    SetPrinterTimeoutMs(200);
+    PrinterEndCommand();
+}
+
 TEST_F(PrinterPortTest, RetriedWriteSendsOnlyWhatHadNotGoneOut) {
     std::string out = dir + "/out.prn";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
