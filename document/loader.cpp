@@ -32,7 +32,8 @@ int FilledCells(long bytesRead, long fileSize) {
 }
 
 // Opens the text without waiting for a writer (a FIFO nobody writes to reads
-// as empty) and then reads it blocking. -1 when it cannot be opened or is a
+// as empty); it stays non-blocking, so that the reader can wait on a slow
+// pipe and still notice a break. -1 when it cannot be opened or is a
 // directory.
 int OpenText(const std::string &path, struct stat &st) {
     int fd;
@@ -45,8 +46,6 @@ int OpenText(const std::string &path, struct stat &st) {
         TextFileIo.close(fd);
         return -1;
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 

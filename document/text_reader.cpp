@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
+
+#include "ui/keyboard.h"
 
 TextFileOps TextFileIo = {::read, ::close};
 
@@ -14,14 +17,25 @@ namespace {
 
 constexpr unsigned char CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
 
+// A pipe can keep the reader waiting for as long as its writer likes; while
+// it waits, a Ctrl-Break typed or a signal to end must still get through.
+void WaitForInput(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 100);
+    KeyReady(); // the keyboard notices a Ctrl-Break
+    CheckPendingStop();
+}
+
 // Makes sure a byte is waiting unless the file ended or failed.
 bool Fill(TextReader &r) {
     if (r.pos < r.end) return true;
     if (r.atEof || r.failed) return false;
     ssize_t n;
-    do {
+    for (;;) {
         n = TextFileIo.read(r.fd, r.buf, TextBufferSize);
-    } while (n < 0 && errno == EINTR);
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+        if (errno != EINTR) WaitForInput(r.fd);
+    }
     r.pos = 0;
     r.end = 0;
     if (n < 0) {

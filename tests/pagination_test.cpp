@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -8,8 +9,11 @@
 #include "document/page_store.h"
 #include "document/text_reader.h"
 #include "document_test_support.h"
+#include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 #include "ui/dos_names.h"
+#include "ui/halt.h"
+#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
 
@@ -369,6 +373,50 @@ TEST_F(PaginationTest, WaitWindowIsOnTheScreenBeforeTheFirstRead) {
     Load(Lines(1, 10), "slow.txt");
     UseBackend(PresentedScreen::real);
     EXPECT_EQ(PresentedScreen::atFirstRead, "     Читается файл SLOW.TXT     ");
+}
+
+// A pipe whose writer stops writing without closing it keeps the load
+// waiting; a signal to end the program must still end it then.
+int StalledWriter = -1;
+void CloseStalledWriter(int) {
+    // The way out of the wait when nothing else ends it: the pipe's end.
+    if (StalledWriter >= 0) close(StalledWriter);
+    StalledWriter = -1;
+}
+bool TerminateWhenKeysAreLookedAt(std::uint16_t &, int) {
+    SignalTerminate(128 + SIGTERM);
+    return false;
+}
+
+TEST_F(PaginationTest, StalledPipeStillEndsOnASignal) {
+    ASSERT_EQ(mkfifo("stalled", 0600), 0);
+    StalledWriter = open("stalled", O_RDWR | O_CLOEXEC); // a writer that never closes
+    ASSERT_GE(StalledWriter, 0);
+    const std::string start = Lines(1, 10);
+    ASSERT_EQ(write(StalledWriter, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    const Backend *real = ActiveBackend;
+    Backend watching = *real;
+    watching.pollKey = TerminateWhenKeysAreLookedAt;
+    UseBackend(&watching);
+    struct sigaction safety {
+    }, old{};
+    safety.sa_handler = CloseStalledWriter;
+    sigaction(SIGALRM, &safety, &old);
+    alarm(3);
+
+    int code = 0;
+    try {
+        LoadText("stalled");
+    } catch (const HaltCalled &h) {
+        code = h.code;
+    }
+    alarm(0);
+    sigaction(SIGALRM, &old, nullptr);
+    UseBackend(real);
+    CloseStalledWriter(0);
+    ExitCode = 0;
+    if (WindowIsShown(WaitWindow)) WaitWindow = HideTopWindow();
+    EXPECT_EQ(code, 128 + SIGTERM);
 }
 
 TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {
