@@ -5,7 +5,7 @@
 #include <string>
 
 // The DOS form of a host path (relative or absolute, any case, UTF-8 or not):
-// drive, backslashes, each part 8.3 upper case CP866, e.g. "C:\DOCS\LONGNA~1.TXT".
+// drive, backslashes, every name 8.3 upper case CP866, e.g. "C:\DOCS\LONGNA~1.TXT".
 // A DOS name ("D:\NOTES\A.TXT", "C:REL.TXT") is taken as one and given back
 // in full on its own drive.
 std::string ShortPathName(const std::string &hostPath);

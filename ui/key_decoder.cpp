@@ -171,33 +171,55 @@ Params ParseParams(const std::string &s, std::size_t from, std::size_t to) {
     return p;
 }
 
+// The cursor keys, Home, End and F1-F4 end their CSI and SS3 forms alike.
+bool SharedFinal(char final, KeyForms &k) {
+    switch (final) {
+    case 'A':
+        k = Up;
+        return true;
+    case 'B':
+        k = Down;
+        return true;
+    case 'C':
+        k = Right;
+        return true;
+    case 'D':
+        k = Left;
+        return true;
+    case 'H':
+        k = Home;
+        return true;
+    case 'F':
+        k = End;
+        return true;
+    case 'P':
+        k = Function(1);
+        return true;
+    case 'Q':
+        k = Function(2);
+        return true;
+    case 'R':
+        k = Function(3);
+        return true;
+    case 'S':
+        k = Function(4);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A complete CSI sequence "Esc [ params final".
 std::uint16_t DecodeCsi(const std::string &s) {
     const char final = s.back();
     const Params p = ParseParams(s, 2, s.size() - 1);
     if (!p.ok) return 0;
     const int mod = p.count >= 2 ? p.value[1] : 0;
+    // With a first parameter other than 1, "R" is a cursor report.
+    if (final == 'R' && p.count > 0 && p.value[0] != 1) return 0;
+    KeyForms shared = None;
+    if (SharedFinal(final, shared)) return WithModifier(shared, mod);
     switch (final) {
-    case 'A':
-        return WithModifier(Up, mod);
-    case 'B':
-        return WithModifier(Down, mod);
-    case 'C':
-        return WithModifier(Right, mod);
-    case 'D':
-        return WithModifier(Left, mod);
-    case 'H':
-        return WithModifier(Home, mod);
-    case 'F':
-        return WithModifier(End, mod);
-    case 'P':
-        return WithModifier(Function(1), mod);
-    case 'Q':
-        return WithModifier(Function(2), mod);
-    case 'R': // with a first parameter other than 1 it is a cursor report
-        return p.count == 0 || p.value[0] == 1 ? WithModifier(Function(3), mod) : 0;
-    case 'S':
-        return WithModifier(Function(4), mod);
     case 'Z':
         return p.count == 0 ? Key::ShiftTab : 0;
     case 'a':
@@ -273,27 +295,9 @@ std::uint16_t DecodeSs3(const std::string &s) {
     if (!p.ok) return 0;
     // Old xterms put the modifier as the only parameter ("Esc O 5 P").
     const int mod = p.count >= 2 ? p.value[1] : p.count == 1 ? p.value[0] : 0;
+    KeyForms shared = None;
+    if (SharedFinal(final, shared)) return WithModifier(shared, mod);
     switch (final) {
-    case 'A':
-        return WithModifier(Up, mod);
-    case 'B':
-        return WithModifier(Down, mod);
-    case 'C':
-        return WithModifier(Right, mod);
-    case 'D':
-        return WithModifier(Left, mod);
-    case 'H':
-        return WithModifier(Home, mod);
-    case 'F':
-        return WithModifier(End, mod);
-    case 'P':
-        return WithModifier(Function(1), mod);
-    case 'Q':
-        return WithModifier(Function(2), mod);
-    case 'R':
-        return WithModifier(Function(3), mod);
-    case 'S':
-        return WithModifier(Function(4), mod);
     case 'a':
         return Up.ctrl; // rxvt: Ctrl with the arrows
     case 'b':
