@@ -5,7 +5,10 @@
 
 constexpr int PagesPerBooklet = 40;
 
-inline std::uint8_t BlankPageCount(std::uint16_t n) { return static_cast<std::uint8_t>((4 - n % 4) % 4); }
+inline std::uint8_t BlankPageCount(std::uint16_t n) {
+    return static_cast<std::uint8_t>((4 - n % 4) % 4);
+}
 inline std::uint8_t BookletCount(std::uint16_t pageCount) {
-    return static_cast<std::uint8_t>(pageCount / PagesPerBooklet + (pageCount % PagesPerBooklet != 0));
+    return static_cast<std::uint8_t>(pageCount / PagesPerBooklet +
+                                     (pageCount % PagesPerBooklet != 0));
 }

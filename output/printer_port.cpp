@@ -390,7 +390,9 @@ void SetPrinterCommandErrorsShown(bool shown) {
     Port.commandErrorsShown = shown;
 }
 
-void SetPrinterWaitAbandon(bool (*abandon)()) { Port.abandonWait = abandon; }
+void SetPrinterWaitAbandon(bool (*abandon)()) {
+    Port.abandonWait = abandon;
+}
 
 void SetPrinterTimeoutMs(int ms) {
     Port.timeoutMs = ms;

@@ -53,7 +53,9 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     return cl;
 }
 
-std::string UsageLine() { return "Использование: pfbk [--printer=DEST] [--print=WHAT] [FILE]"; }
+std::string UsageLine() {
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [FILE]";
+}
 
 std::string UsageText() {
     return UsageLine() +

@@ -5,13 +5,13 @@
 
 struct CommandLine {
     std::string printer = "/dev/lp0";
-    std::string print;      // empty: the interactive program
+    std::string print; // empty: the interactive program
     bool printGiven = false;
-    std::string file;       // the first argument that is not an option
+    std::string file; // the first argument that is not an option
     bool hasFile = false;
     bool help = false;
     bool version = false;
-    std::string error;      // a bad command line, in the program's words
+    std::string error; // a bad command line, in the program's words
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args);

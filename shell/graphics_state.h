@@ -3,6 +3,6 @@
 #pragma once
 #include <cstdint>
 
-extern std::int16_t GraphicsDriver; // 3 when the Page View can run
-extern std::int16_t GraphicsMode;   // 1: 640 x 350, 16 colours
+extern std::int16_t GraphicsDriver;    // 3 when the Page View can run
+extern std::int16_t GraphicsMode;      // 1: 640 x 350, 16 colours
 extern std::uint8_t *ScreenSaveBuffer; // 4096 bytes, only when GraphicsDriver is 3

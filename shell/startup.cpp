@@ -80,8 +80,10 @@ void StartUp(const CommandLine &cl) {
     SetMenuKeepPulledDown(MainMenu, true);
     SetFillChar(' ');
 
-    if (SettingsFileExists()) LoadSettings();
-    else SetDefaultSettings();
+    if (SettingsFileExists())
+        LoadSettings();
+    else
+        SetDefaultSettings();
 
     ShowAboutBox();
     if (cl.hasFile) LoadText(cl.file);
@@ -96,16 +98,35 @@ void RunMainLoop() {
             if (command > 4) EraseMenu(MainMenu);
             if (command >= 8 && command <= 10) EraseMenu(MainMenu);
             switch (command) {
-            case 1: ShowAboutBox(); break;
-            case 4: lastKey = 0x1B; break;
-            case 5: LoadCommand(std::string()); break;
-            case 7: PageView(1); break;
-            case 8: PrintAllCommand(); break;
-            case 9: PrintPagesDialog(); break;
-            case 10: PrintBookletsDialog(); break;
-            case 11: SettingsDialog(); break;
-            case 12: SaveSettings(); break;
-            default: break;
+            case 1:
+                ShowAboutBox();
+                break;
+            case 4:
+                lastKey = 0x1B;
+                break;
+            case 5:
+                LoadCommand(std::string());
+                break;
+            case 7:
+                PageView(1);
+                break;
+            case 8:
+                PrintAllCommand();
+                break;
+            case 9:
+                PrintPagesDialog();
+                break;
+            case 10:
+                PrintBookletsDialog();
+                break;
+            case 11:
+                SettingsDialog();
+                break;
+            case 12:
+                SaveSettings();
+                break;
+            default:
+                break;
             }
             if (MainLoopCommandHook) MainLoopCommandHook(command);
         }

@@ -13,12 +13,12 @@
 #include "document/page_buffer.h"
 #include "settings/settings.h"
 #include "shell/window_set.h"
+#include "tests/support/work_dir.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
 #include "ui/window.h"
-#include "tests/support/work_dir.h"
 
 class InTempDir : public ::testing::Test {
   protected:

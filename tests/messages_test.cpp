@@ -11,7 +11,6 @@
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 
-
 TEST(ErrorBox, LayoutColoursAndTheKeyGivenBack) {
     EnsureWindowSet();
     VideoState before = Video;
@@ -29,7 +28,8 @@ TEST(ErrorBox, LayoutColoursAndTheKeyGivenBack) {
 
     auto row = [](int r, int c1, int c2) {
         std::string s;
-        for (int c = c1; c <= c2; ++c) s.push_back(static_cast<char>(shown.cells[r - 1][c - 1].ch));
+        for (int c = c1; c <= c2; ++c)
+            s.push_back(static_cast<char>(shown.cells[r - 1][c - 1].ch));
         return Cp866ToUtf8(s);
     };
     EXPECT_EQ(row(10, 36, 43), " ОШИБКА ");
@@ -55,7 +55,8 @@ TEST(ErrorBox, LongAndEmptyMessages) {
     ErrorBox(longText);
     EXPECT_EQ(shown.cells[11][19].ch, 'x') << "a longer text is written whole from column 20";
     ErrorBox("");
-    for (int c = 20; c <= 60; ++c) EXPECT_EQ(shown.cells[11][c - 1].ch, ' ');
+    for (int c = 20; c <= 60; ++c)
+        EXPECT_EQ(shown.cells[11][c - 1].ch, ' ');
     HeadlessOnEmpty(nullptr);
 }
 

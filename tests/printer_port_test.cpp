@@ -150,7 +150,9 @@ TEST_F(PrinterPortTest, CommandThatNeverReadsTimesOut) {
 
 namespace {
 int abandonAsked = 0;
-bool AbandonOnThirdAsk() { return ++abandonAsked >= 3; }
+bool AbandonOnThirdAsk() {
+    return ++abandonAsked >= 3;
+}
 } // namespace
 
 TEST_F(PrinterPortTest, OperatorCanGiveUpAStalledCommandBeforeItsTimeOut) {

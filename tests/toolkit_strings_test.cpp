@@ -30,5 +30,5 @@ TEST(ToolkitStrings, CaseFoldingCoversCyrillic) {
     EXPECT_EQ(UpperCase("abc"), "ABC");
     EXPECT_EQ(UpperCase("привет ёж"_cp), "ПРИВЕТ ЁЖ"_cp);
     EXPECT_EQ(LowerCaseChar(UpperCaseChar('\xE0')), '\xE0'); // р
-    EXPECT_EQ(UpperCaseChar('\xB0'), '\xB0');                 // box drawing stays
+    EXPECT_EQ(UpperCaseChar('\xB0'), '\xB0');                // box drawing stays
 }

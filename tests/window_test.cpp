@@ -19,7 +19,8 @@ Window Make(int x1, int y1, int x2, int y2, bool shadow, const std::string &titl
 
 void FillPattern() {
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) CellAt(c, r) = Cell{static_cast<std::uint8_t>('A' + (c + r) % 26), 0x1F};
+        for (int c = 1; c <= 80; ++c)
+            CellAt(c, r) = Cell{static_cast<std::uint8_t>('A' + (c + r) % 26), 0x1F};
 }
 } // namespace
 
@@ -44,7 +45,8 @@ TEST(WindowStack, FrameTitleShadowAndSaveUnder) {
         EXPECT_EQ(AttrAt(x, 18), 0x07) << x;
         EXPECT_EQ(CharAt(x, 18), before.cells[17][x - 1].ch);
     }
-    for (int y = 8; y <= 17; ++y) EXPECT_EQ(AttrAt(61, y), 0x07) << y;
+    for (int y = 8; y <= 17; ++y)
+        EXPECT_EQ(AttrAt(61, y), 0x07) << y;
     EXPECT_EQ(AttrAt(21, 18), 0x1F);
     EXPECT_EQ(AttrAt(60, 7), 0x1F);
 
@@ -102,8 +104,13 @@ TEST(WindowStack, NoShadowAtTheScreenEdgeAndExplodeEndsInTheSamePicture) {
 
 TEST(TextOutput, WriteColouredSwitchesAttributesWithoutTakingCells) {
     const std::uint8_t attrs[4] = {0x70, 0x30, 0x1E, 0x4F};
-    WriteColoured(std::string("ab\x01" "cd\x01" "e\x03" "f"), 2, 3, attrs);
+    WriteColoured(std::string("ab\x01"
+                              "cd\x01"
+                              "e\x03"
+                              "f"),
+                  2, 3, attrs);
     EXPECT_EQ(ScreenRowUtf8(2, 3, 8), "abcdef");
     const std::uint8_t expect[] = {0x70, 0x70, 0x30, 0x30, 0x70, 0x4F};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(AttrAt(3 + i, 2), expect[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(AttrAt(3 + i, 2), expect[i]) << i;
 }

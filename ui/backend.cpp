@@ -49,4 +49,6 @@ void EndScreen() {
     if (ActiveBackend && ActiveBackend->endScreen) ActiveBackend->endScreen();
 }
 
-bool ScreenEnded() { return screenEnded; }
+bool ScreenEnded() {
+    return screenEnded;
+}

@@ -9,14 +9,18 @@ namespace {
 void ScrollWindowUp() {
     const TextRect &w = Video.window;
     for (int y = w.y1; y < w.y2; ++y)
-        for (int x = w.x1; x <= w.x2; ++x) Video.cells[y - 1][x - 1] = Video.cells[y][x - 1];
-    for (int x = w.x1; x <= w.x2; ++x) Video.cells[w.y2 - 1][x - 1] = Cell{' ', Video.textAttr};
+        for (int x = w.x1; x <= w.x2; ++x)
+            Video.cells[y - 1][x - 1] = Video.cells[y][x - 1];
+    for (int x = w.x1; x <= w.x2; ++x)
+        Video.cells[w.y2 - 1][x - 1] = Cell{' ', Video.textAttr};
 }
 
 void NewLine() {
     Video.cursorX = Video.window.x1;
-    if (Video.cursorY >= Video.window.y2) ScrollWindowUp();
-    else ++Video.cursorY;
+    if (Video.cursorY >= Video.window.y2)
+        ScrollWindowUp();
+    else
+        ++Video.cursorY;
 }
 } // namespace
 
@@ -28,9 +32,15 @@ void ConsoleWrite(const std::string &text) {
     for (char c : text) {
         auto b = static_cast<std::uint8_t>(c);
         switch (b) {
-        case '\n': NewLine(); break;
-        case '\r': Video.cursorX = Video.window.x1; break;
-        case 0x07: Beep(); break;
+        case '\n':
+            NewLine();
+            break;
+        case '\r':
+            Video.cursorX = Video.window.x1;
+            break;
+        case 0x07:
+            Beep();
+            break;
         case 0x08:
             if (Video.cursorX > Video.window.x1) --Video.cursorX;
             break;
@@ -43,4 +53,6 @@ void ConsoleWrite(const std::string &text) {
     Touch();
 }
 
-void ConsoleWriteLn(const std::string &text) { ConsoleWrite(text + "\n"); }
+void ConsoleWriteLn(const std::string &text) {
+    ConsoleWrite(text + "\n");
+}

@@ -13,4 +13,6 @@ std::string Utf8ToCp866(const std::string &utf8);
 
 // A UTF-8 literal in the source as the CP866 text the program works with:
 // "Печатать"_cp.
-inline std::string operator""_cp(const char *s, std::size_t n) { return Utf8ToCp866(std::string(s, n)); }
+inline std::string operator""_cp(const char *s, std::size_t n) {
+    return Utf8ToCp866(std::string(s, n));
+}

@@ -11,7 +11,9 @@ void (*haltHook)(int) = nullptr;
 bool halting = false;
 } // namespace
 
-void SetHaltHook(void (*hook)(int)) { haltHook = hook; }
+void SetHaltHook(void (*hook)(int)) {
+    haltHook = hook;
+}
 
 void Halt(int code) {
     ExitCode = code;

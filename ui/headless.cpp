@@ -14,7 +14,9 @@ std::deque<std::uint16_t> keys;
 int beeps = 0;
 std::string consoleOut;
 
-[[noreturn]] void ThrowExhausted() { throw HeadlessKeysExhausted(); }
+[[noreturn]] void ThrowExhausted() {
+    throw HeadlessKeysExhausted();
+}
 void (*onEmpty)() = ThrowExhausted;
 
 void Present() {}
@@ -31,14 +33,20 @@ bool PollKey(std::uint16_t &code, int timeoutMs) {
 }
 
 void Delay(int) {}
-void BeepCount() { ++beeps; }
+void BeepCount() {
+    ++beeps;
+}
 std::uint64_t Now() {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-void CaptureConsole(const std::string &s) { consoleOut += s; }
-void End() { ConsoleSink = CaptureConsole; }
+void CaptureConsole(const std::string &s) {
+    consoleOut += s;
+}
+void End() {
+    ConsoleSink = CaptureConsole;
+}
 
 const Backend Headless = {Present, PollKey, Delay, BeepCount, Now, End};
 } // namespace
@@ -50,22 +58,37 @@ void UseHeadlessBackend() {
     UseBackend(&Headless);
 }
 
-void HeadlessPushKey(std::uint16_t code) { keys.push_back(code); }
+void HeadlessPushKey(std::uint16_t code) {
+    keys.push_back(code);
+}
 void HeadlessPushKeys(std::initializer_list<std::uint16_t> codes) {
-    for (auto c : codes) keys.push_back(c);
+    for (auto c : codes)
+        keys.push_back(c);
 }
 void HeadlessType(const std::string &cp866) {
-    for (char c : cp866) keys.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    for (char c : cp866)
+        keys.push_back(Key::Char(static_cast<std::uint8_t>(c)));
 }
-std::size_t HeadlessPendingKeys() { return keys.size(); }
-void HeadlessClearKeys() { keys.clear(); }
-int HeadlessBeepCount() { return beeps; }
-void HeadlessOnEmpty(void (*hook)()) { onEmpty = hook ? hook : ThrowExhausted; }
-std::string HeadlessConsoleOutput() { return consoleOut; }
+std::size_t HeadlessPendingKeys() {
+    return keys.size();
+}
+void HeadlessClearKeys() {
+    keys.clear();
+}
+int HeadlessBeepCount() {
+    return beeps;
+}
+void HeadlessOnEmpty(void (*hook)()) {
+    onEmpty = hook ? hook : ThrowExhausted;
+}
+std::string HeadlessConsoleOutput() {
+    return consoleOut;
+}
 
 std::string ScreenTextCp866(int row, int fromCol, int toCol) {
     std::string s;
-    for (int c = fromCol; c <= toCol; ++c) s.push_back(static_cast<char>(CellAt(c, row).ch));
+    for (int c = fromCol; c <= toCol; ++c)
+        s.push_back(static_cast<char>(CellAt(c, row).ch));
     return s;
 }
 
@@ -73,5 +96,9 @@ std::string ScreenRowUtf8(int row, int fromCol, int toCol) {
     return Cp866ToUtf8(ScreenTextCp866(row, fromCol, toCol));
 }
 
-std::uint8_t AttrAt(int col, int row) { return CellAt(col, row).attr; }
-std::uint8_t CharAt(int col, int row) { return CellAt(col, row).ch; }
+std::uint8_t AttrAt(int col, int row) {
+    return CellAt(col, row).attr;
+}
+std::uint8_t CharAt(int col, int row) {
+    return CellAt(col, row).ch;
+}

@@ -36,10 +36,18 @@ bool havePeeked = false;
 std::uint16_t peeked = 0;
 } // namespace
 
-void SignalBreak() { breakPending = 1; }
-bool BreakPending() { return breakPending != 0; }
-void SignalTerminate(int code) { terminateCode = code; }
-int TerminatePending() { return terminateCode; }
+void SignalBreak() {
+    breakPending = 1;
+}
+bool BreakPending() {
+    return breakPending != 0;
+}
+void SignalTerminate(int code) {
+    terminateCode = code;
+}
+int TerminatePending() {
+    return terminateCode;
+}
 
 void CheckPendingStop() {
     if (terminateCode != 0) {

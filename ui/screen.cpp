@@ -16,7 +16,8 @@ Cell &CellAt(int col, int row) {
 
 void ResetVideo() {
     for (auto &row : Video.cells)
-        for (auto &c : row) c = Cell{' ', 0x07};
+        for (auto &c : row)
+            c = Cell{' ', 0x07};
     Video.cursorX = 1;
     Video.cursorY = 1;
     Video.cursor = CursorShape::Normal;

@@ -35,7 +35,9 @@ extern VideoState Video;
 
 // Absolute cell access, 1-based; out-of-range positions yield a scratch cell.
 Cell &CellAt(int col, int row);
-inline void Touch() { ++Video.generation; }
+inline void Touch() {
+    ++Video.generation;
+}
 
 // Puts the screen into the state the program finds at start-up: blank,
 // light grey on black, cursor at the top-left, the whole screen as window.

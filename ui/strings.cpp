@@ -2,14 +2,18 @@
 
 #include <string>
 
-std::string NumberToText(long value) { return std::to_string(value); }
+std::string NumberToText(long value) {
+    return std::to_string(value);
+}
 
 std::string PadWithChar(const std::string &s, char fill, int width) {
     if (static_cast<int>(s.size()) >= width) return s;
     return s + std::string(static_cast<std::size_t>(width) - s.size(), fill);
 }
 
-std::string PadRight(const std::string &s, int width) { return PadWithChar(s, ' ', width); }
+std::string PadRight(const std::string &s, int width) {
+    return PadWithChar(s, ' ', width);
+}
 
 std::string PadLeft(const std::string &s, int width) {
     if (static_cast<int>(s.size()) >= width) return s;
@@ -24,11 +28,14 @@ std::string CenterWithChar(const std::string &s, char fill, int width) {
            std::string(static_cast<std::size_t>(width - len - before), fill);
 }
 
-std::string CenterText(const std::string &s, int width) { return CenterWithChar(s, ' ', width); }
+std::string CenterText(const std::string &s, int width) {
+    return CenterWithChar(s, ' ', width);
+}
 
 std::string TrimRight(const std::string &s) {
     std::size_t n = s.size();
-    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20)
+        --n;
     return s.substr(0, n);
 }
 
@@ -62,8 +69,8 @@ std::string FileExtension(const std::string &name) {
 char UpperCaseChar(char c) {
     auto b = static_cast<unsigned char>(c);
     if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-    if (b >= 0xA0 && b <= 0xAF) return static_cast<char>(b - 0x20); // а..п
-    if (b >= 0xE0 && b <= 0xEF) return static_cast<char>(b - 0x50); // р..я
+    if (b >= 0xA0 && b <= 0xAF) return static_cast<char>(b - 0x20);         // а..п
+    if (b >= 0xE0 && b <= 0xEF) return static_cast<char>(b - 0x50);         // р..я
     if (b >= 0xF0 && b <= 0xF7 && (b & 1)) return static_cast<char>(b - 1); // ё є ї ў
     return c;
 }
@@ -79,8 +86,11 @@ char LowerCaseChar(char c) {
 
 std::string UpperCase(const std::string &s) {
     std::string out = s;
-    for (char &c : out) c = UpperCaseChar(c);
+    for (char &c : out)
+        c = UpperCaseChar(c);
     return out;
 }
 
-std::string Cut(const std::string &s, std::size_t max) { return s.size() > max ? s.substr(0, max) : s; }
+std::string Cut(const std::string &s, std::size_t max) {
+    return s.size() > max ? s.substr(0, max) : s;
+}

@@ -38,7 +38,8 @@ void WriteColoured(const std::string &text, int row, int col, const std::uint8_t
 void ClearWindow() {
     const TextRect &w = Video.window;
     for (int y = w.y1; y <= w.y2; ++y)
-        for (int x = w.x1; x <= w.x2; ++x) PutCell(x, y, ' ', Video.textAttr);
+        for (int x = w.x1; x <= w.x2; ++x)
+            PutCell(x, y, ' ', Video.textAttr);
     Video.cursorX = w.x1;
     Video.cursorY = w.y1;
     Touch();
@@ -50,8 +51,12 @@ void MoveCursor(int col, int row) {
     Touch();
 }
 
-int CursorColumn() { return Video.cursorX - Video.window.x1 + 1; }
-int CursorRow() { return Video.cursorY - Video.window.y1 + 1; }
+int CursorColumn() {
+    return Video.cursorX - Video.window.x1 + 1;
+}
+int CursorRow() {
+    return Video.cursorY - Video.window.y1 + 1;
+}
 
 void HideCursor() {
     Video.cursor = CursorShape::Hidden;
@@ -66,8 +71,12 @@ void HalfBlockCursor() {
     Touch();
 }
 
-void SetTextAttr(std::uint8_t attr) { Video.textAttr = attr; }
-std::uint8_t TextAttr() { return Video.textAttr; }
+void SetTextAttr(std::uint8_t attr) {
+    Video.textAttr = attr;
+}
+std::uint8_t TextAttr() {
+    return Video.textAttr;
+}
 
 bool SaveScreen(int x1, int y1, int x2, int y2, bool allocate, std::uint8_t *&buffer) {
     if (x1 < 1 || y1 < 1 || x2 > ScreenCols || y2 > ScreenRows || x1 > x2 || y1 > y2) return false;

@@ -38,7 +38,8 @@ void SaveUnder(WindowRec &w) {
     TextRect r = Covered(w);
     w.under.clear();
     for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x) w.under.push_back(Video.cells[y - 1][x - 1]);
+        for (int x = r.x1; x <= r.x2; ++x)
+            w.under.push_back(Video.cells[y - 1][x - 1]);
 }
 
 void RestoreUnder(const WindowRec &w) {
@@ -51,7 +52,8 @@ void RestoreUnder(const WindowRec &w) {
 }
 
 void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
-    if (x >= 1 && x <= ScreenCols && y >= 1 && y <= ScreenRows) Video.cells[y - 1][x - 1] = Cell{ch, attr};
+    if (x >= 1 && x <= ScreenCols && y >= 1 && y <= ScreenRows)
+        Video.cells[y - 1][x - 1] = Cell{ch, attr};
 }
 
 // A box with the window's frame (when it has one) and a cleared inside;
@@ -64,12 +66,18 @@ void DrawBox(const WindowRec &w, int x1, int y1, int x2, int y2, bool clearInsid
             bool edge = frame && (y == y1 || y == y2 || x == x1 || x == x2);
             if (edge) {
                 std::uint8_t ch;
-                if (y == y1 && x == x1) ch = w.frameChars[0];
-                else if (y == y2 && x == x1) ch = w.frameChars[1];
-                else if (y == y1 && x == x2) ch = w.frameChars[2];
-                else if (y == y2 && x == x2) ch = w.frameChars[3];
-                else if (y == y1 || y == y2) ch = w.frameChars[4];
-                else ch = w.frameChars[5];
+                if (y == y1 && x == x1)
+                    ch = w.frameChars[0];
+                else if (y == y2 && x == x1)
+                    ch = w.frameChars[1];
+                else if (y == y1 && x == x2)
+                    ch = w.frameChars[2];
+                else if (y == y2 && x == x2)
+                    ch = w.frameChars[3];
+                else if (y == y1 || y == y2)
+                    ch = w.frameChars[4];
+                else
+                    ch = w.frameChars[5];
                 Put(x, y, ch, w.frameAttr);
             } else if (clearInside) {
                 Put(x, y, fill, w.windowAttr);
@@ -100,7 +108,8 @@ void PauseStep(const WindowRec &w) {
 void DrawShadow(const WindowRec &w) {
     if (!w.shadow) return;
     for (int x = w.x1 + 2; x <= w.x2 + 2; ++x)
-        if (x <= ScreenCols && w.y2 + 1 <= ScreenRows) Video.cells[w.y2][x - 1].attr = Options.shadowAttr;
+        if (x <= ScreenCols && w.y2 + 1 <= ScreenRows)
+            Video.cells[w.y2][x - 1].attr = Options.shadowAttr;
     for (int y = w.y1 + 1; y <= w.y2; ++y)
         for (int x = w.x2 + 1; x <= w.x2 + 2; ++x)
             if (x <= ScreenCols) Video.cells[y - 1][x - 1].attr = Options.shadowAttr;
@@ -112,14 +121,20 @@ void SetFrameChars(const std::string &six) {
     for (int i = 0; i < 6 && i < static_cast<int>(six.size()); ++i)
         Options.frame[i] = static_cast<std::uint8_t>(six[i]);
 }
-void SetShadow(bool on) { Options.shadow = on; }
+void SetShadow(bool on) {
+    Options.shadow = on;
+}
 void SetExplode(bool on, int stepDelayMs, bool sound) {
     Options.explode = on;
     Options.delayMs = stepDelayMs;
     Options.sound = sound;
 }
-void SetShadowAttr(std::uint8_t attr) { Options.shadowAttr = attr; }
-void SetFillChar(std::uint8_t ch) { Options.fillChar = ch; }
+void SetShadowAttr(std::uint8_t attr) {
+    Options.shadowAttr = attr;
+}
+void SetFillChar(std::uint8_t ch) {
+    Options.fillChar = ch;
+}
 
 bool CreateWindow(Window &w, int x1, int y1, int x2, int y2, bool frame, bool clear,
                   bool keepContents, std::uint8_t windowAttr, std::uint8_t frameAttr,
@@ -223,6 +238,12 @@ Window HideTopWindow() {
     return w;
 }
 
-bool WindowIsShown(Window w) { return w && w->shown; }
-int ShownWindowCount() { return static_cast<int>(Stack.size()); }
-Window TopWindow() { return Stack.empty() ? nullptr : Stack.back(); }
+bool WindowIsShown(Window w) {
+    return w && w->shown;
+}
+int ShownWindowCount() {
+    return static_cast<int>(Stack.size());
+}
+Window TopWindow() {
+    return Stack.empty() ? nullptr : Stack.back();
+}

@@ -13,7 +13,8 @@ struct WindowRec {
     bool keepContents;
     std::uint8_t windowAttr, frameAttr, titleAttr;
     std::string title;
-    std::uint8_t frameChars[6]; // top-left, bottom-left, top-right, bottom-right, horizontal, vertical
+    std::uint8_t
+        frameChars[6]; // top-left, bottom-left, top-right, bottom-right, horizontal, vertical
     bool shadow;
     bool explode;
     int explodeDelayMs;

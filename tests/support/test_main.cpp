@@ -6,7 +6,9 @@
 #include "ui/screen.h"
 
 namespace {
-[[noreturn]] void ThrowHalt(int code) { throw HaltCalled(code); }
+[[noreturn]] void ThrowHalt(int code) {
+    throw HaltCalled(code);
+}
 
 // Every test starts from the screen the program finds at start-up, with the
 // headless back-end and no keys waiting.

@@ -21,4 +21,6 @@ bool LoadSdlLibrary() {
     return true;
 }
 
-const SdlLibrary &Sdl() { return library; }
+const SdlLibrary &Sdl() {
+    return library;
+}

@@ -4,29 +4,29 @@
 #pragma once
 #include <SDL.h>
 
-#define PFBK_SDL_FUNCTIONS(X) \
-    X(CreateRenderer) \
-    X(CreateTexture) \
-    X(CreateWindow) \
-    X(DestroyRenderer) \
-    X(DestroyTexture) \
-    X(DestroyWindow) \
-    X(FlushEvents) \
-    X(GetCurrentVideoDriver) \
-    X(GetDesktopDisplayMode) \
-    X(InitSubSystem) \
-    X(PollEvent) \
-    X(PumpEvents) \
-    X(QuitSubSystem) \
-    X(RaiseWindow) \
-    X(RenderClear) \
-    X(RenderCopy) \
-    X(RenderPresent) \
-    X(RenderSetLogicalSize) \
-    X(SetHint) \
-    X(SetRenderDrawColor) \
-    X(SetWindowMinimumSize) \
-    X(UpdateTexture) \
+#define PFBK_SDL_FUNCTIONS(X)                                                                      \
+    X(CreateRenderer)                                                                              \
+    X(CreateTexture)                                                                               \
+    X(CreateWindow)                                                                                \
+    X(DestroyRenderer)                                                                             \
+    X(DestroyTexture)                                                                              \
+    X(DestroyWindow)                                                                               \
+    X(FlushEvents)                                                                                 \
+    X(GetCurrentVideoDriver)                                                                       \
+    X(GetDesktopDisplayMode)                                                                       \
+    X(InitSubSystem)                                                                               \
+    X(PollEvent)                                                                                   \
+    X(PumpEvents)                                                                                  \
+    X(QuitSubSystem)                                                                               \
+    X(RaiseWindow)                                                                                 \
+    X(RenderClear)                                                                                 \
+    X(RenderCopy)                                                                                  \
+    X(RenderPresent)                                                                               \
+    X(RenderSetLogicalSize)                                                                        \
+    X(SetHint)                                                                                     \
+    X(SetRenderDrawColor)                                                                          \
+    X(SetWindowMinimumSize)                                                                        \
+    X(UpdateTexture)                                                                               \
     X(WaitEventTimeout)
 
 struct SdlLibrary {

@@ -64,11 +64,11 @@ bool Open() {
     int w, h;
     WindowSize(w, h);
     window = Sdl().CreateWindow("Просмотр", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_RESIZABLE);
     if (window) renderer = Sdl().CreateRenderer(window, -1, 0);
     if (renderer)
-        texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    SurfaceWidth, SurfaceHeight);
+        texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, SurfaceWidth, SurfaceHeight);
     if (!texture) {
         Destroy();
         return false;
