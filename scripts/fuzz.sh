@@ -3,14 +3,15 @@
 # UndefinedBehaviorSanitizer) and runs each for a while, 180 seconds unless
 # told: scripts/fuzz.sh [seconds]
 #
-# Each target starts from its saved corpus fuzz/corpus/NAME/; what it finds
-# goes to build-fuzz/corpus/NAME/, and an input that breaks an invariant or
-# crashes to build-fuzz/findings/NAME/. Inputs worth keeping are merged into
-# the saved corpus with:
-#   build-fuzz/fuzz/NAME_fuzz -merge=1 fuzz/corpus/NAME build-fuzz/corpus/NAME
+# Each target starts from its saved corpus fuzz/corpus/NAME/ and what earlier
+# runs found in build-fuzz/corpus/NAME/, where new inputs go too; an input
+# that breaks an invariant or crashes lands in build-fuzz/findings/NAME/.
+# Once its fault is mended it goes into fuzz/corpus/NAME/, so that the
+# corpus replay in CTest keeps it. The targets work in scratch directories of
+# their own, so paths given to them (also for -merge=1) must be absolute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD # the targets work in scratch directories of their own: paths are absolute
+root=$PWD
 seconds=${1:-180}
 targets=(text_loader settings key_decoder escp dos_names)
 
