@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/setup.sh --dev
 seconds=${1:-180}
 targets=(text_loader settings key_decoder escp dos_names)
 

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash scripts/setup.sh --dev
 cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPFBK_BENCH=OFF >/dev/null
 cmake --build build-valgrind -j"$(nproc)"
 logs=build-valgrind/valgrind
