@@ -22,15 +22,6 @@
 
 namespace {
 
-bool SameRecord(const SettingsRecord &a, const SettingsRecord &b) {
-    return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
-           a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
-           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop && a.LineWidth == b.LineWidth &&
-           a.LinesPerPage == b.LinesPerPage && a.Reserved1 == b.Reserved1 &&
-           a.NoNumberOnFirstPage == b.NoNumberOnFirstPage && a.Reserved2 == b.Reserved2 &&
-           a.UnderlineHead == b.UnderlineHead;
-}
-
 void PushEsc() {
     HeadlessPushKey(Key::Esc);
 }
@@ -74,7 +65,7 @@ void CheckDialogWith(const SettingsRecord &r) {
         HeadlessPushKey(key);
         SettingsDialog();
         FUZZ_CHECK(ShownWindowCount() == 0, "the modes window stayed");
-        FUZZ_CHECK(SameRecord(Settings, r), "the dialog changed the record untouched (key %04x)",
+        FUZZ_CHECK(SameSettings(Settings, r), "the dialog changed the record untouched (key %04x)",
                    key);
     }
 }
@@ -104,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool signature = size >= SettingsSignatureSize &&
                            std::memcmp(data, SettingsSignature, SettingsSignatureSize) == 0;
     if (!taken) {
-        FUZZ_CHECK(SameRecord(got, defaults), "a refused file did not leave the defaults");
+        FUZZ_CHECK(SameSettings(got, defaults), "a refused file did not leave the defaults");
         SettingsProblem want = SettingsProblem::BadData;
         if (size < SettingsSignatureSize || (signature && size < SettingsFileSize))
             want = SettingsProblem::CannotRead;
@@ -124,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         SettingsRecord again;
         SettingsProblem p2;
         FUZZ_CHECK(ParseSettingsFile(file, sizeof file, again, p2), "a saved record is refused");
-        FUZZ_CHECK(SameRecord(again, got), "a saved record loads back changed");
+        FUZZ_CHECK(SameSettings(again, got), "a saved record loads back changed");
     }
     CheckPagesBuiltWith(got);
     CheckDialogWith(got);

@@ -134,6 +134,15 @@ void SetDefaultSettings() {
     SetDefaultSettings(Settings);
 }
 
+bool SameSettings(const SettingsRecord &a, const SettingsRecord &b) {
+    return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
+           a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
+           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop && a.LineWidth == b.LineWidth &&
+           a.LinesPerPage == b.LinesPerPage && a.Reserved1 == b.Reserved1 &&
+           a.NoNumberOnFirstPage == b.NoNumberOnFirstPage && a.Reserved2 == b.Reserved2 &&
+           a.UnderlineHead == b.UnderlineHead;
+}
+
 bool SettingsUsable(const SettingsRecord &r) {
     // The page images hold at most 53 text lines; the dialog edits the
     // numbering start as 1..255, so an offset of 255 could not be shown.

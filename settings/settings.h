@@ -60,6 +60,9 @@ void SetDefaultSettings();
 
 // Whether every field of r is one the program can work with.
 bool SettingsUsable(const SettingsRecord &r);
+// Field for field; the bytes of the head-text slot past its length carry no
+// meaning and are not compared.
+bool SameSettings(const SettingsRecord &a, const SettingsRecord &b);
 
 // The pure core of LoadSettings: takes the first 187 bytes of a file's
 // contents. On success out holds the record; otherwise out holds the

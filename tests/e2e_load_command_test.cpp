@@ -16,10 +16,7 @@ class LoadCommandEndToEnd : public ::testing::Test {
 
     void SetUp() override {
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_TRUE(TmuxStart(s));
-        ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
-        TmuxSendKeys(s, {"Enter"});
-        ASSERT_TRUE(TmuxWaitGone(s, "Pamflex Printing")) << TmuxCapture(s);
+        ASSERT_TRUE(TmuxStartAtMenu(s)) << TmuxCapture(s);
     }
     void TearDown() override { TmuxKill(s); }
 

@@ -19,10 +19,7 @@ class SettingsEndToEnd : public ::testing::Test {
 
     void SetUp() override {
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        ASSERT_TRUE(TmuxStart(s));
-        ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
-        TmuxSendKeys(s, {"Enter"});
-        ASSERT_TRUE(TmuxWaitGone(s, "Pamflex Printing")) << TmuxCapture(s);
+        ASSERT_TRUE(TmuxStartAtMenu(s)) << TmuxCapture(s);
     }
 
     // From the bar as the program starts; after a command of the menu the

@@ -86,16 +86,6 @@ SettingsRecord Defaults() {
     return r;
 }
 
-bool Same(const SettingsRecord &a, const SettingsRecord &b) {
-    // HeadText bytes past the length carry no meaning.
-    return a.NumberOffset == b.NumberOffset && a.NumberPages == b.NumberPages &&
-           a.LeftMargin == b.LeftMargin && a.HeadText.str() == b.HeadText.str() &&
-           a.HeadAlign == b.HeadAlign && a.HeadAtTop == b.HeadAtTop && a.LineWidth == b.LineWidth &&
-           a.LinesPerPage == b.LinesPerPage && a.Reserved1 == b.Reserved1 &&
-           a.NoNumberOnFirstPage == b.NoNumberOnFirstPage && a.Reserved2 == b.Reserved2 &&
-           a.UnderlineHead == b.UnderlineHead;
-}
-
 // A record unlike the defaults in every field the dialog sets.
 SettingsRecord Custom() {
     SettingsRecord r = Defaults();
@@ -180,10 +170,10 @@ TEST(SettingsFileBytes, ParseNeverReadsPastWhatItIsGiven) {
     Bytes b = FileOf(Custom());
     for (std::size_t n = 0; n < b.size(); ++n) {
         EXPECT_FALSE(ParseSettingsFile(b.data(), n, out, p)) << n;
-        EXPECT_TRUE(Same(out, Defaults())) << n;
+        EXPECT_TRUE(SameSettings(out, Defaults())) << n;
     }
     EXPECT_TRUE(ParseSettingsFile(b.data(), b.size(), out, p));
-    EXPECT_TRUE(Same(out, Custom()));
+    EXPECT_TRUE(SameSettings(out, Custom()));
 }
 
 TEST_F(SettingsFile, LoadCases) {
@@ -233,7 +223,7 @@ TEST_F(SettingsFile, LoadCases) {
             EXPECT_TRUE(Messages.empty());
         else
             EXPECT_EQ(Messages, std::vector<std::string>{c.message});
-        EXPECT_TRUE(Same(Settings, c.loads ? Custom() : Defaults()));
+        EXPECT_TRUE(SameSettings(Settings, c.loads ? Custom() : Defaults()));
     }
 }
 
@@ -248,13 +238,13 @@ TEST_F(SettingsFile, FieldsAtTheEdgesOfTheirRangesLoad) {
     Write(FileOf(r));
     LoadSettings();
     EXPECT_TRUE(Messages.empty());
-    EXPECT_TRUE(Same(Settings, r));
+    EXPECT_TRUE(SameSettings(Settings, r));
 }
 
 TEST_F(SettingsFile, NoFileOrADirectoryCannotBeOpened) {
     LoadSettings();
     EXPECT_EQ(Messages, std::vector<std::string>{"Не могу открыть файл"});
-    EXPECT_TRUE(Same(Settings, Defaults()));
+    EXPECT_TRUE(SameSettings(Settings, Defaults()));
 
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     Messages.clear();
@@ -269,7 +259,7 @@ TEST_F(SettingsFile, NoFileOrADirectoryCannotBeOpened) {
     Messages.clear();
     LoadSettings();
     EXPECT_EQ(Messages, std::vector<std::string>{"Не могу открыть файл"});
-    EXPECT_TRUE(Same(Settings, Defaults()));
+    EXPECT_TRUE(SameSettings(Settings, Defaults()));
 }
 
 TEST_F(SettingsFile, ReadOnlyFileIsNeitherLoadedNorOverwritten) {
@@ -277,7 +267,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsNeitherLoadedNorOverwritten) {
     Write(old);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     LoadSettings();
-    EXPECT_TRUE(Same(Settings, Defaults()));
+    EXPECT_TRUE(SameSettings(Settings, Defaults()));
     Settings.LinesPerPage = 20;
     SaveSettings();
     EXPECT_EQ(Messages, (std::vector<std::string>{"Не могу открыть файл", "Не могу открыть файл"}));
@@ -298,7 +288,7 @@ TEST_F(SettingsFile, SaveWritesWhatLoadGivesBack) {
     std::memset(&Settings, 0xEE, sizeof Settings);
     LoadSettings();
     EXPECT_TRUE(Messages.empty());
-    EXPECT_TRUE(Same(Settings, Custom()));
+    EXPECT_TRUE(SameSettings(Settings, Custom()));
 
     // Saving again replaces the file whole; the directory holds nothing else.
     Settings.LinesPerPage = 40;
@@ -371,7 +361,7 @@ TEST_F(SettingsFile, FailedSaveKeepsTheOldFileAndTheRecord) {
         EXPECT_EQ(Messages, std::vector<std::string>{c.message});
         EXPECT_EQ(Read(), old);
         EXPECT_EQ(DirEntries(), std::vector<std::string>{"PFBK.SET"}) << "no temporary file left";
-        EXPECT_TRUE(Same(Settings, Custom()));
+        EXPECT_TRUE(SameSettings(Settings, Custom()));
     }
 }
 
@@ -380,7 +370,7 @@ TEST_F(SettingsFile, CloseFailureAfterAGoodReadKeepsTheValues) {
     SettingsIo.close = FailingClose;
     LoadSettings();
     EXPECT_EQ(Messages, std::vector<std::string>{"Не могу закрыть файл"});
-    EXPECT_TRUE(Same(Settings, Custom()));
+    EXPECT_TRUE(SameSettings(Settings, Custom()));
 }
 
 TEST_F(SettingsFile, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {

@@ -197,3 +197,9 @@ void TmuxKill(TmuxSession &s) {
         s.workDir.clear();
     }
 }
+
+bool TmuxStartAtMenu(TmuxSession &s, const std::string &args) {
+    if (!TmuxStart(s, args) || !TmuxWaitFor(s, "Pamflex Printing")) return false;
+    TmuxSendKeys(s, {"Enter"});
+    return TmuxWaitGone(s, "Pamflex Printing");
+}

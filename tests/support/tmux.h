@@ -24,6 +24,9 @@ bool TmuxAvailable();
 // the working directory, prints "EXIT:<code>" when the program ends, and
 // keeps the pane open afterwards.
 bool TmuxStart(TmuxSession &s, const std::string &args = "", int cols = 80, int rows = 25);
+// Starts as TmuxStart and closes the About box with Enter, so the test
+// begins at the menu bar. False when the box did not come and go.
+bool TmuxStartAtMenu(TmuxSession &s, const std::string &args = "");
 // Keys by tmux name ("Enter", "Escape", "C-c", "Down"...).
 void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys);
 // Text typed as it is (UTF-8).
