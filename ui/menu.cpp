@@ -425,15 +425,15 @@ struct KeyBinding {
 constexpr KeyBinding ExtendedKeys[] = {{Key::Left, Left}, {Key::Right, Right}, {Key::Up, Up},
                                        {Key::Down, Down}, {Key::Home, Home},   {Key::End, End}};
 constexpr KeyBinding ControlChars[] = {
-    {0x13, Left},        {0x04, Right}, // Ctrl-S, Ctrl-D
-    {0x05, Up},          {0x17, Up},    // Ctrl-E, Ctrl-W
-    {0x18, Down},        {0x1A, Down},  // Ctrl-X, Ctrl-Z
-    {0x11, QuickPrefix},                // Ctrl-Q, then R or C
-    {0x0D, Enter},       {0x1B, Escape},
+    {Key::CharOf(Key::Ctrl('S')), Left},        {Key::CharOf(Key::Ctrl('D')), Right},
+    {Key::CharOf(Key::Ctrl('E')), Up},          {Key::CharOf(Key::Ctrl('W')), Up},
+    {Key::CharOf(Key::Ctrl('X')), Down},        {Key::CharOf(Key::Ctrl('Z')), Down},
+    {Key::CharOf(Key::Ctrl('Q')), QuickPrefix}, // then R or C
+    {Key::CharOf(Key::Enter), Enter},           {Key::CharOf(Key::Esc), Escape},
 };
 
 MenuAction ActionOf(std::uint16_t code) {
-    const std::uint8_t ch = code & 0xFF;
+    const std::uint8_t ch = Key::CharOf(code);
     if (ch >= 0x20) return Hot;
     if (ch == 0) {
         for (const auto &b : ExtendedKeys)
@@ -599,7 +599,7 @@ void SelectMenuItem(Menu menu, std::int32_t command) {
 std::int32_t MenuChoice(Menu menu, char &lastKey) {
     if (!Usable(menu) || menu->levels.empty()) {
         // Nothing to choose from: leave as if Esc had been pressed, so no caller loops.
-        lastKey = 0x1B;
+        lastKey = static_cast<char>(Key::CharOf(Key::Esc));
         if (menu) menu->lastKeyCode = Key::Esc;
         return 0;
     }
@@ -611,15 +611,15 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
     bool quickPrefix = false; // Ctrl-Q seen, waiting for R or C
     for (;;) {
         const std::uint16_t code = ReadKeyCode();
-        const auto ch = static_cast<std::uint8_t>(code & 0xFF);
-        const auto scan = static_cast<std::uint8_t>(code >> 8);
+        const std::uint8_t ch = Key::CharOf(code);
+        const std::uint8_t scan = Key::ScanOf(code);
 
         if (quickPrefix) {
             // By key position, so that the Cyrillic layout works as well.
             quickPrefix = false;
-            if (scan == 0x13)
+            if (scan == Key::ScanOf(Key::Ctrl('R')))
                 MoveToEnd(menu, false);
-            else if (scan == 0x2E)
+            else if (scan == Key::ScanOf(Key::Ctrl('C')))
                 MoveToEnd(menu, true);
             continue;
         }
@@ -654,7 +654,8 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
                 HideInnermost(menu, true);
                 break;
             }
-            return Finish(menu, lastKey, code, 0x1B, CurrentCommand(menu));
+            return Finish(menu, lastKey, code, static_cast<char>(Key::CharOf(Key::Esc)),
+                          CurrentCommand(menu));
         case Hot: {
             int item = HotLetterItem(menu, static_cast<char>(ch));
             if (item < 0) break;
@@ -668,7 +669,8 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
                 OpenCurrentSubmenu(menu);
                 break;
             }
-            return Finish(menu, lastKey, code, 0x0D, lv.items[lv.current].command);
+            return Finish(menu, lastKey, code, static_cast<char>(Key::CharOf(Key::Enter)),
+                          lv.items[lv.current].command);
         }
         case None:
         case QuickPrefix:
