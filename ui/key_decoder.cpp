@@ -371,29 +371,18 @@ void SequenceByte(KeyDecoder &d, std::uint8_t b) {
     Abandon(d, b);
 }
 
-int Utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 void Utf8Byte(KeyDecoder &d, std::uint8_t b) {
-    if ((b & 0xC0) != 0x80) { // the character broke off: drop it, read b afresh
-        d.pending.clear();
+    char32_t cp = 0;
+    switch (Utf8Feed(d.utf8, b, cp)) {
+    case Utf8Step::More:
+    case Utf8Step::Dropped:
+        return;
+    case Utf8Step::Broken: // the character broke off: read b afresh
         FeedByte(d, b);
         return;
+    case Utf8Step::Char:
+        break;
     }
-    d.pending += static_cast<char>(b);
-    const auto lead = static_cast<std::uint8_t>(d.pending[0]);
-    const int len = Utf8Length(lead);
-    if (static_cast<int>(d.pending.size()) < len) return;
-    char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < d.pending.size(); ++i)
-        cp = (cp << 6) | (static_cast<std::uint8_t>(d.pending[i]) & 0x3F);
-    d.pending.clear();
-    const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
     const int c = UnicodeToCp866(cp);
     // Characters without a CP866 form cannot be typed here; they are dropped.
     // So are the glyphs that share a byte with a control code (a pasted
@@ -411,19 +400,16 @@ void FeedByte(KeyDecoder &d, std::uint8_t b) {
         d.discarding = false;
         if (IsCsiFinal(b)) return;
     }
-    if (d.pending.empty()) {
-        if (b == EscByte)
-            d.pending.assign(1, static_cast<char>(EscByte));
-        else if (b >= 0x80) {
-            if (Utf8Length(b) != 0) d.pending.assign(1, static_cast<char>(b));
-        } else
-            Plain(d, b);
-        return;
-    }
-    if (static_cast<std::uint8_t>(d.pending[0]) == EscByte)
-        SequenceByte(d, b);
-    else
+    if (Utf8InCharacter(d.utf8))
         Utf8Byte(d, b);
+    else if (!d.pending.empty())
+        SequenceByte(d, b);
+    else if (b == EscByte)
+        d.pending.assign(1, static_cast<char>(EscByte));
+    else if (b >= 0x80)
+        Utf8Byte(d, b);
+    else
+        Plain(d, b);
 }
 
 } // namespace
@@ -448,11 +434,8 @@ void KeyDecoderFeed(KeyDecoder &d, const std::string &bytes) {
 void KeyDecoderTimeout(KeyDecoder &d) {
     d.discarding = false;
     d.skipMouseBytes = 0;
+    Utf8Reset(d.utf8); // half a character means nothing
     if (d.pending.empty()) return;
-    if (static_cast<std::uint8_t>(d.pending[0]) != EscByte) { // half a character
-        d.pending.clear();
-        return;
-    }
     if (d.pending.size() == 1) {
         d.pending.clear();
         Emit(d, Key::Esc);
@@ -480,7 +463,7 @@ void KeyDecoderTimeout(KeyDecoder &d) {
 }
 
 bool KeyDecoderWaiting(const KeyDecoder &d) {
-    return !d.pending.empty() || d.discarding || d.skipMouseBytes > 0;
+    return !d.pending.empty() || Utf8InCharacter(d.utf8) || d.discarding || d.skipMouseBytes > 0;
 }
 
 bool KeyDecoderHoldsLoneEsc(const KeyDecoder &d) {
@@ -499,6 +482,7 @@ bool KeyDecoderNext(KeyDecoder &d, DecodedKey &k) {
 
 void KeyDecoderClear(KeyDecoder &d) {
     d.pending.clear();
+    Utf8Reset(d.utf8);
     d.skipMouseBytes = 0;
     d.discarding = false;
     d.out.clear();
