@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "ui/cp866.h"
-#include "ui/graphics/ega_palette.h"
 #include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/strings.h"
 
 namespace {
@@ -86,8 +86,7 @@ void Present() {
     if (!texture) return;
     for (int y = 0; y < SurfaceHeight; ++y)
         for (int x = 0; x < SurfaceWidth; ++x) {
-            const Rgb &c = EgaPalette[Surface.pixels[y][x] & 15];
-            argb[y][x] = 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+            argb[y][x] = 0xFF000000u | PackedRgb(DosPalette[Surface.pixels[y][x] & 15]);
         }
     Sdl().UpdateTexture(texture, nullptr, argb, SurfaceWidth * 4);
     Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
