@@ -6,5 +6,5 @@
 
 extern std::int16_t GraphicsDriver;                // EgaDriver when the Page View can run
 extern std::int16_t GraphicsMode;                  // EgaHiMode: 640 x 350, 16 colours
-constexpr std::size_t ScreenSaveBufferSize = 4096; // two bytes a cell of 80 x 25
+constexpr std::size_t ScreenSaveBufferSize = 4096; // the 4000 bytes of the text screen
 extern std::uint8_t *ScreenSaveBuffer;             // only with EgaDriver
