@@ -72,7 +72,7 @@ void BM_BookletThroughThePdfPrinter(benchmark::State &state) {
 }
 BENCHMARK(BM_BookletThroughThePdfPrinter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same work in one process, for the share of the interpreter and cairo.
+// The same work in one process, for the share of the interpreter and the renderer.
 void BM_BookletRenderedInProcess(benchmark::State &state) {
     const std::string stream = booklet::Stream(900, PageLine);
     for (auto _ : state) {

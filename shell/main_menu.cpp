@@ -6,6 +6,7 @@
 #include "shell/messages.h"
 #include "shell/window_set.h"
 #include "ui/cp866.h"
+#include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
@@ -100,7 +101,7 @@ void RefreshMenuState() {
         return;
     }
     EnableMenuItem(MainMenu, MenuCommand::Print);
-    if (GraphicsDriver == 3) EnableMenuItem(MainMenu, MenuCommand::View);
+    if (GraphicsDriver == EgaDriver) EnableMenuItem(MainMenu, MenuCommand::View);
 }
 
 void ShowInfoPanel(const std::string &fileName) {

@@ -23,7 +23,9 @@
 #include "ui/cp866.h"
 #include "ui/file_list.h"
 #include "ui/graphics/presenter.h"
+#include "ui/graphics/surface.h"
 #include "ui/halt.h"
+#include "ui/keys.h"
 #include "ui/line_editor.h"
 #include "ui/memory.h"
 #include "ui/menu.h"
@@ -38,6 +40,41 @@ ExitProcType PreviousExitProc = nullptr;
 bool SettingsFileExists() {
     struct stat st;
     return stat("PFBK.SET", &st) == 0;
+}
+
+void LoadFromMenu() {
+    LoadCommand(std::string()); // the drive question and the file list
+}
+
+void ViewFromFirstPage() {
+    PageView(1);
+}
+
+// What each menu command does, and how many open submenu levels under the
+// bar are erased before it runs. The exit entry has no handler: it ends the
+// loop as Esc on the bar does.
+struct CommandEntry {
+    std::int32_t command;
+    int eraseLevels;
+    void (*run)();
+};
+
+constexpr CommandEntry Commands[] = {
+    {MenuCommand::About, 0, ShowAboutBox},
+    {MenuCommand::Exit, 0, nullptr},
+    {MenuCommand::Load, 1, LoadFromMenu},
+    {MenuCommand::View, 1, ViewFromFirstPage},
+    {MenuCommand::PrintAll, 2, PrintAllCommand},
+    {MenuCommand::PrintPart, 2, PrintPagesDialog},
+    {MenuCommand::PrintBooklets, 2, PrintBookletsDialog},
+    {MenuCommand::SetModes, 1, SettingsDialog},
+    {MenuCommand::SaveModes, 1, SaveSettings},
+};
+
+const CommandEntry *CommandFor(long command) {
+    for (const CommandEntry &c : Commands)
+        if (c.command == command) return &c;
+    return nullptr;
 }
 } // namespace
 
@@ -63,20 +100,21 @@ void StartUp(const CommandLine &cl) {
     BuildMainMenu();
 
     DetectGraphics(GraphicsDriver, GraphicsMode);
-    if (GraphicsDriver == 3 || GraphicsDriver == 9) {
-        GraphicsDriver = 3;
-        GraphicsMode = 1;
+    // The Page View runs on an EGA, or a VGA in the EGA's 640 x 350 mode.
+    if (GraphicsDriver == EgaDriver || GraphicsDriver == VgaDriver) {
+        GraphicsDriver = EgaDriver;
+        GraphicsMode = EgaHiMode;
         RegisterGraphicsDriverAndFonts();
         void *p = nullptr;
-        if (!AllocChecked(p, 4096)) FatalStop("Вся свободная память исчерпана"_cp);
+        if (!AllocChecked(p, ScreenSaveBufferSize)) FatalStop("Вся свободная память исчерпана"_cp);
         ScreenSaveBuffer = static_cast<std::uint8_t *>(p);
     }
-    if (GraphicsDriver != 3) DisableMenuItem(MainMenu, 7);
+    if (GraphicsDriver != EgaDriver) DisableMenuItem(MainMenu, MenuCommand::View);
 
     SetFillChar(0xB0);
     ShowWindowNoCursor(DesktopWindow);
     ResetMenu(MainMenu);
-    SelectMenuItem(MainMenu, 1);
+    SelectMenuItem(MainMenu, MenuCommand::About);
     SetMenuKeepPulledDown(MainMenu, true);
     SetFillChar(' ');
 
@@ -90,47 +128,24 @@ void StartUp(const CommandLine &cl) {
 }
 
 void RunMainLoop() {
+    const char enter = static_cast<char>(Key::CharOf(Key::Enter));
+    const char esc = static_cast<char>(Key::CharOf(Key::Esc));
     char lastKey = 0;
     do {
         RefreshMenuState();
         long command = MenuChoice(MainMenu, lastKey);
-        if (lastKey == 0x0D) {
-            if (command > 4) EraseMenu(MainMenu);
-            if (command >= 8 && command <= 10) EraseMenu(MainMenu);
-            switch (command) {
-            case 1:
-                ShowAboutBox();
-                break;
-            case 4:
-                lastKey = 0x1B;
-                break;
-            case 5:
-                LoadCommand(std::string());
-                break;
-            case 7:
-                PageView(1);
-                break;
-            case 8:
-                PrintAllCommand();
-                break;
-            case 9:
-                PrintPagesDialog();
-                break;
-            case 10:
-                PrintBookletsDialog();
-                break;
-            case 11:
-                SettingsDialog();
-                break;
-            case 12:
-                SaveSettings();
-                break;
-            default:
-                break;
+        if (lastKey == enter) {
+            if (const CommandEntry *c = CommandFor(command)) {
+                for (int i = 0; i < c->eraseLevels; ++i)
+                    EraseMenu(MainMenu);
+                if (c->run)
+                    c->run();
+                else
+                    lastKey = esc;
             }
             if (MainLoopCommandHook) MainLoopCommandHook(command);
         }
-    } while (lastKey != 0x1B);
+    } while (lastKey != esc);
 }
 
 void ShutDown() {

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "ui/cp866.h"
+#include "ui/key_decoder.h"
+#include "ui/keys.h"
+#include "ui/short_names.h"
 
 namespace {
 
@@ -60,27 +63,59 @@ TEST(Cp866, TextConversion) {
     EXPECT_EQ(UnicodeToCp866(0x110000), -1);
 }
 
+struct BadUtf8 {
+    std::string in, out;
+};
+const BadUtf8 BadUtf8Cases[] = {
+    {"\xD0", "?"}, // truncated at the end
+    {"\xD0"
+     "A",
+     "?A"},                    // truncated by an ASCII byte
+    {"\x80\xBF", "??"},        // stray continuation bytes
+    {"\xC0\xAF", "??"},        // overlong '/' (C0 never starts a character)
+    {"\xE0\x80\xAF", "?"},     // overlong three-byte form
+    {"\xED\xA0\x80", "?"},     // a surrogate
+    {"\xF4\x90\x80\x80", "?"}, // above U+10FFFF
+    {"\xFF\xFE", "??"},        // bytes UTF-8 never uses
+    {"€", "?"},                // valid, but not in CP866
+    {"\xE2\x96"
+     "\xD0\x90",
+     "?\x80"}, // cut character, then А
+    {"\xF0\x9F\x98"
+     "x\xE2\x96\x91",
+     "?x\xB0"}, // cut four-byte character, then x and ░
+};
+
 TEST(Cp866, BadUtf8BecomesQuestionMarks) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"\xD0", "?"}, // truncated at the end
-        {"\xD0"
-         "A",
-         "?A"},                    // truncated by an ASCII byte
-        {"\x80\xBF", "??"},        // stray continuation bytes
-        {"\xC0\xAF", "??"},        // overlong '/' (C0 never starts a character)
-        {"\xE0\x80\xAF", "?"},     // overlong three-byte form
-        {"\xED\xA0\x80", "?"},     // a surrogate
-        {"\xF4\x90\x80\x80", "?"}, // above U+10FFFF
-        {"\xFF\xFE", "??"},        // bytes UTF-8 never uses
-        {"€", "?"},                // valid, but not in CP866
-        {"\xE2\x96"
-         "\xD0\x90",
-         "?\x80"}, // cut character, then А
-    };
-    for (const Case &c : cases)
+    for (const BadUtf8 &c : BadUtf8Cases)
         EXPECT_EQ(Utf8ToCp866(c.in), c.out) << c.in;
+}
+
+// Host names and typed input drop the same bytes as the texts do: one mark
+// per dropped piece in a name, nothing from the keyboard, even when the
+// bytes come one at a time.
+TEST(Cp866, EveryReaderOfUtf8DropsTheSamePieces) {
+    for (const BadUtf8 &c : BadUtf8Cases) {
+        std::string marked = c.out, typed;
+        for (char &ch : marked)
+            if (ch == '?') ch = '_';
+        for (char ch : c.out)
+            if (ch != '?') typed += ch;
+        bool lossless = true;
+        EXPECT_EQ(HostNameToCp866(c.in, lossless), marked) << c.in;
+        EXPECT_FALSE(lossless) << c.in;
+
+        KeyDecoder d{};
+        KeyDecoderInit(d, {});
+        for (char ch : c.in)
+            KeyDecoderFeed(d, std::string(1, ch));
+        KeyDecoderTimeout(d);
+        std::string got;
+        DecodedKey k;
+        while (KeyDecoderNext(d, k))
+            got += static_cast<char>(Key::CharOf(k.code));
+        EXPECT_EQ(got, typed) << c.in;
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "ui/utf8.h"
+
 namespace {
 
 // Code point shown for every byte; 0x00 shows as a blank, as on the screen.
@@ -89,29 +91,6 @@ const ReverseTable &Reverse() {
     return table;
 }
 
-void AppendUtf8(std::string &out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// One code point from s at pos; pos moves past what was consumed. Gives the
-// sequence length, or 0 for bytes that are not well-formed UTF-8 (overlong
-// forms, surrogates, truncated or stray bytes), which are consumed.
-int DecodeUtf8(const std::string &s, std::size_t &pos, char32_t &cp);
-
 } // namespace
 
 char32_t Cp866ToUnicode(std::uint8_t b) {
@@ -140,51 +119,13 @@ std::string Cp866ToUtf8(const std::string &cp866) {
     return out;
 }
 
-namespace {
-int DecodeUtf8(const std::string &s, std::size_t &pos, char32_t &cp) {
-    const std::size_t n = s.size();
-    const unsigned char b0 = static_cast<unsigned char>(s[pos]);
-    int len;
-    char32_t min;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++pos;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-        ++pos; // a stray continuation byte or a lead byte that cannot start anything
-        return 0;
-    }
-    std::size_t i = 1;
-    for (; i < static_cast<std::size_t>(len); ++i) {
-        if (pos + i >= n) break;
-        const unsigned char c = static_cast<unsigned char>(s[pos + i]);
-        if ((c & 0xC0) != 0x80) break;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (i < static_cast<std::size_t>(len)) {
-        // Truncated: drop what was read, resynchronise on the byte that broke it.
-        pos += i;
-        return 0;
-    }
-    pos += static_cast<std::size_t>(len);
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-} // namespace
-
 std::string Utf8ToCp866(const std::string &utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
-        if (DecodeUtf8(utf8, pos, cp) == 0) {
+        if (!Utf8Next(utf8, pos, cp)) {
             out += '?';
             continue;
         }

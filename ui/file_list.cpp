@@ -250,9 +250,9 @@ int ChooseFile(const std::string &mask, std::uint8_t attributeFilter, Window win
     for (;;) {
         Draw(s, window);
         const std::uint16_t key = ReadKeyCode();
-        const auto ch = static_cast<std::uint8_t>(key & 0xFF);
-        if (ch == 0x1B) break; // Esc: nothing chosen
-        if (ch == 0x0D) {
+        const std::uint8_t ch = Key::CharOf(key);
+        if (ch == Key::CharOf(Key::Esc)) break; // nothing chosen
+        if (ch == Key::CharOf(Key::Enter)) {
             const PickEntry entry = s.entries[static_cast<std::size_t>(s.current)];
             if (!entry.isDirectory) {
                 name = InDos(s.dosDir, entry.dosName);
@@ -264,7 +264,7 @@ int ChooseFile(const std::string &mask, std::uint8_t attributeFilter, Window win
                 result = err;
                 break;
             }
-        } else if (ch == 0x08) {
+        } else if (ch == Key::CharOf(Key::Backspace)) {
             if (!s.entries.empty() && s.entries[0].isParent) {
                 err = ChangeDirectory(s, s.entries[0]);
                 if (err != DosError::None) {

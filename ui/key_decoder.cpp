@@ -18,83 +18,52 @@ constexpr std::size_t MaxSequence = 32; // longer control sequences are skipped 
 
 // Sequences the general grammar cannot tell apart: the Linux console's F1-F5.
 const KeySequence BuiltIn[] = {
-    {"\x1b[[A", Key::F1}, {"\x1b[[B", 0x3C00}, {"\x1b[[C", 0x3D00},
-    {"\x1b[[D", 0x3E00},  {"\x1b[[E", 0x3F00},
+    {"\x1b[[A", Key::F1}, {"\x1b[[B", Key::F2}, {"\x1b[[C", Key::F3},
+    {"\x1b[[D", Key::F4}, {"\x1b[[E", Key::F5},
 };
 
-// A key of the navigation block or the function row in its plain, Shift,
-// Ctrl and Alt forms.
-struct KeyForms {
-    std::uint16_t plain, shift, ctrl, alt;
+// The keys of the navigation block and the function row that sequences name.
+constexpr const BiosKey *Up = &BiosKeyNamed("Up"), *Down = &BiosKeyNamed("Down"),
+                        *Left = &BiosKeyNamed("Left"), *Right = &BiosKeyNamed("Right"),
+                        *Home = &BiosKeyNamed("Home"), *End = &BiosKeyNamed("End"),
+                        *PgUp = &BiosKeyNamed("PgUp"), *PgDn = &BiosKeyNamed("PgDn"),
+                        *Ins = &BiosKeyNamed("Ins"), *Del = &BiosKeyNamed("Del");
+constexpr const BiosKey *FunctionKeys[12] = {
+    &BiosKeyNamed("F1"), &BiosKeyNamed("F2"),  &BiosKeyNamed("F3"),  &BiosKeyNamed("F4"),
+    &BiosKeyNamed("F5"), &BiosKeyNamed("F6"),  &BiosKeyNamed("F7"),  &BiosKeyNamed("F8"),
+    &BiosKeyNamed("F9"), &BiosKeyNamed("F10"), &BiosKeyNamed("F11"), &BiosKeyNamed("F12"),
 };
-
-constexpr KeyForms Up{0x4800, 0x4800, 0x8D00, 0x9800};
-constexpr KeyForms Down{0x5000, 0x5000, 0x9100, 0xA000};
-constexpr KeyForms Left{0x4B00, 0x4B00, 0x7300, 0x9B00};
-constexpr KeyForms Right{0x4D00, 0x4D00, 0x7400, 0x9D00};
-constexpr KeyForms Home{0x4700, 0x4700, 0x7700, 0x9700};
-constexpr KeyForms End{0x4F00, 0x4F00, 0x7500, 0x9F00};
-constexpr KeyForms PgUp{0x4900, 0x4900, 0x8400, 0x9900};
-constexpr KeyForms PgDn{0x5100, 0x5100, 0x7600, 0xA100};
-constexpr KeyForms Ins{0x5200, 0x5200, 0x9200, 0xA200};
-constexpr KeyForms Del{0x5300, 0x5300, 0x9300, 0xA300};
-constexpr KeyForms None{0, 0, 0, 0};
-
-KeyForms Function(int n) { // F1..F12
-    if (n >= 1 && n <= 10) {
-        const auto s = static_cast<std::uint16_t>(n - 1);
-        return {static_cast<std::uint16_t>((0x3B + s) << 8),
-                static_cast<std::uint16_t>((0x54 + s) << 8),
-                static_cast<std::uint16_t>((0x5E + s) << 8),
-                static_cast<std::uint16_t>((0x68 + s) << 8)};
-    }
-    if (n == 11) return {0x8500, 0x8700, 0x8900, 0x8B00};
-    if (n == 12) return {0x8600, 0x8800, 0x8A00, 0x8C00};
-    return None;
-}
 
 // xterm's modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-std::uint16_t WithModifier(const KeyForms &k, int param) {
+std::uint16_t WithModifier(const BiosKey *k, int param) {
+    if (k == nullptr) return 0;
     const int m = param > 1 ? param - 1 : 0;
-    if (m & 4) return k.ctrl;
-    if (m & (2 | 8)) return k.alt;
-    if (m & 1) return k.shift;
-    return k.plain;
+    if (m & 4) return k->ctrl;
+    if (m & (2 | 8)) return k->alt;
+    if (m & 1) return k->shift;
+    return k->normal;
 }
 
-// Alt with a character key (the terminal sends Esc before the character).
+bool Printable(std::uint8_t c) {
+    return c > 0x20 && c < 0x7F;
+}
+
+// Alt with a character key (the terminal sends Esc before the character):
+// the key's own character, or a letter in either case.
 std::uint16_t AltCode(std::uint8_t c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-        return static_cast<std::uint16_t>(Key::Char(c) & 0xFF00);
-    if (c >= '1' && c <= '9') return static_cast<std::uint16_t>((0x78 + c - '1') << 8);
-    switch (c) {
-    case '0':
-        return 0x8100;
-    case '-':
-        return 0x8200;
-    case '=':
-        return 0x8300;
-    case '[':
-        return 0x1A00;
-    case ']':
-        return 0x1B00;
-    case ';':
-        return 0x2700;
-    case '\'':
-        return 0x2800;
-    case '`':
-        return 0x2900;
-    case '\\':
-        return 0x2B00;
-    case ',':
-        return 0x3300;
-    case '.':
-        return 0x3400;
-    case '/':
-        return 0x3500;
-    default:
-        return 0;
-    }
+    if (!Printable(c)) return 0;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    for (const BiosKey &k : BiosKeys)
+        if (Key::CharOf(k.normal) == c || (letter && Key::CharOf(k.shift) == c)) return k.alt;
+    return 0;
+}
+
+// A control byte typed as Ctrl with a character key (Ctrl-A, Ctrl-@, Ctrl-]).
+std::uint16_t CtrlCode(std::uint8_t c) {
+    for (const BiosKey &k : BiosKeys)
+        if (k.ctrl != 0 && Key::CharOf(k.ctrl) == c && Printable(Key::CharOf(k.normal)))
+            return k.ctrl;
+    return 0;
 }
 
 void Emit(KeyDecoder &d, std::uint16_t code) {
@@ -107,40 +76,26 @@ void EmitBreak(KeyDecoder &d) {
 
 // A byte outside any sequence.
 void Plain(KeyDecoder &d, std::uint8_t b) {
-    switch (b) {
-    case 0x00:
-        Emit(d, 0x0300);
-        return; // Ctrl-@ (Ctrl-2)
-    case 0x03:
+    if (b == Key::CharOf(Key::Ctrl('C'))) {
         EmitBreak(d);
         return;
-    case 0x08:
-    case 0x7F:
+    }
+    // Terminals send either byte for Backspace.
+    if (b == Key::CharOf(Key::Backspace) || b == Key::CharOf(Key::CtrlBackspace)) {
         Emit(d, Key::Backspace);
         return;
-    case 0x09:
+    }
+    if (b == Key::CharOf(Key::Tab)) {
         Emit(d, Key::Tab);
         return;
-    case 0x0D:
+    }
+    if (b == Key::CharOf(Key::Enter)) {
         Emit(d, Key::Enter);
         return;
-    case 0x1C:
-        Emit(d, 0x2B1C);
-        return; // Ctrl-backslash
-    case 0x1D:
-        Emit(d, 0x1B1D);
-        return; // Ctrl-]
-    case 0x1E:
-        Emit(d, 0x071E);
-        return; // Ctrl-^
-    case 0x1F:
-        Emit(d, 0x0C1F);
-        return; // Ctrl-_
-    default:
-        break;
     }
+    if (b == EscByte) return; // starts a sequence before it gets here
     if (b < 0x20)
-        Emit(d, Key::Ctrl(static_cast<char>('A' + b - 1)));
+        Emit(d, CtrlCode(b));
     else if (b < 0x7F)
         Emit(d, Key::Char(b));
 }
@@ -171,43 +126,62 @@ Params ParseParams(const std::string &s, std::size_t from, std::size_t to) {
     return p;
 }
 
+struct FinalKey {
+    char final;
+    const BiosKey *key;
+};
+
 // The cursor keys, Home, End and F1-F4 end their CSI and SS3 forms alike.
-bool SharedFinal(char final, KeyForms &k) {
-    switch (final) {
-    case 'A':
-        k = Up;
-        return true;
-    case 'B':
-        k = Down;
-        return true;
-    case 'C':
-        k = Right;
-        return true;
-    case 'D':
-        k = Left;
-        return true;
-    case 'H':
-        k = Home;
-        return true;
-    case 'F':
-        k = End;
-        return true;
-    case 'P':
-        k = Function(1);
-        return true;
-    case 'Q':
-        k = Function(2);
-        return true;
-    case 'R':
-        k = Function(3);
-        return true;
-    case 'S':
-        k = Function(4);
-        return true;
-    default:
-        return false;
-    }
+constexpr FinalKey SharedFinals[] = {
+    {'A', Up},
+    {'B', Down},
+    {'C', Right},
+    {'D', Left},
+    {'H', Home},
+    {'F', End},
+    {'P', FunctionKeys[0]},
+    {'Q', FunctionKeys[1]},
+    {'R', FunctionKeys[2]},
+    {'S', FunctionKeys[3]},
+};
+
+bool SharedFinal(char final, const BiosKey *&k) {
+    for (const FinalKey &f : SharedFinals)
+        if (f.final == final) {
+            k = f.key;
+            return true;
+        }
+    return false;
 }
+
+struct NumberKey {
+    int number;
+    const BiosKey *key;
+};
+
+// The VT forms "Esc [ number ~" (xterm, the Linux console and rxvt alike).
+constexpr NumberKey TildeKeys[] = {
+    {1, Home},
+    {7, Home},
+    {2, Ins},
+    {3, Del},
+    {4, End},
+    {8, End},
+    {5, PgUp},
+    {6, PgDn},
+    {11, FunctionKeys[0]},
+    {12, FunctionKeys[1]},
+    {13, FunctionKeys[2]},
+    {14, FunctionKeys[3]},
+    {15, FunctionKeys[4]},
+    {17, FunctionKeys[5]},
+    {18, FunctionKeys[6]},
+    {19, FunctionKeys[7]},
+    {20, FunctionKeys[8]},
+    {21, FunctionKeys[9]},
+    {23, FunctionKeys[10]},
+    {24, FunctionKeys[11]},
+};
 
 // A complete CSI sequence "Esc [ params final".
 std::uint16_t DecodeCsi(const std::string &s) {
@@ -217,70 +191,31 @@ std::uint16_t DecodeCsi(const std::string &s) {
     const int mod = p.count >= 2 ? p.value[1] : 0;
     // With a first parameter other than 1, "R" is a cursor report.
     if (final == 'R' && p.count > 0 && p.value[0] != 1) return 0;
-    KeyForms shared = None;
+    const BiosKey *shared = nullptr;
     if (SharedFinal(final, shared)) return WithModifier(shared, mod);
     switch (final) {
     case 'Z':
         return p.count == 0 ? Key::ShiftTab : 0;
     case 'a':
-        return Up.plain; // rxvt: Shift with the arrows
+        return Up->normal; // rxvt: Shift with the arrows
     case 'b':
-        return Down.plain;
+        return Down->normal;
     case 'c':
-        return Right.plain;
+        return Right->normal;
     case 'd':
-        return Left.plain;
+        return Left->normal;
     case '~':
     case '^':
     case '$':
     case '@': {
         if (p.count == 0) return 0;
-        KeyForms k = None;
-        switch (p.value[0]) {
-        case 1:
-        case 7:
-            k = Home;
-            break;
-        case 2:
-            k = Ins;
-            break;
-        case 3:
-            k = Del;
-            break;
-        case 4:
-        case 8:
-            k = End;
-            break;
-        case 5:
-            k = PgUp;
-            break;
-        case 6:
-            k = PgDn;
-            break;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            k = Function(p.value[0] - 10);
-            break;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            k = Function(p.value[0] - 11);
-            break;
-        case 23:
-        case 24:
-            k = Function(p.value[0] - 12);
-            break;
-        default:
-            return 0;
-        }
+        const BiosKey *k = nullptr;
+        for (const NumberKey &n : TildeKeys)
+            if (n.number == p.value[0]) k = n.key;
+        if (k == nullptr) return 0;
         // rxvt marks the modifiers by the final byte instead of a parameter.
-        if (final == '^' || final == '@') return k.ctrl;
-        if (final == '$') return k.shift;
+        if (final == '^' || final == '@') return k->ctrl;
+        if (final == '$') return k->shift;
         return WithModifier(k, mod);
     }
     default:
@@ -295,17 +230,17 @@ std::uint16_t DecodeSs3(const std::string &s) {
     if (!p.ok) return 0;
     // Old xterms put the modifier as the only parameter ("Esc O 5 P").
     const int mod = p.count >= 2 ? p.value[1] : p.count == 1 ? p.value[0] : 0;
-    KeyForms shared = None;
+    const BiosKey *shared = nullptr;
     if (SharedFinal(final, shared)) return WithModifier(shared, mod);
     switch (final) {
     case 'a':
-        return Up.ctrl; // rxvt: Ctrl with the arrows
+        return Up->ctrl; // rxvt: Ctrl with the arrows
     case 'b':
-        return Down.ctrl;
+        return Down->ctrl;
     case 'c':
-        return Right.ctrl;
+        return Right->ctrl;
     case 'd':
-        return Left.ctrl;
+        return Left->ctrl;
     case 'M':
         return Key::Enter; // keypad Enter in application mode
     default:
@@ -436,29 +371,18 @@ void SequenceByte(KeyDecoder &d, std::uint8_t b) {
     Abandon(d, b);
 }
 
-int Utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 void Utf8Byte(KeyDecoder &d, std::uint8_t b) {
-    if ((b & 0xC0) != 0x80) { // the character broke off: drop it, read b afresh
-        d.pending.clear();
+    char32_t cp = 0;
+    switch (Utf8Feed(d.utf8, b, cp)) {
+    case Utf8Step::More:
+    case Utf8Step::Dropped:
+        return;
+    case Utf8Step::Broken: // the character broke off: read b afresh
         FeedByte(d, b);
         return;
+    case Utf8Step::Char:
+        break;
     }
-    d.pending += static_cast<char>(b);
-    const auto lead = static_cast<std::uint8_t>(d.pending[0]);
-    const int len = Utf8Length(lead);
-    if (static_cast<int>(d.pending.size()) < len) return;
-    char32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t i = 1; i < d.pending.size(); ++i)
-        cp = (cp << 6) | (static_cast<std::uint8_t>(d.pending[i]) & 0x3F);
-    d.pending.clear();
-    const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
     const int c = UnicodeToCp866(cp);
     // Characters without a CP866 form cannot be typed here; they are dropped.
     // So are the glyphs that share a byte with a control code (a pasted
@@ -476,19 +400,16 @@ void FeedByte(KeyDecoder &d, std::uint8_t b) {
         d.discarding = false;
         if (IsCsiFinal(b)) return;
     }
-    if (d.pending.empty()) {
-        if (b == EscByte)
-            d.pending.assign(1, static_cast<char>(EscByte));
-        else if (b >= 0x80) {
-            if (Utf8Length(b) != 0) d.pending.assign(1, static_cast<char>(b));
-        } else
-            Plain(d, b);
-        return;
-    }
-    if (static_cast<std::uint8_t>(d.pending[0]) == EscByte)
-        SequenceByte(d, b);
-    else
+    if (Utf8InCharacter(d.utf8))
         Utf8Byte(d, b);
+    else if (!d.pending.empty())
+        SequenceByte(d, b);
+    else if (b == EscByte)
+        d.pending.assign(1, static_cast<char>(EscByte));
+    else if (b >= 0x80)
+        Utf8Byte(d, b);
+    else
+        Plain(d, b);
 }
 
 } // namespace
@@ -513,11 +434,8 @@ void KeyDecoderFeed(KeyDecoder &d, const std::string &bytes) {
 void KeyDecoderTimeout(KeyDecoder &d) {
     d.discarding = false;
     d.skipMouseBytes = 0;
+    Utf8Reset(d.utf8); // half a character means nothing
     if (d.pending.empty()) return;
-    if (static_cast<std::uint8_t>(d.pending[0]) != EscByte) { // half a character
-        d.pending.clear();
-        return;
-    }
     if (d.pending.size() == 1) {
         d.pending.clear();
         Emit(d, Key::Esc);
@@ -545,7 +463,7 @@ void KeyDecoderTimeout(KeyDecoder &d) {
 }
 
 bool KeyDecoderWaiting(const KeyDecoder &d) {
-    return !d.pending.empty() || d.discarding || d.skipMouseBytes > 0;
+    return !d.pending.empty() || Utf8InCharacter(d.utf8) || d.discarding || d.skipMouseBytes > 0;
 }
 
 bool KeyDecoderHoldsLoneEsc(const KeyDecoder &d) {
@@ -564,6 +482,7 @@ bool KeyDecoderNext(KeyDecoder &d, DecodedKey &k) {
 
 void KeyDecoderClear(KeyDecoder &d) {
     d.pending.clear();
+    Utf8Reset(d.utf8);
     d.skipMouseBytes = 0;
     d.discarding = false;
     d.out.clear();

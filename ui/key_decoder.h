@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/utf8.h"
+
 // One sequence of the terminal's description: the bytes it sends and the key.
 struct KeySequence {
     std::string bytes;
@@ -24,7 +26,8 @@ struct DecodedKey {
 
 struct KeyDecoder {
     std::vector<KeySequence> extra; // the terminal's own sequences, each starting with Esc
-    std::string pending;            // an escape sequence or UTF-8 character not yet complete
+    std::string pending;            // an escape sequence not yet complete
+    Utf8Decoder utf8;               // a UTF-8 character not yet complete
     int skipMouseBytes;             // the three raw bytes of an X10 mouse report
     bool discarding;                // inside an over-long control sequence
     std::vector<DecodedKey> out;    // decoded, not yet taken

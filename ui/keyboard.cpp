@@ -4,6 +4,7 @@
 
 #include "ui/backend.h"
 #include "ui/halt.h"
+#include "ui/keys.h"
 
 namespace {
 volatile std::sig_atomic_t breakPending = 0;
@@ -95,8 +96,8 @@ char ReadKeyChar() {
         return c;
     }
     std::uint16_t code = ReadKeyCode();
-    auto ch = static_cast<std::uint8_t>(code & 0xFF);
-    if (ch == 0) heldScan = code >> 8;
+    const std::uint8_t ch = Key::CharOf(code);
+    if (ch == 0) heldScan = Key::ScanOf(code);
     return static_cast<char>(ch);
 }
 

@@ -34,7 +34,7 @@ void FillDefaults() {
         {Key::Home, 0, 1, EditLineStart},       {Key::End, 0, 1, EditLineEnd},
         {Key::CtrlLeft, 0, 1, EditWordLeft},    {Key::CtrlRight, 0, 1, EditWordRight},
         {Key::Backspace, 0, 1, EditDeleteLeft}, {Key::Del, 0, 1, EditDeleteChar},
-        {Key::Ins, 0, 1, EditToggleInsert},     {0x1910 /* Ctrl-P */, 0, 1, EditLiteral},
+        {Key::Ins, 0, 1, EditToggleInsert},     {Key::Ctrl('P'), 0, 1, EditLiteral},
         {Key::Enter, 0, 1, EditAccept},         {Key::Esc, 0, 1, EditAbort},
     };
     TableUsed = 0;
@@ -59,20 +59,16 @@ int Find(int count, std::uint16_t key1, std::uint16_t key2) {
     return -1;
 }
 
-std::uint8_t CharOf(std::uint16_t key) {
-    return static_cast<std::uint8_t>(key & 0xFF);
-}
-
 // The command of a single key: its exact code first; a control character
 // also finds a binding of the same character on another key (Ctrl-H is
 // Backspace, Ctrl-M is Enter), as keyboards differ in the scan codes they give.
 int CommandOf(std::uint16_t key) {
     int i = Find(1, key, 0);
     if (i >= 0) return Table[i].command;
-    std::uint8_t ch = CharOf(key);
+    std::uint8_t ch = Key::CharOf(key);
     if (ch == 0 || ch >= 0x20) return -1;
     for (int j = 0; j < TableUsed; ++j)
-        if (Table[j].count == 1 && CharOf(Table[j].key1) == ch) return Table[j].command;
+        if (Table[j].count == 1 && Key::CharOf(Table[j].key1) == ch) return Table[j].command;
     return -1;
 }
 
@@ -290,7 +286,7 @@ bool RunEditor(const Field &f, std::string &text, NumberRule *rule) {
         std::uint16_t key = ReadKeyCode();
         if (literal) {
             literal = false;
-            if (CharOf(key) != 0) TypeChar(s, f, static_cast<char>(CharOf(key)));
+            if (Key::CharOf(key) != 0) TypeChar(s, f, static_cast<char>(Key::CharOf(key)));
             continue;
         }
         int command = CommandOf(key);
@@ -313,9 +309,9 @@ bool RunEditor(const Field &f, std::string &text, NumberRule *rule) {
             Apply(s, command);
             continue;
         } else {
-            std::uint8_t ch = CharOf(key);
+            std::uint8_t ch = Key::CharOf(key);
             // Ctrl-Backspace gives 0x7F; it types nothing.
-            if (ch >= 0x20 && key != 0x0E7F) TypeChar(s, f, static_cast<char>(ch));
+            if (ch >= 0x20 && key != Key::CtrlBackspace) TypeChar(s, f, static_cast<char>(ch));
             continue;
         }
         EditLastKey = key;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ui/backend.h"
+#include "ui/box.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
@@ -22,11 +23,6 @@ bool Usable(Menu m) {
 MenuLevelRec *LevelBeingBuilt() {
     if (!Usable(Building) || Building->building.empty()) return nullptr;
     return &Building->levels[Building->building.back()];
-}
-
-void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
-    if (x >= 1 && x <= ScreenCols && y >= 1 && y <= ScreenRows)
-        Video.cells[y - 1][x - 1] = {ch, attr};
 }
 
 std::string ShownText(Menu m, const MenuItemRec &it) {
@@ -61,36 +57,13 @@ TextRect LevelRect(Menu m, const MenuLevelRec &lv) {
 }
 
 bool HasShadow(const MenuLevelRec &lv, const TextRect &r) {
-    return lv.shadow && r.x2 + 2 <= ScreenCols && r.y2 < ScreenRows;
-}
-
-TextRect CoveredRect(const MenuLevelRec &lv, const TextRect &r) {
-    TextRect c = r;
-    if (HasShadow(lv, r)) {
-        c.x2 += 2;
-        c.y2 += 1;
-    }
-    c.x1 = std::max(1, c.x1);
-    c.y1 = std::max(1, c.y1);
-    c.x2 = std::min(ScreenCols, c.x2);
-    c.y2 = std::min(ScreenRows, c.y2);
-    return c;
+    return lv.shadow && ShadowFits(r);
 }
 
 std::vector<Cell> SaveRect(const TextRect &r) {
     std::vector<Cell> cells;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            cells.push_back(Video.cells[y - 1][x - 1]);
+    SaveArea(r, cells);
     return cells;
-}
-
-void RestoreRect(const TextRect &r, const std::vector<Cell> &cells) {
-    std::size_t i = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            if (i < cells.size()) Video.cells[y - 1][x - 1] = cells[i++];
-    Touch();
 }
 
 bool ValidHelpRow(const MenuLevelRec &lv) {
@@ -101,53 +74,9 @@ TextRect HelpRect(const MenuLevelRec &lv) {
     return TextRect{1, lv.helpRow, ScreenCols, lv.helpRow};
 }
 
-// Frame, title and blank inside; used for the final box and the explode steps.
-void DrawBox(const MenuLevelRec &lv, const TextRect &r) {
-    const std::uint8_t frameAttr = lv.colours[MenuFrameColour];
-    const std::uint8_t fillAttr = lv.colours[MenuEntryColour];
-    bool frame = lv.framed && r.x2 - r.x1 >= 2 && r.y2 - r.y1 >= 2;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x) {
-            if (!frame || (y != r.y1 && y != r.y2 && x != r.x1 && x != r.x2)) {
-                Put(x, y, ' ', fillAttr);
-                continue;
-            }
-            std::uint8_t ch;
-            if (y == r.y1 && x == r.x1)
-                ch = lv.frame[0];
-            else if (y == r.y2 && x == r.x1)
-                ch = lv.frame[1];
-            else if (y == r.y1 && x == r.x2)
-                ch = lv.frame[2];
-            else if (y == r.y2 && x == r.x2)
-                ch = lv.frame[3];
-            else if (y == r.y1 || y == r.y2)
-                ch = lv.frame[4];
-            else
-                ch = lv.frame[5];
-            Put(x, y, ch, frameAttr);
-        }
-    if (frame && !lv.title.empty()) {
-        int width = r.x2 - r.x1 + 1;
-        int start = r.x1 + (width - static_cast<int>(lv.title.size())) / 2;
-        for (std::size_t i = 0; i < lv.title.size(); ++i) {
-            int x = start + static_cast<int>(i);
-            if (x > r.x1 && x < r.x2)
-                Put(x, r.y1, static_cast<std::uint8_t>(lv.title[i]), lv.colours[MenuTitleColour]);
-        }
-    }
-    Touch();
-}
-
-void DrawShadow(const MenuLevelRec &lv, const TextRect &r) {
-    if (!HasShadow(lv, r)) return;
-    const std::uint8_t attr = lv.colours[MenuShadowColour];
-    for (int x = r.x1 + 2; x <= r.x2 + 2; ++x)
-        Video.cells[r.y2][x - 1].attr = attr;
-    for (int y = r.y1 + 1; y <= r.y2; ++y)
-        for (int x = r.x2 + 1; x <= r.x2 + 2; ++x)
-            Video.cells[y - 1][x - 1].attr = attr;
-    Touch();
+BoxLook Look(const MenuLevelRec &lv) {
+    return BoxLook{lv.framed, lv.frame, lv.colours[MenuFrameColour], lv.colours[MenuEntryColour],
+                   lv.colours[MenuTitleColour]};
 }
 
 void DrawItem(Menu m, const MenuLevelRec &lv, int index) {
@@ -179,7 +108,7 @@ void DrawItem(Menu m, const MenuLevelRec &lv, int index) {
     for (int k = 0; k < static_cast<int>(line.size()); ++k) {
         if (x + k > r.x2 - b) break;
         std::uint8_t a = (showHot && k == hotIndex) ? lv.colours[MenuHotColour] : attr;
-        Put(x + k, y, static_cast<std::uint8_t>(line[k]), a);
+        CellAt(x + k, y) = Cell{static_cast<std::uint8_t>(line[k]), a};
     }
     Touch();
 }
@@ -227,37 +156,28 @@ void ValidateCurrent(MenuLevelRec &lv) {
     lv.current = NextEnabled(lv, from, +1);
 }
 
-void Explode(const MenuLevelRec &lv, const TextRect &r, bool growing) {
-    const int n = std::max(1, std::max(r.x2 - r.x1 + 1, (r.y2 - r.y1 + 1) * 2) / 6);
-    const int cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
-    for (int k = 1; k < n; ++k) {
-        int s = growing ? k : n - k;
-        int hw = (r.x2 - r.x1 + 1) * s / n / 2, hh = (r.y2 - r.y1 + 1) * s / n / 2;
-        TextRect step{std::max(r.x1, cx - hw), std::max(r.y1, cy - hh), std::min(r.x2, cx + hw),
-                      std::min(r.y2, cy + hh)};
-        if (!growing) RestoreRect(lv.covered, lv.under);
-        DrawBox(lv, step);
-        PresentNow();
-        if (lv.sound) Beep();
-        DelayMs(ExplodeStepMs);
-    }
+// A level shows its title on every step as it grows.
+void ExplodeLevel(const MenuLevelRec &lv, const TextRect &r, bool growing) {
+    Explode(r, Look(lv), ExplodeEffect{ExplodeStepMs, lv.sound, &lv.title}, growing, lv.covered,
+            lv.under);
 }
 
 void DrawLevel(Menu m, MenuLevelRec &lv) {
     TextRect r = LevelRect(m, lv);
-    DrawBox(lv, r);
+    DrawBox(r, Look(lv), true, ' ');
+    DrawBoxTitle(r, Look(lv), lv.title);
     DrawItems(m, lv);
-    DrawShadow(lv, r);
+    if (HasShadow(lv, r)) DrawShadow(r, lv.colours[MenuShadowColour]);
 }
 
 void ShowLevel(Menu m, int index, bool effects) {
     MenuLevelRec &lv = m->levels[index];
     TextRect r = LevelRect(m, lv);
-    lv.covered = CoveredRect(lv, r);
+    lv.covered = CoveredArea(r, HasShadow(lv, r));
     lv.under = SaveRect(lv.covered);
     lv.helpUnder = ValidHelpRow(lv) ? SaveRect(HelpRect(lv)) : std::vector<Cell>();
     ValidateCurrent(lv);
-    if (effects && lv.explode) Explode(lv, r, true);
+    if (effects && lv.explode) ExplodeLevel(lv, r, true);
     DrawLevel(m, lv);
     lv.shown = true;
     m->open.push_back(index);
@@ -266,9 +186,9 @@ void ShowLevel(Menu m, int index, bool effects) {
 
 void HideInnermost(Menu m, bool effects) {
     MenuLevelRec &lv = Innermost(m);
-    if (effects && lv.explode) Explode(lv, LevelRect(m, lv), false);
-    RestoreRect(lv.covered, lv.under);
-    if (ValidHelpRow(lv)) RestoreRect(HelpRect(lv), lv.helpUnder);
+    if (effects && lv.explode) ExplodeLevel(lv, LevelRect(m, lv), false);
+    RestoreArea(lv.covered, lv.under);
+    if (ValidHelpRow(lv)) RestoreArea(HelpRect(lv), lv.helpUnder);
     std::vector<Cell>().swap(lv.under);
     std::vector<Cell>().swap(lv.helpUnder);
     lv.shown = false;
@@ -425,15 +345,15 @@ struct KeyBinding {
 constexpr KeyBinding ExtendedKeys[] = {{Key::Left, Left}, {Key::Right, Right}, {Key::Up, Up},
                                        {Key::Down, Down}, {Key::Home, Home},   {Key::End, End}};
 constexpr KeyBinding ControlChars[] = {
-    {0x13, Left},        {0x04, Right}, // Ctrl-S, Ctrl-D
-    {0x05, Up},          {0x17, Up},    // Ctrl-E, Ctrl-W
-    {0x18, Down},        {0x1A, Down},  // Ctrl-X, Ctrl-Z
-    {0x11, QuickPrefix},                // Ctrl-Q, then R or C
-    {0x0D, Enter},       {0x1B, Escape},
+    {Key::CharOf(Key::Ctrl('S')), Left},        {Key::CharOf(Key::Ctrl('D')), Right},
+    {Key::CharOf(Key::Ctrl('E')), Up},          {Key::CharOf(Key::Ctrl('W')), Up},
+    {Key::CharOf(Key::Ctrl('X')), Down},        {Key::CharOf(Key::Ctrl('Z')), Down},
+    {Key::CharOf(Key::Ctrl('Q')), QuickPrefix}, // then R or C
+    {Key::CharOf(Key::Enter), Enter},           {Key::CharOf(Key::Esc), Escape},
 };
 
 MenuAction ActionOf(std::uint16_t code) {
-    const std::uint8_t ch = code & 0xFF;
+    const std::uint8_t ch = Key::CharOf(code);
     if (ch >= 0x20) return Hot;
     if (ch == 0) {
         for (const auto &b : ExtendedKeys)
@@ -599,7 +519,7 @@ void SelectMenuItem(Menu menu, std::int32_t command) {
 std::int32_t MenuChoice(Menu menu, char &lastKey) {
     if (!Usable(menu) || menu->levels.empty()) {
         // Nothing to choose from: leave as if Esc had been pressed, so no caller loops.
-        lastKey = 0x1B;
+        lastKey = static_cast<char>(Key::CharOf(Key::Esc));
         if (menu) menu->lastKeyCode = Key::Esc;
         return 0;
     }
@@ -611,15 +531,15 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
     bool quickPrefix = false; // Ctrl-Q seen, waiting for R or C
     for (;;) {
         const std::uint16_t code = ReadKeyCode();
-        const auto ch = static_cast<std::uint8_t>(code & 0xFF);
-        const auto scan = static_cast<std::uint8_t>(code >> 8);
+        const std::uint8_t ch = Key::CharOf(code);
+        const std::uint8_t scan = Key::ScanOf(code);
 
         if (quickPrefix) {
             // By key position, so that the Cyrillic layout works as well.
             quickPrefix = false;
-            if (scan == 0x13)
+            if (scan == Key::ScanOf(Key::Ctrl('R')))
                 MoveToEnd(menu, false);
-            else if (scan == 0x2E)
+            else if (scan == Key::ScanOf(Key::Ctrl('C')))
                 MoveToEnd(menu, true);
             continue;
         }
@@ -654,7 +574,8 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
                 HideInnermost(menu, true);
                 break;
             }
-            return Finish(menu, lastKey, code, 0x1B, CurrentCommand(menu));
+            return Finish(menu, lastKey, code, static_cast<char>(Key::CharOf(Key::Esc)),
+                          CurrentCommand(menu));
         case Hot: {
             int item = HotLetterItem(menu, static_cast<char>(ch));
             if (item < 0) break;
@@ -668,7 +589,8 @@ std::int32_t MenuChoice(Menu menu, char &lastKey) {
                 OpenCurrentSubmenu(menu);
                 break;
             }
-            return Finish(menu, lastKey, code, 0x0D, lv.items[lv.current].command);
+            return Finish(menu, lastKey, code, static_cast<char>(Key::CharOf(Key::Enter)),
+                          lv.items[lv.current].command);
         }
         case None:
         case QuickPrefix:

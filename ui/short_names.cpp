@@ -6,49 +6,9 @@
 
 #include "ui/cp866.h"
 #include "ui/strings.h"
+#include "ui/utf8.h"
 
 namespace {
-
-// One code point of strict UTF-8 at pos; false (and pos past one byte) when
-// the bytes there are not a well-formed sequence.
-bool NextCodePoint(const std::string &s, std::size_t &pos, char32_t &cp) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    int len;
-    char32_t min;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++pos;
-        return true;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        ++pos;
-        return false;
-    }
-    if (pos + len > s.size()) {
-        ++pos;
-        return false;
-    }
-    for (int i = 1; i < len; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return false;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++pos;
-        return false;
-    }
-    pos += len;
-    return true;
-}
 
 bool IsShortNameChar(unsigned char b) {
     if (b >= 'A' && b <= 'Z') return true;
@@ -150,7 +110,7 @@ std::string HostNameToCp866(const std::string &hostName, bool &lossless) {
     std::size_t pos = 0;
     while (pos < hostName.size()) {
         char32_t cp;
-        if (!NextCodePoint(hostName, pos, cp)) {
+        if (!Utf8Next(hostName, pos, cp)) {
             lossless = false;
             out += '_';
             continue;

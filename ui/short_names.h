@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// The CP866 form of a host name, read as UTF-8. Bytes that are not valid
-// UTF-8 and characters without a CP866 form become '_' and clear lossless.
+// The CP866 form of a host name, read as UTF-8. Each piece of bad UTF-8 that
+// the decoder drops, and each character without a CP866 form, becomes '_'
+// and clears lossless.
 std::string HostNameToCp866(const std::string &hostName, bool &lossless);
 
 // True when a CP866 text is a valid DOS name: 1 to 8 name characters,

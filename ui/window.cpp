@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ui/backend.h"
+#include "ui/box.h"
 #include "ui/text_output.h"
 
 namespace {
@@ -23,97 +24,16 @@ std::vector<Window> Stack;
 // end without leaking them.
 std::vector<std::unique_ptr<WindowRec>> AllWindows;
 
-// The rectangle a shown window covers: itself and, with a shadow, the row
-// below and the two columns to the right.
-TextRect Covered(const WindowRec &w) {
-    TextRect r{w.x1, w.y1, w.x2, w.y2};
-    if (w.shadow) {
-        r.x2 = std::min(ScreenCols, w.x2 + 2);
-        r.y2 = std::min(ScreenRows, w.y2 + 1);
-    }
-    return r;
+TextRect Box(const WindowRec &w) {
+    return TextRect{w.x1, w.y1, w.x2, w.y2};
 }
 
-void SaveUnder(WindowRec &w) {
-    TextRect r = Covered(w);
-    w.under.clear();
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            w.under.push_back(Video.cells[y - 1][x - 1]);
+BoxLook Look(const WindowRec &w) {
+    return BoxLook{w.framed, w.frameChars, w.frameAttr, w.windowAttr, w.titleAttr};
 }
 
-void RestoreUnder(const WindowRec &w) {
-    TextRect r = Covered(w);
-    std::size_t i = 0;
-    for (int y = r.y1; y <= r.y2; ++y)
-        for (int x = r.x1; x <= r.x2; ++x)
-            if (i < w.under.size()) Video.cells[y - 1][x - 1] = w.under[i++];
-    Touch();
-}
-
-void Put(int x, int y, std::uint8_t ch, std::uint8_t attr) {
-    if (x >= 1 && x <= ScreenCols && y >= 1 && y <= ScreenRows)
-        Video.cells[y - 1][x - 1] = Cell{ch, attr};
-}
-
-// A box with the window's frame (when it has one) and a cleared inside;
-// the explode steps and the final window are drawn with it.
-void DrawBox(const WindowRec &w, int x1, int y1, int x2, int y2, bool clearInside,
-             std::uint8_t fill) {
-    bool frame = w.framed && x2 - x1 >= 2 && y2 - y1 >= 2;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            bool edge = frame && (y == y1 || y == y2 || x == x1 || x == x2);
-            if (edge) {
-                std::uint8_t ch;
-                if (y == y1 && x == x1)
-                    ch = w.frameChars[0];
-                else if (y == y2 && x == x1)
-                    ch = w.frameChars[1];
-                else if (y == y1 && x == x2)
-                    ch = w.frameChars[2];
-                else if (y == y2 && x == x2)
-                    ch = w.frameChars[3];
-                else if (y == y1 || y == y2)
-                    ch = w.frameChars[4];
-                else
-                    ch = w.frameChars[5];
-                Put(x, y, ch, w.frameAttr);
-            } else if (clearInside) {
-                Put(x, y, fill, w.windowAttr);
-            }
-        }
-    Touch();
-}
-
-int ExplodeSteps(const WindowRec &w) {
-    int span = std::max(w.x2 - w.x1 + 1, (w.y2 - w.y1 + 1) * 2);
-    return std::max(1, span / 6);
-}
-
-// Rectangle of explode step s of n, grown from the window's centre.
-TextRect StepRect(const WindowRec &w, int s, int n) {
-    int cx = (w.x1 + w.x2) / 2, cy = (w.y1 + w.y2) / 2;
-    int hw = (w.x2 - w.x1 + 1) * s / n / 2, hh = (w.y2 - w.y1 + 1) * s / n / 2;
-    return TextRect{std::max(w.x1, cx - hw), std::max(w.y1, cy - hh), std::min(w.x2, cx + hw),
-                    std::min(w.y2, cy + hh)};
-}
-
-void PauseStep(const WindowRec &w) {
-    PresentNow();
-    if (w.explodeSound) Beep();
-    DelayMs(w.explodeDelayMs);
-}
-
-void DrawShadow(const WindowRec &w) {
-    if (!w.shadow) return;
-    for (int x = w.x1 + 2; x <= w.x2 + 2; ++x)
-        if (x <= ScreenCols && w.y2 + 1 <= ScreenRows)
-            Video.cells[w.y2][x - 1].attr = Options.shadowAttr;
-    for (int y = w.y1 + 1; y <= w.y2; ++y)
-        for (int x = w.x2 + 1; x <= w.x2 + 2; ++x)
-            if (x <= ScreenCols) Video.cells[y - 1][x - 1].attr = Options.shadowAttr;
-    Touch();
+ExplodeEffect Effect(const WindowRec &w) {
+    return ExplodeEffect{w.explodeDelayMs, w.explodeSound, nullptr};
 }
 } // namespace
 
@@ -160,7 +80,7 @@ bool CreateWindow(Window &w, int x1, int y1, int x2, int y2, bool frame, bool cl
     rec->titleAttr = titleAttr;
     rec->title = title;
     std::copy(std::begin(Options.frame), std::end(Options.frame), rec->frameChars);
-    rec->shadow = Options.shadow && x2 + 2 <= ScreenCols && y2 < ScreenRows;
+    rec->shadow = Options.shadow && ShadowFits(TextRect{x1, y1, x2, y2});
     rec->explode = Options.explode;
     rec->explodeDelayMs = Options.delayMs;
     rec->explodeSound = Options.sound;
@@ -172,7 +92,7 @@ bool CreateWindow(Window &w, int x1, int y1, int x2, int y2, bool frame, bool cl
 bool ShowWindow(Window w) {
     if (!w || w->shown) return false;
     try {
-        SaveUnder(*w);
+        SaveArea(CoveredArea(Box(*w), w->shadow), w->under);
         Stack.reserve(Stack.size() + 1);
     } catch (const std::bad_alloc &) {
         return false;
@@ -183,24 +103,12 @@ bool ShowWindow(Window w) {
     w->savedWindow = Video.window;
     w->savedAttr = Video.textAttr;
 
-    if (w->explode) {
-        int n = ExplodeSteps(*w);
-        for (int s = 1; s < n; ++s) {
-            TextRect r = StepRect(*w, s, n);
-            DrawBox(*w, r.x1, r.y1, r.x2, r.y2, true, ' ');
-            PauseStep(*w);
-        }
-    }
-    DrawBox(*w, w->x1, w->y1, w->x2, w->y2, w->clear, Options.fillChar);
-    if (w->framed && !w->title.empty()) {
-        int width = w->x2 - w->x1 + 1;
-        int start = w->x1 + (width - static_cast<int>(w->title.size())) / 2;
-        for (std::size_t i = 0; i < w->title.size(); ++i)
-            if (start + static_cast<int>(i) < w->x2)
-                Put(start + static_cast<int>(i), w->y1, static_cast<std::uint8_t>(w->title[i]),
-                    w->titleAttr);
-    }
-    DrawShadow(*w);
+    const BoxLook look = Look(*w);
+    if (w->explode)
+        Explode(Box(*w), look, Effect(*w), true, CoveredArea(Box(*w), w->shadow), w->under);
+    DrawBox(Box(*w), look, w->clear, Options.fillChar);
+    DrawBoxTitle(Box(*w), look, w->title);
+    if (w->shadow) DrawShadow(Box(*w), Options.shadowAttr);
 
     Video.window = w->framed ? TextRect{w->x1 + 1, w->y1 + 1, w->x2 - 1, w->y2 - 1}
                              : TextRect{w->x1, w->y1, w->x2, w->y2};
@@ -217,16 +125,9 @@ Window HideTopWindow() {
     if (Stack.empty()) return nullptr;
     Window w = Stack.back();
     Stack.pop_back();
-    if (w->explode) {
-        int n = ExplodeSteps(*w);
-        for (int s = n - 1; s >= 1; --s) {
-            RestoreUnder(*w);
-            TextRect r = StepRect(*w, s, n);
-            DrawBox(*w, r.x1, r.y1, r.x2, r.y2, true, ' ');
-            PauseStep(*w);
-        }
-    }
-    RestoreUnder(*w);
+    const TextRect covered = CoveredArea(Box(*w), w->shadow);
+    if (w->explode) Explode(Box(*w), Look(*w), Effect(*w), false, covered, w->under);
+    RestoreArea(covered, w->under);
     Video.cursorX = w->savedCursorX;
     Video.cursorY = w->savedCursorY;
     Video.cursor = w->savedCursor;

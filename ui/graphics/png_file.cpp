@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/graphics/ega_palette.h"
 #include "ui/graphics/surface.h"
+#include "ui/palette.h"
 
 bool WriteSurfacePng(const std::string &path) {
     png_image image;
@@ -18,9 +18,9 @@ bool WriteSurfacePng(const std::string &path) {
     image.colormap_entries = 16;
     std::uint8_t colours[16 * 3];
     for (int c = 0; c < 16; ++c) {
-        colours[c * 3] = EgaPalette[c].r;
-        colours[c * 3 + 1] = EgaPalette[c].g;
-        colours[c * 3 + 2] = EgaPalette[c].b;
+        colours[c * 3] = DosPalette[c].r;
+        colours[c * 3 + 1] = DosPalette[c].g;
+        colours[c * 3 + 2] = DosPalette[c].b;
     }
     // Encoded in memory first, so that a failure leaves no half-written file.
     png_alloc_size_t size = 0;

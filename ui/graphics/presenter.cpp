@@ -46,7 +46,7 @@ void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
         active = &SdlPresenter;
     else
         active = nullptr;
-    driver = active ? EgaDriver : 0;
+    driver = active ? EgaDriver : NoGraphicsDriver;
     mode = active ? EgaHiMode : 0;
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-#include "ui/graphics/ega_palette.h"
+#include "ui/cp866.h"
 #include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
+#include "ui/strings.h"
 
 namespace {
 bool videoUp = false;
@@ -83,8 +86,7 @@ void Present() {
     if (!texture) return;
     for (int y = 0; y < SurfaceHeight; ++y)
         for (int x = 0; x < SurfaceWidth; ++x) {
-            const Rgb &c = EgaPalette[Surface.pixels[y][x] & 15];
-            argb[y][x] = 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b;
+            argb[y][x] = 0xFF000000u | PackedRgb(DosPalette[Surface.pixels[y][x] & 15]);
         }
     Sdl().UpdateTexture(texture, nullptr, argb, SurfaceWidth * 4);
     Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -145,66 +147,88 @@ bool SdlDisplayReachable() {
     return StartVideo();
 }
 
-std::uint16_t SdlKeyToBios(int sym, int mod) {
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool numLock = (mod & KMOD_NUM) != 0;
-    switch (sym) {
-    case SDLK_ESCAPE:
-        return Key::Esc;
-    case SDLK_PAGEUP:
-        return Key::PgUp;
-    case SDLK_PAGEDOWN:
-        return Key::PgDn;
-    case SDLK_HOME:
-        return ctrl ? Key::CtrlHome : Key::Home;
-    case SDLK_END:
-        return ctrl ? Key::CtrlEnd : Key::End;
-    case SDLK_UP:
-        return Key::Up;
-    case SDLK_DOWN:
-        return Key::Down;
-    case SDLK_LEFT:
-        return ctrl ? Key::CtrlLeft : Key::Left;
-    case SDLK_RIGHT:
-        return ctrl ? Key::CtrlRight : Key::Right;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return Key::Enter;
-    case SDLK_TAB:
-        return (mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab;
-    case SDLK_SPACE:
-        return Key::Space;
-    case SDLK_BACKSPACE:
-        return Key::Backspace;
-    case SDLK_INSERT:
-        return Key::Ins;
-    case SDLK_DELETE:
-        return Key::Del;
-    default:
-        break;
+namespace {
+struct SymKey {
+    int sym;
+    const BiosKey *key;
+};
+
+// The keys that have no character of their own, by their SDL symbol.
+constexpr SymKey NamedSyms[] = {
+    {SDLK_ESCAPE, &BiosKeyNamed("Esc")},     {SDLK_BACKSPACE, &BiosKeyNamed("Backspace")},
+    {SDLK_TAB, &BiosKeyNamed("Tab")},        {SDLK_RETURN, &BiosKeyNamed("Enter")},
+    {SDLK_KP_ENTER, &BiosKeyNamed("Enter")}, {SDLK_SPACE, &BiosKeyNamed("Space")},
+    {SDLK_F1, &BiosKeyNamed("F1")},          {SDLK_F2, &BiosKeyNamed("F2")},
+    {SDLK_F3, &BiosKeyNamed("F3")},          {SDLK_F4, &BiosKeyNamed("F4")},
+    {SDLK_F5, &BiosKeyNamed("F5")},          {SDLK_F6, &BiosKeyNamed("F6")},
+    {SDLK_F7, &BiosKeyNamed("F7")},          {SDLK_F8, &BiosKeyNamed("F8")},
+    {SDLK_F9, &BiosKeyNamed("F9")},          {SDLK_F10, &BiosKeyNamed("F10")},
+    {SDLK_F11, &BiosKeyNamed("F11")},        {SDLK_F12, &BiosKeyNamed("F12")},
+    {SDLK_HOME, &BiosKeyNamed("Home")},      {SDLK_UP, &BiosKeyNamed("Up")},
+    {SDLK_PAGEUP, &BiosKeyNamed("PgUp")},    {SDLK_LEFT, &BiosKeyNamed("Left")},
+    {SDLK_RIGHT, &BiosKeyNamed("Right")},    {SDLK_END, &BiosKeyNamed("End")},
+    {SDLK_DOWN, &BiosKeyNamed("Down")},      {SDLK_PAGEDOWN, &BiosKeyNamed("PgDn")},
+    {SDLK_INSERT, &BiosKeyNamed("Ins")},     {SDLK_DELETE, &BiosKeyNamed("Del")},
+};
+
+// The keypad's own keys when Num Lock is off: the cursor block.
+constexpr SymKey KeypadSyms[] = {
+    {SDLK_KP_7, &BiosKeyNamed("Home")},  {SDLK_KP_8, &BiosKeyNamed("Up")},
+    {SDLK_KP_9, &BiosKeyNamed("PgUp")},  {SDLK_KP_4, &BiosKeyNamed("Left")},
+    {SDLK_KP_6, &BiosKeyNamed("Right")}, {SDLK_KP_1, &BiosKeyNamed("End")},
+    {SDLK_KP_2, &BiosKeyNamed("Down")},  {SDLK_KP_3, &BiosKeyNamed("PgDn")},
+    {SDLK_KP_0, &BiosKeyNamed("Ins")},   {SDLK_KP_PERIOD, &BiosKeyNamed("Del")},
+};
+
+const BiosKey *Find(const SymKey *table, std::size_t n, int sym) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (table[i].sym == sym) return table[i].key;
+    return nullptr;
+}
+
+// SDL names a character key by what it types unshifted: the ASCII character
+// on a US layout, the lower case Cyrillic letter on the Russian one.
+const BiosKey *CharacterKey(int sym, std::uint8_t &cyrillic) {
+    cyrillic = 0;
+    if (sym > 0x20 && sym < 0x7F) {
+        for (const BiosKey &k : BiosKeys)
+            if (Key::CharOf(k.normal) == sym) return &k;
+        return nullptr;
     }
-    // The keypad's own keys when Num Lock is off.
-    if (!numLock) {
-        switch (sym) {
-        case SDLK_KP_9:
-            return Key::PgUp;
-        case SDLK_KP_3:
-            return Key::PgDn;
-        case SDLK_KP_7:
-            return ctrl ? Key::CtrlHome : Key::Home;
-        case SDLK_KP_1:
-            return ctrl ? Key::CtrlEnd : Key::End;
-        case SDLK_KP_8:
-            return Key::Up;
-        case SDLK_KP_2:
-            return Key::Down;
-        default:
-            break;
+    if (sym < 0x80 || sym >= SDLK_SCANCODE_MASK) return nullptr;
+    const int cp = UnicodeToCp866(static_cast<char32_t>(sym));
+    if (cp < 0x80) return nullptr;
+    const auto capital = static_cast<std::uint8_t>(UpperCaseChar(static_cast<char>(cp)));
+    for (const BiosKey &k : BiosKeys)
+        if (k.cyrillic != 0 && k.cyrillic == capital) {
+            cyrillic = static_cast<std::uint8_t>(cp);
+            return &k;
         }
+    return nullptr;
+}
+} // namespace
+
+std::uint16_t SdlKeyToBios(int sym, int mod) {
+    const BiosKey *key = Find(NamedSyms, std::size(NamedSyms), sym);
+    if (!key && !(mod & KMOD_NUM)) key = Find(KeypadSyms, std::size(KeypadSyms), sym);
+    std::uint8_t cyrillic = 0;
+    if (!key) key = CharacterKey(sym, cyrillic);
+    if (!key) {
+        // A character no key types unshifted (another layout's symbol).
+        if (sym > 0x20 && sym < 0x7F) return Key::Char(static_cast<std::uint8_t>(sym));
+        return 0;
     }
-    if (sym >= SDLK_F1 && sym <= SDLK_F10)
-        return static_cast<std::uint16_t>(Key::F1 + ((sym - SDLK_F1) << 8));
-    if (sym >= 'a' && sym <= 'z' && ctrl) return Key::Ctrl(static_cast<char>(sym));
-    if (sym > 32 && sym < 127) return Key::Char(static_cast<std::uint8_t>(sym));
-    return 0;
+    // The modifiers in the order the terminal's decoder reads them; a key
+    // with no such form gives its plain code, as a terminal sends it.
+    std::uint16_t code = 0;
+    if (mod & KMOD_CTRL)
+        code = key->ctrl;
+    else if (mod & KMOD_ALT)
+        code = key->alt;
+    else if (cyrillic != 0)
+        return Key::Char((mod & KMOD_SHIFT) ? key->cyrillic : cyrillic);
+    else if (mod & KMOD_SHIFT)
+        code = key->shift;
+    if (code != 0) return code;
+    return cyrillic != 0 ? Key::Char(cyrillic) : key->normal;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/graphics/ega_palette.h"
+#include "ui/palette.h"
 
 namespace {
 void AppendNumber(std::string &out, int n) {
@@ -40,11 +40,11 @@ std::string EncodeSixel(const std::vector<std::uint8_t> &pixels, int width, int 
         out.push_back('#');
         AppendNumber(out, c);
         out += ";2;";
-        AppendNumber(out, EgaPalette[c].r * 100 / 255);
+        AppendNumber(out, DosPalette[c].r * 100 / 255);
         out.push_back(';');
-        AppendNumber(out, EgaPalette[c].g * 100 / 255);
+        AppendNumber(out, DosPalette[c].g * 100 / 255);
         out.push_back(';');
-        AppendNumber(out, EgaPalette[c].b * 100 / 255);
+        AppendNumber(out, DosPalette[c].b * 100 / 255);
     }
     // bits[c][x]: the six rows of the band in which column x has colour c.
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(16) * width);

@@ -9,7 +9,10 @@ constexpr int SurfaceWidth = 640;
 constexpr int SurfaceHeight = 350;
 
 // The one adapter and mode the surface offers: EGA, 640 x 350, 16 colours.
+// A VGA, as detection may name it, runs the same mode.
+constexpr std::int16_t NoGraphicsDriver = 0;
 constexpr std::int16_t EgaDriver = 3;
+constexpr std::int16_t VgaDriver = 9;
 constexpr std::int16_t EgaHiMode = 1;
 
 // Results of the last operation (0: it succeeded).

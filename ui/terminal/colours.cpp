@@ -1,11 +1,8 @@
 #include "ui/terminal/colours.h"
 
-namespace {
+#include "ui/palette.h"
 
-constexpr std::uint32_t Vga[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+namespace {
 
 // DOS orders blue, green, red in its bits; ANSI orders red, green, blue.
 constexpr int DosToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -44,7 +41,7 @@ ColourMode ChooseColourMode(const TerminalColourCaps &caps) {
 }
 
 std::uint32_t VgaRgb(int dosColour) {
-    return Vga[dosColour & 15];
+    return PackedRgb(DosPalette[dosColour & 15]);
 }
 
 int AnsiForDos(int dosColour) {

@@ -36,14 +36,14 @@ const KeyCap KeyCaps[] = {
     {"kcuf1", Key::Right},     {"khome", Key::Home},     {"kend", Key::End},
     {"kpp", Key::PgUp},        {"knp", Key::PgDn},       {"kich1", Key::Ins},
     {"kdch1", Key::Del},       {"kcbt", Key::ShiftTab},  {"kent", Key::Enter},
-    {"kf1", 0x3B00},           {"kf2", 0x3C00},          {"kf3", 0x3D00},
-    {"kf4", 0x3E00},           {"kf5", 0x3F00},          {"kf6", 0x4000},
-    {"kf7", 0x4100},           {"kf8", 0x4200},          {"kf9", 0x4300},
-    {"kf10", 0x4400},          {"kf11", 0x8500},         {"kf12", 0x8600},
+    {"kf1", Key::F1},          {"kf2", Key::F2},         {"kf3", Key::F3},
+    {"kf4", Key::F4},          {"kf5", Key::F5},         {"kf6", Key::F6},
+    {"kf7", Key::F7},          {"kf8", Key::F8},         {"kf9", Key::F9},
+    {"kf10", Key::F10},        {"kf11", Key::F11},       {"kf12", Key::F12},
     {"kHOM5", Key::CtrlHome},  {"kEND5", Key::CtrlEnd},  {"kLFT5", Key::CtrlLeft},
     {"kRIT5", Key::CtrlRight}, {"kPRV5", Key::CtrlPgUp}, {"kNXT5", Key::CtrlPgDn},
-    {"kUP5", 0x8D00},          {"kDN5", 0x9100},         {"kIC5", 0x9200},
-    {"kDC5", 0x9300},
+    {"kUP5", Key::CtrlUp},     {"kDN5", Key::CtrlDown},  {"kIC5", Key::CtrlIns},
+    {"kDC5", Key::CtrlDel},
 };
 
 } // namespace
