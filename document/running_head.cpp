@@ -60,12 +60,30 @@ void PutHeadLine(std::uint16_t page, int side) {
     PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
 }
 
+void AppendOutputLine(std::string &out, int slot, int side) {
+    // At most 255 characters: one ShortString.
+    constexpr std::size_t Max = 255;
+    std::size_t n = 0;
+    if (slot >= 1 && slot <= PageSlotCount) {
+        const LineText &t = PageSlot(side, slot);
+        const std::size_t len = t.len > MaxLineChars ? MaxLineChars : t.len;
+        if (slot != 1 && slot != PageLines() + 4) {
+            n = Settings.LeftMargin;
+            out.append(n, ' ');
+        }
+        out.append(t.text, len);
+        n += len;
+    }
+    const std::size_t width = Settings.LineWidth;
+    if (n < width) {
+        out.append(width - n, ' ');
+        n = width;
+    }
+    if (n > Max) out.resize(out.size() - (n - Max));
+}
+
 std::string OutputLine(int slot, int side) {
     std::string text;
-    if (slot >= 1 && slot <= PageSlotCount) {
-        text = PageSlot(side, slot).str();
-        if (slot != 1 && slot != PageLines() + 4)
-            text = std::string(Settings.LeftMargin, ' ') + text;
-    }
-    return Cut(PadRight(text, Settings.LineWidth), 255);
+    AppendOutputLine(text, slot, side);
+    return text;
 }

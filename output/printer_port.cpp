@@ -231,7 +231,7 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
     return true;
 }
 
-bool WritePdf(const std::string &bytes) {
+bool WritePdf(std::string_view bytes) {
 #if PFBK_HAVE_PDF
     if (!Port.pdf) Port.pdf = PdfPrinterOpen(Port.path);
     if (!Port.pdf) return false;
@@ -241,6 +241,41 @@ bool WritePdf(const std::string &bytes) {
     (void)bytes;
     return false;
 #endif
+}
+
+// One write of the print: bytes[done..] to the destination, done advanced
+// by what went out.
+bool WriteFrom(std::string_view bytes, std::size_t &done) {
+    if (Port.kind == PrinterKind::Pdf) {
+        if (!WritePdf(bytes.substr(done))) return false;
+        done = bytes.size();
+        return true;
+    }
+    if (Port.fd < 0) {
+        bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
+        if (!opened) return false;
+        if (Port.kind == PrinterKind::Pipe) done = 0;
+    }
+    if (Port.isLp && !LpReady()) {
+        CloseFd();
+        return false;
+    }
+    if (WriteFd(bytes.data(), bytes.size(), done)) return true;
+    // Opened again on the next try: a printer switched on or a command
+    // started anew by then is used.
+    if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
+        Port.commandBroke = true;
+        CloseFd();
+        ReapChild(BrokenWaitMs);
+    } else if (Port.kind == PrinterKind::Path) {
+        CloseFd();
+    }
+    return false;
+}
+
+bool FailedBySeam() {
+    ++Port.writes;
+    return Port.writes >= Port.failFrom && Port.writes < Port.failUntil;
 }
 
 } // namespace
@@ -278,43 +313,31 @@ PrinterKind PrinterDestinationKind() {
 }
 
 bool PrinterWrite(const std::string &bytes) {
-    ++Port.writes;
-    if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil) return false;
-    if (Port.kind == PrinterKind::Pdf) return WritePdf(bytes);
-
+    if (FailedBySeam()) return false;
     std::size_t done = 0;
     if (Port.pendingDone > 0 && bytes == Port.pending) done = Port.pendingDone;
     Port.pending.clear();
     Port.pendingDone = 0;
-
-    if (Port.fd < 0) {
-        bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
-        if (!opened) return false;
-        if (Port.kind == PrinterKind::Pipe) done = 0;
-    }
-    if (Port.isLp && !LpReady()) {
-        CloseFd();
-        if (done > 0) {
-            Port.pending = bytes;
-            Port.pendingDone = done;
-        }
-        return false;
-    }
-    if (WriteFd(bytes.data(), bytes.size(), done)) return true;
-    if (done > 0) {
+    if (WriteFrom(bytes, done)) return true;
+    if (done > 0 && done < bytes.size()) {
         Port.pending = bytes;
         Port.pendingDone = done;
     }
-    // Opened again on the next try: a printer switched on or a command
-    // started anew by then is used.
-    if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
-        Port.commandBroke = true;
-        CloseFd();
-        ReapChild(BrokenWaitMs);
-    } else if (Port.kind == PrinterKind::Path) {
-        CloseFd();
-    }
     return false;
+}
+
+bool PrinterWriteFrom(std::string_view bytes, std::size_t &done) {
+    if (FailedBySeam()) return false;
+    if (done >= bytes.size()) return true;
+    return WriteFrom(bytes, done);
+}
+
+bool PrinterTakesWholeSides() {
+    if (Port.kind != PrinterKind::Path) return true;
+    struct stat st;
+    if (Port.fd >= 0 ? fstat(Port.fd, &st) != 0 : stat(Port.path.c_str(), &st) != 0)
+        return Port.path.rfind("/dev/", 0) != 0;
+    return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
 }
 
 namespace {
