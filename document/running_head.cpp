@@ -1,5 +1,7 @@
 #include "document/running_head.h"
 
+#include <cstring>
+
 #include "document/page_buffer.h"
 #include "settings/settings.h"
 #include "ui/strings.h"
@@ -60,30 +62,43 @@ void PutHeadLine(std::uint16_t page, int side) {
     PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
 }
 
-void AppendOutputLine(std::string &out, int slot, int side) {
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
     // At most 255 characters: one ShortString.
     constexpr std::size_t Max = 255;
-    std::size_t n = 0;
+    std::size_t margin = 0, len = 0;
+    const char *text = nullptr;
     if (slot >= 1 && slot <= PageSlotCount) {
         const LineText &t = PageSlot(side, slot);
-        const std::size_t len = t.len > MaxLineChars ? MaxLineChars : t.len;
-        if (slot != 1 && slot != PageLines() + 4) {
-            n = Settings.LeftMargin;
-            out.append(n, ' ');
-        }
-        out.append(t.text, len);
-        n += len;
+        text = t.text;
+        len = t.len > MaxLineChars ? MaxLineChars : t.len;
+        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
     }
-    const std::size_t width = Settings.LineWidth;
-    if (n < width) {
-        out.append(width - n, ' ');
-        n = width;
+    std::size_t blanks = 0;
+    if (trimEnd) {
+        // What padding adds is blanks too: only the text's own end is looked at.
+        while (len > 0 && static_cast<std::uint8_t>(text[len - 1]) <= 0x20)
+            --len;
+        if (len == 0) margin = 0;
+    } else if (margin + len < Settings.LineWidth) {
+        blanks = Settings.LineWidth - margin - len;
     }
-    if (n > Max) out.resize(out.size() - (n - Max));
+    // Cut from the end: the padding first, then the text, then the margin.
+    std::size_t over = margin + len + blanks > Max ? margin + len + blanks - Max : 0;
+    for (std::size_t *part : {&blanks, &len, &margin}) {
+        const std::size_t cut = over > *part ? *part : over;
+        *part -= cut;
+        over -= cut;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + margin + len + blanks);
+    char *p = out.data() + at;
+    std::memset(p, ' ', margin);
+    if (len) std::memcpy(p + margin, text, len);
+    std::memset(p + margin + len, ' ', blanks);
 }
 
 std::string OutputLine(int slot, int side) {
     std::string text;
-    AppendOutputLine(text, slot, side);
+    AppendOutputLine(text, slot, side, false);
     return text;
 }

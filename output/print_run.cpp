@@ -154,15 +154,11 @@ void PrepareSheetSide(SheetRunState &st) {
 
 void AppendSheetLine(std::string &out, int slot) {
     const std::size_t start = out.size();
-    AppendOutputLine(out, slot, 0);
-    const std::size_t right = out.size();
-    AppendOutputLine(out, slot, 1);
+    AppendOutputLine(out, slot, 0, false);
     // Blanks and control bytes at the end of the right half go, except in
     // the head and foot slots: a head may end with ESC - 0, whose last byte
     // is 0x00.
-    if (slot != 1 && slot != PageLines() + 4)
-        while (out.size() > right && static_cast<std::uint8_t>(out.back()) <= 0x20)
-            out.pop_back();
+    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4);
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
     out += LineEnd;
 }

@@ -35,6 +35,7 @@ struct PortState {
     int fd = -1;         // the open device, file, FIFO or pipe's write end
     bool truncatedOnce = false;
     bool isLp = false;        // a parallel printer answering LPGETSTATUS
+    bool isDevice = false;    // a character or block device
     bool nonBlocking = false; // written through poll with a timeout
     pid_t child = -1;
     PdfPrinter *pdf = nullptr;
@@ -96,8 +97,10 @@ bool OpenPath() {
     Port.truncatedOnce = true;
     Port.fd = fd;
     struct stat st;
-    bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
-    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    bool fifo = known && S_ISFIFO(st.st_mode);
+    Port.isDevice = known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    if (known && S_ISCHR(st.st_mode)) {
         int status = 0;
         if (ioctl(fd, LPGETSTATUS, &status) == 0) {
             Port.isLp = true;
@@ -334,9 +337,9 @@ bool PrinterWriteFrom(std::string_view bytes, std::size_t &done) {
 
 bool PrinterTakesWholeSides() {
     if (Port.kind != PrinterKind::Path) return true;
+    if (Port.fd >= 0) return !Port.isDevice;
     struct stat st;
-    if (Port.fd >= 0 ? fstat(Port.fd, &st) != 0 : stat(Port.path.c_str(), &st) != 0)
-        return Port.path.rfind("/dev/", 0) != 0;
+    if (stat(Port.path.c_str(), &st) != 0) return Port.path.rfind("/dev/", 0) != 0;
     return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
 }
 
