@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ui/drives.h"
@@ -19,6 +20,34 @@ constexpr const char *PageStoreName = "PAMFLEXP.$@$";
 std::map<std::string, std::map<std::string, std::string>> &GivenNames() {
     static std::map<std::string, std::map<std::string, std::string>> names;
     return names;
+}
+
+// A directory's entries as last read, with what tells whether it changed.
+struct Listing {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime, ctime;
+    bool settled; // read well after its last change
+    std::vector<DosDirEntry> entries;
+};
+
+std::map<std::string, Listing> &Listings() {
+    static std::map<std::string, Listing> listings;
+    return listings;
+}
+
+bool SameTime(const timespec &a, const timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A change stamps the directory with the clock's coarse tick: a listing
+// read within a few ticks of the last change may have missed one made in
+// the same tick, so it is not taken again.
+bool SettledBefore(const timespec &changed, const timespec &now) {
+    constexpr long SlackNs = 50L * 1000 * 1000;
+    const long long c = changed.tv_sec * 1000000000LL + changed.tv_nsec;
+    const long long n = now.tv_sec * 1000000000LL + now.tv_nsec;
+    return c + SlackNs < n;
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
@@ -101,5 +130,40 @@ int ListDosDirectory(const std::string &hostDir, bool withAttributes,
         if (withAttributes) entry.attr = DosAttributesOf(hostDir, names[i]);
         entries.push_back(std::move(entry));
     }
+    return DosError::None;
+}
+
+int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry> *&entries) {
+    entries = nullptr;
+    struct stat st;
+    const bool known = stat(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    auto &listings = Listings();
+    auto it = listings.find(hostDir);
+    if (known && it != listings.end() && it->second.settled && it->second.dev == st.st_dev &&
+        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim) &&
+        SameTime(it->second.ctime, st.st_ctim)) {
+        entries = &it->second.entries;
+        return DosError::None;
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Listing l{};
+    const int rc = ListDosDirectory(hostDir, false, l.entries);
+    if (rc != DosError::None || !known) {
+        if (it != listings.end()) listings.erase(it);
+        if (rc != DosError::None) return rc;
+        static std::vector<DosDirEntry> unkept;
+        unkept = std::move(l.entries);
+        entries = &unkept;
+        return rc;
+    }
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    l.settled = SettledBefore(st.st_mtim, now) && SettledBefore(st.st_ctim, now);
+    Listing &kept = listings[hostDir];
+    kept = std::move(l);
+    entries = &kept.entries;
     return DosError::None;
 }
