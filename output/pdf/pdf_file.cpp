@@ -50,18 +50,18 @@ void StartObject(PdfFile &f, int number) {
     Put(f, head);
 }
 
-bool Deflate(PdfFile &f, std::string_view data) {
+} // namespace
+
+bool PdfDeflate(std::string_view data, std::string &out) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
-    f.deflated.resize(size);
-    if (compress2(reinterpret_cast<Bytef *>(f.deflated.data()), &size,
+    out.resize(size);
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
                   reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
                   DeflateLevel) != Z_OK)
         return false;
-    f.deflated.resize(size);
+    out.resize(size);
     return true;
 }
-
-} // namespace
 
 void PdfAppendInt(std::string &s, long v) {
     char b[24];
@@ -118,10 +118,10 @@ void PdfObject(PdfFile &f, int number, std::string_view body) {
     Put(f, "\nendobj\n");
 }
 
-void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
-               bool compress) {
-    bool deflated = compress && Deflate(f, data);
-    if (deflated) data = f.deflated;
+namespace {
+
+void WriteStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
+                 bool deflated) {
     StartObject(f, number);
     std::string dict = "<< ";
     dict += entries;
@@ -132,6 +132,18 @@ void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_vie
     Put(f, dict);
     Put(f, data);
     Put(f, "\nendstream\nendobj\n");
+}
+
+} // namespace
+
+void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
+               bool compress) {
+    const bool deflated = compress && PdfDeflate(data, f.deflated);
+    WriteStream(f, number, entries, deflated ? std::string_view(f.deflated) : data, deflated);
+}
+
+void PdfDeflatedStream(PdfFile &f, int number, std::string_view entries, std::string_view packed) {
+    WriteStream(f, number, entries, packed, true);
 }
 
 bool PdfFileEnd(PdfFile &f, int catalog, int info) {
