@@ -1,7 +1,5 @@
 #include "document/running_head.h"
 
-#include <cstring>
-
 #include "document/page_buffer.h"
 #include "settings/settings.h"
 #include "ui/strings.h"
@@ -89,12 +87,9 @@ void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
         *part -= cut;
         over -= cut;
     }
-    const std::size_t at = out.size();
-    out.resize(at + margin + len + blanks);
-    char *p = out.data() + at;
-    std::memset(p, ' ', margin);
-    if (len) std::memcpy(p + margin, text, len);
-    std::memset(p + margin + len, ' ', blanks);
+    out.append(margin, ' ');
+    if (len) out.append(text, len);
+    out.append(blanks, ' ');
 }
 
 std::string OutputLine(int slot, int side) {

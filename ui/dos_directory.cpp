@@ -27,7 +27,8 @@ struct Listing {
     dev_t dev;
     ino_t ino;
     timespec mtime, ctime;
-    bool settled; // read well after its last change
+    timespec readAt; // the coarse clock's tick when it had been read
+    bool settled;    // read in a later tick than its last change
     std::vector<DosDirEntry> entries;
 };
 
@@ -40,14 +41,15 @@ bool SameTime(const timespec &a, const timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// A change stamps the directory with the clock's coarse tick: a listing
-// read within a few ticks of the last change may have missed one made in
-// the same tick, so it is not taken again.
+// A change stamps the directory with the kernel's coarse clock. A listing
+// read in a later tick than the directory's last change cannot have missed
+// one: any change after it bears a later time. One read in the same tick may
+// have, so it is not taken again. Times in whole seconds (a file system that
+// keeps no finer ones) need the next second but one.
 bool SettledBefore(const timespec &changed, const timespec &now) {
-    constexpr long SlackNs = 50L * 1000 * 1000;
-    const long long c = changed.tv_sec * 1000000000LL + changed.tv_nsec;
-    const long long n = now.tv_sec * 1000000000LL + now.tv_nsec;
-    return c + SlackNs < n;
+    if (changed.tv_nsec == 0) return changed.tv_sec + 2 <= now.tv_sec;
+    return changed.tv_sec < now.tv_sec ||
+           (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
@@ -137,16 +139,19 @@ int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry>
     entries = nullptr;
     struct stat st;
     const bool known = stat(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
     auto &listings = Listings();
     auto it = listings.find(hostDir);
-    if (known && it != listings.end() && it->second.settled && it->second.dev == st.st_dev &&
-        it->second.ino == st.st_ino && SameTime(it->second.mtime, st.st_mtim) &&
-        SameTime(it->second.ctime, st.st_ctim)) {
+    // One read in the tick of a change is as good as a fresh one only until
+    // the tick in which it was done is over: a look a moment later could not
+    // tell the difference.
+    if (known && it != listings.end() && (it->second.settled || SameTime(it->second.readAt, now)) &&
+        it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim)) {
         entries = &it->second.entries;
         return DosError::None;
     }
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
     Listing l{};
     const int rc = ListDosDirectory(hostDir, false, l.entries);
     if (rc != DosError::None || !known) {
@@ -161,6 +166,7 @@ int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry>
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
     l.ctime = st.st_ctim;
+    clock_gettime(CLOCK_REALTIME_COARSE, &l.readAt);
     l.settled = SettledBefore(st.st_mtim, now) && SettledBefore(st.st_ctim, now);
     Listing &kept = listings[hostDir];
     kept = std::move(l);
