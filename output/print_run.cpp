@@ -81,10 +81,8 @@ bool PrinterNotReady() {
     return ErrorBox("Принтер не готов к печати"_cp) != Key::Esc;
 }
 
-// Between silent retries: false when the run must stop (Esc, or a failure
-// with no operator to retry for).
+// Between silent retries: false when there is no operator to retry for.
 bool RetryAfterPause() {
-    if (EscPressed()) return false;
     if (Policy == PrinterFailurePolicy::StopRun) {
         PrinterFailed = true;
         return false;
