@@ -1,20 +1,27 @@
 #!/bin/sh
-# Whole-process timing of a print without an operator, on a generated
-# 900-page CP866 text:
-#   pfbk --print=all --printer=FILE BOOK.TXT
-# against a C baseline that only reads the text and writes the same number of
-# bytes, a line at a time (target: within 2x, under 50 MB peak memory); and
-#   pfbk --print=all --printer=book.pdf BOOK.TXT
-# (450 sheet sides) against the usual text-to-PDF road of enscript and ps2pdf
-# when both are installed, which they need not be (target: at most 0.25 s,
-# ten times faster).
+# Whole-process timing of printing a generated 900-page CP866 text, every
+# command run in turn in each round (bench/run_times.c), so that the ratios
+# come from one run side by side:
 #
-# usage: bench/print_whole.sh [BUILD_DIR] [RUNS]
+#   file   pfbk --print=all --printer=FILE BOOK.TXT, against a bare C program
+#          that does the same job the way C would (bench/print_baseline.c:
+#          read, paginate, impose, buffered writes) and whose stream must be
+#          byte for byte the program's (target: at most 1.5 times the C
+#          program, under 16 MB peak memory);
+#   pdf    pfbk --print=all --printer=BOOK.pdf BOOK.TXT (target: at most 3
+#          times the C program);
+#   load   the text loaded (and one page printed) from a directory that holds
+#          10,000 other files, against the same from an empty one (target:
+#          at most 1.2 times);
+#   utf-8  the same text in UTF-8 against the CP866 load, when the program
+#          reads other encodings (it has --encoding).
+#
+# usage: bench/print_whole.sh [BUILD_DIR] [ROUNDS]
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-runs=${2:-10}
+rounds=${2:-15}
 pfbk=$build/pfbk
 [ -x "$pfbk" ] || { echo "no $pfbk: build it first" >&2; exit 1; }
 
@@ -22,8 +29,12 @@ work=$(mktemp -d /tmp/pfbk-whole-XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 
+cc -O2 -o baseline "$here/bench/print_baseline.c"
+cc -O2 -o run_times "$here/bench/run_times.c"
+
 # 900 pages of 53 lines: Cyrillic words in CP866 (octal escapes), Latin
 # words and tabs, CR LF line ends.
+mkdir empty big
 awk 'BEGIN {
     w[0] = "\217\245\347\240\342\354"; w[1] = "\342\245\252\341\342"; w[2] = "page"
     w[3] = "\252\255\250\246\252\240"; w[4] = "booklet"; w[5] = "\250"
@@ -36,95 +47,66 @@ awk 'BEGIN {
         for (k = 0; k < n; k++) line = line w[(int(seed / (k + 1)) % 8)] ((k % 5 == 4) ? "\t" : " ")
         printf "%s\r\n", line
     }
-}' > BOOK.TXT
+}' > empty/BOOK.TXT
+cp empty/BOOK.TXT BOOK.TXT
+cp empty/BOOK.TXT big/BOOK.TXT
+# Long names, so that the directory's short names would all be aliases.
+(cd big && awk 'BEGIN { for (i = 0; i < 10000; i++) printf "another long file name %05d.txt\n", i }' |
+    xargs touch)
 
-cat > baseline.c <<'EOF'
-/* Reads the text in 8192-byte blocks, then writes N bytes in lines of
-   L bytes: the least any print of this text must do. */
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-int main(int argc, char **argv) {
-    char buf[8192], line[512];
-    long n = atol(argv[3]), l = atol(argv[4]), sum = 0;
-    int in = open(argv[1], O_RDONLY);
-    ssize_t r;
-    while ((r = read(in, buf, sizeof buf)) > 0) sum += buf[0];
-    close(in);
-    memset(line, ' ', sizeof line);
-    line[0] = (char)sum;
-    int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    while (n > 0) {
-        long k = n < l ? n : l;
-        if (write(out, line, (size_t)k) != k) return 1;
-        n -= k;
-    }
-    return close(out) != 0;
-}
-EOF
-cc -O2 -o baseline baseline.c
-
-# One print to learn the stream's size and its number of writes.
+# The C program must do the same job: the same bytes.
 "$pfbk" --print=all --printer=out.prn BOOK.TXT
-bytes=$(wc -c < out.prn)
-lines=$(tr -cd '\n' < out.prn | wc -c)
-linelen=$((bytes / lines))
+./baseline BOOK.TXT base.prn
+cmp -s out.prn base.prn || { echo "the C baseline's stream differs from pfbk's" >&2; exit 1; }
 
-# Elapsed microseconds of one run of a command.
-elapsed_us() {
-    s=$(date +%s%N)
-    "$@" >/dev/null
-    e=$(date +%s%N)
-    echo $(((e - s) / 1000))
-}
+utf8=no
+if "$pfbk" --help 2>/dev/null | grep -q -- '--encoding'; then
+    utf8=yes
+    mkdir utf8
+    iconv -f CP866 -t UTF-8 BOOK.TXT > utf8/BOOK.TXT
+fi
 
-best() { sort -n | head -1; }
+{
+    echo "$pfbk --print=all --printer=$work/out.prn $work/BOOK.TXT"
+    echo "./baseline $work/BOOK.TXT $work/base.prn"
+    echo "$pfbk --print=all --printer=$work/book.pdf $work/BOOK.TXT"
+} > whole.cmd
+# The loads run in their own directories and name the text there, as a user
+# would; each prints one page.
+cat > load.sh <<EOF
+#!/bin/sh
+cd "\$1" && exec "$pfbk" --print=1 --printer=one.prn BOOK.TXT
+EOF
+chmod +x load.sh
+{
+    echo "$work/load.sh $work/empty"
+    echo "$work/load.sh $work/big"
+    [ "$utf8" = no ] || echo "$work/load.sh $work/utf8"
+} > load.cmd
 
-: > pf.txt
-: > base.txt
-i=0
-while [ "$i" -lt "$runs" ]; do
-    elapsed_us "$pfbk" --print=all --printer=out.prn BOOK.TXT >> pf.txt
-    elapsed_us ./baseline BOOK.TXT base.prn "$bytes" "$linelen" >> base.txt
-    i=$((i + 1))
-done
-pf_t=$(best < pf.txt)
-base_t=$(best < base.txt)
-/usr/bin/time -f '%M' -o rss.txt "$pfbk" --print=all --printer=out.prn BOOK.TXT
-pf_rss=$(cat rss.txt)
+./run_times "$rounds" whole.cmd > whole.txt
+./run_times "$rounds" load.cmd > load.txt
 
-echo "text:      $(wc -c < BOOK.TXT) bytes, 900 pages"
-echo "stream:    $bytes bytes in $lines lines"
-echo "pfbk:      $pf_t us (best of $runs), peak RSS $pf_rss kB"
-echo "baseline:  $base_t us (best of $runs)"
-awk -v a="$pf_t" -v b="$base_t" -v m="$pf_rss" 'BEGIN {
-    printf "ratio:     %.2f (target <= 2), peak %.1f MB (target < 50)\n", a / b, m / 1024
-}'
-
-: > pdf.txt
-i=0
-while [ "$i" -lt "$runs" ]; do
-    rm -f book.pdf
-    elapsed_us "$pfbk" --print=all --printer=book.pdf BOOK.TXT >> pdf.txt
-    i=$((i + 1))
-done
-pdf_t=$(best < pdf.txt)
+line() { sed -n "$1p" "$2"; }
+set -- $(line 1 whole.txt) $(line 2 whole.txt) $(line 3 whole.txt)
+pf=$1 pf_med=$2 pf_rss=$3 base=$4 base_med=$5 pdf=$7 pdf_med=$8 pdf_rss=$9
+set -- $(line 1 load.txt) $(line 2 load.txt)
+empty=$1 big=$4
 pages=$(pdfinfo book.pdf 2>/dev/null | awk '/^Pages:/ {print $2}')
-echo "pdf:       $pdf_t us (best of $runs), ${pages:-?} pages, $(wc -c < book.pdf) bytes"
 
-if command -v enscript >/dev/null && command -v ps2pdf >/dev/null; then
-    # enscript knows KOI8-R, not CP866.
-    iconv -f CP866 -t KOI8-R BOOK.TXT | tr -d '\r' > book.koi
-    : > ref.txt
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        elapsed_us sh -c 'enscript -q -2r -B -f Courier7 -X koi8 -p book.ps book.koi && ps2pdf book.ps ref.pdf' >> ref.txt
-        i=$((i + 1))
-    done
-    ref_t=$(best < ref.txt)
-    echo "enscript + ps2pdf: $ref_t us (best of $runs), $(wc -c < ref.pdf) bytes"
-    awk -v a="$ref_t" -v b="$pdf_t" 'BEGIN { printf "pdf:       %.1f times faster (target >= 10)\n", a / b }'
+echo "text:      $(wc -c < BOOK.TXT) bytes, 900 pages; stream $(wc -c < out.prn) bytes"
+echo "rounds:    $rounds, best (median) elapsed time"
+echo "C program: $base us ($base_med)"
+awk -v a="$pf" -v am="$pf_med" -v b="$base" -v bm="$base_med" -v m="$pf_rss" 'BEGIN {
+    printf "file:      %d us (%d), %.2f x the C program (median %.2f; target <= 1.5), peak %.1f MB (target < 16)\n", a, am, a / b, am / bm, m / 1024 }'
+awk -v a="$pdf" -v am="$pdf_med" -v b="$base" -v bm="$base_med" -v m="$pdf_rss" \
+    -v size="$(wc -c < book.pdf)" -v pages="${pages:-?}" 'BEGIN {
+    printf "pdf:       %d us (%d), %.2f x the C program (median %.2f; target <= 3), %s pages, %d bytes, peak %.1f MB\n", a, am, a / b, am / bm, pages, size, m / 1024 }'
+awk -v a="$big" -v b="$empty" 'BEGIN {
+    printf "load:      %d us from 10,000 other files, %d us from an empty directory: %.2f x (target <= 1.2)\n", a, b, a / b }'
+if [ "$utf8" = yes ]; then
+    set -- $(line 3 load.txt)
+    awk -v a="$1" -v b="$empty" 'BEGIN { printf "utf-8:     %d us, %.2f x the CP866 load\n", a, a / b }'
 else
-    echo "enscript or ps2pdf not installed: no comparison"
+    echo "utf-8:     skipped (this pfbk reads CP866 only: no --encoding)"
 fi

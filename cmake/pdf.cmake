@@ -3,3 +3,6 @@
 # embedded as a subset; page contents and fonts are deflated with zlib.
 pkg_check_modules(PDF_LIBS REQUIRED IMPORTED_TARGET fontconfig zlib)
 target_link_libraries(pfbk_core PUBLIC PkgConfig::PDF_LIBS)
+# The PDF's renderer process deflates its pages on a few threads.
+find_package(Threads REQUIRED)
+target_link_libraries(pfbk_core PUBLIC Threads::Threads)

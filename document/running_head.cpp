@@ -60,12 +60,40 @@ void PutHeadLine(std::uint16_t page, int side) {
     PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
 }
 
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    // At most 255 characters: one ShortString.
+    constexpr std::size_t Max = 255;
+    std::size_t margin = 0, len = 0;
+    const char *text = nullptr;
+    if (slot >= 1 && slot <= PageSlotCount) {
+        const LineText &t = PageSlot(side, slot);
+        text = t.text;
+        len = t.len > MaxLineChars ? MaxLineChars : t.len;
+        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
+    }
+    std::size_t blanks = 0;
+    if (trimEnd) {
+        // What padding adds is blanks too: only the text's own end is looked at.
+        while (len > 0 && static_cast<std::uint8_t>(text[len - 1]) <= 0x20)
+            --len;
+        if (len == 0) margin = 0;
+    } else if (margin + len < Settings.LineWidth) {
+        blanks = Settings.LineWidth - margin - len;
+    }
+    // Cut from the end: the padding first, then the text, then the margin.
+    std::size_t over = margin + len + blanks > Max ? margin + len + blanks - Max : 0;
+    for (std::size_t *part : {&blanks, &len, &margin}) {
+        const std::size_t cut = over > *part ? *part : over;
+        *part -= cut;
+        over -= cut;
+    }
+    out.append(margin, ' ');
+    if (len) out.append(text, len);
+    out.append(blanks, ' ');
+}
+
 std::string OutputLine(int slot, int side) {
     std::string text;
-    if (slot >= 1 && slot <= PageSlotCount) {
-        text = PageSlot(side, slot).str();
-        if (slot != 1 && slot != PageLines() + 4)
-            text = std::string(Settings.LeftMargin, ' ') + text;
-    }
-    return Cut(PadRight(text, Settings.LineWidth), 255);
+    AppendOutputLine(text, slot, side, false);
+    return text;
 }

@@ -22,3 +22,7 @@ std::string ComposeHead(std::uint16_t number);
 void PutHeadLine(std::uint16_t page, int side);
 // The text of slot (1 to 57) of that side as it is printed on the page.
 std::string OutputLine(int slot, int side);
+// The same text appended to out, so that a caller printing many lines keeps
+// one buffer; with trimEnd, without the blanks and control bytes at its end
+// (the right half of a printed line).
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd);

@@ -49,49 +49,87 @@ bool EscPressed() {
     return KeyReady() && ReadKeyCode() == Key::Esc;
 }
 
-// Writes bytes, retrying silently until they go through. False when the
-// run must stop: Esc, or a failure with no operator to retry for.
-bool WriteRetrying(const std::string &bytes) {
-    for (;;) {
-        bool ok = PrinterWrite(bytes);
-        if (EscPressed()) return false;
-        if (ok) return true;
-        if (Policy == PrinterFailurePolicy::StopRun) {
-            PrinterFailed = true;
-            return false;
-        }
-        PresentIfDue();
-        DelayMs(PrinterRetryPauseMs);
+// The bytes of the side being printed, and where each of its writes ends
+// when it goes out a line at a time: the set-up, every line, the end codes.
+// They live for the run, so that no line costs an allocation.
+std::string SideBytes;
+std::size_t SideWriteEnds[PageSlotCount + 2];
+int SideWrites = 0;
+
+void ComposeSide() {
+    SideBytes.clear();
+    SideWrites = 0;
+    SideBytes += PrinterSetupCodes;
+    SideBytes += LineEnd;
+    SideWriteEnds[SideWrites++] = SideBytes.size();
+    const int last = PageLines() + 4;
+    for (int t = 1; t <= last; ++t) {
+        AppendSheetLine(SideBytes, t);
+        SideWriteEnds[SideWrites++] = SideBytes.size();
     }
+    SideBytes += EndOfSideCodes;
+    SideWriteEnds[SideWrites++] = SideBytes.size();
 }
 
 // The set-up codes open a side; a printer that does not take them is
-// reported, and every key but Esc tries again.
-bool SendSetup() {
-    const std::string bytes = PrinterSetupCodes + LineEnd;
-    while (!PrinterWrite(bytes)) {
-        if (Policy == PrinterFailurePolicy::StopRun) {
-            PrinterFailed = true;
-            return false;
-        }
-        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc) return false;
+// reported, and every key but Esc tries again. False when the run must stop.
+bool PrinterNotReady() {
+    if (Policy == PrinterFailurePolicy::StopRun) {
+        PrinterFailed = true;
+        return false;
     }
+    return ErrorBox("Принтер не готов к печати"_cp) != Key::Esc;
+}
+
+// Between silent retries: false when there is no operator to retry for.
+bool RetryAfterPause() {
+    if (Policy == PrinterFailurePolicy::StopRun) {
+        PrinterFailed = true;
+        return false;
+    }
+    PresentIfDue();
+    DelayMs(PrinterRetryPauseMs);
     return true;
 }
 
+// Writes bytes, retrying from the first byte that did not go out. The
+// set-up codes of a side are asked for again by the operator; anything
+// after them is written again silently, Esc seen after every write.
+bool SendRetrying(std::string_view bytes, bool setup) {
+    std::size_t done = 0;
+    for (;;) {
+        const bool ok = PrinterWriteFrom(bytes, done);
+        if (setup) {
+            if (ok) return true;
+            if (!PrinterNotReady()) return false;
+            continue;
+        }
+        if (EscPressed()) return false;
+        if (ok) return true;
+        if (!RetryAfterPause()) return false;
+    }
+}
+
+// The set-up codes go first, on their own, so that a printer that is not
+// ready is told apart from one that is slow. Then a device takes one write
+// per line, so that a printer that runs out of paper stops within a line;
+// anything else takes the rest of the side in one write.
 bool SendLines() {
-    if (!SendSetup()) return false;
-    const int last = PageLines() + 4;
-    for (int t = 1; t <= last; ++t)
-        if (!WriteRetrying(SheetLine(t))) return false;
-    // A side is complete only once its sheet has been ejected.
-    return WriteRetrying(EndOfSideCodes);
+    const std::string_view side(SideBytes);
+    if (!SendRetrying(side.substr(0, SideWriteEnds[0]), true)) return false;
+    if (PrinterTakesWholeSides()) return SendRetrying(side.substr(SideWriteEnds[0]), false);
+    for (int w = 1; w < SideWrites; ++w) {
+        const std::size_t from = SideWriteEnds[w - 1];
+        if (!SendRetrying(side.substr(from, SideWriteEnds[w] - from), false)) return false;
+    }
+    return true;
 }
 
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
 bool SendSide() {
+    ComposeSide();
     SetPrinterWaitAbandon(KeyReady);
     bool sent = SendLines();
     SetPrinterWaitAbandon(nullptr);
@@ -112,19 +150,20 @@ void PrepareSheetSide(SheetRunState &st) {
     }
 }
 
-std::string SheetLine(int slot) {
-    std::string line = OutputLine(slot, 0);
-    const std::string right = OutputLine(slot, 1);
-    std::size_t n = right.size();
+void AppendSheetLine(std::string &out, int slot) {
+    const std::size_t start = out.size();
+    AppendOutputLine(out, slot, 0, false);
     // Blanks and control bytes at the end of the right half go, except in
     // the head and foot slots: a head may end with ESC - 0, whose last byte
     // is 0x00.
-    if (slot != 1 && slot != PageLines() + 4)
-        while (n > 0 && static_cast<std::uint8_t>(right[n - 1]) <= 0x20)
-            --n;
-    line.append(right, 0, n);
-    if (line.size() > 255) line.resize(255); // one ShortString
-    line += LineEnd;
+    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4);
+    if (out.size() - start > 255) out.resize(start + 255); // one ShortString
+    out += LineEnd;
+}
+
+std::string SheetLine(int slot) {
+    std::string line;
+    AppendSheetLine(line, slot);
     return line;
 }
 

@@ -27,6 +27,8 @@ void PrepareSheetSide(SheetRunState &st);
 // the left page's line, the right page's line (trimmed except in the head
 // and foot slots), CR LF.
 std::string SheetLine(int slot);
+// The same bytes appended to out.
+void AppendSheetLine(std::string &out, int slot);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by

@@ -35,6 +35,7 @@ struct PortState {
     int fd = -1;         // the open device, file, FIFO or pipe's write end
     bool truncatedOnce = false;
     bool isLp = false;        // a parallel printer answering LPGETSTATUS
+    bool isDevice = false;    // a character or block device
     bool nonBlocking = false; // written through poll with a timeout
     pid_t child = -1;
     PdfPrinter *pdf = nullptr;
@@ -96,8 +97,10 @@ bool OpenPath() {
     Port.truncatedOnce = true;
     Port.fd = fd;
     struct stat st;
-    bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
-    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+    const bool known = fstat(fd, &st) == 0;
+    bool fifo = known && S_ISFIFO(st.st_mode);
+    Port.isDevice = known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    if (known && S_ISCHR(st.st_mode)) {
         int status = 0;
         if (ioctl(fd, LPGETSTATUS, &status) == 0) {
             Port.isLp = true;
@@ -231,7 +234,7 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
     return true;
 }
 
-bool WritePdf(const std::string &bytes) {
+bool WritePdf(std::string_view bytes) {
 #if PFBK_HAVE_PDF
     if (!Port.pdf) Port.pdf = PdfPrinterOpen(Port.path);
     if (!Port.pdf) return false;
@@ -241,6 +244,41 @@ bool WritePdf(const std::string &bytes) {
     (void)bytes;
     return false;
 #endif
+}
+
+// One write of the print: bytes[done..] to the destination, done advanced
+// by what went out.
+bool WriteFrom(std::string_view bytes, std::size_t &done) {
+    if (Port.kind == PrinterKind::Pdf) {
+        if (!WritePdf(bytes.substr(done))) return false;
+        done = bytes.size();
+        return true;
+    }
+    if (Port.fd < 0) {
+        bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
+        if (!opened) return false;
+        if (Port.kind == PrinterKind::Pipe) done = 0;
+    }
+    if (Port.isLp && !LpReady()) {
+        CloseFd();
+        return false;
+    }
+    if (WriteFd(bytes.data(), bytes.size(), done)) return true;
+    // Opened again on the next try: a printer switched on or a command
+    // started anew by then is used.
+    if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
+        Port.commandBroke = true;
+        CloseFd();
+        ReapChild(BrokenWaitMs);
+    } else if (Port.kind == PrinterKind::Path) {
+        CloseFd();
+    }
+    return false;
+}
+
+bool FailedBySeam() {
+    ++Port.writes;
+    return Port.writes >= Port.failFrom && Port.writes < Port.failUntil;
 }
 
 } // namespace
@@ -278,43 +316,31 @@ PrinterKind PrinterDestinationKind() {
 }
 
 bool PrinterWrite(const std::string &bytes) {
-    ++Port.writes;
-    if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil) return false;
-    if (Port.kind == PrinterKind::Pdf) return WritePdf(bytes);
-
+    if (FailedBySeam()) return false;
     std::size_t done = 0;
     if (Port.pendingDone > 0 && bytes == Port.pending) done = Port.pendingDone;
     Port.pending.clear();
     Port.pendingDone = 0;
-
-    if (Port.fd < 0) {
-        bool opened = Port.kind == PrinterKind::Pipe ? StartCommand() : OpenPath();
-        if (!opened) return false;
-        if (Port.kind == PrinterKind::Pipe) done = 0;
-    }
-    if (Port.isLp && !LpReady()) {
-        CloseFd();
-        if (done > 0) {
-            Port.pending = bytes;
-            Port.pendingDone = done;
-        }
-        return false;
-    }
-    if (WriteFd(bytes.data(), bytes.size(), done)) return true;
-    if (done > 0) {
+    if (WriteFrom(bytes, done)) return true;
+    if (done > 0 && done < bytes.size()) {
         Port.pending = bytes;
         Port.pendingDone = done;
     }
-    // Opened again on the next try: a printer switched on or a command
-    // started anew by then is used.
-    if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
-        Port.commandBroke = true;
-        CloseFd();
-        ReapChild(BrokenWaitMs);
-    } else if (Port.kind == PrinterKind::Path) {
-        CloseFd();
-    }
     return false;
+}
+
+bool PrinterWriteFrom(std::string_view bytes, std::size_t &done) {
+    if (FailedBySeam()) return false;
+    if (done >= bytes.size()) return true;
+    return WriteFrom(bytes, done);
+}
+
+bool PrinterTakesWholeSides() {
+    if (Port.kind != PrinterKind::Path) return true;
+    if (Port.fd >= 0) return !Port.isDevice;
+    struct stat st;
+    if (stat(Port.path.c_str(), &st) != 0) return Port.path.rfind("/dev/", 0) != 0;
+    return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
 }
 
 namespace {

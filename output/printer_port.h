@@ -9,8 +9,10 @@
 //              write of a print command and closed when the command ends.
 //   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
@@ -26,6 +28,15 @@ PrinterKind PrinterDestinationKind();
 // reached the destination. Writing the same bytes again after a failure sends
 // only what had not gone out yet, so a retried line is never printed twice.
 bool PrinterWrite(const std::string &bytes);
+// Writes bytes from done on, completing short writes; done tells how far
+// they went out, and a retry with the same done sends only the rest (a new
+// pipe command gets them all again). False when not all reached the
+// destination.
+bool PrinterWriteFrom(std::string_view bytes, std::size_t &done);
+// Whether a sheet side may go out in one write: a file, a pipe or the PDF.
+// A device takes it a line at a time, so that a printer that runs out of
+// paper stops within a line.
+bool PrinterTakesWholeSides();
 
 // A print command has returned: a pipe's input is closed and the command
 // awaited (false when it ended with a non-zero status or by a signal); a

@@ -62,24 +62,40 @@ class Faults : public PrintTest {
 // --- The printer --------------------------------------------------------
 
 TEST_F(Faults, PrinterFailingAtAnyWriteOfASideGivesTheSameStream) {
-    // A side of the default 53 lines with an underlined head: the set-up,
-    // 57 lines, the end of the side, 59 writes.
+    // A side of the default 53 lines with an underlined head. A device takes
+    // it in 59 writes (the set-up, 57 lines, the end of the side), a file in
+    // two (the set-up, the rest).
     Settings.UnderlineHead = 1;
     LoadPages(1);
     const std::string full = Reference(1, 1);
-    for (int nth = 1; nth <= 59; ++nth)
-        for (int times : {1, 4}) {
-            SCOPED_TRACE("write " + std::to_string(nth) + " fails " + std::to_string(times) + "x");
-            ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
-            Operator::Install();
-            PrinterFailWrites(nth, times);
-            EXPECT_TRUE(PrintRun(1, 1));
-            EXPECT_EQ(Printed(), full);
-            // Only the set-up asks the operator; a line is written again silently.
-            EXPECT_EQ(Operator::errors, std::vector<std::string>(nth == 1 ? times : 0, NotReady));
-            EXPECT_EQ(Operator::prompts.size(), 1u);
-            EXPECT_EQ(ShownWindowCount(), 0);
-        }
+    PtyPrinter device;
+    ASSERT_FALSE(device.path.empty());
+    for (bool onDevice : {false, true}) {
+        const std::string dest = onDevice ? device.path : OutPath();
+        const auto printed = [&] { return onDevice ? device.Take() : Printed(); };
+        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+        const long before = PrinterWriteCount();
+        EXPECT_TRUE(PrintRun(1, 1));
+        const long writes = PrinterWriteCount() - before;
+        EXPECT_EQ(printed(), full);
+        EXPECT_EQ(writes, onDevice ? 59 : 2);
+        for (int nth = 1; nth <= writes; ++nth)
+            for (int times : {1, 4}) {
+                SCOPED_TRACE(std::string(onDevice ? "device" : "file") + ": write " +
+                             std::to_string(nth) + " fails " + std::to_string(times) + "x");
+                ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+                Operator::Install();
+                PrinterFailWrites(nth, times);
+                EXPECT_TRUE(PrintRun(1, 1));
+                EXPECT_EQ(printed(), full);
+                // Only the set-up asks the operator; the rest is written again
+                // silently.
+                EXPECT_EQ(Operator::errors,
+                          std::vector<std::string>(nth == 1 ? times : 0, NotReady));
+                EXPECT_EQ(Operator::prompts.size(), 1u);
+                EXPECT_EQ(ShownWindowCount(), 0);
+            }
+    }
 }
 
 // A printer that takes part of a write and then stops: a file size limit
@@ -186,8 +202,12 @@ TEST_F(Faults, SlowPrinterThatTimesOutGetsTheWholeStream) {
     close(rd);
     SetPrinterTimeoutMs(30000);
     EXPECT_EQ(got, full);
-    EXPECT_GT(writes, 2 * 59) << "the printer never stopped the writer";
-    EXPECT_TRUE(Operator::errors.empty());
+    // Four pages are two sides of two writes each, when nothing stalls.
+    EXPECT_GT(writes, 2 * 2) << "the printer never stopped the writer";
+    // A side's set-up that finds the pipe still full counts as a printer
+    // not ready; the operator's Enter tries again.
+    for (const std::string &e : Operator::errors)
+        EXPECT_EQ(e, NotReady);
 }
 
 TEST_F(Faults, PipeCommandGoingAwayMidPrintIsReported) {

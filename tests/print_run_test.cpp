@@ -48,23 +48,29 @@ TEST_F(PrintRunTest, PromptNamesThePagesInGreenWindow) {
 TEST_F(PrintRunTest, EscStopsTheRunWhereverPressed) {
     const std::string full = Reference(1, 4);
     const std::size_t sideLen = full.size() / 2;
+    PtyPrinter device;
+    ASSERT_FALSE(device.path.empty());
     struct Case {
         const char *where;
+        bool onDevice;
         std::vector<std::vector<std::uint16_t>> answers;
         std::string printed;
     } cases[] = {
-        {"first prompt", {{Key::Esc}}, ""},
-        {"second prompt", {{Key::Enter}, {Key::Esc}}, full.substr(0, sideLen)},
-        {"during a side", {{Key::Enter, Key::Esc}}, Lines(full, 2)},
+        {"first prompt", false, {{Key::Esc}}, ""},
+        {"second prompt", false, {{Key::Enter}, {Key::Esc}}, full.substr(0, sideLen)},
+        // A file takes a side in one write after its set-up; a device a
+        // line at a time, and stops after the line.
+        {"during a side", false, {{Key::Enter, Key::Esc}}, full.substr(0, sideLen)},
+        {"during a side on a device", true, {{Key::Enter, Key::Esc}}, Lines(full, 2)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
-        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
         Operator::Install();
         for (const auto &a : c.answers)
             Operator::answers.push_back(a);
         EXPECT_FALSE(PrintRun(1, 4));
-        EXPECT_EQ(Printed(), c.printed);
+        EXPECT_EQ(c.onDevice ? device.Take() : Printed(), c.printed);
         EXPECT_EQ(ShownWindowCount(), 0);
     }
 }
@@ -100,16 +106,24 @@ TEST_F(PrintRunTest, EscAtThePrinterMessageEndsTheRun) {
 }
 
 TEST_F(PrintRunTest, FailedLineIsWrittenAgainSilently) {
-    // One side of a page: write 1 the set-up, 2..8 the seven lines, 9 the
-    // end-of-side codes.
+    // One side of a page. On a device: write 1 the set-up, 2..8 the seven
+    // lines, 9 the end-of-side codes; into a file: the set-up, then the rest
+    // of the side in write 2.
     const std::string full = Reference(1, 1);
-    for (int nth : {2, 5, 8, 9}) {
-        SCOPED_TRACE(nth);
-        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+    PtyPrinter device;
+    ASSERT_FALSE(device.path.empty());
+    struct Case {
+        bool onDevice;
+        int nth;
+    } cases[] = {{false, 2}, {true, 2}, {true, 5}, {true, 8}, {true, 9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.onDevice ? "device" : "file") + ", write " +
+                     std::to_string(c.nth));
+        ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
         Operator::Install();
-        PrinterFailWrites(nth, 3);
+        PrinterFailWrites(c.nth, 3);
         EXPECT_TRUE(PrintRun(1, 1));
-        EXPECT_EQ(Printed(), full);
+        EXPECT_EQ(c.onDevice ? device.Take() : Printed(), full);
         EXPECT_TRUE(Operator::errors.empty());
     }
 }
@@ -123,16 +137,32 @@ TEST_F(PrintRunTest, EscEndsTheSilentRetries) {
 
 TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
     const std::string full = Reference(1, 4);
+    const std::size_t sideLen = full.size() / 2;
+    PtyPrinter device;
+    ASSERT_FALSE(device.path.empty());
     SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-    for (int nth : {1, 4}) {
-        SCOPED_TRACE(nth);
-        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
-        PrinterFailWrites(nth, 1);
+    // What was written before the failing write stays written.
+    struct Case {
+        bool onDevice;
+        int nth;
+        std::string printed;
+    } cases[] = {
+        {false, 1, ""},
+        {false, 2, SetupCodes()},
+        {false, 3, full.substr(0, sideLen)},
+        {false, 4, full.substr(0, sideLen) + SetupCodes()},
+        {true, 1, ""},
+        {true, 4, Lines(full, 3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.onDevice ? "device" : "file") + ", write " +
+                     std::to_string(c.nth));
+        ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
+        PrinterFailWrites(c.nth, 1);
         EXPECT_FALSE(PrintRun(1, 4));
         EXPECT_TRUE(LastRunPrinterFailed());
         EXPECT_TRUE(Operator::errors.empty());
-        // What was written stays written.
-        EXPECT_EQ(Printed(), Lines(full, nth - 1));
+        EXPECT_EQ(c.onDevice ? device.Take() : Printed(), c.printed);
     }
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrintRun(1, 4));

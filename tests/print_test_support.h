@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/work_dir.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "document/document_state.h"
@@ -80,6 +84,53 @@ struct Operator {
         answers.clear();
         errorAnswers.clear();
         HeadlessOnEmpty(OnKeyWanted);
+    }
+};
+
+// A printer that is a character device: a pseudo-terminal in raw mode, so
+// every byte passes unchanged and the test reads them back at its master.
+// The port writes a device a line at a time.
+struct PtyPrinter {
+    int master = -1, slave = -1;
+    std::string path;
+
+    PtyPrinter() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        path = ptsname(master);
+        // Held open by the test, so the terminal outlives the port's opens.
+        slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+        termios t;
+        if (slave < 0 || tcgetattr(slave, &t) != 0) return;
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+    }
+    ~PtyPrinter() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+    }
+    // Everything the port wrote since the last call: the port is closed, a
+    // mark of the test's own follows its bytes, and the master is read up
+    // to the mark.
+    std::string Take() {
+        PrinterClose();
+        static const std::string mark("\xFF<end of the test's bytes>\xFF");
+        std::string got;
+        if (write(slave, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) return got;
+        while (got.size() < mark.size() ||
+               got.compare(got.size() - mark.size(), mark.size(), mark)) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) {
+                ADD_FAILURE() << "the pseudo-terminal gave no more bytes";
+                return got;
+            }
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return got;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        got.resize(got.size() - mark.size());
+        return got;
     }
 };
 

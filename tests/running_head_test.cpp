@@ -111,4 +111,33 @@ TEST_F(RunningHeadTest, OutputLineShiftsBodyLinesAndPadsToTheWidth) {
     EXPECT_EQ(OutputLine(2, 1), "   ") << "side 1 alike";
 }
 
+TEST_F(RunningHeadTest, AppendedLineIsCutAtOneShortStringAndTrimsOnlyTheText) {
+    // The printed right half: the slot's text with the margin, blanks and
+    // control bytes at its end gone, never padded; and any line at most
+    // 255 characters, the padding going first.
+    struct Case {
+        const char *what;
+        std::uint8_t width, margin;
+        std::string text;
+        bool trim;
+        std::string line;
+    } cases[] = {
+        {"trimmed", 100, 4, "ab \x1B\x00 ", true, Blanks(4) + "ab"},
+        {"only blanks: nothing, margin included", 100, 4, "  \t", true, ""},
+        {"control bytes inside stay", 100, 0, std::string("a\0b", 3), true, std::string("a\0b", 3)},
+        {"padding cut at 255", 255, 10, "x", false, Blanks(10) + "x" + Blanks(244)},
+        {"text never cut below 255", 20, 10, std::string(106, 'y'), false,
+         Blanks(10) + std::string(106, 'y')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings.LineWidth = c.width;
+        Settings.LeftMargin = c.margin;
+        PageSlot(1, 3).assign(c.text);
+        std::string out = "kept";
+        AppendOutputLine(out, 3, 1, c.trim);
+        EXPECT_EQ(out, "kept" + c.line);
+    }
+}
+
 } // namespace

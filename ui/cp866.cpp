@@ -98,6 +98,7 @@ char32_t Cp866ToUnicode(std::uint8_t b) {
 }
 
 int UnicodeToCp866(char32_t cp) {
+    if (cp < 0x80) return static_cast<int>(cp); // ASCII stands for itself
     const ReverseTable &t = Reverse();
     std::size_t lo = 0, hi = t.count;
     while (lo < hi) {

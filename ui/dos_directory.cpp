@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ui/drives.h"
@@ -19,6 +20,36 @@ constexpr const char *PageStoreName = "PAMFLEXP.$@$";
 std::map<std::string, std::map<std::string, std::string>> &GivenNames() {
     static std::map<std::string, std::map<std::string, std::string>> names;
     return names;
+}
+
+// A directory's entries as last read, with what tells whether it changed.
+struct Listing {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime, ctime;
+    timespec readAt; // the coarse clock's tick when it had been read
+    bool settled;    // read in a later tick than its last change
+    std::vector<DosDirEntry> entries;
+};
+
+std::map<std::string, Listing> &Listings() {
+    static std::map<std::string, Listing> listings;
+    return listings;
+}
+
+bool SameTime(const timespec &a, const timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A change stamps the directory with the kernel's coarse clock. A listing
+// read in a later tick than the directory's last change cannot have missed
+// one: any change after it bears a later time. One read in the same tick may
+// have, so it is not taken again. Times in whole seconds (a file system that
+// keeps no finer ones) need the next second but one.
+bool SettledBefore(const timespec &changed, const timespec &now) {
+    if (changed.tv_nsec == 0) return changed.tv_sec + 2 <= now.tv_sec;
+    return changed.tv_sec < now.tv_sec ||
+           (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
@@ -101,5 +132,44 @@ int ListDosDirectory(const std::string &hostDir, bool withAttributes,
         if (withAttributes) entry.attr = DosAttributesOf(hostDir, names[i]);
         entries.push_back(std::move(entry));
     }
+    return DosError::None;
+}
+
+int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry> *&entries) {
+    entries = nullptr;
+    struct stat st;
+    const bool known = stat(hostDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    auto &listings = Listings();
+    auto it = listings.find(hostDir);
+    // One read in the tick of a change is as good as a fresh one only until
+    // the tick in which it was done is over: a look a moment later could not
+    // tell the difference.
+    if (known && it != listings.end() && (it->second.settled || SameTime(it->second.readAt, now)) &&
+        it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+        SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim)) {
+        entries = &it->second.entries;
+        return DosError::None;
+    }
+    Listing l{};
+    const int rc = ListDosDirectory(hostDir, false, l.entries);
+    if (rc != DosError::None || !known) {
+        if (it != listings.end()) listings.erase(it);
+        if (rc != DosError::None) return rc;
+        static std::vector<DosDirEntry> unkept;
+        unkept = std::move(l.entries);
+        entries = &unkept;
+        return rc;
+    }
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    clock_gettime(CLOCK_REALTIME_COARSE, &l.readAt);
+    l.settled = SettledBefore(st.st_mtim, now) && SettledBefore(st.st_ctim, now);
+    Listing &kept = listings[hostDir];
+    kept = std::move(l);
+    entries = &kept.entries;
     return DosError::None;
 }

@@ -29,6 +29,11 @@ struct DosDirEntry {
 int ListDosDirectory(const std::string &hostDir, bool withAttributes,
                      std::vector<DosDirEntry> &entries);
 
+// The same entries (without attributes) as the names of paths are resolved:
+// a directory looked at before and not changed since is not read again.
+// The entries stay valid until the next call.
+int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry> *&entries);
+
 // The attributes of one entry: a dot name is hidden; the program's page
 // store in the working directory is hidden; a directory is a directory; a
 // file the user may not write is read-only; other plain files are archive

@@ -71,6 +71,24 @@ bool AbsoluteHostParts(const std::string &hostPath, Parts &out) {
 
 enum class Spelling { Host, Dos };
 
+// An upper-case 8.3 name is its own short name whatever else its directory
+// holds (no other name can take it, and only such characters have one
+// spelling on disk), so nothing needs to be listed for it.
+bool IsOwnShortName(const std::string &cp866) {
+    return IsValidShortName(cp866) && UpperCase(cp866) == cp866;
+}
+
+// The entry of dir that is named by its own short name, found by one look at
+// the name itself.
+bool OwnEntry(const std::string &dir, const std::string &cp866, std::string &hostName) {
+    if (!IsOwnShortName(cp866)) return false;
+    std::string host = Cp866ToUtf8(cp866);
+    struct stat st;
+    if (lstat(JoinHostPath(dir, host).c_str(), &st) != 0) return false;
+    hostName = std::move(host);
+    return true;
+}
+
 std::string StripTrailingDots(const std::string &s) {
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == '.')
@@ -120,13 +138,16 @@ std::string FreshShortName(const std::vector<DosDirEntry> &entries, const std::s
 // The short name of a host path part within dir; part becomes the name on
 // disk it stands for (unchanged when nothing there matches).
 std::string ShortNameIn(const std::string &dir, std::string &part) {
-    std::vector<DosDirEntry> entries;
-    if (ListDosDirectory(dir, false, entries) != DosError::None) return LoneShortName(part);
-    if (const DosDirEntry *e = MatchEntry(entries, part, Spelling::Host)) {
+    bool lossless;
+    const std::string own = HostNameToCp866(part, lossless);
+    if (lossless && IsOwnShortName(own)) return own;
+    const std::vector<DosDirEntry> *entries;
+    if (NamedDosDirectory(dir, entries) != DosError::None) return LoneShortName(part);
+    if (const DosDirEntry *e = MatchEntry(*entries, part, Spelling::Host)) {
         part = e->hostName;
         return e->dosName;
     }
-    return FreshShortName(entries, part);
+    return FreshShortName(*entries, part);
 }
 
 std::string DosFormUnder(char letter, const Parts &root, const Parts &parts) {
@@ -165,15 +186,16 @@ std::string LowerAscii(std::string s) {
 
 // The host entry of dir that a DOS path part (CP866) names.
 bool FindEntry(const std::string &dir, const std::string &part, std::string &hostName) {
-    std::vector<DosDirEntry> entries;
-    if (ListDosDirectory(dir, false, entries) == DosError::None) {
-        const DosDirEntry *e = MatchEntry(entries, part, Spelling::Dos);
+    const std::string bare = StripTrailingDots(part);
+    if (OwnEntry(dir, bare, hostName)) return true;
+    const std::vector<DosDirEntry> *entries;
+    if (NamedDosDirectory(dir, entries) == DosError::None) {
+        const DosDirEntry *e = MatchEntry(*entries, part, Spelling::Dos);
         if (e) hostName = e->hostName;
         return e != nullptr;
     }
     // A directory that may be passed through but not read: try the likely
     // spellings directly.
-    const std::string bare = StripTrailingDots(part);
     for (const std::string &candidate :
          {Cp866ToUtf8(part), Cp866ToUtf8(bare), LowerAscii(Cp866ToUtf8(bare))}) {
         struct stat st;
@@ -233,14 +255,21 @@ std::string DosFormOfDos(const std::string &dos) {
             continue;
         }
         if (onDisk && missing == 0) {
-            std::vector<DosDirEntry> entries;
-            if (ListDosDirectory(JoinParts(cur), false, entries) == DosError::None) {
-                if (const DosDirEntry *e = MatchEntry(entries, part, Spelling::Dos)) {
+            const std::string dir = JoinParts(cur);
+            std::string own;
+            if (OwnEntry(dir, StripTrailingDots(part), own)) {
+                out.push_back(StripTrailingDots(part));
+                cur.push_back(std::move(own));
+                continue;
+            }
+            const std::vector<DosDirEntry> *entries;
+            if (NamedDosDirectory(dir, entries) == DosError::None) {
+                if (const DosDirEntry *e = MatchEntry(*entries, part, Spelling::Dos)) {
                     cur.push_back(e->hostName);
                     out.push_back(e->dosName);
                     continue;
                 }
-                out.push_back(FreshShortName(entries, Cp866ToUtf8(part)));
+                out.push_back(FreshShortName(*entries, Cp866ToUtf8(part)));
                 ++missing;
                 continue;
             }

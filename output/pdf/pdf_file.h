@@ -26,6 +26,11 @@ void PdfObject(PdfFile &f, int number, std::string_view body);
 // deflated when compress is set.
 void PdfStream(PdfFile &f, int number, std::string_view entries, std::string_view data,
                bool compress);
+// A stream object whose data deflate has already packed.
+void PdfDeflatedStream(PdfFile &f, int number, std::string_view entries, std::string_view packed);
+// Deflates data into out as PdfStream does; false when zlib fails. Safe to
+// run on several pages at once, each with its own out.
+bool PdfDeflate(std::string_view data, std::string &out);
 // Hands the bytes made so far to fd.
 void PdfFileFlush(PdfFile &f);
 // Writes the cross-reference table and the trailer and hands everything to

@@ -135,21 +135,23 @@ bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size
     }
 }
 
-bool HandOver(PdfPrinter *p) {
-    for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += HandOverSize) {
-        const std::size_t n = std::min(HandOverSize, p->pending.size() - at);
-        if (!SendMessage(p->socket, StreamBytes, p->pending.data() + at, n)) p->failed = true;
-    }
-    p->pending.clear();
-    return !p->failed;
-}
-
 // Whether the renderer has given up (it says so, or it is gone).
 bool RendererBroke(PdfPrinter *p) {
     char b;
     const ssize_t n = recv(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
     return n == 0 || (n == 1 && b == Broken) ||
            (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The renderer's health is asked once per hand-over, not per write.
+bool HandOver(PdfPrinter *p) {
+    if (!p->failed && !p->pending.empty() && RendererBroke(p)) p->failed = true;
+    for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += HandOverSize) {
+        const std::size_t n = std::min(HandOverSize, p->pending.size() - at);
+        if (!SendMessage(p->socket, StreamBytes, p->pending.data() + at, n)) p->failed = true;
+    }
+    p->pending.clear();
+    return !p->failed;
 }
 
 } // namespace
@@ -189,10 +191,6 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
 
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) {
     if (!p || p->failed) return false;
-    if (RendererBroke(p)) {
-        p->failed = true;
-        return false;
-    }
     p->pending.append(reinterpret_cast<const char *>(data), size);
     if (size) p->midSheet = data[size - 1] != FormFeed;
     if (std::memchr(data, FormFeed, size) || p->pending.size() >= HandOverSize) return HandOver(p);

@@ -22,7 +22,8 @@ struct PdfPrinter;
 // started.
 PdfPrinter *PdfPrinterOpen(const std::string &path);
 // Takes bytes of the printer stream. False once the PDF cannot be written:
-// the printer is not ready, and stays so.
+// the printer is not ready, and stays so. The renderer's health is asked at
+// each hand-over (a form feed, or 64 KiB), so a failure shows there.
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size);
 // A print command has ended: a side it left unfinished (stopped with Esc)
 // comes out as the operator would take it from the printer, so that the next

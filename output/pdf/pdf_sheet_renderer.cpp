@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <system_error>
 
 #include "output/pdf/font_files.h"
 #include "ui/cp866.h"
@@ -164,12 +166,74 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
     return type0;
 }
 
+// Pages are deflated a batch at a time on a few threads, while the next
+// batch is drawn; they go into the file in their order all the same.
+constexpr std::size_t BatchPages = 16;
+
+unsigned PackerCount() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n < 2 ? 1 : std::min(n, 4u);
+}
+
+void PackPages(std::vector<PdfPendingPage> &pages, unsigned first, unsigned step) {
+    for (std::size_t i = first; i < pages.size(); i += step)
+        pages[i].packedOk = PdfDeflate(pages[i].content, pages[i].packed);
+}
+
+// Waits for the batch being deflated and writes its pages.
+void WritePacked(PdfSheetRenderer &r) {
+    for (std::thread &t : r.packers)
+        t.join();
+    r.packers.clear();
+    if (r.packing.empty()) return;
+    for (PdfPendingPage &pg : r.packing) {
+        if (pg.packedOk)
+            PdfDeflatedStream(r.file, pg.contents, "", pg.packed);
+        else
+            PdfStream(r.file, pg.contents, "", pg.content, false);
+        std::string p =
+            "<< /Type /Page /Parent " + std::to_string(r.pageTree) + " 0 R /MediaBox [0 0 ";
+        PdfAppendReal(p, PdfPageWidth);
+        p += ' ';
+        PdfAppendReal(p, PdfPageHeight);
+        p += "] /Resources " + std::to_string(r.resources) + " 0 R /Contents " +
+             std::to_string(pg.contents) + " 0 R >>";
+        PdfObject(r.file, pg.page, p);
+        r.pageObjects.push_back(pg.page);
+    }
+    r.packing.clear();
+    PdfFileFlush(r.file); // a full disk is known at the batch it could not take
+    if (r.file.failed) r.failed = true;
+}
+
+// The drawn batch goes to be deflated, once the one before it is written.
+void StartPacking(PdfSheetRenderer &r) {
+    WritePacked(r);
+    std::swap(r.drawn, r.packing);
+    const unsigned n = PackerCount();
+    if (n > 1) {
+        unsigned started = 0;
+        try {
+            for (; started < n; ++started)
+                r.packers.emplace_back(PackPages, std::ref(r.packing), started, n);
+        } catch (const std::system_error &) {
+            // No more threads to be had: their share is deflated here.
+            for (unsigned t = started; t < n; ++t)
+                PackPages(r.packing, t, n);
+        }
+        return;
+    }
+    PackPages(r.packing, 0, 1);
+}
+
 } // namespace
 
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd) {
     r.failed = false;
     r.pages = 0;
     r.pageObjects.clear();
+    r.drawn.clear();
+    r.packing.clear();
     for (PdfFace &f : r.faces)
         f.tried = f.loaded = false;
     PdfFileBegin(r.file, fd);
@@ -193,8 +257,9 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         top < bottom ? (PdfPageHeight - (bottom - top) * PointsPerUnitY) / 2 - top * PointsPerUnitY
                      : 0;
 
-    std::string &c = r.content;
-    c.clear();
+    r.drawn.emplace_back();
+    PdfPendingPage &pg = r.drawn.back();
+    std::string &c = pg.content;
     c += "BT\n";
     int face = -1;
     double scale = -1;
@@ -250,23 +315,17 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     }
     if (underlines) c += "f\n";
 
-    const int contents = PdfReserve(r.file), page = PdfReserve(r.file);
-    PdfStream(r.file, contents, "", c, true);
-    std::string p = "<< /Type /Page /Parent " + std::to_string(r.pageTree) + " 0 R /MediaBox [0 0 ";
-    PdfAppendReal(p, PdfPageWidth);
-    p += ' ';
-    PdfAppendReal(p, PdfPageHeight);
-    p += "] /Resources " + std::to_string(r.resources) + " 0 R /Contents " +
-         std::to_string(contents) + " 0 R >>";
-    PdfObject(r.file, page, p);
-    r.pageObjects.push_back(page);
+    pg.contents = PdfReserve(r.file);
+    pg.page = PdfReserve(r.file);
+    pg.packedOk = false;
     ++r.pages;
-    PdfFileFlush(r.file); // a full disk is known at the page it could not take
-    if (r.file.failed) r.failed = true;
+    if (r.drawn.size() >= BatchPages) StartPacking(r);
     return !r.failed;
 }
 
 bool PdfRendererClose(PdfSheetRenderer &r) {
+    StartPacking(r);
+    WritePacked(r);
     if (r.failed) return false;
     PdfFile &file = r.file;
     std::string fonts;

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/escp/escp_interpreter.h"
@@ -28,6 +29,14 @@ struct PdfFace {
     bool anyUsed;
 };
 
+// A page drawn but not yet in the file: its content is deflated on a
+// thread of its own while the next pages are drawn.
+struct PdfPendingPage {
+    int contents, page; // object numbers
+    std::string content, packed;
+    bool packedOk;
+};
+
 struct PdfSheetRenderer {
     PdfFile file;
     bool failed;
@@ -35,7 +44,9 @@ struct PdfSheetRenderer {
     PdfFace faces[4]; // EscpBold | EscpItalic
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
-    std::string content; // work space of one page
+    std::vector<PdfPendingPage> drawn;   // the batch being drawn
+    std::vector<PdfPendingPage> packing; // the batch before it, being deflated
+    std::vector<std::thread> packers;
 };
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no
