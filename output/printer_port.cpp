@@ -1,5 +1,9 @@
 #include "output/printer_port.h"
 
+#include "document/page_store.h"
+#include "output/printer_guard.h"
+#include "settings/settings.h"
+
 #include <algorithm>
 
 #include <cerrno>
@@ -49,6 +53,7 @@ struct PortState {
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
+    std::string text; // the text being printed: never a destination
 };
 
 PortState Port;
@@ -83,19 +88,42 @@ void CloseFd() {
     Port.nonBlocking = false;
 }
 
+// Whether an open destination is a file the print must not overwrite.
+bool Forbidden(int fd) {
+    struct stat st, own;
+    if (fstat(fd, &st) != 0) return true;
+    for (const std::string &p : {Port.text, SettingsFileName, std::string(PageStoreFileName)})
+        if (!p.empty() && stat(p.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+            own.st_ino == st.st_ino)
+            return true;
+    return false;
+}
+
 // Opens the path. The open itself never waits (a FIFO without a reader, a
-// printer that is off line): it fails now and is tried again next time.
+// printer that is off line): it fails now and is tried again next time. A
+// file is emptied only at the first write of the run, and only once it is
+// known not to be one that must be kept.
 bool OpenPath() {
+    if (NamesProgramFile(Port.path)) return false;
     int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     // A printer that is not plugged in has no device node; a file made in
     // its place would swallow the prints.
     if (Port.path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
-    flags |= Port.truncatedOnce ? O_APPEND : O_TRUNC;
+    if (Port.truncatedOnce) flags |= O_APPEND;
     int fd = open(Port.path.c_str(), flags, 0666);
     if (fd < 0) return false;
+    if (Forbidden(fd)) {
+        close(fd);
+        return false;
+    }
+    struct stat st;
+    if (!Port.truncatedOnce && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
     Port.truncatedOnce = true;
     Port.fd = fd;
-    struct stat st;
     bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
         int status = 0;
@@ -270,7 +298,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
         return Port.pdf != nullptr;
     }
     Port.kind = PrinterKind::Path;
-    return OpenPath();
+    return true; // opened, and a file emptied, by the first write of a print
 }
 
 PrinterKind PrinterDestinationKind() {
@@ -384,6 +412,10 @@ bool PrinterClose() {
     }
 #endif
     return ok;
+}
+
+void SetPrinterGuardedText(const std::string &hostPath) {
+    Port.text = hostPath;
 }
 
 void SetPrinterCommandErrorsShown(bool shown) {

@@ -2,9 +2,11 @@
 // included), every write reporting whether it reached its destination.
 //
 // Destinations (--printer=DEST, default /dev/lp0):
-//   PATH       a device or a file, opened at start-up (a file is created or
-//              truncated then); while it cannot be opened or written the
-//              writes fail, and every later write opens it again.
+//   PATH       a device or a file, opened by the first write of a print (a
+//              file is created or emptied then, never earlier); while it
+//              cannot be opened or written the writes fail, and every later
+//              write opens it again. The text being printed, the settings
+//              file and the page store are never opened as one.
 //   |COMMAND   COMMAND's standard input, run by /bin/sh; started by the first
 //              write of a print command and closed when the command ends.
 //   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
@@ -16,11 +18,14 @@ constexpr const char *DefaultPrinter = "/dev/lp0";
 
 enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
 
-// Chooses the destination and, for a path or a PDF, opens it now. Gives
-// false when it could not be opened; the program goes on, and the writes
-// fail until it can be. Also ignores SIGPIPE for the rest of the run.
+// Chooses the destination and, for a PDF, opens it now. Gives false when it
+// could not be opened; the program goes on, and the writes fail until it can
+// be. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
+// The host path of the text being printed: a destination that is that file
+// makes the writes fail instead of overwriting it.
+void SetPrinterGuardedText(const std::string &hostPath);
 
 // Writes all of bytes, completing short writes. False when not all of them
 // reached the destination. Writing the same bytes again after a failure sends

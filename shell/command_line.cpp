@@ -1,28 +1,21 @@
 #include "shell/command_line.h"
 
-#include <sys/stat.h>
-
-#include "settings/settings.h"
+#include "output/printer_guard.h"
 #include "ui/dos_names.h"
 
 const char *const ProgramVersion = "1.1";
 
 namespace {
 
-bool SameFile(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// A printer file is truncated when it is opened: one that is the text or the
-// saved modes would destroy them. The text is found as the loader finds it.
+// A printer file is emptied when a print first writes to it: one that is the
+// text or one of the program's own files would be destroyed. The text is
+// found as the loader finds it.
 bool PrinterIsAnInput(const CommandLine &cl) {
     if (cl.printer.empty() || cl.printer[0] == '|') return false;
-    if (SameFile(cl.printer, SettingsFileName)) return true;
+    if (NamesProgramFile(cl.printer)) return true;
     if (!cl.hasFile) return false;
     const std::string host = HostPathOf(ShortPathName(cl.file));
-    return SameFile(cl.printer, host.empty() ? cl.file : host);
+    return SameExistingFile(cl.printer, host.empty() ? cl.file : host);
 }
 
 } // namespace
@@ -49,7 +42,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
         }
     }
     if (cl.error.empty() && PrinterIsAnInput(cl))
-        cl.error = "--printer= указывает на файл текста или режимов: " + cl.printer;
+        cl.error = "--printer= указывает на файл текста или на файл самой программы: " + cl.printer;
     return cl;
 }
 

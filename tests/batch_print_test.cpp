@@ -170,9 +170,12 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=all --printer=nodir/out.prn text.txt", 3, "Принтер не готов к печати"},
         // The printer file would be truncated: never the text or the modes.
         {"--print=all --printer=text.txt text.txt", 2,
-         "--printer= указывает на файл текста или режимов: text.txt"},
+         "--printer= указывает на файл текста или на файл самой программы: text.txt"},
         {"--print=all --printer=./text.txt TEXT.TXT", 2, "указывает на файл текста"},
-        {"--print=all --printer=PFBK.SET text.txt", 2, "указывает на файл текста или режимов"},
+        {"--print=all --printer=PFBK.SET text.txt", 2, "указывает на файл текста"},
+        {"--print=all --printer=pfbk.set text.txt", 2, "указывает на файл текста"},
+        {"--print=all '--printer=PAMFLEXP.$@$' text.txt", 2, "указывает на файл текста"},
+        {"--print=all '--printer=./Pamflexp.$@$' text.txt", 2, "указывает на файл текста"},
     };
     const std::string text = Slurp(run_ / "text.txt"), modes = Slurp(run_ / "PFBK.SET");
     for (const Case &c : cases) {
@@ -188,6 +191,17 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
     EXPECT_EQ(Slurp(run_ / "keep.prn"), "earlier print"); // never opened before printing
     EXPECT_EQ(Slurp(run_ / "text.txt"), text);
     EXPECT_EQ(Slurp(run_ / "PFBK.SET"), modes);
+
+    // Modes not saved yet: the print stream must not become the settings
+    // file, by its name or through a link to it.
+    std::filesystem::remove(run_ / "PFBK.SET");
+    std::filesystem::create_symlink("PFBK.SET", run_ / "modes.prn");
+    for (const char *dest : {"PFBK.SET", "modes.prn"}) {
+        SCOPED_TRACE(dest);
+        RunResult r = Run(std::string("--print=all --printer=") + dest + " text.txt");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(run_ / "PFBK.SET"));
+    }
 }
 
 TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {

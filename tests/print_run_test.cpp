@@ -59,6 +59,7 @@ TEST_F(PrintRunTest, EscStopsTheRunWhereverPressed) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
         for (const auto &a : c.answers)
@@ -105,6 +106,7 @@ TEST_F(PrintRunTest, FailedLineIsWrittenAgainSilently) {
     const std::string full = Reference(1, 1);
     for (int nth : {2, 5, 8, 9}) {
         SCOPED_TRACE(nth);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
         PrinterFailWrites(nth, 3);
@@ -126,6 +128,7 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
     SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
     for (int nth : {1, 4}) {
         SCOPED_TRACE(nth);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         PrinterFailWrites(nth, 1);
         EXPECT_FALSE(PrintRun(1, 4));
@@ -134,6 +137,7 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
         // What was written stays written.
         EXPECT_EQ(Printed(), Lines(full, nth - 1));
     }
+    std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrintRun(1, 4));
     EXPECT_FALSE(LastRunPrinterFailed());

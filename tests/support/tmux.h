@@ -10,6 +10,9 @@ struct TmuxSession {
     std::string socket;  // tmux -L name, unique per session
     std::string workDir; // scratch directory, removed by TmuxKill
     bool running = false;
+    // Shell text run in the working directory just before the program, on
+    // its line (files to make, "ulimit -f 1;", "TERM=dumb ").
+    std::string shellBefore;
 
     TmuxSession() = default;
     TmuxSession(const TmuxSession &) = delete;
