@@ -19,6 +19,7 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
+#include "ui/ending_signals.h"
 #include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
@@ -121,15 +122,18 @@ void OnSignal(int sig) {
         SignalTerminate(128 + sig);
 }
 
+void InstallSignal(int sig) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
 void InstallSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(sig, &sa, nullptr);
-    }
+    InstallSignal(SIGINT);
+    ForEachEndingSignal(InstallSignal);
 }
 
 bool ParseNumber(const std::string &s, std::uint16_t &out) {

@@ -1,6 +1,7 @@
 // Printing without an operator: the program run with --print= gives the
 // bytes of the interactive commands, and tells its failures apart by the
 // exit status.
+#include <csignal>
 #include <sys/wait.h>
 
 #include "output/print_commands.h"
@@ -211,6 +212,41 @@ TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Неверный файл данных"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(run_ / "out.prn"));
+}
+
+// Standard error into a pipe nobody reads: the messages are lost, but the
+// program still ends on its own terms, with its status and no page store.
+TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
+    WriteText();
+    struct Case {
+        const char *args;
+        int status;
+    } cases[] = {
+        {"--print=all --printer=out.prn missing.txt", 1},
+        {"--print=x text.txt", 2},
+        {"--print=all --printer=/dev/full text.txt", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = "cd '" + run_.string() + "' && exec '" PFBK_BINARY "' " + c.args;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL); // as a shell would start it
+            dup2(fds[1], 2);
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    }
 }
 
 } // namespace

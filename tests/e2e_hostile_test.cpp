@@ -27,9 +27,30 @@ class Hostile : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        char tmpl[] = "/tmp/pfbk-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        texts = tmpl;
+        // 300 pages: more than the page store keeps in memory.
+        std::ofstream big(texts + "/big.txt", std::ios::binary);
+        for (int i = 1; i <= 300 * 53; ++i)
+            big << "Line " << i << " of a long text\r\n";
     }
-    void TearDown() override { TmuxKill(s); }
+    void TearDown() override {
+        TmuxKill(s);
+        std::error_code ec;
+        std::filesystem::remove_all(texts, ec);
+    }
     std::string File(const char *name) const { return s.workDir + "/" + name; }
+
+    // Ended with code and the line, the terminal as before, no page store.
+    void ExpectCleanEnd(int code, const char *line) {
+        EXPECT_EQ(TmuxExitCode(s), code) << TmuxCapture(s);
+        EXPECT_TRUE(TmuxWaitFor(s, line)) << TmuxCapture(s);
+        EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+        EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
+        EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
+    }
+    std::string texts;
     TmuxSession s;
 };
 
@@ -41,6 +62,36 @@ TEST_F(Hostile, PrinterFileIsLeftAloneUntilSomethingIsPrinted) {
     TmuxSendKeys(s, {"Escape"});
     EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
     EXPECT_EQ(Slurp(File("BOOK.TXT")), "the text\r\n");
+}
+
+// A file-size limit makes the page store's writes fail with their message
+// instead of killing the program.
+TEST_F(Hostile, FileSizeLimitIsAFailedWrite) {
+    s.shellBefore = "ulimit -f 20; ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "'" + texts + "/big.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Ошибка записи во временный файл")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "ОШИБКА")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    ExpectCleanEnd(0, "Thank you for using this program!");
+}
+
+// Every signal whose default would end the process quietly ends it through
+// the exit handler; the two that only report a failed write are ignored.
+TEST_F(Hostile, SignalsEndThroughTheExitHandlerOrAreIgnored) {
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGRTMIN + 3}) {
+        SCOPED_TRACE(sig);
+        ASSERT_TRUE(TmuxStartAtMenu(s));
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+        ExpectCleanEnd(128 + sig, InternalError);
+        TmuxKill(s);
+    }
+    ASSERT_TRUE(TmuxStartAtMenu(s));
+    for (int sig : {SIGPIPE, SIGXFSZ})
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+    EXPECT_EQ(TmuxExitCode(s, 500), -1) << TmuxCapture(s); // still running
+    TmuxSendKeys(s, {"Escape"});
+    ExpectCleanEnd(0, "Thank you for using this program!");
 }
 
 } // namespace
