@@ -163,7 +163,7 @@ bool ReapChild(int limitMs) {
         if (r == Port.child || (r < 0 && errno != EINTR)) break;
         if (r == 0) {
             if (waited >= limitMs) {
-                kill(Port.child, SIGTERM);
+                kill(-Port.child, SIGTERM); // the command's whole group, not only its shell
                 while (waitpid(Port.child, &status, 0) < 0 && errno == EINTR) {
                 }
                 Port.child = -1;
@@ -201,7 +201,11 @@ bool StartCommand() {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own, so that whatever the shell starts can be ended
+    // with it.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
     char sh[] = "sh", dashC[] = "-c";
     std::string cmd = Port.command;
     char *argv[] = {sh, dashC, cmd.data(), nullptr};
@@ -395,6 +399,27 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     Port.pending.clear();
     Port.pendingDone = 0;
     return ReapChild(limitMs - waited) && !broke;
+}
+
+void PrinterStopCommand() {
+    if (Port.kind != PrinterKind::Pipe || Port.child < 0) return;
+    CloseFd();
+    kill(-Port.child, SIGTERM);
+    int status = 0;
+    for (int waited = 0; waitpid(Port.child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= 300) {
+            kill(-Port.child, SIGKILL);
+            waitpid(Port.child, &status, 0);
+            break;
+        }
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    // Whatever the shell left in the group goes with it.
+    kill(-Port.child, SIGKILL);
+    Port.child = -1;
+    Port.pending.clear();
+    Port.pendingDone = 0;
 }
 
 bool PrinterClose() {

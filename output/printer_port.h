@@ -7,8 +7,9 @@
 //              cannot be opened or written the writes fail, and every later
 //              write opens it again. The text being printed, the settings
 //              file and the page store are never opened as one.
-//   |COMMAND   COMMAND's standard input, run by /bin/sh; started by the first
-//              write of a print command and closed when the command ends.
+//   |COMMAND   COMMAND's standard input, run by /bin/sh in a process group
+//              of its own; started by the first write of a print command
+//              and closed when the command ends.
 //   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
 #pragma once
 #include <cstdint>
@@ -40,6 +41,11 @@ bool PrinterWrite(const std::string &bytes);
 bool PrinterEndCommand(bool stoppedByOperator = false);
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();
+
+// The program is ending before its time (a signal, a break): a running
+// command and everything in its process group are ended at once, without
+// waiting for them to take what is left in the pipe.
+void PrinterStopCommand();
 
 // At exit: ends a running command, closes the device or file, completes a
 // PDF. False when something could not be finished.

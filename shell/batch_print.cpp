@@ -103,6 +103,7 @@ void Cleanup() {
 
 void BatchExitProc() {
     ExitProc = PreviousExitProc;
+    if (ExitCode != 0) PrinterStopCommand();
     Cleanup();
 }
 

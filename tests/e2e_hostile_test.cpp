@@ -3,6 +3,7 @@
 // draw on. Each time it ends through its exit handler or refuses cleanly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,42 @@ TEST_F(Hostile, SignalsEndThroughTheExitHandlerOrAreIgnored) {
     EXPECT_EQ(TmuxExitCode(s, 500), -1) << TmuxCapture(s); // still running
     TmuxSendKeys(s, {"Escape"});
     ExpectCleanEnd(0, "Thank you for using this program!");
+}
+
+// A command that stops reading holds the print; a termination request ends
+// the program within a second all the same, and the command's whole group
+// with it, not only the shell that started it.
+TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string marker = "7" + std::to_string(sig) + "31";
+        ASSERT_TRUE(
+            TmuxStartAtMenu(s, "'--printer=|sleep " + marker + "' '" + texts + "/big.txt'"));
+        ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+        TmuxType(s, "т");
+        TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+        // Enter at every side until the pipe is full and the print stalls.
+        int sides = 0;
+        for (int k = 1; k < 40; ++k) {
+            const std::string label =
+                "Печатаются страницы " + std::to_string(k) + " и " + std::to_string(301 - k);
+            if (!TmuxWaitFor(s, label, 2000) || !TmuxWaitFor(s, "Enter - печать", 500)) break;
+            TmuxSendKeys(s, {"Enter"});
+            ++sides;
+        }
+        ASSERT_GT(sides, 2);
+        ASSERT_LT(sides, 40) << "the print never stalled";
+        const std::string pattern = "sleep " + marker;
+        const std::string running = "pgrep -f '^" + pattern + "$' >/dev/null";
+        ASSERT_EQ(std::system(running.c_str()), 0);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+        EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        ExpectCleanEnd(128 + sig, InternalError);
+        EXPECT_NE(std::system(running.c_str()), 0) << "the command outlived the program";
+        TmuxKill(s);
+    }
 }
 
 } // namespace
