@@ -24,6 +24,7 @@
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
+#include "ui/shown_argument.h"
 #include "ui/strings.h"
 #include "ui/window.h"
 
@@ -206,7 +207,7 @@ int RunBatchPrint(const CommandLine &cl) {
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        cl.print);
+                        ShownArgument(cl.print));
         return BatchBadCommandLine;
     }
     if (!cl.hasFile) {

@@ -214,6 +214,17 @@ TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
     EXPECT_FALSE(std::filesystem::exists(run_ / "out.prn"));
 }
 
+TEST_F(BatchPrintTest, OptionsAfterTheFileCountAndArgumentsAreShownEscaped) {
+    WriteText();
+    RunResult r = Run("text.txt --print=3 --printer=after.prn");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Slurp(run_ / "after.prn").empty());
+    r = Run("\"--print=$(printf '\\033]0;x\\007')\" text.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("неверное задание печати: \\x1B]0;x\\x07"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
 // Standard error into a pipe nobody reads: the messages are lost, but the
 // program still ends on its own terms, with its status and no page store.
 TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
