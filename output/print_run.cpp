@@ -94,7 +94,25 @@ bool SendLines() {
 // time-out.
 bool SendSide() {
     SetPrinterWaitAbandon(KeyReady);
-    bool sent = SendLines();
+    bool sent = false;
+    while (SendLines()) {
+        // A command that failed to start, or died, has the side in its pipe:
+        // it is reported now and sent again, not counted as printed.
+        SideFate fate = PrinterSideFate();
+        bool stopped = false;
+        while (fate == SideFate::Interrupted && !(stopped = EscPressed()))
+            fate = PrinterSideFate();
+        if (stopped) break;
+        if (fate == SideFate::Taken) {
+            sent = true;
+            break;
+        }
+        if (Policy == PrinterFailurePolicy::StopRun) {
+            PrinterFailed = true;
+            break;
+        }
+        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc) break;
+    }
     SetPrinterWaitAbandon(nullptr);
     return sent;
 }

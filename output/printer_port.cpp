@@ -358,6 +358,32 @@ int UnreadInPipe() {
 }
 } // namespace
 
+SideFate PrinterSideFate() {
+    if (Port.kind != PrinterKind::Pipe || Port.child < 0) return SideFate::Taken;
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        if (waitpid(Port.child, &status, WNOHANG) == Port.child) {
+            // Gone: the side counts only if it took every byte and ended well.
+            const bool ok = UnreadInPipe() == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            CloseFd();
+            Port.child = -1;
+            Port.pending.clear();
+            Port.pendingDone = 0;
+            return ok ? SideFate::Taken : SideFate::Lost;
+        }
+        if (UnreadInPipe() == 0) return SideFate::Taken;
+        if (waited >= Port.timeoutMs) {
+            // A command that takes nothing for this long is not a printer
+            // that is ready; the side is sent again to a new one.
+            PrinterStopCommand();
+            return SideFate::Lost;
+        }
+        if (Port.abandonWait && Port.abandonWait()) return SideFate::Interrupted;
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
 bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
 }

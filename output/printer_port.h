@@ -39,6 +39,14 @@ bool PrinterWrite(const std::string &bytes);
 // A command the operator stopped with Esc gets a second, not half a minute,
 // to take what is still in the pipe.
 bool PrinterEndCommand(bool stoppedByOperator = false);
+// A sheet side has been written: for a pipe, waits until its command has
+// taken every byte of it (Taken), or has died or exited with an error with
+// bytes left (Lost: what it swallowed went nowhere, and the next write starts
+// a new command), or gives no sign of taking them within the time-out (Lost,
+// the command ended). Interrupted: the wait-abandon check said so first.
+// Taken at once for every other destination.
+enum class SideFate : std::uint8_t { Taken, Lost, Interrupted };
+SideFate PrinterSideFate();
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();
 

@@ -116,7 +116,7 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
             TmuxSendKeys(s, {"Enter"});
             ++sides;
         }
-        ASSERT_GT(sides, 2);
+        ASSERT_GE(sides, 1);
         ASSERT_LT(sides, 40) << "the print never stalled";
         const std::string pattern = "sleep " + marker;
         const std::string running = "pgrep -f '^" + pattern + "$' >/dev/null";
