@@ -131,4 +131,21 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
     }
 }
 
+// A terminal that cannot place the cursor is refused at once, like one that
+// is not known at all, and the shell keeps its modes.
+TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
+    for (const char *term : {"dumb", "pfbk-no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        s.shellBefore = std::string("TERM=") + term + " ";
+        ASSERT_TRUE(TmuxStart(s));
+        EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
+        EXPECT_TRUE(TmuxWaitFor(s, std::string("терминал \"") + term +
+                                       "\" не знаком или не умеет ставить курсор"))
+            << TmuxCapture(s);
+        EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+        EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
+        TmuxKill(s);
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "ui/cp866.h"
 #include "ui/screen.h"
+#include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
 
 #include <curses.h>
@@ -149,12 +150,24 @@ bool PresenterStart(std::string &failure) {
         failure = "тип терминала не задан (переменная TERM пуста)";
         return false;
     }
+    const std::string unusable =
+        "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) {
-        failure = std::string("терминал \"") + term + "\" не знаком или не умеет ставить курсор";
+        failure = unusable;
         return false;
     }
     set_term(terminalScreen);
+    // A terminal without cursor addressing (dumb, for one) would show a
+    // blank screen that still acts on keys.
+    const char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
+        endwin();
+        delscreen(terminalScreen);
+        terminalScreen = nullptr;
+        failure = unusable;
+        return false;
+    }
     raw();
     noecho();
     nonl();
