@@ -74,11 +74,19 @@ void StandIn() {
     if (ScreenEnded()) {
         // A fatal stop wrote its message to the console and waits for a key.
         std::string out = HeadlessConsoleOutput();
-        std::size_t at = out.find(". Нажмите любую клавишу для выхода в DOS."_cp);
-        if (at != std::string::npos) out.erase(at);
-        std::size_t lead = out.find_first_not_of("\r\n ");
-        Report(
-            Cp866ToUtf8(lead == std::string::npos ? std::string() : TrimRight(out.substr(lead))));
+        const std::string prompt = ". Нажмите любую клавишу для выхода в DOS."_cp;
+        std::size_t at = out.find(prompt);
+        std::string detail; // the line under the message: file and reason
+        if (at != std::string::npos) {
+            detail = out.substr(at + prompt.size());
+            out.erase(at);
+        }
+        for (std::string *part : {&out, &detail}) {
+            std::size_t lead = part->find_first_not_of("\r\n ");
+            *part = lead == std::string::npos ? std::string() : TrimRight(part->substr(lead));
+        }
+        Report(Cp866ToUtf8(out));
+        if (!detail.empty()) Report(Cp866ToUtf8(detail));
         HeadlessPushKey(Key::Enter);
         return;
     }

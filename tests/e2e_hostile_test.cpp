@@ -3,8 +3,10 @@
 // draw on. Each time it ends through its exit handler or refuses cleanly.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -146,6 +148,27 @@ TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
         TmuxKill(s);
     }
+}
+
+// A fatal stop says which file and why, on the line under its message.
+TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
+    // A left-over page store that is a directory with a file in it cannot
+    // be removed.
+    s.shellBefore = "mkdir -p 'PAMFLEXP.$@$/x'; ";
+    ASSERT_TRUE(TmuxStart(s));
+    ASSERT_TRUE(
+        TmuxWaitFor(s, "Не могу создать временный файл. Нажмите любую клавишу для выхода в DOS."))
+        << TmuxCapture(s);
+    const std::string line = s.workDir + "/PAMFLEXP.$@$: " + std::strerror(EISDIR);
+    ASSERT_TRUE(TmuxWaitFor(s, line)) << TmuxCapture(s);
+    const auto rows = TmuxRows(s);
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        if (rows[r].find("Не могу создать временный файл") != std::string::npos) {
+            EXPECT_EQ(rows[r + 1].rfind(line, 0), 0u) << TmuxCapture(s);
+        }
+    }
+    TmuxSendKeys(s, {"Enter"});
+    EXPECT_EQ(TmuxExitCode(s), 1);
 }
 
 } // namespace
