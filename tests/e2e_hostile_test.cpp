@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/tmux.h"
 
@@ -169,6 +170,39 @@ TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
     }
     TmuxSendKeys(s, {"Enter"});
     EXPECT_EQ(TmuxExitCode(s), 1);
+}
+
+// The cursor shape goes out with the screen, in order: it reaches the
+// terminal while the program runs, and a held key never splits it into
+// stray characters on the dialog or on the shell's screen afterwards.
+TEST_F(Hostile, CursorShapeKeepsStepWithTheScreen) {
+    ASSERT_TRUE(TmuxStartAtMenu(s));
+    const std::string raw = File("output.raw");
+    TmuxRecordOutput(s, raw);
+    TmuxType(s, "р");
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Строк на странице")) << TmuxCapture(s);
+    auto shapeSent = [&] {
+        const std::string bytes = Slurp(raw);
+        return bytes.find("\x1b[3 q") != std::string::npos ||
+               bytes.find("\x1b[1 q") != std::string::npos;
+    };
+    for (int i = 0; i < 20 && !shapeSent(); ++i)
+        usleep(100 * 1000);
+    EXPECT_TRUE(shapeSent()) << "the cursor shape did not reach the terminal";
+    TmuxHoldKey(s, "Tab", 3000);
+    TmuxSendKeys(s, {"Tab"});
+    usleep(1000 * 1000); // the storm worked off
+    const std::string pane = TmuxCapture(s);
+    EXPECT_EQ(pane.find('q'), std::string::npos) << pane;
+    TmuxSendKeys(s, {"Escape", "Escape"});
+    EXPECT_EQ(TmuxExitCode(s, 10000), 0) << TmuxCapture(s);
+    ASSERT_TRUE(TmuxWaitFor(s, "Thank you for using this program!")) << TmuxCapture(s);
+    for (const std::string &row : TmuxRows(s)) {
+        if (row.find("Thank you") != std::string::npos) {
+            EXPECT_EQ(row.rfind("Thank you for using this program!", 0), 0u) << TmuxCapture(s);
+        }
+    }
 }
 
 } // namespace

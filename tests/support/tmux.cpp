@@ -111,6 +111,14 @@ void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys) {
     }
 }
 
+void TmuxHoldKey(const TmuxSession &s, const std::string &key, int count) {
+    Run(Tmux(s) + "send-keys -t pfbk -N " + std::to_string(count) + " " + Quote(key));
+}
+
+void TmuxRecordOutput(const TmuxSession &s, const std::string &path) {
+    Run(Tmux(s) + "pipe-pane -o -t pfbk " + Quote("cat >> " + Quote(path)));
+}
+
 void TmuxType(const TmuxSession &s, const std::string &utf8) {
     Run(Tmux(s) + "send-keys -t pfbk -l " + Quote(utf8));
 }
