@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "support/tmux.h"
 
@@ -25,6 +26,19 @@ std::string Slurp(const std::string &path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// Whether a process with exactly this command line exists, read from /proc.
+bool ProcessRuns(const std::vector<std::string> &argv) {
+    std::string wanted;
+    for (const std::string &a : argv)
+        wanted += a + '\0';
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (Slurp(entry.path().string() + "/cmdline") == wanted) return true;
+    }
+    return false;
 }
 
 class Hostile : public ::testing::Test {
@@ -121,15 +135,13 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
         }
         ASSERT_GE(sides, 1);
         ASSERT_LT(sides, 40) << "the print never stalled";
-        const std::string pattern = "sleep " + marker;
-        const std::string running = "pgrep -f '^" + pattern + "$' >/dev/null";
-        ASSERT_EQ(std::system(running.c_str()), 0);
+        ASSERT_TRUE(ProcessRuns({"sleep", marker}));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
         EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
         ExpectCleanEnd(128 + sig, InternalError);
-        EXPECT_NE(std::system(running.c_str()), 0) << "the command outlived the program";
+        EXPECT_FALSE(ProcessRuns({"sleep", marker})) << "the command outlived the program";
         TmuxKill(s);
     }
 }
