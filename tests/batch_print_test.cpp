@@ -225,6 +225,26 @@ TEST_F(BatchPrintTest, OptionsAfterTheFileCountAndArgumentsAreShownEscaped) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
+// A text chosen after start-up that is also the printer file: the print is
+// refused at its first write, and the text keeps every byte.
+TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
+    WriteText();
+    const std::string before = Slurp(dir_ / "text.txt");
+    std::filesystem::create_symlink("text.txt", dir_ / "link.prn");
+    LoadText("text.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    for (const char *dest : {"text.txt", "link.prn"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+        Operator::Install();
+        Operator::errorAnswers = {Key::Enter, Key::Esc}; // the retry is refused too
+        PrintAllCommand();
+        EXPECT_EQ(Operator::errors, (std::vector<std::string>{"Принтер не готов к печати",
+                                                              "Принтер не готов к печати"}));
+        EXPECT_EQ(Slurp(dir_ / "text.txt"), before);
+    }
+}
+
 // Standard error into a pipe nobody reads: the messages are lost, but the
 // program still ends on its own terms, with its status and no page store.
 TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
