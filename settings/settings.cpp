@@ -259,7 +259,8 @@ void SaveSettings() {
     if (inPlace) {
         // No room for a new file beside it (a directory the user may not
         // write): the file itself is rewritten, as DOS would do.
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        // A link slipped in since the look above is not followed.
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0) {
         CannotOpen();
