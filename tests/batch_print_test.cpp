@@ -1,6 +1,7 @@
 // Printing without an operator: the program run with --print= gives the
 // bytes of the interactive commands, and tells its failures apart by the
 // exit status.
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -243,6 +244,46 @@ TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
                                                               "Принтер не готов к печати"}));
         EXPECT_EQ(Slurp(dir_ / "text.txt"), before);
     }
+}
+
+// Whether a process with exactly this command line exists, read from /proc.
+bool ProcessRuns(const std::string &argv0, const std::string &argv1) {
+    const std::string wanted = argv0 + '\0' + argv1 + '\0';
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            Slurp(entry.path() / "cmdline") == wanted)
+            return true;
+    }
+    return false;
+}
+
+// A termination request while the printer command takes nothing ends the
+// run at once, and the command's whole group with it.
+TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
+    WriteText();
+    const std::string marker = "7" + std::to_string(getpid() % 1000) + "9";
+    const std::string cmd = "cd '" + run_.string() +
+                            "' && exec '" PFBK_BINARY "' --print=all '--printer=|sleep " + marker +
+                            "' text.txt 2>/dev/null";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
+        usleep(20 * 1000);
+    ASSERT_TRUE(ProcessRuns("sleep", marker));
+    usleep(300 * 1000); // into the print, which the command never reads
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
 }
 
 // Standard error into a pipe nobody reads: the messages are lost, but the
