@@ -40,6 +40,14 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
     // An unknown option is an error wherever it stands, but not after "--".
     EXPECT_EQ(ParseCommandLine({"T.TXT", "--bogus"}).error, "неизвестный ключ --bogus");
     EXPECT_EQ(ParseCommandLine({"--", "--bogus"}).error, "");
+    // The program's own files are never a printer, in any case, for the
+    // interactive program as for --print, whether they exist or not.
+    for (const char *own : {"--printer=PAMFLEXP.$@$", "--printer=./pamflexp.$@$",
+                            "--printer=PFBK.SET", "--printer=Pfbk.Set"}) {
+        EXPECT_EQ(ParseCommandLine({own}).error.rfind("--printer= указывает", 0), 0u) << own;
+        EXPECT_NE(ParseCommandLine({"--print=all", "T.TXT", own}).error, "") << own;
+    }
+    EXPECT_EQ(ParseCommandLine({"--printer=|PFBK.SET"}).error, "");
 }
 
 TEST(CommandLineTest, ArgumentsInMessagesCannotControlTheTerminal) {
