@@ -1,5 +1,6 @@
 #include "document/page_store.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "document/running_head.h"
 #include "shell/messages.h"
 #include "ui/cp866.h"
+#include "ui/shown_argument.h"
 #include "ui/terminal/crash_cleanup.h"
 #include "ui/varray.h"
 
@@ -20,8 +22,14 @@ VArray PageStore = nullptr;
 // read plain memory and call unlink.
 char CrashPath[PATH_MAX + 1];
 
-[[noreturn]] void CannotCreate() {
-    FatalStop("Не могу создать временный файл"_cp);
+// The file's full name and why the system refused it, for the line under
+// the fatal message.
+[[noreturn]] void CannotCreate(int error) {
+    char cwd[PATH_MAX];
+    std::string path = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string();
+    path += PageStoreFileName;
+    FatalStop("Не могу создать временный файл"_cp,
+              Utf8ToCp866(ShownArgument(path) + ": " + std::strerror(error)));
 }
 
 } // namespace
@@ -29,11 +37,13 @@ char CrashPath[PATH_MAX + 1];
 void CreatePageStore() {
     // A file left by a run that did not end normally; whatever its mode, it goes.
     struct stat st;
-    if (lstat(PageStoreFileName, &st) == 0 && unlink(PageStoreFileName) != 0) CannotCreate();
+    if (lstat(PageStoreFileName, &st) == 0 && unlink(PageStoreFileName) != 0) CannotCreate(errno);
 
     VArrayError();
+    errno = 0;
     VArrayCreate(PageStore, MaxPages, 1, sizeof(PageRecord), PageStoreFileName, PageStoreBudget);
-    if (VArrayError() != VArrayOk || !PageStore) CannotCreate();
+    const int error = errno;
+    if (VArrayError() != VArrayOk || !PageStore) CannotCreate(error != 0 ? error : EIO);
 
     const char *path = VArrayFilePath(PageStore);
     if (std::strlen(path) <= PATH_MAX) std::strcpy(CrashPath, path);

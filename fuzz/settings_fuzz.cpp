@@ -49,6 +49,13 @@ void CheckPagesBuiltWith(const SettingsRecord &r) {
                            PageSlot(side, slot).len);
                 FUZZ_CHECK(OutputLine(slot, side).size() <= 255, "printed slot %d too long", slot);
             }
+        // Two padded halves always make one printed line, uncut, and the
+        // left one is never narrower than the widest text line.
+        for (int slot = 1; slot <= PageLines() + 4; ++slot) {
+            const std::size_t left = OutputLine(slot, 0).size(), right = OutputLine(slot, 1).size();
+            FUZZ_CHECK(left + right <= 255 && left >= 100, "slot %d: halves of %zu and %zu", slot,
+                       left, right);
+        }
         for (int slot = 1; slot <= PageLines() + 4; ++slot) {
             const std::string line = SheetLine(slot);
             FUZZ_CHECK(line.size() <= 257 && line.size() >= 2 &&

@@ -11,6 +11,7 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
+#include "ui/dos_names.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
@@ -131,7 +132,25 @@ bool SendLines() {
 bool SendSide() {
     ComposeSide();
     SetPrinterWaitAbandon(KeyReady);
-    bool sent = SendLines();
+    bool sent = false;
+    while (SendLines()) {
+        // A command that failed to start, or died, has the side in its pipe:
+        // it is reported now and sent again, not counted as printed.
+        SideFate fate = PrinterSideFate();
+        bool stopped = false;
+        while (fate == SideFate::Interrupted && !(stopped = EscPressed()))
+            fate = PrinterSideFate();
+        if (stopped) break;
+        if (fate == SideFate::Taken) {
+            sent = true;
+            break;
+        }
+        if (Policy == PrinterFailurePolicy::StopRun) {
+            PrinterFailed = true;
+            break;
+        }
+        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc) break;
+    }
     SetPrinterWaitAbandon(nullptr);
     return sent;
 }
@@ -173,6 +192,8 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
+    const std::string host = HostPathOf(Document.DocumentName);
+    SetPrinterGuardedText(host.empty() ? Document.DocumentName : host);
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {

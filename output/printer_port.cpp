@@ -1,5 +1,9 @@
 #include "output/printer_port.h"
 
+#include "document/page_store.h"
+#include "output/printer_guard.h"
+#include "settings/settings.h"
+
 #include <algorithm>
 
 #include <cerrno>
@@ -50,6 +54,7 @@ struct PortState {
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
+    std::string text; // the text being printed: never a destination
 };
 
 PortState Port;
@@ -84,19 +89,42 @@ void CloseFd() {
     Port.nonBlocking = false;
 }
 
+// Whether an open destination is a file the print must not overwrite.
+bool Forbidden(int fd) {
+    struct stat st, own;
+    if (fstat(fd, &st) != 0) return true;
+    for (const std::string &p : {Port.text, SettingsFileName, std::string(PageStoreFileName)})
+        if (!p.empty() && stat(p.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
+            own.st_ino == st.st_ino)
+            return true;
+    return false;
+}
+
 // Opens the path. The open itself never waits (a FIFO without a reader, a
-// printer that is off line): it fails now and is tried again next time.
+// printer that is off line): it fails now and is tried again next time. A
+// file is emptied only at the first write of the run, and only once it is
+// known not to be one that must be kept.
 bool OpenPath() {
+    if (NamesProgramFile(Port.path)) return false;
     int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     // A printer that is not plugged in has no device node; a file made in
     // its place would swallow the prints.
     if (Port.path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
-    flags |= Port.truncatedOnce ? O_APPEND : O_TRUNC;
+    if (Port.truncatedOnce) flags |= O_APPEND;
     int fd = open(Port.path.c_str(), flags, 0666);
     if (fd < 0) return false;
+    if (Forbidden(fd)) {
+        close(fd);
+        return false;
+    }
+    struct stat st;
+    if (!Port.truncatedOnce && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
     Port.truncatedOnce = true;
     Port.fd = fd;
-    struct stat st;
     const bool known = fstat(fd, &st) == 0;
     bool fifo = known && S_ISFIFO(st.st_mode);
     Port.isDevice = known && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
@@ -138,7 +166,7 @@ bool ReapChild(int limitMs) {
         if (r == Port.child || (r < 0 && errno != EINTR)) break;
         if (r == 0) {
             if (waited >= limitMs) {
-                kill(Port.child, SIGTERM);
+                kill(-Port.child, SIGTERM); // the command's whole group, not only its shell
                 while (waitpid(Port.child, &status, 0) < 0 && errno == EINTR) {
                 }
                 Port.child = -1;
@@ -176,7 +204,11 @@ bool StartCommand() {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own, so that whatever the shell starts can be ended
+    // with it.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
     char sh[] = "sh", dashC[] = "-c";
     std::string cmd = Port.command;
     char *argv[] = {sh, dashC, cmd.data(), nullptr};
@@ -308,7 +340,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
         return Port.pdf != nullptr;
     }
     Port.kind = PrinterKind::Path;
-    return OpenPath();
+    return true; // opened, and a file emptied, by the first write of a print
 }
 
 PrinterKind PrinterDestinationKind() {
@@ -351,6 +383,32 @@ int UnreadInPipe() {
     return unread;
 }
 } // namespace
+
+SideFate PrinterSideFate() {
+    if (Port.kind != PrinterKind::Pipe || Port.child < 0) return SideFate::Taken;
+    for (int waited = 0;; waited += 10) {
+        int status = 0;
+        if (waitpid(Port.child, &status, WNOHANG) == Port.child) {
+            // Gone: the side counts only if it took every byte and ended well.
+            const bool ok = UnreadInPipe() == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            CloseFd();
+            Port.child = -1;
+            Port.pending.clear();
+            Port.pendingDone = 0;
+            return ok ? SideFate::Taken : SideFate::Lost;
+        }
+        if (UnreadInPipe() == 0) return SideFate::Taken;
+        if (waited >= Port.timeoutMs) {
+            // A command that takes nothing for this long is not a printer
+            // that is ready; the side is sent again to a new one.
+            PrinterStopCommand();
+            return SideFate::Lost;
+        }
+        if (Port.abandonWait && Port.abandonWait()) return SideFate::Interrupted;
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
 
 bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
@@ -395,6 +453,27 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     return ReapChild(limitMs - waited) && !broke;
 }
 
+void PrinterStopCommand() {
+    if (Port.kind != PrinterKind::Pipe || Port.child < 0) return;
+    CloseFd();
+    kill(-Port.child, SIGTERM);
+    int status = 0;
+    for (int waited = 0; waitpid(Port.child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= 300) {
+            kill(-Port.child, SIGKILL);
+            waitpid(Port.child, &status, 0);
+            break;
+        }
+        struct timespec ts = {0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+    // Whatever the shell left in the group goes with it.
+    kill(-Port.child, SIGKILL);
+    Port.child = -1;
+    Port.pending.clear();
+    Port.pendingDone = 0;
+}
+
 bool PrinterClose() {
     bool ok = true;
     if (Port.kind == PrinterKind::Pipe) {
@@ -410,6 +489,10 @@ bool PrinterClose() {
     }
 #endif
     return ok;
+}
+
+void SetPrinterGuardedText(const std::string &hostPath) {
+    Port.text = hostPath;
 }
 
 void SetPrinterCommandErrorsShown(bool shown) {

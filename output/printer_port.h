@@ -2,11 +2,14 @@
 // included), every write reporting whether it reached its destination.
 //
 // Destinations (--printer=DEST, default /dev/lp0):
-//   PATH       a device or a file, opened at start-up (a file is created or
-//              truncated then); while it cannot be opened or written the
-//              writes fail, and every later write opens it again.
-//   |COMMAND   COMMAND's standard input, run by /bin/sh; started by the first
-//              write of a print command and closed when the command ends.
+//   PATH       a device or a file, opened by the first write of a print (a
+//              file is created or emptied then, never earlier); while it
+//              cannot be opened or written the writes fail, and every later
+//              write opens it again. The text being printed, the settings
+//              file and the page store are never opened as one.
+//   |COMMAND   COMMAND's standard input, run by /bin/sh in a process group
+//              of its own; started by the first write of a print command
+//              and closed when the command ends.
 //   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
 #pragma once
 #include <cstddef>
@@ -18,11 +21,14 @@ constexpr const char *DefaultPrinter = "/dev/lp0";
 
 enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
 
-// Chooses the destination and, for a path or a PDF, opens it now. Gives
-// false when it could not be opened; the program goes on, and the writes
-// fail until it can be. Also ignores SIGPIPE for the rest of the run.
+// Chooses the destination and, for a PDF, opens it now. Gives false when it
+// could not be opened; the program goes on, and the writes fail until it can
+// be. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
+// The host path of the text being printed: a destination that is that file
+// makes the writes fail instead of overwriting it.
+void SetPrinterGuardedText(const std::string &hostPath);
 
 // Writes all of bytes, completing short writes. False when not all of them
 // reached the destination. Writing the same bytes again after a failure sends
@@ -44,8 +50,21 @@ bool PrinterTakesWholeSides();
 // A command the operator stopped with Esc gets a second, not half a minute,
 // to take what is still in the pipe.
 bool PrinterEndCommand(bool stoppedByOperator = false);
+// A sheet side has been written: for a pipe, waits until its command has
+// taken every byte of it (Taken), or has died or exited with an error with
+// bytes left (Lost: what it swallowed went nowhere, and the next write starts
+// a new command), or gives no sign of taking them within the time-out (Lost,
+// the command ended). Interrupted: the wait-abandon check said so first.
+// Taken at once for every other destination.
+enum class SideFate : std::uint8_t { Taken, Lost, Interrupted };
+SideFate PrinterSideFate();
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();
+
+// The program is ending before its time (a signal, a break): a running
+// command and everything in its process group are ended at once, without
+// waiting for them to take what is left in the pipe.
+void PrinterStopCommand();
 
 // At exit: ends a running command, closes the device or file, completes a
 // PDF. False when something could not be finished.

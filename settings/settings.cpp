@@ -83,13 +83,31 @@ bool WriteFully(int fd, const std::uint8_t *buf, std::size_t n) {
     return true;
 }
 
-// The file the settings really go to: a link is followed, so that saving
-// replaces what it points at and the link stays.
+// Whether a link's target may be overwritten: only a settings file of the
+// user's own. A link planted by someone else (to /etc/passwd, say) must not
+// make a save replace whatever it points at.
+bool OwnSettingsFile(const char *path) {
+    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    std::uint8_t head[SettingsSignatureSize];
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                    st.st_size == static_cast<off_t>(SettingsFileSize) &&
+                    ReadFully(fd, head, sizeof head) == static_cast<long>(sizeof head) &&
+                    std::memcmp(head, SettingsSignature, sizeof head) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The file the settings really go to: a link to a settings file is
+// followed, so that saving replaces what it points at and the link stays.
+// Empty: a link that must be left alone.
 std::string SaveTarget() {
     struct stat st;
     if (::lstat(SettingsFileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char real[PATH_MAX];
-        if (::realpath(SettingsFileName.c_str(), real)) return real;
+        if (::realpath(SettingsFileName.c_str(), real) && OwnSettingsFile(real)) return real;
+        return std::string();
     }
     return SettingsFileName;
 }
@@ -146,9 +164,12 @@ bool SameSettings(const SettingsRecord &a, const SettingsRecord &b) {
 bool SettingsUsable(const SettingsRecord &r) {
     // The page images hold at most 53 text lines; the dialog edits the
     // numbering start as 1..255, so an offset of 255 could not be shown.
+    // Two padded lines of at most 127 make one printed line within 255, and
+    // below 100 the longest text line would run into the right page.
     return r.LinesPerPage >= 1 && r.LinesPerPage <= 53 && r.LeftMargin <= 10 && r.HeadAlign <= 2 &&
-           r.NumberOffset <= 254 && r.HeadText.len <= 117 && IsBoolean(r.NumberPages) &&
-           IsBoolean(r.HeadAtTop) && IsBoolean(r.NoNumberOnFirstPage) && IsBoolean(r.UnderlineHead);
+           r.LineWidth >= 100 && r.LineWidth <= 127 && r.NumberOffset <= 254 &&
+           r.HeadText.len <= 117 && IsBoolean(r.NumberPages) && IsBoolean(r.HeadAtTop) &&
+           IsBoolean(r.NoNumberOnFirstPage) && IsBoolean(r.UnderlineHead);
 }
 
 bool ParseSettingsFile(const std::uint8_t *data, std::size_t n, SettingsRecord &out,
@@ -217,6 +238,10 @@ void SaveSettings() {
     // replaced only when they are complete: a full disk never costs the
     // settings saved before.
     std::string target = SaveTarget();
+    if (target.empty()) {
+        WriteError();
+        return;
+    }
     struct stat st;
     mode_t mode = NewFileMode();
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -234,7 +259,8 @@ void SaveSettings() {
     if (inPlace) {
         // No room for a new file beside it (a directory the user may not
         // write): the file itself is rewritten, as DOS would do.
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        // A link slipped in since the look above is not followed.
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0) {
         CannotOpen();

@@ -19,10 +19,12 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
+#include "ui/ending_signals.h"
 #include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
+#include "ui/shown_argument.h"
 #include "ui/strings.h"
 #include "ui/window.h"
 
@@ -72,11 +74,19 @@ void StandIn() {
     if (ScreenEnded()) {
         // A fatal stop wrote its message to the console and waits for a key.
         std::string out = HeadlessConsoleOutput();
-        std::size_t at = out.find(". Нажмите любую клавишу для выхода в DOS."_cp);
-        if (at != std::string::npos) out.erase(at);
-        std::size_t lead = out.find_first_not_of("\r\n ");
-        Report(
-            Cp866ToUtf8(lead == std::string::npos ? std::string() : TrimRight(out.substr(lead))));
+        const std::string prompt = ". Нажмите любую клавишу для выхода в DOS."_cp;
+        std::size_t at = out.find(prompt);
+        std::string detail; // the line under the message: file and reason
+        if (at != std::string::npos) {
+            detail = out.substr(at + prompt.size());
+            out.erase(at);
+        }
+        for (std::string *part : {&out, &detail}) {
+            std::size_t lead = part->find_first_not_of("\r\n ");
+            *part = lead == std::string::npos ? std::string() : TrimRight(part->substr(lead));
+        }
+        Report(Cp866ToUtf8(out));
+        if (!detail.empty()) Report(Cp866ToUtf8(detail));
         HeadlessPushKey(Key::Enter);
         return;
     }
@@ -102,6 +112,7 @@ void Cleanup() {
 
 void BatchExitProc() {
     ExitProc = PreviousExitProc;
+    if (ExitCode != 0) PrinterStopCommand();
     Cleanup();
 }
 
@@ -121,15 +132,18 @@ void OnSignal(int sig) {
         SignalTerminate(128 + sig);
 }
 
+void InstallSignal(int sig) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
 void InstallSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction sa;
-        std::memset(&sa, 0, sizeof sa);
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(sig, &sa, nullptr);
-    }
+    InstallSignal(SIGINT);
+    ForEachEndingSignal(InstallSignal);
 }
 
 bool ParseNumber(const std::string &s, std::uint16_t &out) {
@@ -201,7 +215,7 @@ int RunBatchPrint(const CommandLine &cl) {
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        cl.print);
+                        ShownArgument(cl.print));
         return BatchBadCommandLine;
     }
     if (!cl.hasFile) {

@@ -1,60 +1,61 @@
 #include "shell/command_line.h"
 
-#include <sys/stat.h>
-
-#include "settings/settings.h"
+#include "output/printer_guard.h"
 #include "ui/dos_names.h"
+#include "ui/shown_argument.h"
 
 const char *const ProgramVersion = "1.1";
 
 namespace {
 
-bool SameFile(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// A printer file is truncated when it is opened: one that is the text or the
-// saved modes would destroy them. The text is found as the loader finds it.
+// A printer file is emptied when a print first writes to it: one that is the
+// text or one of the program's own files would be destroyed. The text is
+// found as the loader finds it.
 bool PrinterIsAnInput(const CommandLine &cl) {
     if (cl.printer.empty() || cl.printer[0] == '|') return false;
-    if (SameFile(cl.printer, SettingsFileName)) return true;
+    if (NamesProgramFile(cl.printer)) return true;
     if (!cl.hasFile) return false;
     const std::string host = HostPathOf(ShortPathName(cl.file));
-    return SameFile(cl.printer, host.empty() ? cl.file : host);
+    return SameExistingFile(cl.printer, host.empty() ? cl.file : host);
 }
 
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     CommandLine cl;
+    bool optionsEnded = false; // after "--" every argument is a name
     for (const std::string &a : args) {
-        if (cl.hasFile) break; // further arguments are ignored
-        if (a == "--help") {
+        const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
+        if (!option) {
+            if (!cl.hasFile) { // further names are ignored
+                cl.file = a;
+                cl.hasFile = true;
+            }
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--help") {
             cl.help = true;
         } else if (a == "--version") {
             cl.version = true;
         } else if (a.rfind("--printer=", 0) == 0) {
             cl.printer = a.substr(10);
-            if (cl.printer.empty()) cl.error = "--printer= требует имени принтера или файла";
+            if (cl.printer.empty() && cl.error.empty())
+                cl.error = "--printer= требует имени принтера или файла";
         } else if (a.rfind("--print=", 0) == 0) {
             cl.print = a.substr(8);
             cl.printGiven = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-            if (cl.error.empty()) cl.error = "неизвестный ключ " + a;
-        } else {
-            cl.file = a;
-            cl.hasFile = true;
+        } else if (cl.error.empty()) {
+            cl.error = "неизвестный ключ " + ShownArgument(a);
         }
     }
     if (cl.error.empty() && PrinterIsAnInput(cl))
-        cl.error = "--printer= указывает на файл текста или режимов: " + cl.printer;
+        cl.error = "--printer= указывает на файл текста или на файл самой программы: " +
+                   ShownArgument(cl.printer);
     return cl;
 }
 
 std::string UsageLine() {
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [FILE]";
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--] [FILE]";
 }
 
 std::string UsageText() {
@@ -78,5 +79,6 @@ std::string UsageText() {
            "  --help             эта справка\n"
            "  --version          версия программы\n"
            "\n"
-           "Файл, имя которого начинается с --, задаётся как ./--имя.\n";
+           "Ключи стоят где угодно, до или после FILE; после -- любое слово\n"
+           "считается именем файла (так задаётся файл, имя которого начинается с -).\n";
 }

@@ -1,4 +1,5 @@
-// The command line: pfbk [--printer=DEST] [--print=WHAT] [FILE], --help, --version.
+// The command line: pfbk [--printer=DEST] [--print=WHAT] [--] [FILE], --help,
+// --version. Options stand anywhere; "--" ends them.
 #pragma once
 #include <string>
 #include <vector>

@@ -7,10 +7,12 @@
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
+#include "ui/ending_signals.h"
 #include "ui/halt.h"
 #include "ui/terminal/terminal_backend.h"
 
 int main(int argc, char **argv) {
+    IgnoreWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine cl = ParseCommandLine(args);
     if (cl.help) {

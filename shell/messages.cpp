@@ -26,12 +26,13 @@ std::uint16_t ErrorBox(const std::string &message) {
     return key;
 }
 
-void FatalStop(const std::string &message) {
+void FatalStop(const std::string &message, const std::string &detail) {
     // Nothing is drawn yet: the message belongs on the screen the program
     // was started from.
     EndScreen();
     ConsoleWriteLn();
     ConsoleWriteLn(Cut(message + ". Нажмите любую клавишу для выхода в DOS."_cp, 255));
+    if (!detail.empty()) ConsoleWriteLn(detail);
     ConsoleWriteLn();
     ReadKeyChar(); // waits until a key is ready
     Halt(1);

@@ -158,6 +158,7 @@ void ExitHandler() {
     // The store's file is only hidden from the program's own file list, so
     // there is no attribute to clear on the disk before it goes.
     if (PageStoreCreated()) DisposePageStore();
+    if (ExitCode != 0) PrinterStopCommand(); // a stuck command must not hold up the end
     PrinterClose();
     if (ExitCode != 0) {
         ClearWindow();

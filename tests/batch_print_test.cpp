@@ -1,6 +1,8 @@
 // Printing without an operator: the program run with --print= gives the
 // bytes of the interactive commands, and tells its failures apart by the
 // exit status.
+#include <chrono>
+#include <csignal>
 #include <sys/wait.h>
 
 #include "output/print_commands.h"
@@ -170,9 +172,12 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=all --printer=nodir/out.prn text.txt", 3, "Принтер не готов к печати"},
         // The printer file would be truncated: never the text or the modes.
         {"--print=all --printer=text.txt text.txt", 2,
-         "--printer= указывает на файл текста или режимов: text.txt"},
+         "--printer= указывает на файл текста или на файл самой программы: text.txt"},
         {"--print=all --printer=./text.txt TEXT.TXT", 2, "указывает на файл текста"},
-        {"--print=all --printer=PFBK.SET text.txt", 2, "указывает на файл текста или режимов"},
+        {"--print=all --printer=PFBK.SET text.txt", 2, "указывает на файл текста"},
+        {"--print=all --printer=pfbk.set text.txt", 2, "указывает на файл текста"},
+        {"--print=all '--printer=PAMFLEXP.$@$' text.txt", 2, "указывает на файл текста"},
+        {"--print=all '--printer=./Pamflexp.$@$' text.txt", 2, "указывает на файл текста"},
     };
     const std::string text = Slurp(run_ / "text.txt"), modes = Slurp(run_ / "PFBK.SET");
     for (const Case &c : cases) {
@@ -188,6 +193,17 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
     EXPECT_EQ(Slurp(run_ / "keep.prn"), "earlier print"); // never opened before printing
     EXPECT_EQ(Slurp(run_ / "text.txt"), text);
     EXPECT_EQ(Slurp(run_ / "PFBK.SET"), modes);
+
+    // Modes not saved yet: the print stream must not become the settings
+    // file, by its name or through a link to it.
+    std::filesystem::remove(run_ / "PFBK.SET");
+    std::filesystem::create_symlink("PFBK.SET", run_ / "modes.prn");
+    for (const char *dest : {"PFBK.SET", "modes.prn"}) {
+        SCOPED_TRACE(dest);
+        RunResult r = Run(std::string("--print=all --printer=") + dest + " text.txt");
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(run_ / "PFBK.SET"));
+    }
 }
 
 TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
@@ -197,6 +213,112 @@ TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Неверный файл данных"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(run_ / "out.prn"));
+}
+
+TEST_F(BatchPrintTest, OptionsAfterTheFileCountAndArgumentsAreShownEscaped) {
+    WriteText();
+    RunResult r = Run("text.txt --print=3 --printer=after.prn");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(Slurp(run_ / "after.prn").empty());
+    r = Run("\"--print=$(printf '\\033]0;x\\007')\" text.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("неверное задание печати: \\x1B]0;x\\x07"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
+// A text chosen after start-up that is also the printer file: the print is
+// refused at its first write, and the text keeps every byte.
+TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
+    WriteText();
+    const std::string before = Slurp(dir_ / "text.txt");
+    std::filesystem::create_symlink("text.txt", dir_ / "link.prn");
+    LoadText("text.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    for (const char *dest : {"text.txt", "link.prn"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+        Operator::Install();
+        Operator::errorAnswers = {Key::Enter, Key::Esc}; // the retry is refused too
+        PrintAllCommand();
+        EXPECT_EQ(Operator::errors, (std::vector<std::string>{"Принтер не готов к печати",
+                                                              "Принтер не готов к печати"}));
+        EXPECT_EQ(Slurp(dir_ / "text.txt"), before);
+    }
+}
+
+// Whether a process with exactly this command line exists, read from /proc.
+bool ProcessRuns(const std::string &argv0, const std::string &argv1) {
+    const std::string wanted = argv0 + '\0' + argv1 + '\0';
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos &&
+            Slurp(entry.path() / "cmdline") == wanted)
+            return true;
+    }
+    return false;
+}
+
+// A termination request while the printer command takes nothing ends the
+// run at once, and the command's whole group with it.
+TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
+    WriteText();
+    const std::string marker = "7" + std::to_string(getpid() % 1000) + "9";
+    const std::string cmd = "cd '" + run_.string() +
+                            "' && exec '" PFBK_BINARY "' --print=all '--printer=|sleep " + marker +
+                            "' text.txt 2>/dev/null";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
+        usleep(20 * 1000);
+    ASSERT_TRUE(ProcessRuns("sleep", marker));
+    usleep(300 * 1000); // into the print, which the command never reads
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
+}
+
+// Standard error into a pipe nobody reads: the messages are lost, but the
+// program still ends on its own terms, with its status and no page store.
+TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
+    WriteText();
+    struct Case {
+        const char *args;
+        int status;
+    } cases[] = {
+        {"--print=all --printer=out.prn missing.txt", 1},
+        {"--print=x text.txt", 2},
+        {"--print=all --printer=/dev/full text.txt", 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = "cd '" + run_.string() + "' && exec '" PFBK_BINARY "' " + c.args;
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL); // as a shell would start it
+            dup2(fds[1], 2);
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    }
 }
 
 } // namespace

@@ -97,6 +97,7 @@ TEST_F(WaysOut, EveryEndRestoresTheTerminalAndRemovesTheStore) {
     for (const WayOut &w : ways) {
         SCOPED_TRACE(w.name);
         const std::string file = w.loadText ? texts + "/book.txt" : texts + "/missing.txt";
+        s.shellBefore = "printf 'note\\r\\n' > NOTE.TXT; "; // something for the file list
         ASSERT_TRUE(TmuxStart(s, "--printer=OUT.PRN '" + file + "'"));
         ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
         TmuxSendKeys(s, {"Enter"});

@@ -222,6 +222,7 @@ TEST_F(Faults, PipeCommandGoingAwayMidPrintIsReported) {
         std::filesystem::remove(out);
         ASSERT_TRUE(PrinterOpenAtStartUp("|head -c " + std::to_string(take) + " >>'" + out + "'"));
         Operator::Install();
+        Operator::errorAnswers = {Key::Enter, Key::Esc}; // one retry, then give up
         PrintAllCommand();
         EXPECT_FALSE(PrinterCommandRunning());
         EXPECT_EQ(ShownWindowCount(), 0);
@@ -238,6 +239,20 @@ TEST_F(Faults, PipeCommandGoingAwayMidPrintIsReported) {
     PrintAllCommand();
     EXPECT_TRUE(Operator::errors.empty());
     EXPECT_EQ(Slurp(out), full);
+}
+
+// A pipe whose command never started takes the first side into the pipe and
+// drops it: that side is reported, not counted as printed.
+TEST_F(Faults, PipeCommandThatCannotStartFailsTheFirstSide) {
+    LoadPages(8);
+    ASSERT_TRUE(PrinterOpenAtStartUp("|pfbk-no-such-command -o raw"));
+    Operator::Install();
+    Operator::errorAnswers = {Key::Enter, Key::Esc}; // a retry fails the same way
+    PrintAllCommand();
+    EXPECT_EQ(Operator::errors, (std::vector<std::string>{NotReady, NotReady}));
+    EXPECT_EQ(Operator::prompts.size(), 1u) << "the run went on to the second side";
+    EXPECT_FALSE(PrinterCommandRunning());
+    EXPECT_EQ(ShownWindowCount(), 0);
 }
 
 // --- The page store -----------------------------------------------------

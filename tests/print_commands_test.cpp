@@ -194,6 +194,7 @@ TEST_F(PrintCommandsTest, EscInBookletTwoStopsBeforeBookletThree) {
     } cases[] = {{0}, {3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.enters);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
         for (int i = 0; i < c.enters; ++i)

@@ -65,6 +65,7 @@ TEST_F(PrintRunTest, EscStopsTheRunWhereverPressed) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
         Operator::Install();
         for (const auto &a : c.answers)
@@ -120,6 +121,7 @@ TEST_F(PrintRunTest, FailedLineIsWrittenAgainSilently) {
         SCOPED_TRACE(std::string(c.onDevice ? "device" : "file") + ", write " +
                      std::to_string(c.nth));
         ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         Operator::Install();
         PrinterFailWrites(c.nth, 3);
         EXPECT_TRUE(PrintRun(1, 1));
@@ -159,11 +161,13 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
                      std::to_string(c.nth));
         ASSERT_TRUE(PrinterOpenAtStartUp(c.onDevice ? device.path : OutPath()));
         PrinterFailWrites(c.nth, 1);
+        std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
         EXPECT_FALSE(PrintRun(1, 4));
         EXPECT_TRUE(LastRunPrinterFailed());
         EXPECT_TRUE(Operator::errors.empty());
         EXPECT_EQ(c.onDevice ? device.Take() : Printed(), c.printed);
     }
+    std::filesystem::remove(OutPath()); // a print that sends nothing leaves it
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrintRun(1, 4));
     EXPECT_FALSE(LastRunPrinterFailed());

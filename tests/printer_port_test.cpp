@@ -48,12 +48,12 @@ const std::string AllBytes = [] {
     return s;
 }();
 
-TEST_F(PrinterPortTest, FileIsTruncatedAtStartUpAndWrittenRaw) {
+TEST_F(PrinterPortTest, FileIsEmptiedAtTheFirstWriteAndWrittenRaw) {
     std::string out = dir + "/out.prn";
     std::ofstream(out) << "old contents";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
     EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Path);
-    EXPECT_EQ(ReadAll(out), "");
+    EXPECT_EQ(ReadAll(out), "old contents"); // nothing printed yet: nothing lost
     EXPECT_TRUE(PrinterWrite(AllBytes));
     EXPECT_TRUE(PrinterWrite("\r\n"));
     EXPECT_TRUE(PrinterEndCommand()); // nothing to end for a file
@@ -108,20 +108,55 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
 
 TEST_F(PrinterPortTest, AbsentDeviceIsNeverMadeAFile) {
     const std::string dev = "/dev/pfbk-no-such-printer";
-    EXPECT_FALSE(PrinterOpenAtStartUp(dev));
+    EXPECT_TRUE(PrinterOpenAtStartUp(dev));
     EXPECT_FALSE(PrinterWrite("line\r\n"));
     EXPECT_FALSE(Exists(dev));
 }
 
 TEST_F(PrinterPortTest, MissingDirectoryFailsAtTheWriteAndWorksOnceItExists) {
     std::string sub = dir + "/later";
-    EXPECT_FALSE(PrinterOpenAtStartUp(sub + "/out.prn")); // not fatal: the run goes on
+    EXPECT_TRUE(PrinterOpenAtStartUp(sub + "/out.prn")); // nothing is opened yet
     EXPECT_FALSE(PrinterWrite("abc"));
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
     EXPECT_TRUE(PrinterWrite("abc"));
     EXPECT_TRUE(PrinterWrite("def"));
     PrinterClose();
     EXPECT_EQ(ReadAll(sub + "/out.prn"), "abcdef");
+}
+
+// A destination that is the text being printed or one of the program's own
+// files is never opened: the writes fail and the file keeps its bytes.
+TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::ofstream("BOOK.TXT") << "the text";
+    std::ofstream("PAMFLEXP.$@$") << "pages";
+    ASSERT_EQ(symlink("BOOK.TXT", "book.lnk"), 0);
+    ASSERT_EQ(symlink("PFBK.SET", "modes.lnk"), 0); // dangling: no modes saved yet
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    SetPrinterGuardedText(dir + "/BOOK.TXT");
+    for (const char *dest : {"BOOK.TXT", "book.lnk", "PAMFLEXP.$@$", "sub/../pamflexp.$@$",
+                             "PFBK.SET", "pfbk.set", "modes.lnk"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+        SetPrinterGuardedText(dir + "/BOOK.TXT");
+        EXPECT_FALSE(PrinterWrite("line\r\n"));
+        EXPECT_FALSE(PrinterWrite("line\r\n"));
+        PrinterClose();
+    }
+    EXPECT_EQ(ReadAll("BOOK.TXT"), "the text");
+    EXPECT_EQ(ReadAll("PAMFLEXP.$@$"), "pages");
+    EXPECT_FALSE(Exists("PFBK.SET"));
+    EXPECT_FALSE(Exists("pfbk.set"));
+    // Another text is printed: the same file is an ordinary destination now.
+    ASSERT_TRUE(PrinterOpenAtStartUp("BOOK.TXT"));
+    SetPrinterGuardedText(dir + "/OTHER.TXT");
+    EXPECT_TRUE(PrinterWrite("line\r\n"));
+    PrinterClose();
+    EXPECT_EQ(ReadAll("BOOK.TXT"), "line\r\n");
+    SetPrinterGuardedText("");
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(PrinterPortTest, CommandThatExitsEarlyFailsWithoutEndingTheProgram) {

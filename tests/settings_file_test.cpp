@@ -95,7 +95,7 @@ SettingsRecord Custom() {
     r.HeadText.assign("Глава "_cp + NumberPlaceholder + " из 9"_cp);
     r.HeadAlign = 1;
     r.HeadAtTop = 1;
-    r.LineWidth = 80;
+    r.LineWidth = 110;
     r.LinesPerPage = 1;
     r.Reserved1 = 7;
     r.NoNumberOnFirstPage = 1;
@@ -152,9 +152,9 @@ TEST(SettingsFileBytes, SignatureAndLayout) {
     EXPECT_EQ(b[68], 0x10);
     EXPECT_EQ(b[74], 0) << "the unused rest of HeadText is zero";
     EXPECT_EQ(b[178], 0);
-    EXPECT_EQ(b[179], 1); // HeadAlign
-    EXPECT_EQ(b[180], 1); // HeadAtTop
-    EXPECT_EQ(b[181], 80);
+    EXPECT_EQ(b[179], 1);   // HeadAlign
+    EXPECT_EQ(b[180], 1);   // HeadAtTop
+    EXPECT_EQ(b[181], 110); // LineWidth
     EXPECT_EQ(b[182], 1);
     EXPECT_EQ(b[183], 7);
     EXPECT_EQ(b[184], 1);
@@ -212,6 +212,10 @@ TEST_F(SettingsFile, LoadCases) {
         {"NoNumberOnFirstPage 2", WithRecordByte(126, 2), badData, false},
         {"UnderlineHead 255", WithRecordByte(128, 255), badData, false},
         {"HeadText of 118", headTooLong, badData, false},
+        {"line width 0", WithRecordByte(123, 0), badData, false},
+        {"line width 99", WithRecordByte(123, 99), badData, false},
+        {"line width 128", WithRecordByte(123, 128), badData, false},
+        {"line width 200", WithRecordByte(123, 200), badData, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,7 +238,7 @@ TEST_F(SettingsFile, FieldsAtTheEdgesOfTheirRangesLoad) {
     r.NumberOffset = 0;
     r.HeadAlign = 0;
     r.HeadText.assign(std::string(117, 'h'));
-    r.LineWidth = 255; // not in the dialog: taken as stored
+    r.LineWidth = 127;
     Write(FileOf(r));
     LoadSettings();
     EXPECT_TRUE(Messages.empty());
@@ -303,7 +307,8 @@ TEST_F(SettingsFile, SaveWritesWhatLoadGivesBack) {
 
 TEST_F(SettingsFile, SaveThroughALinkKeepsTheLink) {
     std::string real = dir + "/real.set";
-    { std::ofstream(real) << "old"; }
+    Write(FileOf(Defaults()));
+    ASSERT_EQ(rename(path.c_str(), real.c_str()), 0);
     ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
     Settings = Custom();
     SaveSettings();
@@ -313,6 +318,57 @@ TEST_F(SettingsFile, SaveThroughALinkKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(Read(), FileOf(Custom()));
     unlink(real.c_str());
+}
+
+// A link planted in a shared directory must not let a save replace what it
+// points at: only a settings file of the user's own is followed.
+TEST_F(SettingsFile, SaveLeavesAnyOtherLinkTargetAlone) {
+    const std::string target = dir + "/target";
+    Bytes settingsOfAnother = FileOf(Defaults());
+    Bytes longer = settingsOfAnother;
+    longer.push_back('x');
+    struct Case {
+        const char *name;
+        Bytes contents;
+        bool exists;
+        uid_t owner; // 0: the user who runs the tests
+    };
+    const uid_t me = getuid();
+    const uid_t other = me == 0 ? 65534 : 0;
+    const Case cases[] = {
+        {"a system file", Bytes(2000, 'r'), true, me},
+        {"an empty file", {}, true, me},
+        {"a settings file and more", longer, true, me},
+        {"a settings file of another user", settingsOfAnother, true, other},
+        {"nothing yet", {}, false, me},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(target.c_str());
+        unlink(path.c_str());
+        if (c.exists) {
+            std::ofstream f(target, std::ios::binary);
+            f.write(reinterpret_cast<const char *>(c.contents.data()),
+                    static_cast<std::streamsize>(c.contents.size()));
+        }
+        if (c.owner != me && (me != 0 || chown(target.c_str(), c.owner, c.owner) != 0)) continue;
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        Messages.clear();
+        Settings = Custom();
+        SaveSettings();
+        EXPECT_EQ(Messages, std::vector<std::string>{"Ошибка записи на диск"});
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (c.exists) {
+            std::ifstream f(target, std::ios::binary);
+            EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(f), {}), c.contents);
+        } else {
+            EXPECT_NE(access(target.c_str(), F_OK), 0);
+        }
+        EXPECT_EQ(DirEntries().size(), c.exists ? 2u : 1u);
+    }
+    unlink(target.c_str());
 }
 
 namespace {

@@ -89,8 +89,8 @@ bool TmuxStart(TmuxSession &s, const std::string &args, int cols, int rows) {
                            "set -g remain-on-exit on\n"
                            "set -g history-limit 0\n";
     // No core files from the crash tests.
-    const std::string line = "ulimit -c 0; stty -g > .stty-before; " + Quote(PFBK_BINARY) + " " +
-                             args +
+    const std::string line = "ulimit -c 0; stty -g > .stty-before; " + s.shellBefore +
+                             Quote(PFBK_BINARY) + " " + args +
                              "; code=$?; echo $code > .exit-code; stty -g > .stty-after; "
                              "echo \"EXIT:$code\"; sleep 600";
     const std::string cmd = Tmux(s) + "-f " + Quote(conf) + " new-session -d -s pfbk -x " +
@@ -109,6 +109,14 @@ void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys) {
         // Keys sent one by one, as a person types them, not as one sequence.
         Sleep(40);
     }
+}
+
+void TmuxHoldKey(const TmuxSession &s, const std::string &key, int count) {
+    Run(Tmux(s) + "send-keys -t pfbk -N " + std::to_string(count) + " " + Quote(key));
+}
+
+void TmuxRecordOutput(const TmuxSession &s, const std::string &path) {
+    Run(Tmux(s) + "pipe-pane -o -t pfbk " + Quote("cat >> " + Quote(path)));
 }
 
 void TmuxType(const TmuxSession &s, const std::string &utf8) {

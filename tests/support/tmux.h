@@ -10,6 +10,9 @@ struct TmuxSession {
     std::string socket;  // tmux -L name, unique per session
     std::string workDir; // scratch directory, removed by TmuxKill
     bool running = false;
+    // Shell text run in the working directory just before the program, on
+    // its line (files to make, "ulimit -f 1;", "TERM=dumb ").
+    std::string shellBefore;
 
     TmuxSession() = default;
     TmuxSession(const TmuxSession &) = delete;
@@ -29,6 +32,11 @@ bool TmuxStart(TmuxSession &s, const std::string &args = "", int cols = 80, int 
 bool TmuxStartAtMenu(TmuxSession &s, const std::string &args = "");
 // Keys by tmux name ("Enter", "Escape", "C-c", "Down"...).
 void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys);
+// One key sent count times at once, as a held key repeats.
+void TmuxHoldKey(const TmuxSession &s, const std::string &key, int count);
+// From now on, every byte the program writes to the pane is appended to
+// path as well.
+void TmuxRecordOutput(const TmuxSession &s, const std::string &path);
 // Text typed as it is (UTF-8).
 void TmuxType(const TmuxSession &s, const std::string &utf8);
 void TmuxResize(const TmuxSession &s, int cols, int rows);

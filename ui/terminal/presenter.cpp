@@ -11,7 +11,9 @@
 
 #include "ui/cp866.h"
 #include "ui/screen.h"
+#include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
+#include "ui/terminal/tty_input.h"
 
 #include <curses.h>
 #include <term.h>
@@ -117,13 +119,25 @@ void PlaceCursor() {
     x = x < 0 ? 0 : x >= ScreenCols ? ScreenCols - 1 : x;
     y = y < 0 ? 0 : y >= ScreenRows ? ScreenRows - 1 : y;
     wmove(stdscr, y, x);
-    // The DOS underline cursor and the half block; terminals have the
-    // blinking underline (3) and the blinking block (1).
+}
+
+// Bytes that ncurses has no call for go straight to the terminal, but only
+// once ncurses has flushed its own: written through stdio (putp) they would
+// wait in another buffer and come out later, in the middle of a screen
+// update or on the shell's screen after the program.
+void WriteAfterFlush(const char *bytes) {
+    if (bytes != nullptr) TtyWriteAll(STDOUT_FILENO, bytes, std::strlen(bytes));
+}
+
+// The DOS underline cursor and the half block; terminals have the blinking
+// underline (3) and the blinking block (1). Sent after the update that
+// shows the cursor, so both reach the terminal together.
+void SendCursorShape() {
+    if (setCursorShape == nullptr || Video.cursor == CursorShape::Hidden) return;
     const int shape = Video.cursor == CursorShape::HalfBlock ? 1 : 3;
-    if (setCursorShape != nullptr && shape != shownShape) {
-        putp(tiparm(setCursorShape, shape));
-        shownShape = shape;
-    }
+    if (shape == shownShape) return;
+    WriteAfterFlush(tiparm(setCursorShape, shape));
+    shownShape = shape;
 }
 
 void DrawTooSmall() {
@@ -149,12 +163,24 @@ bool PresenterStart(std::string &failure) {
         failure = "тип терминала не задан (переменная TERM пуста)";
         return false;
     }
+    const std::string unusable =
+        "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) {
-        failure = std::string("терминал \"") + term + "\" не знаком или не умеет ставить курсор";
+        failure = unusable;
         return false;
     }
     set_term(terminalScreen);
+    // A terminal without cursor addressing (dumb, for one) would show a
+    // blank screen that still acts on keys.
+    const char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
+        endwin();
+        delscreen(terminalScreen);
+        terminalScreen = nullptr;
+        failure = unusable;
+        return false;
+    }
     raw();
     noecho();
     nonl();
@@ -200,6 +226,7 @@ void PresenterDraw(bool force) {
     shownValid = true;
     PlaceCursor();
     wrefresh(stdscr);
+    SendCursorShape();
 }
 
 void PresenterResize() {
@@ -219,7 +246,7 @@ bool PresenterTooSmall() {
 void PresenterEnd() {
     if (!active) return;
     const char *se = tigetstr("Se");
-    if (se != nullptr && se != reinterpret_cast<const char *>(-1)) putp(se);
+    if (se != nullptr && se != reinterpret_cast<const char *>(-1)) WriteAfterFlush(se);
     curs_set(1);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
     endwin();

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "ui/ending_signals.h"
 #include "ui/keyboard.h"
 #include "ui/terminal/crash_cleanup.h"
 
@@ -134,8 +135,7 @@ bool TtyGuardStart(int fd) {
     sigaltstack(&ss, nullptr);
 
     Install(SIGINT, OnInterrupt, SA_RESTART);
-    Install(SIGTERM, OnTerminate, SA_RESTART);
-    Install(SIGHUP, OnTerminate, SA_RESTART);
+    ForEachEndingSignal([](int sig) { Install(sig, OnTerminate, SA_RESTART); });
     Install(SIGWINCH, OnResize, SA_RESTART);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
         Install(sig, OnCrash, SA_ONSTACK | SA_RESETHAND);

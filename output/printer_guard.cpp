@@ -1,0 +1,60 @@
+#include "output/printer_guard.h"
+
+#include <climits>
+#include <cstdlib>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/page_store.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::string DirectoryOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a path ends up once its links are followed, whether or not the last
+// one points at anything: the real directory and the last name.
+bool Resolve(std::string path, std::string &dir, std::string &base) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0) break;
+        target[n] = '\0';
+        path = target[0] == '/' ? std::string(target) : DirectoryOf(path) + "/" + target;
+    }
+    char real[PATH_MAX];
+    if (!realpath(DirectoryOf(path).c_str(), real)) return false;
+    dir = real;
+    base = BaseOf(path);
+    return true;
+}
+
+bool SameName(const std::string &path, const std::string &own) {
+    std::string d1, b1, d2, b2;
+    return Resolve(path, d1, b1) && Resolve(own, d2, b2) && d1 == d2 &&
+           strcasecmp(b1.c_str(), b2.c_str()) == 0;
+}
+
+} // namespace
+
+bool SameExistingFile(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool NamesProgramFile(const std::string &path) {
+    for (const std::string &own : {SettingsFileName, std::string(PageStoreFileName)})
+        if (SameName(path, own) || SameExistingFile(path, own)) return true;
+    return false;
+}

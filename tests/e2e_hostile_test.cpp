@@ -1,0 +1,220 @@
+// The real binary against what a careless user or a hostile neighbour may do
+// to it: files it must leave alone, signals, limits and terminals it cannot
+// draw on. Each time it ends through its exit handler or refuses cleanly.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/tmux.h"
+
+namespace {
+
+constexpr const char *InternalError = "Internal error, call for Tobrin Works!";
+constexpr const char *PageStoreName = "PAMFLEXP.$@$";
+
+std::string Slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Whether a process with exactly this command line exists, read from /proc.
+bool ProcessRuns(const std::vector<std::string> &argv) {
+    std::string wanted;
+    for (const std::string &a : argv)
+        wanted += a + '\0';
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (Slurp(entry.path().string() + "/cmdline") == wanted) return true;
+    }
+    return false;
+}
+
+class Hostile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        char tmpl[] = "/tmp/pfbk-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        texts = tmpl;
+        // 300 pages: more than the page store keeps in memory.
+        std::ofstream big(texts + "/big.txt", std::ios::binary);
+        for (int i = 1; i <= 300 * 53; ++i)
+            big << "Line " << i << " of a long text\r\n";
+    }
+    void TearDown() override {
+        TmuxKill(s);
+        std::error_code ec;
+        std::filesystem::remove_all(texts, ec);
+    }
+    std::string File(const char *name) const { return s.workDir + "/" + name; }
+
+    // Ended with code and the line, the terminal as before, no page store.
+    void ExpectCleanEnd(int code, const char *line) {
+        EXPECT_EQ(TmuxExitCode(s), code) << TmuxCapture(s);
+        EXPECT_TRUE(TmuxWaitFor(s, line)) << TmuxCapture(s);
+        EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+        EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
+        EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
+    }
+    std::string texts;
+    TmuxSession s;
+};
+
+// A file destination is opened at the first write of a print: starting and
+// leaving costs a text named there nothing.
+TEST_F(Hostile, PrinterFileIsLeftAloneUntilSomethingIsPrinted) {
+    s.shellBefore = "printf 'the text\\r\\n' > BOOK.TXT; ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=BOOK.TXT"));
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_EQ(Slurp(File("BOOK.TXT")), "the text\r\n");
+}
+
+// A file-size limit makes the page store's writes fail with their message
+// instead of killing the program.
+TEST_F(Hostile, FileSizeLimitIsAFailedWrite) {
+    s.shellBefore = "ulimit -f 20; ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "'" + texts + "/big.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Ошибка записи во временный файл")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "ОШИБКА")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    ExpectCleanEnd(0, "Thank you for using this program!");
+}
+
+// Every signal whose default would end the process quietly ends it through
+// the exit handler; the two that only report a failed write are ignored.
+TEST_F(Hostile, SignalsEndThroughTheExitHandlerOrAreIgnored) {
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGRTMIN + 3}) {
+        SCOPED_TRACE(sig);
+        ASSERT_TRUE(TmuxStartAtMenu(s));
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+        ExpectCleanEnd(128 + sig, InternalError);
+        TmuxKill(s);
+    }
+    ASSERT_TRUE(TmuxStartAtMenu(s));
+    for (int sig : {SIGPIPE, SIGXFSZ})
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+    EXPECT_EQ(TmuxExitCode(s, 500), -1) << TmuxCapture(s); // still running
+    TmuxSendKeys(s, {"Escape"});
+    ExpectCleanEnd(0, "Thank you for using this program!");
+}
+
+// A command that stops reading holds the print; a termination request ends
+// the program within a second all the same, and the command's whole group
+// with it, not only the shell that started it.
+TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const std::string marker = "7" + std::to_string(sig) + "31";
+        ASSERT_TRUE(
+            TmuxStartAtMenu(s, "'--printer=|sleep " + marker + "' '" + texts + "/big.txt'"));
+        ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+        TmuxType(s, "т");
+        TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+        // Enter at every side until the pipe is full and the print stalls.
+        int sides = 0;
+        for (int k = 1; k < 40; ++k) {
+            const std::string label =
+                "Печатаются страницы " + std::to_string(k) + " и " + std::to_string(301 - k);
+            if (!TmuxWaitFor(s, label, 2000) || !TmuxWaitFor(s, "Enter - печать", 500)) break;
+            TmuxSendKeys(s, {"Enter"});
+            ++sides;
+        }
+        ASSERT_GE(sides, 1);
+        ASSERT_LT(sides, 40) << "the print never stalled";
+        ASSERT_TRUE(ProcessRuns({"sleep", marker}));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
+        EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        ExpectCleanEnd(128 + sig, InternalError);
+        EXPECT_FALSE(ProcessRuns({"sleep", marker})) << "the command outlived the program";
+        TmuxKill(s);
+    }
+}
+
+// A terminal that cannot place the cursor is refused at once, like one that
+// is not known at all, and the shell keeps its modes.
+TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
+    for (const char *term : {"dumb", "pfbk-no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        s.shellBefore = std::string("TERM=") + term + " ";
+        ASSERT_TRUE(TmuxStart(s));
+        EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
+        EXPECT_TRUE(TmuxWaitFor(s, std::string("терминал \"") + term +
+                                       "\" не знаком или не умеет ставить курсор"))
+            << TmuxCapture(s);
+        EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+        EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
+        TmuxKill(s);
+    }
+}
+
+// A fatal stop says which file and why, on the line under its message.
+TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
+    // A left-over page store that is a directory with a file in it cannot
+    // be removed.
+    s.shellBefore = "mkdir -p 'PAMFLEXP.$@$/x'; ";
+    ASSERT_TRUE(TmuxStart(s));
+    ASSERT_TRUE(
+        TmuxWaitFor(s, "Не могу создать временный файл. Нажмите любую клавишу для выхода в DOS."))
+        << TmuxCapture(s);
+    const std::string line = s.workDir + "/PAMFLEXP.$@$: " + std::strerror(EISDIR);
+    ASSERT_TRUE(TmuxWaitFor(s, line)) << TmuxCapture(s);
+    const auto rows = TmuxRows(s);
+    for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
+        if (rows[r].find("Не могу создать временный файл") != std::string::npos) {
+            EXPECT_EQ(rows[r + 1].rfind(line, 0), 0u) << TmuxCapture(s);
+        }
+    }
+    TmuxSendKeys(s, {"Enter"});
+    EXPECT_EQ(TmuxExitCode(s), 1);
+}
+
+// The cursor shape goes out with the screen, in order: it reaches the
+// terminal while the program runs, and a held key never splits it into
+// stray characters on the dialog or on the shell's screen afterwards.
+TEST_F(Hostile, CursorShapeKeepsStepWithTheScreen) {
+    ASSERT_TRUE(TmuxStartAtMenu(s));
+    const std::string raw = File("output.raw");
+    TmuxRecordOutput(s, raw);
+    TmuxType(s, "р");
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Строк на странице")) << TmuxCapture(s);
+    auto shapeSent = [&] {
+        const std::string bytes = Slurp(raw);
+        return bytes.find("\x1b[3 q") != std::string::npos ||
+               bytes.find("\x1b[1 q") != std::string::npos;
+    };
+    for (int i = 0; i < 20 && !shapeSent(); ++i)
+        usleep(100 * 1000);
+    EXPECT_TRUE(shapeSent()) << "the cursor shape did not reach the terminal";
+    TmuxHoldKey(s, "Tab", 3000);
+    TmuxSendKeys(s, {"Tab"});
+    usleep(1000 * 1000); // the storm worked off
+    const std::string pane = TmuxCapture(s);
+    EXPECT_EQ(pane.find('q'), std::string::npos) << pane;
+    TmuxSendKeys(s, {"Escape", "Escape"});
+    EXPECT_EQ(TmuxExitCode(s, 10000), 0) << TmuxCapture(s);
+    ASSERT_TRUE(TmuxWaitFor(s, "Thank you for using this program!")) << TmuxCapture(s);
+    for (const std::string &row : TmuxRows(s)) {
+        if (row.find("Thank you") != std::string::npos) {
+            EXPECT_EQ(row.rfind("Thank you for using this program!", 0), 0u) << TmuxCapture(s);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// The signals whose default action ends the process quietly. The program
+// must end through its exit handler on every one of them (terminal restored,
+// page store removed), so each is given the same handler as SIGTERM; the
+// crash signals (SIGSEGV and its kind) are handled apart.
+#pragma once
+
+// Calls install(sig) for SIGTERM, SIGHUP and every other such signal, the
+// real-time ones included. SIGINT (a break), SIGPIPE and SIGXFSZ are not
+// among them.
+void ForEachEndingSignal(void (*install)(int sig));
+// SIGPIPE and SIGXFSZ are ignored for the whole run: a write into a closed
+// pipe or past a file-size limit then fails and is reported like any other
+// failed write, instead of ending the program.
+void IgnoreWriteSignals();
