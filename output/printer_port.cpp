@@ -334,7 +334,9 @@ bool PrinterEndCommand(bool stoppedByOperator) {
 #if PFBK_HAVE_PDF
     // A side left unfinished by Esc comes out, so the next command starts
     // on a fresh sheet as it would on the printer.
-    if (Port.kind == PrinterKind::Pdf) return !Port.pdf || PdfPrinterEject(Port.pdf);
+    // The PDF is then made whole, so it can be read while the program runs.
+    if (Port.kind == PrinterKind::Pdf)
+        return !Port.pdf || (PdfPrinterEject(Port.pdf) && PdfPrinterComplete(Port.pdf));
 #endif
     const bool broke = Port.commandBroke;
     Port.commandBroke = false;

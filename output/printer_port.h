@@ -7,7 +7,8 @@
 //              writes fail, and every later write opens it again.
 //   |COMMAND   COMMAND's standard input, run by /bin/sh; started by the first
 //              write of a print command and closed when the command ends.
-//   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
+//   NAME.pdf   rendered into that PDF by the printer model; complete after
+//              every print command.
 #pragma once
 #include <cstdint>
 #include <string>

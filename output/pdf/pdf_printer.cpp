@@ -31,6 +31,7 @@ constexpr std::uint8_t FormFeed = 0x0C;
 constexpr std::size_t HandOverSize = 64 * 1024;
 constexpr char Completed = 'K', Broken = 'F';            // renderer to program
 constexpr std::uint8_t StreamBytes = 'D', TakeOut = 'E'; // program to renderer
+constexpr std::uint8_t Complete = 'C';                   // answered with Completed or Broken
 
 // --- The renderer process ---------------------------------------------------
 
@@ -104,6 +105,14 @@ void CloseAllBut(int a, int b) {
             EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == TakeOut)
             EscpTakeOut(interpreter);
+        else if (message[0] == Complete) {
+            // Nothing printed yet: the file stays as it was.
+            if (job.started && !job.failed && !PdfRendererComplete(job.pdf)) job.failed = true;
+            if (!job.failed) {
+                const char b = Completed;
+                send(sock, &b, 1, MSG_NOSIGNAL);
+            }
+        }
         if (job.failed) {
             // Tell the program now, so its next write fails.
             const char b = Broken;
@@ -114,8 +123,13 @@ void CloseAllBut(int a, int b) {
     if (!job.failed) EscpFinish(interpreter);
     bool ok = !job.failed;
     if (job.started && !job.failed) ok = PdfRendererClose(job.pdf) && ok;
+    // A PDF that could not be finished goes back to what it was when last
+    // complete, or goes when it never was.
+    std::uint64_t complete = job.started ? PdfFileCompleteSize(job.pdf.file) : 0;
+    if (!ok && regular && complete > 0 && ftruncate(fd, static_cast<off_t>(complete)) != 0)
+        complete = 0;
     ok = close(fd) == 0 && ok;
-    if (regular && (job.started ? !ok : created)) unlink(path.c_str());
+    if (regular && complete == 0 && (job.started ? !ok : created)) unlink(path.c_str());
     const char b = ok ? Completed : Broken;
     send(sock, &b, 1, MSG_NOSIGNAL);
     _exit(ok ? 0 : 1);
@@ -207,6 +221,21 @@ bool PdfPrinterEject(PdfPrinter *p) {
     if (!p->midSheet) return true;
     p->midSheet = false;
     if (HandOver(p) && !SendMessage(p->socket, TakeOut, nullptr, 0)) p->failed = true;
+    return !p->failed;
+}
+
+bool PdfPrinterComplete(PdfPrinter *p) {
+    if (!p || p->failed || !HandOver(p) || !SendMessage(p->socket, Complete, nullptr, 0)) {
+        if (p) p->failed = true;
+        return false;
+    }
+    // The program waits for the file to be whole, so that it can be read as
+    // soon as the command is back at the menu.
+    char b = 0;
+    ssize_t n;
+    while ((n = recv(p->socket, &b, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != 1 || b != Completed) p->failed = true;
     return !p->failed;
 }
 

@@ -18,6 +18,9 @@ constexpr double BaselineBelowTop = 7.0; // points from the top of the character
 constexpr double UnderlineBelowBaseline = 0.8;
 constexpr double UnderlineThickness = 0.6;
 
+// How far the box-drawing strokes reach below a character cell.
+constexpr double GlyphOverhang = 1.0;
+
 constexpr double PointsPerUnitX = 72.0 / EscpUnitsPerInchX;
 constexpr double PointsPerUnitY = 72.0 / EscpUnitsPerInchY;
 
@@ -61,6 +64,13 @@ void AppendEscaped(std::string &s, const char *text, std::size_t n) {
 
 void AppendUnits(std::string &s, std::int64_t tenths) { // 1/720 inch is 0.1 point
     PdfAppendReal(s, tenths / 10.0);
+}
+
+// The scale and its offsets take more places than positions do.
+void PdfAppendScale(std::string &s, double v) {
+    char b[32];
+    const int n = std::snprintf(b, sizeof b, "%.5f", v);
+    s.append(b, static_cast<std::size_t>(n));
 }
 
 std::string Hex(unsigned v, int digits) {
@@ -131,8 +141,17 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
     std::string subset;
     if (!TrueTypeSubset(t, glyphs, subset)) return 0;
     PdfFile &file = r.file;
-    const int type0 = PdfReserve(file), cidFont = PdfReserve(file), descriptor = PdfReserve(file);
-    const int fontFile = PdfReserve(file), gidMap = PdfReserve(file);
+    // A later completion writes the face again under the same numbers, with
+    // the glyphs of the pages added since.
+    if (!f.type0) {
+        f.type0 = PdfReserve(file);
+        f.cidFont = PdfReserve(file);
+        f.descriptor = PdfReserve(file);
+        f.fontFile = PdfReserve(file);
+        f.gidMap = PdfReserve(file);
+    }
+    const int type0 = f.type0, cidFont = f.cidFont, descriptor = f.descriptor;
+    const int fontFile = f.fontFile, gidMap = f.gidMap;
     const std::string name = SubsetTag(f, face) + t.postScriptName;
     const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
 
@@ -161,17 +180,22 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
                   " >>");
     PdfStream(file, fontFile, "/Length1 " + std::to_string(subset.size()), subset, true);
     PdfStream(file, gidMap, "", map, true);
+    f.changed = false;
     return type0;
 }
 
 } // namespace
 
-bool PdfRendererOpen(PdfSheetRenderer &r, int fd) {
+bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex) {
     r.failed = false;
-    r.pages = 0;
+    r.pages = r.pagesComplete = 0;
+    r.duplex = duplex;
+    r.encoding = r.toUnicode = 0;
     r.pageObjects.clear();
-    for (PdfFace &f : r.faces)
-        f.tried = f.loaded = false;
+    for (PdfFace &f : r.faces) {
+        f.tried = f.loaded = f.changed = false;
+        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.gidMap = 0;
+    }
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
@@ -195,9 +219,25 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
 
     std::string &c = r.content;
     c.clear();
+    // The side is made smaller about the middle of the page; a block taller
+    // than the paper less its margins is made smaller still.
+    double scale = PdfSideScale;
+    if (top < bottom) {
+        const double room = PdfPageHeight - 2 * PdfMinimumMargin;
+        scale = std::min(scale, room / ((bottom - top) * PointsPerUnitY + GlyphOverhang));
+    }
+    c += "q ";
+    PdfAppendScale(c, scale);
+    c += " 0 0 ";
+    PdfAppendScale(c, scale);
+    c += ' ';
+    PdfAppendScale(c, PdfPageWidth / 2 * (1 - scale));
+    c += ' ';
+    PdfAppendScale(c, PdfPageHeight / 2 * (1 - scale));
+    c += " cm\n";
     c += "BT\n";
     int face = -1;
-    double scale = -1;
+    double stretch = -1;
     for (const EscpRun &run : sheet.runs) {
         const char *text = sheet.text.data() + run.start;
         std::uint32_t first = 0, end = run.length;
@@ -217,10 +257,10 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         }
         // Scaled across so that one character takes exactly the pitch.
         const double s = run.pitch * PointsPerUnitX / (pf.advance * EmSize) * 100;
-        if (s != scale) {
+        if (s != stretch) {
             PdfAppendReal(c, s);
             c += " Tz\n";
-            scale = s;
+            stretch = s;
         }
         c += "1 0 0 1 ";
         AppendUnits(c, run.x + std::int64_t(first) * run.pitch);
@@ -229,8 +269,11 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         c += " Tm (";
         AppendEscaped(c, text + first, end - first);
         c += ") Tj\n";
-        for (std::uint32_t i = first; i < end; ++i)
-            pf.used[static_cast<std::uint8_t>(text[i])] = true;
+        for (std::uint32_t i = first; i < end; ++i) {
+            bool &u = pf.used[static_cast<std::uint8_t>(text[i])];
+            pf.changed = pf.changed || !u;
+            u = true;
+        }
         pf.anyUsed = true;
     }
     c += "ET\n";
@@ -249,6 +292,7 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         underlines = true;
     }
     if (underlines) c += "f\n";
+    c += "Q\n";
 
     const int contents = PdfReserve(r.file), page = PdfReserve(r.file);
     PdfStream(r.file, contents, "", c, true);
@@ -266,30 +310,32 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     return !r.failed;
 }
 
-bool PdfRendererClose(PdfSheetRenderer &r) {
+bool PdfRendererComplete(PdfSheetRenderer &r) {
     if (r.failed) return false;
     PdfFile &file = r.file;
-    std::string fonts;
+    if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
     bool anyFace = false;
     for (const PdfFace &f : r.faces)
         anyFace = anyFace || (f.loaded && f.anyUsed);
-    if (anyFace) {
-        const int encoding = PdfReserve(file), toUnicode = PdfReserve(file);
-        PdfStream(file, encoding,
+    if (anyFace && !r.encoding) {
+        r.encoding = PdfReserve(file);
+        r.toUnicode = PdfReserve(file);
+        PdfStream(file, r.encoding,
                   "/Type /CMap /CMapName /PFBK-CP866-H /CIDSystemInfo << /Registry (Adobe) "
                   "/Ordering (Identity) "
                   "/Supplement 0 >>",
                   EncodingCMap(), true);
-        PdfStream(file, toUnicode, "", ToUnicodeCMap(), true);
-        for (int face = 0; face < 4; ++face) {
-            if (!r.faces[face].loaded || !r.faces[face].anyUsed) continue;
-            const int n = WriteFace(r, face, encoding, toUnicode);
-            if (!n) {
-                r.failed = true;
-                return false;
-            }
-            fonts += std::string(FaceResource[face]) + " " + std::to_string(n) + " 0 R ";
+        PdfStream(file, r.toUnicode, "", ToUnicodeCMap(), true);
+    }
+    std::string fonts;
+    for (int face = 0; face < 4; ++face) {
+        PdfFace &f = r.faces[face];
+        if (!f.loaded || !f.anyUsed) continue;
+        if (f.changed && !WriteFace(r, face, r.encoding, r.toUnicode)) {
+            r.failed = true;
+            return false;
         }
+        fonts += std::string(FaceResource[face]) + " " + std::to_string(f.type0) + " 0 R ";
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;
@@ -298,9 +344,18 @@ bool PdfRendererClose(PdfSheetRenderer &r) {
     PdfObject(file, r.pageTree,
               "<< /Type /Pages /Kids [" + kids + "] /Count " +
                   std::to_string(r.pageObjects.size()) + " >>");
+    // Printed at actual size, or the fold leaves the middle of the sheet;
+    // both sides of a sheet are turned over on the short edge.
     PdfObject(file, r.catalog,
-              "<< /Type /Catalog /Pages " + std::to_string(r.pageTree) + " 0 R >>");
+              "<< /Type /Catalog /Pages " + std::to_string(r.pageTree) +
+                  " 0 R /ViewerPreferences << /PrintScaling /None /Duplex " +
+                  (r.duplex ? "/DuplexFlipShortEdge" : "/Simplex") + " >> >>");
     PdfObject(file, r.info, "<< /Producer (pfbk) /Creator (pfbk) >>");
     if (!PdfFileEnd(file, r.catalog, r.info)) r.failed = true;
+    r.pagesComplete = r.pages;
     return !r.failed;
+}
+
+bool PdfRendererClose(PdfSheetRenderer &r) {
+    return PdfRendererComplete(r);
 }

@@ -26,6 +26,8 @@ struct PdfFace {
     double advance;            // of one character, in ems
     bool used[256];
     bool anyUsed;
+    bool changed;                                     // glyphs used since the face was last written
+    int type0, cidFont, descriptor, fontFile, gidMap; // object numbers, 0 until written
 };
 
 struct PdfSheetRenderer {
@@ -34,15 +36,28 @@ struct PdfSheetRenderer {
     std::uint32_t pages;
     PdfFace faces[4]; // EscpBold | EscpItalic
     int catalog, pageTree, resources, info;
+    int encoding, toUnicode; // the CMaps, written once with the first fonts
     std::vector<int> pageObjects;
-    std::string content; // work space of one page
+    std::uint32_t pagesComplete; // pages in the file as last completed
+    bool duplex;                 // viewers are asked to print on both sides
+    std::string content;         // work space of one page
 };
+
+// Each side is drawn at this scale about the middle of the page, so that
+// nothing comes closer than the margin to an edge of the paper that an
+// ordinary printer cannot print on; the fold stays in the middle.
+constexpr double PdfSideScale = 0.96;
+constexpr double PdfMinimumMargin = 5 * 72 / 25.4; // 5 mm
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no
 // usable font is found.
-bool PdfRendererOpen(PdfSheetRenderer &r, int fd);
+bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex = true);
 // Adds one page. False once anything could not be written.
 bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet);
-// Writes the fonts, the page tree and the cross-references. False when the
-// PDF is not complete on fd.
+// Makes the file a complete PDF of every page added so far: the fonts, the
+// page tree and the cross-references, appended as an update after the first
+// time. Nothing is written when no page came since the last time. False when
+// the PDF is not complete on fd.
+bool PdfRendererComplete(PdfSheetRenderer &r);
+// The last completion; false when the PDF is not complete on fd.
 bool PdfRendererClose(PdfSheetRenderer &r);
