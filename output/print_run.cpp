@@ -128,7 +128,9 @@ std::string SheetLine(int slot) {
     return line;
 }
 
-bool PrintRun(std::uint16_t first, std::uint16_t last) {
+bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
+    static bool asked = false; // the operator has said to print in this command
+    if (!sameCommand) asked = false;
     PrinterFailed = false;
     if (first < 1 || last < first || last > Document.PageCount) return false;
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
@@ -141,11 +143,18 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
                                     NumberToText(st.back + st.blanks + offset),
                                 40);
         PrepareSheetSide(st);
-        FlushKeyboard();
+        // Without paper to handle, the sides after the first go at once; a
+        // key typed meanwhile stays for the side, where Esc stops it.
+        const bool ask = !asked || PrinterTakesPaper();
+        if (ask) FlushKeyboard();
         WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
-        WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
-        if (!OperatorSaysPrint()) break;
+        if (ask) {
+            WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
+            if (!OperatorSaysPrint()) break;
+            asked = true;
+        }
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
+        PresentIfDue();
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
         if (!SendSide()) break;

@@ -1,5 +1,7 @@
 // Printing a range of pages as a booklet: two pages on each sheet side, the
-// sides in saddle-stitch order, the operator asked before every side.
+// sides in saddle-stitch order, the operator asked before every side (before
+// the first side of the print command only, where there is no paper to put
+// in or turn over: a PDF, a queue that takes one).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,7 +33,9 @@ std::string SheetLine(int slot);
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by
 // a printer failure under StopRun, or for a range outside the text.
-bool PrintRun(std::uint16_t first, std::uint16_t last);
+// sameCommand: a later run of the print command that made the one before
+// (the next booklet), whose operator has already been asked.
+bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand = false);
 
 // How a printer failure is met: the operator is asked to retry, or (without
 // an operator) the run stops at once.

@@ -277,6 +277,10 @@ PrinterKind PrinterDestinationKind() {
     return Port.kind;
 }
 
+bool PrinterTakesPaper() {
+    return Port.kind != PrinterKind::Pdf;
+}
+
 bool PrinterWrite(const std::string &bytes) {
     ++Port.writes;
     if (Port.writes >= Port.failFrom && Port.writes < Port.failUntil) return false;

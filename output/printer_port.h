@@ -22,6 +22,10 @@ enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
 // fail until it can be. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
+// Whether the destination prints on paper the operator puts in and turns
+// over before every side (a device, a file, a pipe, a raw queue); a PDF or
+// a queue that takes a PDF has none.
+bool PrinterTakesPaper();
 
 // Writes all of bytes, completing short writes. False when not all of them
 // reached the destination. Writing the same bytes again after a failure sends
