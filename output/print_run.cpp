@@ -66,9 +66,13 @@ bool WriteRetrying(const std::string &bytes) {
 }
 
 // The set-up codes open a side; a printer that does not take them is
-// reported, and every key but Esc tries again.
-bool SendSetup() {
-    const std::string bytes = PrinterSetupCodes + LineEnd;
+// reported, and every key but Esc tries again. The run's first side starts
+// by setting up a printer of a named model.
+bool SendSetup(bool firstSide) {
+    const PrinterModel model = PrinterModelInUse();
+    std::string bytes = firstSide && model != PrinterModel::Plain ? PrinterInitCodes : "";
+    bytes += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
+    bytes += LineEnd;
     while (!PrinterWrite(bytes)) {
         if (Policy == PrinterFailurePolicy::StopRun) {
             PrinterFailed = true;
@@ -79,8 +83,8 @@ bool SendSetup() {
     return true;
 }
 
-bool SendLines() {
-    if (!SendSetup()) return false;
+bool SendLines(bool firstSide) {
+    if (!SendSetup(firstSide)) return false;
     const int last = PageLines() + 4;
     for (int t = 1; t <= last; ++t)
         if (!WriteRetrying(SheetLine(t))) return false;
@@ -91,9 +95,9 @@ bool SendLines() {
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
-bool SendSide() {
+bool SendSide(bool firstSide) {
     SetPrinterWaitAbandon(KeyReady);
-    bool sent = SendLines();
+    bool sent = SendLines(firstSide);
     SetPrinterWaitAbandon(nullptr);
     return sent;
 }
@@ -157,7 +161,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         PresentIfDue();
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
-        if (!SendSide()) break;
+        if (!SendSide(st.front == first)) break;
         ++st.front;
         if (lastSide) {
             result = true;

@@ -52,6 +52,18 @@ struct PortState {
 };
 
 PortState Port;
+// Chosen on the command line, before any destination is opened.
+PrinterModel Model = PrinterModel::Plain;
+bool Duplex = true;
+
+#if PFBK_HAVE_PDF
+PdfPrinter *OpenPdf() {
+    PdfPrinterOptions o;
+    o.twentyFourPin = Model == PrinterModel::TwentyFourPin;
+    o.duplex = Duplex;
+    return PdfPrinterOpen(Port.path, o);
+}
+#endif
 
 bool EndsWithPdf(const std::string &s) {
     if (s.size() < 4) return false;
@@ -233,7 +245,7 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
 
 bool WritePdf(const std::string &bytes) {
 #if PFBK_HAVE_PDF
-    if (!Port.pdf) Port.pdf = PdfPrinterOpen(Port.path);
+    if (!Port.pdf) Port.pdf = OpenPdf();
     if (!Port.pdf) return false;
     return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            bytes.size());
@@ -265,7 +277,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     if (EndsWithPdf(d)) {
         Port.kind = PrinterKind::Pdf;
 #if PFBK_HAVE_PDF
-        Port.pdf = PdfPrinterOpen(Port.path);
+        Port.pdf = OpenPdf();
 #endif
         return Port.pdf != nullptr;
     }
@@ -275,6 +287,18 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
 
 PrinterKind PrinterDestinationKind() {
     return Port.kind;
+}
+
+void SetPrinterModel(PrinterModel m) {
+    Model = m;
+}
+
+PrinterModel PrinterModelInUse() {
+    return Model;
+}
+
+void SetPrinterDuplex(bool twoSided) {
+    Duplex = twoSided;
 }
 
 bool PrinterTakesPaper() {

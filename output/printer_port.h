@@ -17,6 +17,18 @@ constexpr const char *DefaultPrinter = "/dev/lp0";
 
 enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
 
+// The printer the stream is set up for (--escp=): the stream as it always
+// was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are
+// characters at the start of every print run, the 24-pin one given its own
+// line-spacing code. The PDF's model of the printer reads the stream as
+// that printer would. Set before the destination is opened.
+enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
+void SetPrinterModel(PrinterModel m);
+PrinterModel PrinterModelInUse();
+// Whether the sheets are printed on both sides, flipped on the short edge
+// (--duplex=, for a PDF and a queue); set before the destination is opened.
+void SetPrinterDuplex(bool twoSided);
+
 // Chooses the destination and, for a path or a PDF, opens it now. Gives
 // false when it could not be opened; the program goes on, and the writes
 // fail until it can be. Also ignores SIGPIPE for the rest of the run.

@@ -38,6 +38,24 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
         } else if (a.rfind("--printer=", 0) == 0) {
             cl.printer = a.substr(10);
             if (cl.printer.empty()) cl.error = "--printer= требует имени принтера или файла";
+        } else if (a.rfind("--escp=", 0) == 0) {
+            const std::string m = a.substr(7);
+            if (m == "plain")
+                cl.escp = PrinterModel::Plain;
+            else if (m == "9pin")
+                cl.escp = PrinterModel::NinePin;
+            else if (m == "24pin")
+                cl.escp = PrinterModel::TwentyFourPin;
+            else if (cl.error.empty())
+                cl.error = "неизвестная модель принтера " + m + " (plain, 9pin или 24pin)";
+        } else if (a.rfind("--duplex=", 0) == 0) {
+            const std::string d = a.substr(9);
+            if (d == "short" || d == "none")
+                cl.duplex = d == "short";
+            else if (cl.error.empty())
+                cl.error = "неверная печать сторон " + d + " (short или none)";
+        } else if (a == "--list-printers") {
+            cl.listPrinters = true;
         } else if (a.rfind("--print=", 0) == 0) {
             cl.print = a.substr(8);
             cl.printGiven = true;
@@ -54,7 +72,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string UsageLine() {
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [FILE]";
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--escp=MODEL] "
+           "[--duplex=SIDES] [FILE]";
 }
 
 std::string UsageText() {
@@ -65,7 +84,9 @@ std::string UsageText() {
            "  FILE               текст, который загружается при запуске\n"
            "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0):\n"
            "                     устройство или файл; NAME.pdf - PDF-файл;\n"
-           "                     '|COMMAND' - на вход команды, например '|lp -o raw'\n"
+           "                     '|COMMAND' - на вход команды, например '|lp -o raw';\n"
+           "                     cups:QUEUE - PDF в очередь CUPS (cups: - в очередь\n"
+           "                     по умолчанию), cups:QUEUE:raw - сам поток ESC/P\n"
            "  --print=WHAT       печать без экрана и без вопросов, как если бы на\n"
            "                     каждый вопрос был ответ Enter:\n"
            "                       all            весь текст\n"
@@ -75,6 +96,12 @@ std::string UsageText() {
            "                     Код выхода: 0 напечатано, 1 ошибка файла, режимов или\n"
            "                     временного файла, 2 неверная командная строка,\n"
            "                     3 принтер не готов.\n"
+           "  --escp=MODEL       для какого принтера поток: plain (как всегда),\n"
+           "                     9pin или 24pin (сброс ESC @ и ESC 6 в начале печати;\n"
+           "                     для 24pin интервал ESC 3 20 вместо ESC A 8)\n"
+           "  --duplex=SIDES     short - обе стороны листа с переворотом по короткому\n"
+           "                     краю (по умолчанию), none - одна сторона (PDF, cups:)\n"
+           "  --list-printers    очереди CUPS\n"
            "  --help             эта справка\n"
            "  --version          версия программы\n"
            "\n"

@@ -1,5 +1,6 @@
 // The real binary printing where people print today: into a PDF from the
-// menu, read back while the program runs.
+// menu, read back while the program runs; for dot-matrix printers of a named
+// model.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,20 +8,27 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "support/tmux.h"
 
 namespace {
 
-std::string Shell(const std::string &command) {
+std::string Shell(const std::string &command, int *status = nullptr) {
     std::string out;
     FILE *p = popen(command.c_str(), "r");
     if (!p) return out;
     char buf[4096];
     for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
         out.append(buf, n);
-    pclose(p);
+    const int st = pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
+}
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int PdfPages(const std::string &pdf) {
@@ -45,9 +53,38 @@ class PrintDestinations : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(texts, ec);
     }
+    // pfbk --print=all with more options, in the texts' directory.
+    int Batch(const std::string &options) {
+        int status = -1;
+        Shell("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
+                  " book.txt </dev/null 2>&1",
+              &status);
+        return status;
+    }
     std::string texts;
     TmuxSession s;
 };
+
+TEST_F(PrintDestinations, ANamedModelStartsTheStreamAndLeavesThePdfAsItWas) {
+    ASSERT_EQ(Batch("--printer=plain.prn --escp=plain"), 0);
+    ASSERT_EQ(Batch("--printer=plain.pdf"), 0);
+    const std::string plain = Slurp(texts + "/plain.prn"), pdf = Slurp(texts + "/plain.pdf");
+    ASSERT_EQ(plain.substr(0, 6), std::string("\x1B\x41\x08\x0F\r\n", 6));
+    for (const char *model : {"9pin", "24pin"}) {
+        SCOPED_TRACE(model);
+        const std::string m = model;
+        ASSERT_EQ(Batch("--escp=" + m + " --printer=" + m + ".prn"), 0);
+        ASSERT_EQ(Batch("--escp=" + m + " --printer=" + m + ".pdf"), 0);
+        const std::string stream = Slurp(texts + "/" + m + ".prn");
+        const std::string head = m == "9pin" ? std::string("\x1B\x40\x1B\x36\x1B\x41\x08\x0F", 8)
+                                             : std::string("\x1B\x40\x1B\x36\x1B\x33\x14\x0F", 8);
+        EXPECT_EQ(stream.substr(0, 8), head);
+        EXPECT_EQ(stream.size(), plain.size() + 4);
+        EXPECT_TRUE(Slurp(texts + "/" + m + ".pdf") == pdf) << "the PDFs differ";
+    }
+    EXPECT_EQ(Batch("--escp=48pin --printer=x.prn"), 2);
+    EXPECT_FALSE(std::filesystem::exists(texts + "/x.prn"));
+}
 
 // Print all, twice, into a PDF: one prompt each time, and after each the
 // file is a whole PDF of every side so far, while the program still runs.

@@ -38,6 +38,7 @@ constexpr std::uint8_t Complete = 'C';                   // answered with Comple
 struct RendererJob {
     int fd;
     bool regular;
+    bool duplex;
     bool started;
     bool failed;
     PdfSheetRenderer pdf;
@@ -50,7 +51,7 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
         // The file keeps what it had until there is something to replace it.
         job.started = true;
         if ((job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) ||
-            !PdfRendererOpen(job.pdf, job.fd)) {
+            !PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
             job.failed = true;
             return;
         }
@@ -85,16 +86,18 @@ void CloseAllBut(int a, int b) {
     close_range(static_cast<unsigned>(b) + 1, ~0u, 0);
 }
 
-[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool regular,
-                              bool created) {
+[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool regular, bool created,
+                              const PdfPrinterOptions &options) {
     DetachSignals();
     CloseAllBut(sock, fd);
     static RendererJob job; // static: the sheets may be large, the stack is not
     job.fd = fd;
     job.regular = regular;
     job.started = job.failed = false;
-    EscpInterpreter interpreter;
+    job.duplex = options.duplex;
+    static EscpInterpreter interpreter;
     EscpInit(interpreter, TakeSheet, &job);
+    interpreter.twentyFourPin = options.twentyFourPin;
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + HandOverSize];
     for (;;) {
@@ -168,7 +171,7 @@ bool RendererBroke(PdfPrinter *p) {
 
 } // namespace
 
-PdfPrinter *PdfPrinterOpen(const std::string &path) {
+PdfPrinter *PdfPrinterOpen(const std::string &path, const PdfPrinterOptions &options) {
     bool created = true;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) {
@@ -189,7 +192,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        RunRenderer(sv[1], fd, path, regular, created);
+        RunRenderer(sv[1], fd, path, regular, created, options);
     }
     close(sv[1]);
     close(fd);

@@ -18,9 +18,14 @@
 
 struct PdfPrinter;
 
+struct PdfPrinterOptions {
+    bool twentyFourPin = false; // the stream is meant for a 24-pin printer
+    bool duplex = true;         // viewers are asked to print on both sides
+};
+
 // Null when the file cannot be created or written, or the renderer cannot be
 // started.
-PdfPrinter *PdfPrinterOpen(const std::string &path);
+PdfPrinter *PdfPrinterOpen(const std::string &path, const PdfPrinterOptions &options = {});
 // Takes bytes of the printer stream. False once the PDF cannot be written:
 // the printer is not ready, and stays so.
 bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size);
