@@ -9,13 +9,21 @@
 //              write of a print command and closed when the command ends.
 //   NAME.pdf   rendered into that PDF by the printer model; complete after
 //              every print command.
+//   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (cups:
+//              for the default one) as one job per print command, printed at
+//              actual size on both sides (one side with SetPrinterDuplex).
+//   cups:QUEUE:raw  the stream itself, as raw jobs of one sheet side each,
+//              so that every side is printed before the operator turns it.
+//              A queue that is missing or refuses the job makes the writes
+//              fail; the scheduler's reason goes to standard error where the
+//              command's errors are shown.
 #pragma once
 #include <cstdint>
 #include <string>
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
-enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
+enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups };
 
 // The printer the stream is set up for (--escp=): the stream as it always
 // was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are

@@ -18,7 +18,8 @@ bool SameFile(const std::string &a, const std::string &b) {
 // A printer file is truncated when it is opened: one that is the text or the
 // saved modes would destroy them. The text is found as the loader finds it.
 bool PrinterIsAnInput(const CommandLine &cl) {
-    if (cl.printer.empty() || cl.printer[0] == '|') return false;
+    if (cl.printer.empty() || cl.printer[0] == '|' || cl.printer.rfind("cups:", 0) == 0)
+        return false;
     if (SameFile(cl.printer, SettingsFileName)) return true;
     if (!cl.hasFile) return false;
     const std::string host = HostPathOf(ShortPathName(cl.file));

@@ -6,6 +6,7 @@
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
+#include "shell/list_printers.h"
 #include "shell/startup.h"
 #include "ui/halt.h"
 #include "ui/terminal/terminal_backend.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pfbk: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
         return 2;
     }
+    if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
     SetPrinterDuplex(cl.duplex);
     if (cl.printGiven) return RunBatchPrint(cl);

@@ -1,6 +1,6 @@
 // The real binary printing where people print today: into a PDF from the
 // menu, read back while the program runs; for dot-matrix printers of a named
-// model.
+// model; and into CUPS queues of a private scheduler.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/cups_scheduler.h"
 #include "support/tmux.h"
 
 namespace {
@@ -110,6 +111,101 @@ TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) 
     TmuxSendKeys(s, {"Escape"});
     EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
     EXPECT_EQ(PdfPages(pdf), 4);
+}
+
+// --- CUPS queues ---------------------------------------------------------------
+
+class CupsQueues : public PrintDestinations {
+  protected:
+    void SetUp() override {
+        if (!CupsdAvailable()) GTEST_SKIP() << "cupsd is not installed: the CUPS tests are skipped";
+        PrintDestinations::SetUp();
+        ASSERT_TRUE(CupsStart(cups)) << Slurp(cups.dir + "/log/cupsd");
+        ASSERT_TRUE(CupsAddSavingQueue(cups, "booklet"));
+        setenv("TMPDIR", texts.c_str(), 1); // where a PDF job is made
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        CupsStop(cups);
+        PrintDestinations::TearDown();
+    }
+    // What the text's directory holds besides the text and what the test put
+    // there: nothing, after any print.
+    std::vector<std::string> LeftBehind() {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(texts))
+            if (e.path().filename() != "book.txt" && e.path().extension() != ".prn")
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+    CupsScheduler cups;
+};
+
+// One job for the print: the booklet's PDF, both sides flipped on the short
+// edge, at actual size; with --duplex=none one-sided.
+TEST_F(CupsQueues, APrintIsOnePdfJob) {
+    ASSERT_EQ(Batch("--printer=cups:booklet"), 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs)) << jobs.size();
+    const std::string pdf = texts + "/job.pdf";
+    std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, jobs[0]);
+    EXPECT_EQ(PdfPages(pdf), 2);
+    EXPECT_NE(Shell("pdftotext '" + pdf + "' -").find("Line 54"), std::string::npos);
+    const std::string options = CupsJobOptions(cups, jobs[0]);
+    EXPECT_NE(options.find("sides=two-sided-short-edge"), std::string::npos) << options;
+    EXPECT_NE(options.find("print-scaling=none"), std::string::npos) << options;
+    EXPECT_NE(Shell("lpstat -W completed -o booklet").find("booklet-" + std::to_string(jobs[0])),
+              std::string::npos);
+    std::remove(pdf.c_str());
+    EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+
+    ASSERT_EQ(Batch("--printer=cups:booklet --duplex=none"), 0);
+    ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
+    EXPECT_EQ(CupsJobOptions(cups, jobs[1]).find("sides="), std::string::npos);
+    EXPECT_EQ(Shell("'" PFBK_BINARY "' --list-printers"), "cups:booklet\n");
+}
+
+// The raw queue gets the stream itself, a job for each sheet side, byte for
+// byte what a file gets.
+TEST_F(CupsQueues, ARawQueueGetsTheStreamItself) {
+    ASSERT_EQ(Batch("--printer=cups:booklet:raw --escp=9pin"), 0);
+    ASSERT_EQ(Batch("--printer=nine.prn --escp=9pin"), 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
+    EXPECT_EQ(CupsJobData(cups, jobs[0]) + CupsJobData(cups, jobs[1]), Slurp(texts + "/nine.prn"));
+    EXPECT_EQ(CupsJobData(cups, jobs[1]).back(), '\x0C');
+}
+
+// A queue that does not exist, or a scheduler that has stopped: the printer
+// is not ready, with the scheduler's reason; no job, nothing left behind.
+TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
+    const struct {
+        const char *dest;
+        bool stop;
+        const char *reason;
+    } cases[] = {
+        {"cups:nosuch", false, "nosuch"},          {"cups:nosuch:raw", false, "nosuch"},
+        {"cups:", false, "по умолчанию"},          {"cups:booklet", true, "не отвечает"},
+        {"cups:booklet:raw", true, "не отвечает"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dest);
+        if (c.stop) CupsHalt(cups);
+        int status = -1;
+        const std::string err =
+            Shell("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
+                      " book.txt 2>&1 >/dev/null </dev/null",
+                  &status);
+        EXPECT_EQ(status, 3);
+        EXPECT_NE(err.find("Принтер не готов к печати"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+    }
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0));
+    int status = -1;
+    Shell("'" PFBK_BINARY "' --list-printers 2>/dev/null", &status);
+    EXPECT_EQ(status, 3);
 }
 
 } // namespace

@@ -242,6 +242,11 @@ TEST_F(PrintCommandsTest, WithoutPaperTheOperatorIsAskedOncePerCommand) {
     EXPECT_FALSE(PrintRun(1, 8));
     EXPECT_EQ(Operator::prompts.size(), 3u);
 
+    // A queue that takes a PDF has no paper either; a raw one has.
+    ASSERT_TRUE(PrinterOpenAtStartUp("cups:booklet"));
+    EXPECT_FALSE(PrinterTakesPaper());
+    ASSERT_TRUE(PrinterOpenAtStartUp("cups:booklet:raw"));
+    EXPECT_TRUE(PrinterTakesPaper());
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrinterTakesPaper());
     Operator::Install();
