@@ -71,6 +71,7 @@ PdfPrinter *OpenPdf() {
     PdfPrinterOptions o;
     o.twentyFourPin = Model == PrinterModel::TwentyFourPin;
     o.duplex = Duplex;
+    o.reportErrors = Port.commandErrorsShown;
     return PdfPrinterOpen(Port.path, o);
 }
 #endif

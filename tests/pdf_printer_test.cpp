@@ -124,6 +124,13 @@ class BookletPdf : public PdfPrinterTest {
   protected:
     // pfbk --print=all --printer=book.pdf, with underlined running feet.
     std::string Print(const std::string &text = FivePageText()) {
+        EXPECT_EQ(PrintWith(text, ""), 0);
+        return In("book.pdf");
+    }
+    // The same with some environment; gives the exit status, and what the
+    // program said on standard error in said.
+    int PrintWith(const std::string &text, const std::string &environment,
+                  std::string *said = nullptr) {
         std::ofstream(In("five.txt"), std::ios::binary) << text;
         SettingsRecord s;
         SetDefaultSettings(s);
@@ -133,11 +140,22 @@ class BookletPdf : public PdfPrinterTest {
         std::ofstream(In("PFBK.SET"), std::ios::binary)
             .write(reinterpret_cast<const char *>(file), sizeof file);
         int status = -1;
-        Shell("cd " + Quoted(dir_.string()) + " && " + Quoted(PFBK_BINARY) +
-                  " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
-              &status);
-        EXPECT_EQ(status, 0);
-        return In("book.pdf");
+        const std::string out =
+            Shell("cd " + Quoted(dir_.string()) + " && " + environment + " " + Quoted(PFBK_BINARY) +
+                      " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
+                  &status);
+        if (said) *said = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // A fontconfig set-up that knows only the given font files.
+    std::string FontsOnly(const std::vector<std::string> &files) {
+        fs::create_directories(In("fonts"));
+        for (const std::string &f : files)
+            fs::create_symlink(f, In("fonts/" + fs::path(f).filename().string()));
+        std::ofstream(In("fonts.conf"))
+            << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << In("fonts") << "</dir><cachedir>"
+            << In("fontcache") << "</cachedir></fontconfig>\n";
+        return "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"));
     }
 };
 
@@ -273,6 +291,44 @@ TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTh
     const std::string json = Shell("qpdf --json " + Quoted(pdf));
     EXPECT_NE(json.find("\"/PrintScaling\": \"/None\""), std::string::npos);
     EXPECT_NE(json.find("\"/Duplex\": \"/DuplexFlipShortEdge\""), std::string::npos);
+}
+
+// Any monospaced font with Cyrillic that fontconfig gives will do, CFF as
+// well as TrueType; without one the print fails, saying why, and leaves no
+// PDF.
+TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
+    const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-";
+    if (!fs::exists(urw + "Regular.otf")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_EQ(PrintWith(FivePageText(), FontsOnly({urw + "Regular.otf", urw + "Bold.otf"})), 0);
+    const std::string fonts = Shell("pdffonts " + Quoted(In("book.pdf")));
+    EXPECT_NE(fonts.find("NimbusMonoPS-Regular"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID Type 0C (OT)"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+    const std::string text = Shell("pdftotext -f 4 -l 4 " + Quoted(In("book.pdf")) + " -");
+    EXPECT_NE(text.find("│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), std::string::npos) << text;
+    // Rendered, the glyphs are there: not blank boxes of a missing font.
+    Shell("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(In("book.pdf")) + " " +
+          Quoted(In("cff")));
+    Gray g;
+    ASSERT_TRUE(ReadPgm(In("cff.pgm"), g));
+    long inked = 0;
+    for (char p : g.pixels)
+        inked += static_cast<unsigned char>(p) < 200;
+    EXPECT_GT(inked, static_cast<long>(g.pixels.size() / 100));
+
+    fs::remove(In("book.pdf"));
+    fs::remove_all(In("fonts"));
+    std::string said;
+    // Only a proportional font, and no font at all.
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+          std::vector<std::string>{}}) {
+        EXPECT_EQ(PrintWith(FivePageText(), FontsOnly(files), &said), 3);
+        EXPECT_NE(said.find("нет моноширинного шрифта"), std::string::npos) << said;
+        EXPECT_NE(said.find("Принтер не готов к печати"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(In("book.pdf")));
+        fs::remove_all(In("fonts"));
+    }
 }
 
 // --- The printer destination ------------------------------------------------

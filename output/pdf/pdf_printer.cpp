@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "output/escp/escp_interpreter.h"
@@ -39,6 +40,7 @@ struct RendererJob {
     int fd;
     bool regular;
     bool duplex;
+    bool reportErrors;
     bool started;
     bool failed;
     PdfSheetRenderer pdf;
@@ -52,6 +54,9 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
         job.started = true;
         if ((job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) ||
             !PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
+            if (job.reportErrors)
+                std::fputs("pfbk: для PDF нет моноширинного шрифта TrueType или CFF с кириллицей\n",
+                           stderr);
             job.failed = true;
             return;
         }
@@ -95,6 +100,7 @@ void CloseAllBut(int a, int b) {
     job.regular = regular;
     job.started = job.failed = false;
     job.duplex = options.duplex;
+    job.reportErrors = options.reportErrors;
     static EscpInterpreter interpreter;
     EscpInit(interpreter, TakeSheet, &job);
     interpreter.twentyFourPin = options.twentyFourPin;

@@ -21,6 +21,7 @@ struct PdfPrinter;
 struct PdfPrinterOptions {
     bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     bool duplex = true;         // viewers are asked to print on both sides
+    bool reportErrors = false;  // why the PDF cannot be made goes to standard error
 };
 
 // Null when the file cannot be created or written, or the renderer cannot be

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "output/pdf/font_files.h"
 #include "ui/cp866.h"
 
 namespace {
@@ -37,15 +36,21 @@ bool LoadFace(PdfSheetRenderer &r, int face) {
     f.loaded = false;
     f.anyUsed = false;
     std::fill(std::begin(f.used), std::end(f.used), false);
-    std::string path;
-    if (!FindMonospaceFace(face & EscpBold, face & EscpItalic, path) ||
-        !TrueTypeLoadFile(f.font, path))
-        return false;
+    if (!r.looked) {
+        r.looked = true;
+        FindMonospaceFaces(r.files);
+    }
+    const FaceFile &file = r.files[face];
+    if (file.path.empty() || !FontFaceLoad(f.font, file.path, file.index)) return false;
     for (int b = 0; b < 256; ++b)
         f.glyphs[b] =
-            b < 0x20 ? 0 : TrueTypeGlyph(f.font, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
-    f.advance = double(TrueTypeAdvance(f.font, f.glyphs['M'])) / f.font.unitsPerEm;
-    f.loaded = f.advance > 0;
+            b < 0x20 ? 0 : FontFaceGlyph(f.font, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+    f.advance = double(FontFaceAdvance(f.font, f.glyphs['M'])) / f.font.unitsPerEm;
+    // The letters the pages are made of must be there, one width each.
+    const std::uint16_t zhe = f.glyphs[0x86]; // Ж
+    f.loaded = f.advance > 0 && zhe != 0 &&
+               FontFaceAdvance(f.font, zhe) == FontFaceAdvance(f.font, f.glyphs['M']);
+    if (!f.loaded) FontFaceFree(f.font);
     return f.loaded;
 }
 
@@ -79,14 +84,25 @@ std::string Hex(unsigned v, int digits) {
     return b;
 }
 
-// One-byte codes, each its own CID: the glyph comes from the CIDToGIDMap.
-std::string EncodingCMap() {
-    return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-           "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
-           "/CMapName /PFBK-CP866-H def\n/CMapType 1 def\n"
-           "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
-           "1 begincidrange\n<00> <FF> 0\nendcidrange\n"
-           "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+// One-byte codes, each mapped to the CID that is its glyph's number in the
+// face (the CFF way; a TrueType face maps CIDs to the same glyphs).
+std::string EncodingCMap(const PdfFace &f, int face) {
+    std::string s =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+        "/CMapName /PFBK-CP866-F" +
+        std::to_string(face) +
+        " def\n/CMapType 1 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    for (int from = 0x20; from < 0x100; from += 100) {
+        const int to = std::min(from + 100, 0x100);
+        s += std::to_string(to - from) + " begincidchar\n";
+        for (int b = from; b < to; ++b)
+            s += "<" + Hex(b, 2) + "> " + std::to_string(f.glyphs[b]) + "\n";
+        s += "endcidchar\n";
+    }
+    s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return s;
 }
 
 std::string ToUnicodeCMap() {
@@ -117,29 +133,29 @@ std::string SubsetTag(const PdfFace &f, int face) {
     return tag + "+";
 }
 
-int Scale(const TrueTypeFont &t, int v) {
+int Scale(const FontFace &t, int v) {
     return static_cast<int>(std::lround(v * 1000.0 / t.unitsPerEm));
 }
 
-// The fonts of one face: Type 0 font, CID font, descriptor, embedded file,
-// glyph map and Unicode map. Gives the Type 0 font's number, or 0.
-int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
+// The fonts of one face: Type 0 font, CID font, descriptor, embedded file
+// and encoding, with the shared Unicode map. Gives the Type 0 font's number,
+// or 0.
+int WriteFace(PdfSheetRenderer &r, int face, int toUnicode) {
     PdfFace &f = r.faces[face];
-    const TrueTypeFont &t = f.font;
-    std::vector<std::uint16_t> glyphs;
-    std::string map(512, '\0'), widths;
-    for (int b = 0; b < 256; ++b) {
-        const std::uint16_t g = f.used[b] ? f.glyphs[b] : 0;
-        map[2 * b] = static_cast<char>(g >> 8);
-        map[2 * b + 1] = static_cast<char>(g);
-        if (f.used[b]) glyphs.push_back(g);
-        if (b >= 0x20) {
-            widths += ' ';
-            PdfAppendInt(widths, Scale(t, TrueTypeAdvance(t, f.glyphs[b])));
+    const FontFace &t = f.font;
+    std::vector<char32_t> chars;
+    std::string widths;
+    const int width = Scale(t, FontFaceAdvance(t, f.glyphs['M']));
+    for (int b = 0x20; b < 256; ++b) {
+        if (f.used[b]) chars.push_back(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+        if (f.used[b] && f.glyphs[b]) {
+            widths += ' ' + std::to_string(f.glyphs[b]) + " [";
+            PdfAppendInt(widths, Scale(t, FontFaceAdvance(t, f.glyphs[b])));
+            widths += ']';
         }
     }
     std::string subset;
-    if (!TrueTypeSubset(t, glyphs, subset)) return 0;
+    if (!FontFaceSubset(t, chars, subset)) return 0;
     PdfFile &file = r.file;
     // A later completion writes the face again under the same numbers, with
     // the glyphs of the pages added since.
@@ -148,27 +164,30 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
         f.cidFont = PdfReserve(file);
         f.descriptor = PdfReserve(file);
         f.fontFile = PdfReserve(file);
-        f.gidMap = PdfReserve(file);
+        f.encoding = PdfReserve(file);
+        PdfStream(file, f.encoding,
+                  "/Type /CMap /CMapName /PFBK-CP866-F" + std::to_string(face) +
+                      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>",
+                  EncodingCMap(f, face), true);
     }
-    const int type0 = f.type0, cidFont = f.cidFont, descriptor = f.descriptor;
-    const int fontFile = f.fontFile, gidMap = f.gidMap;
     const std::string name = SubsetTag(f, face) + t.postScriptName;
     const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
 
-    PdfObject(file, type0,
-              "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " + ref(encoding) +
-                  " /DescendantFonts [" + ref(cidFont) + "] /ToUnicode " + ref(toUnicode) + " >>");
-    PdfObject(file, cidFont,
-              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+    PdfObject(file, f.type0,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " +
+                  ref(f.encoding) + " /DescendantFonts [" + ref(f.cidFont) + "] /ToUnicode " +
+                  ref(toUnicode) + " >>");
+    PdfObject(file, f.cidFont,
+              std::string("<< /Type /Font /Subtype ") +
+                  (t.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name +
                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                   "/FontDescriptor " +
-                  ref(descriptor) + " /DW " +
-                  std::to_string(Scale(t, TrueTypeAdvance(t, f.glyphs[' ']))) + " /W [32 [" +
-                  widths + "]] /CIDToGIDMap " + ref(gidMap) + " >>");
+                  ref(f.descriptor) + " /DW " + std::to_string(width) + " /W [" + widths + "]" +
+                  (t.cff ? "" : " /CIDToGIDMap /Identity") + " >>");
     std::string angle;
-    PdfAppendReal(angle, t.italicAngle / 65536.0);
+    PdfAppendReal(angle, t.italicAngle);
     const int flags = 1 /* fixed pitch */ | 4 /* symbolic */ | ((face & EscpItalic) ? 64 : 0);
-    PdfObject(file, descriptor,
+    PdfObject(file, f.descriptor,
               "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags) +
                   " /FontBBox [" + std::to_string(Scale(t, t.xMin)) + " " +
                   std::to_string(Scale(t, t.yMin)) + " " + std::to_string(Scale(t, t.xMax)) + " " +
@@ -176,12 +195,13 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
                   std::to_string(Scale(t, t.ascender)) + " /Descent " +
                   std::to_string(Scale(t, t.descender)) + " /CapHeight " +
                   std::to_string(Scale(t, t.capHeight)) + " /StemV " +
-                  std::to_string(t.weightClass >= 600 ? 140 : 80) + " /FontFile2 " + ref(fontFile) +
-                  " >>");
-    PdfStream(file, fontFile, "/Length1 " + std::to_string(subset.size()), subset, true);
-    PdfStream(file, gidMap, "", map, true);
+                  std::to_string(t.weight >= 600 ? 140 : 80) +
+                  (t.cff ? " /FontFile3 " : " /FontFile2 ") + ref(f.fontFile) + " >>");
+    PdfStream(file, f.fontFile,
+              t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size()), subset,
+              true);
     f.changed = false;
-    return type0;
+    return f.type0;
 }
 
 } // namespace
@@ -190,11 +210,13 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
     r.duplex = duplex;
-    r.encoding = r.toUnicode = 0;
+    r.toUnicode = 0;
+    r.looked = false;
     r.pageObjects.clear();
     for (PdfFace &f : r.faces) {
         f.tried = f.loaded = f.changed = false;
-        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.gidMap = 0;
+        f.font = FontFace{};
+        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.encoding = 0;
     }
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
@@ -317,21 +339,15 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     bool anyFace = false;
     for (const PdfFace &f : r.faces)
         anyFace = anyFace || (f.loaded && f.anyUsed);
-    if (anyFace && !r.encoding) {
-        r.encoding = PdfReserve(file);
+    if (anyFace && !r.toUnicode) {
         r.toUnicode = PdfReserve(file);
-        PdfStream(file, r.encoding,
-                  "/Type /CMap /CMapName /PFBK-CP866-H /CIDSystemInfo << /Registry (Adobe) "
-                  "/Ordering (Identity) "
-                  "/Supplement 0 >>",
-                  EncodingCMap(), true);
         PdfStream(file, r.toUnicode, "", ToUnicodeCMap(), true);
     }
     std::string fonts;
     for (int face = 0; face < 4; ++face) {
         PdfFace &f = r.faces[face];
         if (!f.loaded || !f.anyUsed) continue;
-        if (f.changed && !WriteFace(r, face, r.encoding, r.toUnicode)) {
+        if (f.changed && !WriteFace(r, face, r.toUnicode)) {
             r.failed = true;
             return false;
         }
@@ -357,5 +373,8 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
 }
 
 bool PdfRendererClose(PdfSheetRenderer &r) {
-    return PdfRendererComplete(r);
+    const bool ok = PdfRendererComplete(r);
+    for (PdfFace &f : r.faces)
+        if (f.loaded) FontFaceFree(f.font);
+    return ok;
 }

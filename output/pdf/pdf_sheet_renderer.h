@@ -1,19 +1,21 @@
 // Draws the printer model's sheets as the pages of a PDF, one A4-landscape
-// page per sheet: every character at its printer position, in DejaVu Sans
-// Mono scaled across to the pitch, as real text (searchable, copyable: each
-// code maps back to its Unicode character), the underline as a line.
+// page per sheet: every character at its printer position, in a monospaced
+// font (DejaVu Sans Mono where there is one) scaled across to the pitch, as
+// real text (searchable, copyable: each code maps back to its Unicode
+// character), the underline as a line.
 //
-// A page's characters are CP866 bytes in the content stream, mapped to glyphs
-// by the embedded font's own tables; the fonts go in at the end, cut down to
-// the glyphs used.
+// A page's characters are CP866 bytes in the content stream, mapped to glyph
+// numbers by each face's own CMap; the fonts go in at each completion, cut
+// down by HarfBuzz to the glyphs used.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "output/escp/escp_interpreter.h"
+#include "output/pdf/font_face.h"
+#include "output/pdf/font_files.h"
 #include "output/pdf/pdf_file.h"
-#include "output/pdf/truetype.h"
 
 // A4 across, in points.
 constexpr double PdfPageWidth = 841.89;
@@ -21,13 +23,13 @@ constexpr double PdfPageHeight = 595.28;
 
 struct PdfFace {
     bool tried, loaded;
-    TrueTypeFont font;
+    FontFace font;
     std::uint16_t glyphs[256]; // of each CP866 byte
     double advance;            // of one character, in ems
     bool used[256];
     bool anyUsed;
-    bool changed;                                     // glyphs used since the face was last written
-    int type0, cidFont, descriptor, fontFile, gidMap; // object numbers, 0 until written
+    bool changed; // glyphs used since the face was last written
+    int type0, cidFont, descriptor, fontFile, encoding; // object numbers, 0 until written
 };
 
 struct PdfSheetRenderer {
@@ -35,8 +37,10 @@ struct PdfSheetRenderer {
     bool failed;
     std::uint32_t pages;
     PdfFace faces[4]; // EscpBold | EscpItalic
+    FaceFile files[4];
+    bool looked; // fontconfig has been asked (once per PDF)
     int catalog, pageTree, resources, info;
-    int encoding, toUnicode; // the CMaps, written once with the first fonts
+    int toUnicode; // the Unicode map, written once with the first fonts
     std::vector<int> pageObjects;
     std::uint32_t pagesComplete; // pages in the file as last completed
     bool duplex;                 // viewers are asked to print on both sides
@@ -50,7 +54,7 @@ constexpr double PdfSideScale = 0.96;
 constexpr double PdfMinimumMargin = 5 * 72 / 25.4; // 5 mm
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no
-// usable font is found.
+// usable font is found: a monospaced TrueType or CFF font with Cyrillic.
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex = true);
 // Adds one page. False once anything could not be written.
 bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet);
@@ -59,5 +63,6 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet);
 // time. Nothing is written when no page came since the last time. False when
 // the PDF is not complete on fd.
 bool PdfRendererComplete(PdfSheetRenderer &r);
-// The last completion; false when the PDF is not complete on fd.
+// The last completion, and the fonts freed; false when the PDF is not
+// complete on fd.
 bool PdfRendererClose(PdfSheetRenderer &r);
