@@ -1,6 +1,7 @@
 #include "output/pdf/pdf_printer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -95,6 +96,12 @@ void CloseAllBut(int a, int b) {
                               const PdfPrinterOptions &options) {
     DetachSignals();
     CloseAllBut(sock, fd);
+    // Each page's compressor takes a few hundred kilobytes and gives them
+    // back. The heap keeps them: left to itself, the allocator returned the
+    // heap's top to the system after every page and faulted it in again for
+    // the next (a third of the time of a long PDF, measured).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     static RendererJob job; // static: the sheets may be large, the stack is not
     job.fd = fd;
     job.regular = regular;
