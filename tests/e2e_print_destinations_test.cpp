@@ -176,21 +176,30 @@ TEST_F(CupsQueues, ARawQueueGetsTheStreamItself) {
     EXPECT_EQ(CupsJobData(cups, jobs[1]).back(), '\x0C');
 }
 
-// A queue that does not exist, or a scheduler that has stopped: the printer
-// is not ready, with the scheduler's reason; no job, nothing left behind.
+// A queue that does not exist, one that refuses jobs, or a scheduler that
+// has stopped: the printer is not ready, with the scheduler's reason; no
+// job, nothing left behind.
 TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     const struct {
         const char *dest;
-        bool stop;
+        const char *before; // what happens to the scheduler first
         const char *reason;
     } cases[] = {
-        {"cups:nosuch", false, "nosuch"},          {"cups:nosuch:raw", false, "nosuch"},
-        {"cups:", false, "по умолчанию"},          {"cups:booklet", true, "не отвечает"},
-        {"cups:booklet:raw", true, "не отвечает"},
+        {"cups:nosuch", "", "nosuch"},
+        {"cups:nosuch:raw", "", "nosuch"},
+        {"cups:", "", "по умолчанию"},
+        {"cups:booklet", "cupsreject booklet", "not accepting jobs"},
+        {"cups:booklet:raw", "", "not accepting jobs"},
+        {"cups:booklet", "stop", "не отвечает"},
+        {"cups:booklet:raw", "", "не отвечает"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dest);
-        if (c.stop) CupsHalt(cups);
+        if (std::string(c.before) == "stop") {
+            CupsHalt(cups);
+        } else if (*c.before) {
+            ASSERT_EQ(std::system(c.before), 0);
+        }
         int status = -1;
         const std::string err =
             Shell("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
