@@ -163,6 +163,12 @@ TEST_F(CupsQueues, APrintIsOnePdfJob) {
     ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
     EXPECT_EQ(CupsJobOptions(cups, jobs[1]).find("sides="), std::string::npos);
     EXPECT_EQ(Shell("'" PFBK_BINARY "' --list-printers"), "cups:booklet\n");
+
+    // cups: alone is the default queue.
+    ASSERT_EQ(std::system("lpadmin -d booklet"), 0);
+    EXPECT_EQ(Shell("'" PFBK_BINARY "' --list-printers"), "cups:booklet  (по умолчанию)\n");
+    ASSERT_EQ(Batch("--printer=cups:"), 0);
+    EXPECT_TRUE(CupsWaitForJobs(cups, 3, jobs));
 }
 
 // The raw queue gets the stream itself, a job for each sheet side, byte for
