@@ -1,11 +1,58 @@
 #include "output/cups_queue.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 namespace {
 
+// libcups and what it brings (TLS, Kerberos, Avahi, D-Bus) are loaded only
+// when a queue is used: every other start of the program, and every print to
+// a file or a device, stays as quick as without them.
+#define PFBK_CUPS_FUNCTIONS(X)                                                                     \
+    X(cupsLastErrorString)                                                                         \
+    X(cupsLastError)                                                                               \
+    X(cupsGetNamedDest)                                                                            \
+    X(cupsFreeDests)                                                                               \
+    X(cupsAddOption)                                                                               \
+    X(cupsPrintFile2)                                                                              \
+    X(cupsFreeOptions)                                                                             \
+    X(cupsCreateJob)                                                                               \
+    X(cupsStartDocument)                                                                           \
+    X(cupsCancelJob2)                                                                              \
+    X(cupsWriteRequestData)                                                                        \
+    X(cupsFinishDocument)                                                                          \
+    X(cupsGetDests2)                                                                               \
+    X(httpConnect2)                                                                                \
+    X(httpClose)                                                                                   \
+    X(cupsServer)                                                                                  \
+    X(ippPort)                                                                                     \
+    X(cupsEncryption)
+
+struct CupsLibrary {
+#define PFBK_CUPS_POINTER(name) decltype(&::name) name;
+    PFBK_CUPS_FUNCTIONS(PFBK_CUPS_POINTER)
+#undef PFBK_CUPS_POINTER
+};
+
+CupsLibrary Cups;
+
+// Whether libcups is there; reason says what is missing when it is not.
+bool CupsLoaded(std::string &reason) {
+    static int state = 0; // 0 not tried, 1 loaded, -1 missing
+    if (state == 0) {
+        void *h = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        state = h ? 1 : -1;
+#define PFBK_CUPS_LOOKUP(name)                                                                     \
+    if (h && !(Cups.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name)))) state = -1;
+        PFBK_CUPS_FUNCTIONS(PFBK_CUPS_LOOKUP)
+#undef PFBK_CUPS_LOOKUP
+    }
+    if (state < 0) reason = "нет библиотеки CUPS (libcups.so.2)";
+    return state > 0;
+}
+
 std::string LastReason() {
-    const char *s = cupsLastErrorString();
+    const char *s = Cups.cupsLastErrorString();
     return s && *s ? s : "CUPS не отвечает";
 }
 
@@ -13,56 +60,59 @@ int RawJob = 0; // the raw job being written, 0 for none
 
 // libcups says a queue does not exist also when there is no scheduler to ask.
 bool SchedulerAnswers() {
-    http_t *h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000,
-                             nullptr);
+    http_t *h = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
+                                  Cups.cupsEncryption(), 1, 5000, nullptr);
     if (!h) return false;
-    httpClose(h);
+    Cups.httpClose(h);
     return true;
 }
 
 } // namespace
 
 bool CupsFindQueue(const std::string &queue, std::string &name, std::string &reason) {
+    if (!CupsLoaded(reason)) return false;
     cups_dest_t *dest =
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
+        Cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
     if (!dest) {
         if (!SchedulerAnswers())
-            reason = std::string("планировщик CUPS не отвечает (") + cupsServer() + ")";
-        else if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING || queue.empty())
+            reason = std::string("планировщик CUPS не отвечает (") + Cups.cupsServer() + ")";
+        else if (Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING || queue.empty())
             reason = queue.empty() ? "нет очереди печати по умолчанию" : "нет очереди " + queue;
         else
             reason = LastReason();
         return false;
     }
     name = dest->name;
-    cupsFreeDests(1, dest);
+    Cups.cupsFreeDests(1, dest);
     return true;
 }
 
 int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::string &title,
                   bool twoSided, std::string &reason) {
+    if (!CupsLoaded(reason)) return 0;
     cups_option_t *options = nullptr;
     int count = 0;
-    count = cupsAddOption("print-scaling", "none", count, &options);
-    if (twoSided) count = cupsAddOption("sides", "two-sided-short-edge", count, &options);
-    count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.c_str(),
-                                   count, options);
-    cupsFreeOptions(count, options);
+    count = Cups.cupsAddOption("print-scaling", "none", count, &options);
+    if (twoSided) count = Cups.cupsAddOption("sides", "two-sided-short-edge", count, &options);
+    count = Cups.cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
+    const int job = Cups.cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(),
+                                        title.c_str(), count, options);
+    Cups.cupsFreeOptions(count, options);
     if (job == 0) reason = LastReason();
     return job;
 }
 
 bool CupsStartRawJob(const std::string &queue, const std::string &title, std::string &reason) {
-    RawJob = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
+    if (!CupsLoaded(reason)) return false;
+    RawJob = Cups.cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), 0, nullptr);
     if (RawJob == 0) {
         reason = LastReason();
         return false;
     }
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), RawJob, title.c_str(), CUPS_FORMAT_RAW,
-                          1) != HTTP_STATUS_CONTINUE) {
+    if (Cups.cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), RawJob, title.c_str(),
+                               CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         reason = LastReason();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), RawJob, 0);
+        Cups.cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), RawJob, 0);
         RawJob = 0;
         return false;
     }
@@ -71,7 +121,8 @@ bool CupsStartRawJob(const std::string &queue, const std::string &title, std::st
 
 bool CupsWriteRawJob(const char *data, std::size_t size, std::string &reason) {
     if (RawJob == 0) return false;
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE) return true;
+    if (Cups.cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, size) == HTTP_STATUS_CONTINUE)
+        return true;
     reason = LastReason();
     return false;
 }
@@ -79,18 +130,19 @@ bool CupsWriteRawJob(const char *data, std::size_t size, std::string &reason) {
 bool CupsFinishRawJob(const std::string &queue, std::string &reason) {
     if (RawJob == 0) return true;
     RawJob = 0;
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) == IPP_STATUS_OK) return true;
+    if (Cups.cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) == IPP_STATUS_OK) return true;
     reason = LastReason();
     return false;
 }
 
 bool CupsQueues(std::vector<std::string> &names, std::string &defaultName, std::string &reason) {
+    if (!CupsLoaded(reason)) return false;
     cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (n == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    const int n = Cups.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (n == 0 && Cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
         reason = SchedulerAnswers()
                      ? LastReason()
-                     : std::string("планировщик CUPS не отвечает (") + cupsServer() + ")";
+                     : std::string("планировщик CUPS не отвечает (") + Cups.cupsServer() + ")";
         return false;
     }
     names.clear();
@@ -100,6 +152,6 @@ bool CupsQueues(std::vector<std::string> &names, std::string &defaultName, std::
         names.push_back(dests[i].name);
         if (dests[i].is_default) defaultName = dests[i].name;
     }
-    cupsFreeDests(n, dests);
+    Cups.cupsFreeDests(n, dests);
     return true;
 }
