@@ -223,4 +223,35 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     EXPECT_EQ(status, 3);
 }
 
+// From the menu: a queue that takes a PDF asks once per print command and
+// gets one job for it; a raw queue asks before every side, as paper does.
+TEST_F(CupsQueues, FromTheMenuAPdfQueueAsksOnceAndARawQueueEverySide) {
+    const struct {
+        const char *dest;
+        int prompts;
+        std::size_t jobs;
+    } cases[] = {{"cups:booklet", 1, 1}, {"cups:booklet:raw", 2, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dest);
+        ASSERT_TRUE(
+            TmuxStartAtMenu(s, std::string("--printer=") + c.dest + " '" + texts + "/book.txt'"));
+        ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+        TmuxType(s, "т");
+        TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+        // Each prompt names its side's pages.
+        const char *const labels[] = {"Печатаются страницы 1 и 4", "Печатаются страницы 2 и 3"};
+        for (int side = 0; side < c.prompts; ++side) {
+            ASSERT_TRUE(TmuxWaitFor(s, labels[side])) << TmuxCapture(s);
+            ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+            TmuxSendKeys(s, {"Enter"});
+        }
+        ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
+        std::vector<int> jobs;
+        ASSERT_TRUE(CupsWaitForJobs(cups, c.jobs, jobs)) << jobs.size();
+        TmuxSendKeys(s, {"Escape"});
+        EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+        TmuxKill(s);
+    }
+}
+
 } // namespace
