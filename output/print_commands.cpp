@@ -110,7 +110,7 @@ bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
         WriteInWindow(CenterText("Печатается тетрадь "_cp + NumberToText(m), 27), 2, 1,
                       BookletAttr);
         auto b = static_cast<std::uint8_t>(m);
-        if (!PrintRun(BookletFirstPage(b), BookletLastPage(b))) {
+        if (!PrintRun(BookletFirstPage(b), BookletLastPage(b), m != first)) {
             all = false;
             break;
         }

@@ -57,10 +57,13 @@ std::string SideBytes;
 std::size_t SideWriteEnds[PageSlotCount + 2];
 int SideWrites = 0;
 
-void ComposeSide() {
+// The run's first side starts by setting up a printer of a named model.
+void ComposeSide(bool firstSide) {
     SideBytes.clear();
     SideWrites = 0;
-    SideBytes += PrinterSetupCodes;
+    const PrinterModel model = PrinterModelInUse();
+    if (firstSide && model != PrinterModel::Plain) SideBytes += PrinterInitCodes;
+    SideBytes += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
     SideBytes += LineEnd;
     SideWriteEnds[SideWrites++] = SideBytes.size();
     const int last = PageLines() + 4;
@@ -129,8 +132,8 @@ bool SendLines() {
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
-bool SendSide() {
-    ComposeSide();
+bool SendSide(bool firstSide) {
+    ComposeSide(firstSide);
     SetPrinterWaitAbandon(KeyReady);
     bool sent = false;
     while (SendLines()) {
@@ -186,7 +189,9 @@ std::string SheetLine(int slot) {
     return line;
 }
 
-bool PrintRun(std::uint16_t first, std::uint16_t last) {
+bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
+    static bool asked = false; // the operator has said to print in this command
+    if (!sameCommand) asked = false;
     PrinterFailed = false;
     if (first < 1 || last < first || last > Document.PageCount) return false;
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
@@ -201,14 +206,21 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
                                     NumberToText(st.back + st.blanks + offset),
                                 40);
         PrepareSheetSide(st);
-        FlushKeyboard();
+        // Without paper to handle, the sides after the first go at once; a
+        // key typed meanwhile stays for the side, where Esc stops it.
+        const bool ask = !asked || PrinterTakesPaper();
+        if (ask) FlushKeyboard();
         WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
-        WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
-        if (!OperatorSaysPrint()) break;
+        if (ask) {
+            WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
+            if (!OperatorSaysPrint()) break;
+            asked = true;
+        }
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
+        PresentIfDue();
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
-        if (!SendSide()) break;
+        if (!SendSide(st.front == first)) break;
         ++st.front;
         if (lastSide) {
             result = true;

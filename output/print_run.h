@@ -1,5 +1,7 @@
 // Printing a range of pages as a booklet: two pages on each sheet side, the
-// sides in saddle-stitch order, the operator asked before every side.
+// sides in saddle-stitch order, the operator asked before every side (before
+// the first side of the print command only, where there is no paper to put
+// in or turn over: a PDF, a queue that takes one).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +9,11 @@
 // ESC A 8 (line spacing 8/72") and SI (condensed) before every side; DC2
 // (condensed off) and FF (eject) after it.
 inline const std::string PrinterSetupCodes("\x1B\x41\x08\x0F", 4);
+// A 24-pin printer reads ESC A n as n/60": its 8/72" is ESC 3 20 (20/180").
+inline const std::string PrinterSetupCodes24Pin("\x1B\x33\x14\x0F", 4);
+// ESC @ (reset) and ESC 6 (0x80-0x9F printable: the capitals А-Я of PC866)
+// before the first side of every run, for a printer of a named model.
+inline const std::string PrinterInitCodes("\x1B\x40\x1B\x36", 4);
 inline const std::string EndOfSideCodes("\x12\x0C", 2);
 inline const std::string LineEnd("\r\n", 2);
 
@@ -33,7 +40,9 @@ void AppendSheetLine(std::string &out, int slot);
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by
 // a printer failure under StopRun, or for a range outside the text.
-bool PrintRun(std::uint16_t first, std::uint16_t last);
+// sameCommand: a later run of the print command that made the one before
+// (the next booklet), whose operator has already been asked.
+bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand = false);
 
 // How a printer failure is met: the operator is asked to retry, or (without
 // an operator) the run stops at once.

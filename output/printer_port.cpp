@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -27,6 +29,8 @@
 #define PFBK_HAVE_PDF 0
 struct PdfPrinter;
 #endif
+
+#include "output/cups_queue.h"
 
 extern char **environ;
 
@@ -55,9 +59,28 @@ struct PortState {
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
     std::string text; // the text being printed: never a destination
+    // A CUPS queue: its name as given ("" for the default), whether it
+    // takes the stream raw, and a PDF job's file while it is made.
+    std::string queue;
+    bool raw = false;
+    bool rawJobOpen = false;
+    std::string jobFile;
 };
 
 PortState Port;
+// Chosen on the command line, before any destination is opened.
+PrinterModel Model = PrinterModel::Plain;
+bool Duplex = true;
+
+#if PFBK_HAVE_PDF
+PdfPrinter *OpenPdf() {
+    PdfPrinterOptions o;
+    o.twentyFourPin = Model == PrinterModel::TwentyFourPin;
+    o.duplex = Duplex;
+    o.reportErrors = Port.commandErrorsShown;
+    return PdfPrinterOpen(Port.path, o);
+}
+#endif
 
 bool EndsWithPdf(const std::string &s) {
     if (s.size() < 4) return false;
@@ -268,7 +291,7 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
 
 bool WritePdf(std::string_view bytes) {
 #if PFBK_HAVE_PDF
-    if (!Port.pdf) Port.pdf = PdfPrinterOpen(Port.path);
+    if (!Port.pdf) Port.pdf = OpenPdf();
     if (!Port.pdf) return false;
     return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            bytes.size());
@@ -278,11 +301,111 @@ bool WritePdf(std::string_view bytes) {
 #endif
 }
 
+void ReportCups(const std::string &reason) {
+    if (!Port.commandErrorsShown) return; // the screen is the program's
+    const std::string queue = Port.queue.empty() ? "по умолчанию" : Port.queue;
+    std::fprintf(stderr, "pfbk: очередь CUPS %s: %s\n", queue.c_str(), reason.c_str());
+}
+
+constexpr const char *JobTitle = "pfbk";
+
+// The first write of a print command finds the queue, so that a missing one
+// is known before anything is made; a PDF job is rendered into a file of its
+// own until the command ends.
+bool WriteCups(std::string_view bytes) {
+    std::string reason, name;
+    if (Port.raw) {
+        if (!Port.rawJobOpen) {
+            if (!CupsFindQueue(Port.queue, name, reason) ||
+                !CupsStartRawJob(name, JobTitle, reason)) {
+                ReportCups(reason);
+                return false;
+            }
+            Port.path = name;
+            Port.rawJobOpen = true;
+        }
+        bool ok = CupsWriteRawJob(bytes.data(), bytes.size(), reason);
+        // A side ends with its form feed: it is printed now, not at the end
+        // of the whole print.
+        if (ok && !bytes.empty() && bytes.back() == '\x0C') {
+            Port.rawJobOpen = false;
+            ok = CupsFinishRawJob(Port.path, reason);
+        }
+        if (!ok) {
+            Port.rawJobOpen = false;
+            ReportCups(reason);
+        }
+        return ok;
+    }
+#if PFBK_HAVE_PDF
+    if (!Port.pdf) {
+        if (!CupsFindQueue(Port.queue, name, reason)) {
+            ReportCups(reason);
+            return false;
+        }
+        const char *tmp = std::getenv("TMPDIR");
+        std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/pfbk-job-XXXXXX.pdf";
+        const int fd = mkstemps(file.data(), 4);
+        if (fd < 0) {
+            ReportCups(std::string("нет места для задания: ") + std::strerror(errno));
+            return false;
+        }
+        close(fd);
+        Port.jobFile = file;
+        Port.path = file;
+        Port.pdf = OpenPdf();
+        if (!Port.pdf) {
+            unlink(file.c_str());
+            Port.jobFile.clear();
+            return false;
+        }
+    }
+    return WritePdf(bytes);
+#else
+    return false;
+#endif
+}
+
+// The print command's job goes to the queue: a PDF that holds at least one
+// side, or the rest of a raw side stopped half-way.
+bool EndCupsJob() {
+    std::string reason, name;
+    if (Port.raw) {
+        if (!Port.rawJobOpen) return true;
+        Port.rawJobOpen = false;
+        if (CupsFinishRawJob(Port.path, reason)) return true;
+        ReportCups(reason);
+        return false;
+    }
+    bool ok = true;
+#if PFBK_HAVE_PDF
+    if (Port.pdf) {
+        ok = PdfPrinterClose(Port.pdf);
+        Port.pdf = nullptr;
+    }
+#endif
+    if (Port.jobFile.empty()) return ok;
+    struct stat st;
+    if (ok && stat(Port.jobFile.c_str(), &st) == 0 && st.st_size > 0) {
+        ok = CupsFindQueue(Port.queue, name, reason) &&
+             CupsSubmitPdf(name, Port.jobFile, JobTitle, Duplex, reason) != 0;
+        if (!ok) ReportCups(reason);
+    }
+    unlink(Port.jobFile.c_str());
+    Port.jobFile.clear();
+    return ok;
+}
+
 // One write of the print: bytes[done..] to the destination, done advanced
 // by what went out.
 bool WriteFrom(std::string_view bytes, std::size_t &done) {
     if (Port.kind == PrinterKind::Pdf) {
         if (!WritePdf(bytes.substr(done))) return false;
+        done = bytes.size();
+        return true;
+    }
+    if (Port.kind == PrinterKind::Cups) {
+        if (!WriteCups(bytes.substr(done))) return false;
         done = bytes.size();
         return true;
     }
@@ -326,6 +449,16 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     Port.abandonWait = abandon;
     IgnoreSigpipe();
     std::string d = dest.empty() ? std::string(DefaultPrinter) : dest;
+    if (d.rfind("cups:", 0) == 0) {
+        Port.kind = PrinterKind::Cups;
+        Port.queue = d.substr(5);
+        const std::size_t colon = Port.queue.rfind(':');
+        if (colon != std::string::npos && Port.queue.substr(colon) == ":raw") {
+            Port.raw = true;
+            Port.queue.resize(colon);
+        }
+        return true;
+    }
     if (d[0] == '|') {
         Port.kind = PrinterKind::Pipe;
         Port.command = d.substr(1);
@@ -335,7 +468,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     if (EndsWithPdf(d)) {
         Port.kind = PrinterKind::Pdf;
 #if PFBK_HAVE_PDF
-        Port.pdf = PdfPrinterOpen(Port.path);
+        Port.pdf = OpenPdf();
 #endif
         return Port.pdf != nullptr;
     }
@@ -345,6 +478,22 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
 
 PrinterKind PrinterDestinationKind() {
     return Port.kind;
+}
+
+void SetPrinterModel(PrinterModel m) {
+    Model = m;
+}
+
+PrinterModel PrinterModelInUse() {
+    return Model;
+}
+
+void SetPrinterDuplex(bool twoSided) {
+    Duplex = twoSided;
+}
+
+bool PrinterTakesPaper() {
+    return Port.kind != PrinterKind::Pdf && !(Port.kind == PrinterKind::Cups && !Port.raw);
 }
 
 bool PrinterWrite(const std::string &bytes) {
@@ -418,8 +567,11 @@ bool PrinterEndCommand(bool stoppedByOperator) {
 #if PFBK_HAVE_PDF
     // A side left unfinished by Esc comes out, so the next command starts
     // on a fresh sheet as it would on the printer.
-    if (Port.kind == PrinterKind::Pdf) return !Port.pdf || PdfPrinterEject(Port.pdf);
+    // The PDF is then made whole, so it can be read while the program runs.
+    if (Port.kind == PrinterKind::Pdf)
+        return !Port.pdf || (PdfPrinterEject(Port.pdf) && PdfPrinterComplete(Port.pdf));
 #endif
+    if (Port.kind == PrinterKind::Cups) return EndCupsJob();
     const bool broke = Port.commandBroke;
     Port.commandBroke = false;
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) {
@@ -476,7 +628,7 @@ void PrinterStopCommand() {
 
 bool PrinterClose() {
     bool ok = true;
-    if (Port.kind == PrinterKind::Pipe) {
+    if (Port.kind == PrinterKind::Pipe || Port.kind == PrinterKind::Cups) {
         ok = PrinterEndCommand();
     } else {
         if (Port.fd >= 0 && close(Port.fd) != 0) ok = false;

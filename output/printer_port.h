@@ -10,7 +10,16 @@
 //   |COMMAND   COMMAND's standard input, run by /bin/sh in a process group
 //              of its own; started by the first write of a print command
 //              and closed when the command ends.
-//   NAME.pdf   rendered into that PDF by the printer model; completed at exit.
+//   NAME.pdf   rendered into that PDF by the printer model; complete after
+//              every print command.
+//   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (cups:
+//              for the default one) as one job per print command, printed at
+//              actual size on both sides (one side with SetPrinterDuplex).
+//   cups:QUEUE:raw  the stream itself, as raw jobs of one sheet side each,
+//              so that every side is printed before the operator turns it.
+//              A queue that is missing or refuses the job makes the writes
+//              fail; the scheduler's reason goes to standard error where the
+//              command's errors are shown.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +28,19 @@
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
-enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf };
+enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups };
+
+// The printer the stream is set up for (--escp=): the stream as it always
+// was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are
+// characters at the start of every print run, the 24-pin one given its own
+// line-spacing code. The PDF's model of the printer reads the stream as
+// that printer would. Set before the destination is opened.
+enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
+void SetPrinterModel(PrinterModel m);
+PrinterModel PrinterModelInUse();
+// Whether the sheets are printed on both sides, flipped on the short edge
+// (--duplex=, for a PDF and a queue); set before the destination is opened.
+void SetPrinterDuplex(bool twoSided);
 
 // Chooses the destination and, for a PDF, opens it now. Gives false when it
 // could not be opened; the program goes on, and the writes fail until it can
@@ -29,6 +50,10 @@ PrinterKind PrinterDestinationKind();
 // The host path of the text being printed: a destination that is that file
 // makes the writes fail instead of overwriting it.
 void SetPrinterGuardedText(const std::string &hostPath);
+// Whether the destination prints on paper the operator puts in and turns
+// over before every side (a device, a file, a pipe, a raw queue); a PDF or
+// a queue that takes a PDF has none.
+bool PrinterTakesPaper();
 
 // Writes all of bytes, completing short writes. False when not all of them
 // reached the destination. Writing the same bytes again after a failure sends

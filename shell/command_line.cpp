@@ -12,7 +12,8 @@ namespace {
 // text or one of the program's own files would be destroyed. The text is
 // found as the loader finds it.
 bool PrinterIsAnInput(const CommandLine &cl) {
-    if (cl.printer.empty() || cl.printer[0] == '|') return false;
+    if (cl.printer.empty() || cl.printer[0] == '|' || cl.printer.rfind("cups:", 0) == 0)
+        return false;
     if (NamesProgramFile(cl.printer)) return true;
     if (!cl.hasFile) return false;
     const std::string host = HostPathOf(ShortPathName(cl.file));
@@ -41,6 +42,24 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             cl.printer = a.substr(10);
             if (cl.printer.empty() && cl.error.empty())
                 cl.error = "--printer= требует имени принтера или файла";
+        } else if (a.rfind("--escp=", 0) == 0) {
+            const std::string m = a.substr(7);
+            if (m == "plain")
+                cl.escp = PrinterModel::Plain;
+            else if (m == "9pin")
+                cl.escp = PrinterModel::NinePin;
+            else if (m == "24pin")
+                cl.escp = PrinterModel::TwentyFourPin;
+            else if (cl.error.empty())
+                cl.error = "неизвестная модель принтера " + ShownArgument(m) + " (plain, 9pin или 24pin)";
+        } else if (a.rfind("--duplex=", 0) == 0) {
+            const std::string d = a.substr(9);
+            if (d == "short" || d == "none")
+                cl.duplex = d == "short";
+            else if (cl.error.empty())
+                cl.error = "неверная печать сторон " + ShownArgument(d) + " (short или none)";
+        } else if (a == "--list-printers") {
+            cl.listPrinters = true;
         } else if (a.rfind("--print=", 0) == 0) {
             cl.print = a.substr(8);
             cl.printGiven = true;
@@ -55,7 +74,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string UsageLine() {
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--] [FILE]";
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--escp=MODEL] "
+           "[--duplex=SIDES] [--] [FILE]";
 }
 
 std::string UsageText() {
@@ -66,7 +86,9 @@ std::string UsageText() {
            "  FILE               текст, который загружается при запуске\n"
            "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0):\n"
            "                     устройство или файл; NAME.pdf - PDF-файл;\n"
-           "                     '|COMMAND' - на вход команды, например '|lp -o raw'\n"
+           "                     '|COMMAND' - на вход команды, например '|lp -o raw';\n"
+           "                     cups:QUEUE - PDF в очередь CUPS (cups: - в очередь\n"
+           "                     по умолчанию), cups:QUEUE:raw - сам поток ESC/P\n"
            "  --print=WHAT       печать без экрана и без вопросов, как если бы на\n"
            "                     каждый вопрос был ответ Enter:\n"
            "                       all            весь текст\n"
@@ -76,6 +98,12 @@ std::string UsageText() {
            "                     Код выхода: 0 напечатано, 1 ошибка файла, режимов или\n"
            "                     временного файла, 2 неверная командная строка,\n"
            "                     3 принтер не готов.\n"
+           "  --escp=MODEL       для какого принтера поток: plain (как всегда),\n"
+           "                     9pin или 24pin (сброс ESC @ и ESC 6 в начале печати;\n"
+           "                     для 24pin интервал ESC 3 20 вместо ESC A 8)\n"
+           "  --duplex=SIDES     short - обе стороны листа с переворотом по короткому\n"
+           "                     краю (по умолчанию), none - одна сторона (PDF, cups:)\n"
+           "  --list-printers    очереди CUPS\n"
            "  --help             эта справка\n"
            "  --version          версия программы\n"
            "\n"

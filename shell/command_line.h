@@ -1,8 +1,11 @@
-// The command line: pfbk [--printer=DEST] [--print=WHAT] [--] [FILE], --help,
-// --version. Options stand anywhere; "--" ends them.
+// The command line: pfbk [--printer=DEST] [--print=WHAT] [--escp=MODEL]
+// [--duplex=SIDES] [--] [FILE], --list-printers, --help, --version. Options
+// stand anywhere; "--" ends them.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "output/printer_port.h"
 
 struct CommandLine {
     std::string printer = "/dev/lp0";
@@ -10,6 +13,9 @@ struct CommandLine {
     bool printGiven = false;
     std::string file; // the first argument that is not an option
     bool hasFile = false;
+    PrinterModel escp = PrinterModel::Plain;
+    bool duplex = true; // --duplex=short (the default) or none
+    bool listPrinters = false;
     bool help = false;
     bool version = false;
     std::string error; // a bad command line, in the program's words

@@ -6,6 +6,7 @@
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
+#include "shell/list_printers.h"
 #include "shell/startup.h"
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
@@ -27,6 +28,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pfbk: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
         return 2;
     }
+    if (cl.listPrinters) return ListPrinters();
+    SetPrinterModel(cl.escp);
+    SetPrinterDuplex(cl.duplex);
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
     PrinterOpenAtStartUp(cl.printer);

@@ -190,6 +190,13 @@ const std::vector<Case> &Cases() {
              "a",
          "0,0,72,0:'a'"},
         {"vertical tab list ends with NUL", E + "B\x02\x04" + Z + "a", "0,0,72,0:'a'"},
+        {"ESC 7: 0x80-0x9F are control codes (0x8A a line feed); ESC 6 and ESC @ print them",
+         E +
+             "7\x80\x81"
+             "ab\x8a\x8d"
+             "c\x9f" +
+             E + "6\x80\x9f\r\n" + E + "7" + E + "@\x8f",
+         "0,0,72,0:'ab' 0,36,72,0:'c\x80\x9f' 0,72,72,0:'\x8f'"},
     };
     return cases;
 }
@@ -197,6 +204,31 @@ const std::vector<Case> &Cases() {
 TEST(EscpInterpreter, LaysOutTheTable) {
     for (const Case &c : Cases())
         EXPECT_EQ(Describe(c.stream), c.sheets) << c.what;
+}
+
+// A 24-pin printer feeds ESC 3 n by n/180 inch and ESC A n by n/60: its
+// ESC 3 20 is the 9-pin's ESC A 8.
+TEST(EscpInterpreter, TwentyFourPinFeedsInItsOwnUnits) {
+    const auto layout = [](bool twentyFourPin, const std::string &stream) {
+        std::vector<EscpSheet> sheets;
+        EscpInterpreter p;
+        EscpInit(
+            p,
+            [](void *ctx, const EscpSheet &s) {
+                static_cast<std::vector<EscpSheet> *>(ctx)->push_back(s);
+            },
+            &sheets);
+        p.twentyFourPin = twentyFourPin;
+        EscpFeed(p, reinterpret_cast<const std::uint8_t *>(stream.data()), stream.size());
+        EscpFinish(p);
+        return Describe(sheets);
+    };
+    const std::string lines = "a\r\nb\r\n";
+    EXPECT_EQ(layout(true, E + "3\x14" + lines), layout(false, E + "A\x08" + lines));
+    EXPECT_EQ(layout(true, E + "3\x14" + lines), "0,0,72,0:'a' 0,24,72,0:'b'");
+    EXPECT_EQ(layout(true, E + "A\x08" + lines), "0,0,72,0:'a' 0,29,72,0:'b'");       // 8/60 inch
+    EXPECT_EQ(layout(true, "a" + E + "J\x5a" + "b"), "0,0,72,0:'a' 72,108,72,0:'b'"); // 90/180
+    EXPECT_EQ(layout(true, E + "@" + lines), layout(false, lines)); // 1/6 inch after reset
 }
 
 // The program writes the stream line by line; the layout may not depend on

@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the fold is, in points from the page's left edge.
+constexpr double PdfFold = 841.89 / 2;
+
 class PdfPrinterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,8 +123,15 @@ std::string FivePageText() {
 class BookletPdf : public PdfPrinterTest {
   protected:
     // pfbk --print=all --printer=book.pdf, with underlined running feet.
-    std::string Print() {
-        std::ofstream(In("five.txt"), std::ios::binary) << FivePageText();
+    std::string Print(const std::string &text = FivePageText()) {
+        EXPECT_EQ(PrintWith(text, ""), 0);
+        return In("book.pdf");
+    }
+    // The same with some environment; gives the exit status, and what the
+    // program said on standard error in said.
+    int PrintWith(const std::string &text, const std::string &environment,
+                  std::string *said = nullptr) {
+        std::ofstream(In("five.txt"), std::ios::binary) << text;
         SettingsRecord s;
         SetDefaultSettings(s);
         s.UnderlineHead = 1;
@@ -130,11 +140,22 @@ class BookletPdf : public PdfPrinterTest {
         std::ofstream(In("PFBK.SET"), std::ios::binary)
             .write(reinterpret_cast<const char *>(file), sizeof file);
         int status = -1;
-        Shell("cd " + Quoted(dir_.string()) + " && " + Quoted(PFBK_BINARY) +
-                  " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
-              &status);
-        EXPECT_EQ(status, 0);
-        return In("book.pdf");
+        const std::string out =
+            Shell("cd " + Quoted(dir_.string()) + " && " + environment + " " + Quoted(PFBK_BINARY) +
+                      " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
+                  &status);
+        if (said) *said = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // A fontconfig set-up that knows only the given font files.
+    std::string FontsOnly(const std::vector<std::string> &files) {
+        fs::create_directories(In("fonts"));
+        for (const std::string &f : files)
+            fs::create_symlink(f, In("fonts/" + fs::path(f).filename().string()));
+        std::ofstream(In("fonts.conf"))
+            << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << In("fonts") << "</dir><cachedir>"
+            << In("fontcache") << "</cachedir></fontconfig>\n";
+        return "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"));
     }
 };
 
@@ -150,23 +171,27 @@ TEST_F(BookletPdf, OnePageForEachSheetSideWithTheHalvesInPlace) {
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
 
     // The text laid out in columns of the printer's condensed pitch (4.2
-    // points): -layout would measure from the leftmost text and narrow the
-    // gaps, which says nothing of where the printer put the characters.
+    // points, at the side's scale of 96 %): -layout would measure from the
+    // leftmost text and narrow the gaps, which says nothing of where the
+    // printer put the characters. The printer's column 0 is 4 such columns
+    // in from the edge.
     const auto text = [&](int side) {
         const std::string n = std::to_string(side);
-        return Lines(Shell("pdftotext -fixed 4.2 -f " + n + " -l " + n + " " + Quoted(pdf) + " -"));
+        return Lines(
+            Shell("pdftotext -fixed 4.032 -f " + n + " -l " + n + " " + Quoted(pdf) + " -"));
     };
+    constexpr int Inset = 4;
     // Side 1: a blank left half and page 1 on the right.
     const auto side1 = text(1);
-    EXPECT_NEAR(ColumnOf(side1, U"Глава 1 ╔══════╗"), 100, 1);
-    EXPECT_NEAR(ColumnOf(side1, U"Page 1") + 3, 150, 1);
+    EXPECT_NEAR(ColumnOf(side1, U"Глава 1 ╔══════╗"), Inset + 100, 1);
+    EXPECT_NEAR(ColumnOf(side1, U"Page 1") + 3, Inset + 150, 1);
 
     // Side 4: pages 4 and 5 side by side.
     const auto side4 = text(4);
-    EXPECT_EQ(ColumnOf(side4, U"Глава 4 ╔══════╗"), 0);
-    EXPECT_NEAR(ColumnOf(side4, U"Глава 5 ╔══════╗"), 100, 1);
-    EXPECT_NEAR(ColumnOf(side4, U"Page 4") + 3, 50, 1);
-    EXPECT_NEAR(ColumnOf(side4, U"Page 5") + 3, 150, 1);
+    EXPECT_EQ(ColumnOf(side4, U"Глава 4 ╔══════╗"), Inset);
+    EXPECT_NEAR(ColumnOf(side4, U"Глава 5 ╔══════╗"), Inset + 100, 1);
+    EXPECT_NEAR(ColumnOf(side4, U"Page 4") + 3, Inset + 50, 1);
+    EXPECT_NEAR(ColumnOf(side4, U"Page 5") + 3, Inset + 150, 1);
     EXPECT_GE(ColumnOf(side4, U"│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), 0);
 }
 
@@ -216,6 +241,94 @@ TEST_F(BookletPdf, SideFourLooksAsStored) {
     EXPECT_GT(inked / n, 0.02); // the picture holds the two pages, not a blank sheet
     EXPECT_LT(total / n, 1.5);
     EXPECT_LT(far / n, 0.002);
+}
+
+// Lines as long as a page takes, of full blocks, fill both halves to the
+// edges the printer reaches: at the PDF's scale every glyph stays 5 mm inside
+// the paper, and the right page still starts at the fold.
+TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTheMiddle) {
+    std::string full;
+    // Four pages of the default 53 lines; every other line starts with a
+    // blank, so that its right half is a word of its own.
+    for (int l = 0; l < 4 * 53; ++l)
+        full += (l % 2 ? " " + std::string(99, '\xDB') : std::string(100, '\xDB')) + "\r\n";
+    const std::string pdf = Print(full);
+    ASSERT_EQ(PageCount(pdf), 2);
+    constexpr int Dpi = 100;
+    const double fiveMm = 5 / 25.4 * Dpi;
+    for (int side = 1; side <= 2; ++side) {
+        const std::string out = In("side" + std::to_string(side)), n = std::to_string(side);
+        Shell("pdftoppm -f " + n + " -l " + n + " -r 100 -gray -singlefile " + Quoted(pdf) + " " +
+              Quoted(out));
+        Gray g;
+        ASSERT_TRUE(ReadPgm(out + ".pgm", g));
+        int left = g.width, right = -1, top = g.height, bottom = -1;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (static_cast<unsigned char>(g.pixels[std::size_t(y) * g.width + x]) < 250) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "side " << side << " is blank";
+        EXPECT_GE(left, fiveMm) << "side " << side;
+        EXPECT_GE(top, fiveMm) << "side " << side;
+        EXPECT_LT(right, g.width - fiveMm) << "side " << side;
+        EXPECT_LT(bottom, g.height - fiveMm) << "side " << side;
+        // Both halves are full, so the ink reaches nearly as far on each side.
+        EXPECT_NEAR(left + right, g.width, 0.02 * g.width) << "side " << side;
+    }
+    // The right page's column 0 begins exactly at the middle (here its
+    // first character is in column 1).
+    const std::string words = Shell("pdftotext -bbox -f 2 -l 2 " + Quoted(pdf) + " -");
+    double nearest = 1e9;
+    for (std::size_t at = 0; (at = words.find("xMin=\"", at)) != std::string::npos; ++at) {
+        const double x = std::atof(words.c_str() + at + 6);
+        if (x > PdfFold - 20) nearest = std::min(nearest, x);
+    }
+    EXPECT_NEAR(nearest, PdfFold + 4.032, 0.1) << words.substr(0, 2000);
+
+    // Viewers print it at actual size, both sides flipped on the short edge.
+    const std::string json = Shell("qpdf --json " + Quoted(pdf));
+    EXPECT_NE(json.find("\"/PrintScaling\": \"/None\""), std::string::npos);
+    EXPECT_NE(json.find("\"/Duplex\": \"/DuplexFlipShortEdge\""), std::string::npos);
+}
+
+// Any monospaced font with Cyrillic that fontconfig gives will do, CFF as
+// well as TrueType; without one the print fails, saying why, and leaves no
+// PDF.
+TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
+    const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-";
+    if (!fs::exists(urw + "Regular.otf")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    ASSERT_EQ(PrintWith(FivePageText(), FontsOnly({urw + "Regular.otf", urw + "Bold.otf"})), 0);
+    const std::string fonts = Shell("pdffonts " + Quoted(In("book.pdf")));
+    EXPECT_NE(fonts.find("NimbusMonoPS-Regular"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID Type 0C (OT)"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
+    const std::string text = Shell("pdftotext -f 4 -l 4 " + Quoted(In("book.pdf")) + " -");
+    EXPECT_NE(text.find("│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), std::string::npos) << text;
+    // Rendered, the glyphs are there: not blank boxes of a missing font.
+    Shell("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(In("book.pdf")) + " " +
+          Quoted(In("cff")));
+    Gray g;
+    ASSERT_TRUE(ReadPgm(In("cff.pgm"), g));
+    long inked = 0;
+    for (char p : g.pixels)
+        inked += static_cast<unsigned char>(p) < 200;
+    EXPECT_GT(inked, static_cast<long>(g.pixels.size() / 100));
+
+    fs::remove(In("book.pdf"));
+    fs::remove_all(In("fonts"));
+    std::string said;
+    // Only a proportional font, and no font at all.
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+          std::vector<std::string>{}}) {
+        EXPECT_EQ(PrintWith(FivePageText(), FontsOnly(files), &said), 3);
+        EXPECT_NE(said.find("нет моноширинного шрифта"), std::string::npos) << said;
+        EXPECT_NE(said.find("Принтер не готов к печати"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(In("book.pdf")));
+        fs::remove_all(In("fonts"));
+    }
 }
 
 // --- The printer destination ------------------------------------------------
@@ -288,6 +401,39 @@ TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
     EXPECT_EQ(one.find("second-"), std::string::npos);
     EXPECT_NE(two.find("second-1"), std::string::npos);
     EXPECT_NE(two.find("second-57"), std::string::npos);
+}
+
+// The PDF is whole at the end of every print command, while the program
+// still runs; a later command adds its sides as an update, in new glyphs
+// too.
+TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdf) {
+    const auto sides = [](int pages, const std::string &word) {
+        return booklet::Stream(pages, [word](int page, int slot) {
+            return Utf8ToCp866(word) + " " + std::to_string(page) + "-" + std::to_string(slot);
+        });
+    };
+    const std::string path = In("runs.pdf");
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(PdfPrinterComplete(p)); // nothing printed yet: no file to make
+    Feed(p, sides(4, "first"));
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(PageCount(path), 2);
+    int status = -1;
+    Shell("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+
+    Feed(p, sides(4, "второй"));
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(PageCount(path), 4);
+    Shell("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
+    EXPECT_EQ(status, 0);
+    const std::string text = Shell("pdftotext " + Quoted(path) + " -");
+    EXPECT_NE(text.find("first 1-3"), std::string::npos);
+    EXPECT_NE(text.find("второй 4-3"), std::string::npos);
+    const auto size = fs::file_size(path);
+    ASSERT_TRUE(PdfPrinterClose(p));
+    EXPECT_EQ(fs::file_size(path), size); // nothing new to add at the end
 }
 
 // Whatever the stream holds, the PDF comes out whole.

@@ -5,6 +5,17 @@
 
 namespace {
 
+std::string Shell(const std::string &command) {
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 // A look at the range dialog while its second field waits for a key; Esc
 // then closes it.
 struct DialogSnapshot {
@@ -208,6 +219,41 @@ TEST_F(PrintCommandsTest, EscInBookletTwoStopsBeforeBookletThree) {
         EXPECT_EQ(printed.size(), sides.size() / 20 * c.enters);
         EXPECT_EQ(ShownWindowCount(), 0);
     }
+}
+
+// No paper to put in: a PDF's operator is asked before the first side of each
+// print command, booklets included, and not again; a file (paper) is asked
+// before every side.
+TEST_F(PrintCommandsTest, WithoutPaperTheOperatorIsAskedOncePerCommand) {
+    LoadPages(100); // booklets of 20, 20 and 10 sides
+    const std::string pdf = (dir_ / "book.pdf").string();
+    ASSERT_TRUE(PrinterOpenAtStartUp(pdf));
+    EXPECT_FALSE(PrinterTakesPaper());
+    EXPECT_TRUE(PrintBooklets(1, 3));
+    EXPECT_EQ(Operator::prompts, std::vector<std::string>{"Печатаются страницы 1 и 40"});
+    EXPECT_TRUE(PrintRun(1, 8));
+    EXPECT_EQ(Operator::prompts.size(), 2u);
+    EXPECT_EQ(Operator::prompts.back(), "Печатаются страницы 1 и 8");
+    ASSERT_TRUE(PrinterEndCommand());
+    const std::string info = Shell("pdfinfo '" + pdf + "' 2>&1");
+    EXPECT_NE(info.find("Pages:           54"), std::string::npos) << info;
+
+    // Esc at the one prompt prints nothing.
+    Operator::answers.push_back({Key::Esc});
+    EXPECT_FALSE(PrintRun(1, 8));
+    EXPECT_EQ(Operator::prompts.size(), 3u);
+
+    // A queue that takes a PDF has no paper either; a raw one has.
+    ASSERT_TRUE(PrinterOpenAtStartUp("cups:booklet"));
+    EXPECT_FALSE(PrinterTakesPaper());
+    ASSERT_TRUE(PrinterOpenAtStartUp("cups:booklet:raw"));
+    EXPECT_TRUE(PrinterTakesPaper());
+    ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+    EXPECT_TRUE(PrinterTakesPaper());
+    Operator::Install();
+    EXPECT_TRUE(PrintBooklets(3, 3));
+    EXPECT_EQ(Operator::prompts.size(), 10u);
+    EXPECT_EQ(ShownWindowCount(), 0);
 }
 
 TEST_F(PrintCommandsTest, NothingPrintsWithoutAPage) {

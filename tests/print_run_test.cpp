@@ -1,5 +1,7 @@
 // The print run at its prompts: what the operator sees, Esc at each place it
 // can be pressed, and a printer that fails.
+#include <algorithm>
+
 #include "print_test_support.h"
 
 namespace {
@@ -171,6 +173,34 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrintRun(1, 4));
     EXPECT_FALSE(LastRunPrinterFailed());
+}
+
+// A printer of a named model is reset and told that 0x80-0x9F are the
+// capitals at the start of the run; a 24-pin one gets ESC 3 20 where the
+// stream has ESC A 8. Everything else stays byte for byte.
+TEST_F(PrintRunTest, ANamedPrinterModelIsSetUpAtTheStartOfTheRun) {
+    const std::string plain = Reference(1, 4);
+    const std::string init("\x1B\x40\x1B\x36", 4);
+    const std::string nine = init + plain;
+    std::string twentyFour = plain;
+    for (std::size_t at = 0; (at = twentyFour.find("\x1B\x41\x08", at)) != std::string::npos;)
+        twentyFour.replace(at, 3, "\x1B\x33\x14");
+    twentyFour = init + twentyFour;
+    const struct {
+        PrinterModel model;
+        const std::string &stream;
+    } cases[] = {{PrinterModel::Plain, plain},
+                 {PrinterModel::NinePin, nine},
+                 {PrinterModel::TwentyFourPin, twentyFour}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.model));
+        SetPrinterModel(c.model);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        EXPECT_TRUE(PrintRun(1, 4));
+        EXPECT_EQ(Printed(), c.stream);
+    }
+    SetPrinterModel(PrinterModel::Plain);
+    EXPECT_EQ(std::count(twentyFour.begin(), twentyFour.end(), '\x14'), 2); // one per side
 }
 
 TEST_F(PrintRunTest, RangeOutsideTheTextPrintsNothing) {

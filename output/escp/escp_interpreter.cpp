@@ -27,6 +27,12 @@ void ResetMode(EscpInterpreter &p) {
     p.elite = p.fifteenCpi = p.condensed = false;
     p.doubleWidth = p.oneLineDoubleWidth = false;
     p.emphasized = p.doubleStrike = p.italic = p.underline = false;
+    p.upperControls = false;
+}
+
+// A 24-pin printer's feeds in n/180 inch, as the model's 1/216.
+std::int32_t Feed180(const EscpInterpreter &p, std::uint8_t n) {
+    return p.twentyFourPin ? (n * 6 + 2) / 5 : n;
 }
 
 int Pitch(const EscpInterpreter &p) {
@@ -105,7 +111,7 @@ void PrintCharacter(EscpInterpreter &p, std::uint8_t ch) {
 std::size_t PrintStretch(EscpInterpreter &p, const std::uint8_t *data, std::size_t size) {
     PrintCharacter(p, data[0]);
     std::size_t n = 1;
-    while (n < size && data[n] >= 0x20)
+    while (n < size && data[n] >= 0x20 && !(p.upperControls && data[n] >= 0x80 && data[n] < 0xA0))
         ++n;
     if (n == 1) return 1;
     EscpSheet &s = p.sheet;
@@ -193,7 +199,13 @@ void Execute(EscpInterpreter &p) {
         ResetMode(p);
         break;
     case 'A':
-        if (q[0] <= 85) p.lineSpacing = 3 * q[0];
+        if (q[0] <= 85) p.lineSpacing = p.twentyFourPin ? (q[0] * 18 + 2) / 5 : 3 * q[0];
+        break;
+    case '6':
+        p.upperControls = false;
+        break;
+    case '7':
+        p.upperControls = true;
         break;
     case '0':
         p.lineSpacing = 27;
@@ -205,13 +217,13 @@ void Execute(EscpInterpreter &p) {
         p.lineSpacing = 36;
         break;
     case '3':
-        p.lineSpacing = q[0];
+        p.lineSpacing = Feed180(p, q[0]);
         break;
     case 'J':
-        Feed(p, q[0]);
+        Feed(p, Feed180(p, q[0]));
         break;
     case 'j':
-        p.y = std::max(0, p.y - q[0]);
+        p.y = std::max(0, p.y - Feed180(p, q[0]));
         break;
     case 'E':
         p.emphasized = true;
@@ -345,6 +357,7 @@ void BeginCommand(EscpInterpreter &p, std::uint8_t c) {
 }
 
 void ControlOrCharacter(EscpInterpreter &p, std::uint8_t b) {
+    if (p.upperControls && b >= 0x80 && b < 0xA0) b = static_cast<std::uint8_t>(b - 0x80);
     if (b >= 0x20) {
         PrintCharacter(p, b);
         return;
@@ -487,6 +500,7 @@ void EscpInit(EscpInterpreter &p, EscpSheetSink sink, void *context) {
     p.sheetsOut = 0;
     p.lostCharacters = 0;
     p.y = 0;
+    p.twentyFourPin = false;
     ResetMode(p);
     p.parse = EscpParse::Text;
     p.command = 0;
@@ -502,7 +516,7 @@ void EscpFeed(EscpInterpreter &p, const std::uint8_t *data, std::size_t size) {
         const std::uint8_t b = data[i];
         switch (p.parse) {
         case EscpParse::Text:
-            if (b >= 0x20)
+            if (b >= 0x20 && !(p.upperControls && b >= 0x80 && b < 0xA0))
                 i += PrintStretch(p, data + i, size - i) - 1;
             else
                 ControlOrCharacter(p, b);

@@ -8,6 +8,12 @@
 //
 // Units: horizontally 1/720 inch (10 cpi is 72, condensed 17.14 cpi is 42),
 // vertically 1/216 inch (the 9-pin's finest paper feed; ESC A n is 3n).
+//
+// The same model stands for a 24-pin printer (twentyFourPin): there ESC A n
+// feeds n/60 inch and ESC 3, ESC J and ESC j n/180 inch, rounded to the
+// nearest 1/216 (ESC 3 20 is exactly 8/72 inch). ESC 7 makes the codes
+// 0x80-0x9F control codes, as the printer's own setting may; ESC 6 and
+// ESC @ make them printable again, the set-up the program's stream assumes.
 // Positions are on the paper: x from its left edge, y from its top edge.
 //
 // How the paper edges are met, as the printer meets them:
@@ -83,6 +89,9 @@ struct EscpInterpreter {
     std::int32_t lineSpacing;
     std::int32_t tabs[32]; // horizontal tab stops in columns, ascending
     std::uint8_t tabCount;
+
+    bool twentyFourPin; // set after EscpInit
+    bool upperControls; // 0x80-0x9F act as the control codes 0x00-0x1F
 
     // Print mode.
     bool elite, fifteenCpi, condensed, doubleWidth, oneLineDoubleWidth;

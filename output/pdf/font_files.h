@@ -1,9 +1,14 @@
-// Where the faces of the PDF's typeface are: DejaVu Sans Mono (it covers
-// every CP866 character, Cyrillic and box drawing included), found through
-// fontconfig, upright or oblique, regular or bold.
+// Where the faces of the PDF's typeface are: one monospaced family with the
+// Cyrillic letters and box drawing of CP866, DejaVu Sans Mono when there is
+// one, else the monospaced font fontconfig likes best; TrueType or CFF.
 #pragma once
 #include <string>
 
-// The file of the face nearest to the one asked for; false when fontconfig
-// knows no font file at all.
-bool FindMonospaceFace(bool bold, bool oblique, std::string &path);
+struct FaceFile {
+    std::string path; // empty: the family has no such face
+    unsigned index;   // of the face in its file
+};
+
+// The files of the family's four faces, indexed by bold (1) | oblique (2),
+// from one question to fontconfig. False when no usable family is found.
+bool FindMonospaceFaces(FaceFile faces[4]);

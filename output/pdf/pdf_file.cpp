@@ -106,8 +106,10 @@ void PdfFileBegin(PdfFile &f, int fd) {
     f.written = 0;
     f.buffer.clear();
     f.offsets.assign(1, 0);
-    // The comment of high bytes marks the file as binary for transfer tools.
-    Put(f, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    f.lastXref = f.completeSize = 0;
+    // Viewer preferences with /Duplex ask for version 1.7. The comment of
+    // high bytes marks the file as binary for transfer tools.
+    Put(f, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
 }
 
 int PdfReserve(PdfFile &f) {
@@ -172,10 +174,20 @@ bool PdfFileEnd(PdfFile &f, int catalog, int info) {
         PdfAppendInt(t, info);
         t += " 0 R";
     }
+    if (f.lastXref > 0) {
+        t += " /Prev ";
+        PdfAppendInt(t, static_cast<long>(f.lastXref));
+    }
     t += " >>\nstartxref\n";
     PdfAppendInt(t, static_cast<long>(xref));
     t += "\n%%EOF\n";
     Put(f, t);
     PdfFileFlush(f);
+    f.lastXref = xref;
+    if (!f.failed) f.completeSize = f.written;
     return !f.failed;
+}
+
+std::uint64_t PdfFileCompleteSize(const PdfFile &f) {
+    return f.completeSize;
 }

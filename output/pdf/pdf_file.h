@@ -1,7 +1,10 @@
 // The object layer of a PDF file written front to back: numbered objects,
 // streams (deflated or not), the cross-reference table and the trailer. The
 // bytes go to a file descriptor as they are made; a write that fails makes
-// the file failed for good.
+// the file failed for good. The file may be completed more than once: each
+// later completion appends an incremental update (the objects written since,
+// an object written again replacing its earlier self), so the file is a
+// whole PDF after every one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +18,8 @@ struct PdfFile {
     std::string buffer;                 // bytes not yet handed over
     std::vector<std::uint64_t> offsets; // of each object, by number; 0 = not yet written
     std::string deflated;               // work space of the stream compressor
+    std::uint64_t lastXref;             // where the last cross-reference section starts; 0 = none
+    std::uint64_t completeSize;         // the file's length at the last completion
 };
 
 void PdfFileBegin(PdfFile &f, int fd);
@@ -33,9 +38,13 @@ void PdfDeflatedStream(PdfFile &f, int number, std::string_view entries, std::st
 bool PdfDeflate(std::string_view data, std::string &out);
 // Hands the bytes made so far to fd.
 void PdfFileFlush(PdfFile &f);
-// Writes the cross-reference table and the trailer and hands everything to
-// fd. False when any byte of the file could not be written.
+// Writes a cross-reference section and a trailer (pointing back to the
+// previous section, if any) and hands everything to fd: the file is complete
+// now, and more objects may follow for another completion. False when any
+// byte of the file could not be written.
 bool PdfFileEnd(PdfFile &f, int catalog, int info);
+// The length of the file as complete at the last PdfFileEnd; 0 before.
+std::uint64_t PdfFileCompleteSize(const PdfFile &f);
 
 // Numbers as PDF writes them: integers, and values with at most two
 // decimals, trailing zeros dropped.

@@ -1,6 +1,7 @@
 #include "output/pdf/pdf_printer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "output/escp/escp_interpreter.h"
@@ -31,12 +33,15 @@ constexpr std::uint8_t FormFeed = 0x0C;
 constexpr std::size_t HandOverSize = 64 * 1024;
 constexpr char Completed = 'K', Broken = 'F';            // renderer to program
 constexpr std::uint8_t StreamBytes = 'D', TakeOut = 'E'; // program to renderer
+constexpr std::uint8_t Complete = 'C';                   // answered with Completed or Broken
 
 // --- The renderer process ---------------------------------------------------
 
 struct RendererJob {
     int fd;
     bool regular;
+    bool duplex;
+    bool reportErrors;
     bool started;
     bool failed;
     PdfSheetRenderer pdf;
@@ -49,7 +54,10 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
         // The file keeps what it had until there is something to replace it.
         job.started = true;
         if ((job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) ||
-            !PdfRendererOpen(job.pdf, job.fd)) {
+            !PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
+            if (job.reportErrors)
+                std::fputs("pfbk: для PDF нет моноширинного шрифта TrueType или CFF с кириллицей\n",
+                           stderr);
             job.failed = true;
             return;
         }
@@ -84,16 +92,25 @@ void CloseAllBut(int a, int b) {
     close_range(static_cast<unsigned>(b) + 1, ~0u, 0);
 }
 
-[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool regular,
-                              bool created) {
+[[noreturn]] void RunRenderer(int sock, int fd, const std::string &path, bool regular, bool created,
+                              const PdfPrinterOptions &options) {
     DetachSignals();
     CloseAllBut(sock, fd);
+    // Each page's compressor takes a few hundred kilobytes and gives them
+    // back. The heap keeps them: left to itself, the allocator returned the
+    // heap's top to the system after every page and faulted it in again for
+    // the next (a third of the time of a long PDF, measured).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     static RendererJob job; // static: the sheets may be large, the stack is not
     job.fd = fd;
     job.regular = regular;
     job.started = job.failed = false;
-    EscpInterpreter interpreter;
+    job.duplex = options.duplex;
+    job.reportErrors = options.reportErrors;
+    static EscpInterpreter interpreter;
     EscpInit(interpreter, TakeSheet, &job);
+    interpreter.twentyFourPin = options.twentyFourPin;
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + HandOverSize];
     for (;;) {
@@ -104,6 +121,14 @@ void CloseAllBut(int a, int b) {
             EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == TakeOut)
             EscpTakeOut(interpreter);
+        else if (message[0] == Complete) {
+            // Nothing printed yet: the file stays as it was.
+            if (job.started && !job.failed && !PdfRendererComplete(job.pdf)) job.failed = true;
+            if (!job.failed) {
+                const char b = Completed;
+                send(sock, &b, 1, MSG_NOSIGNAL);
+            }
+        }
         if (job.failed) {
             // Tell the program now, so its next write fails.
             const char b = Broken;
@@ -114,8 +139,13 @@ void CloseAllBut(int a, int b) {
     if (!job.failed) EscpFinish(interpreter);
     bool ok = !job.failed;
     if (job.started && !job.failed) ok = PdfRendererClose(job.pdf) && ok;
+    // A PDF that could not be finished goes back to what it was when last
+    // complete, or goes when it never was.
+    std::uint64_t complete = job.started ? PdfFileCompleteSize(job.pdf.file) : 0;
+    if (!ok && regular && complete > 0 && ftruncate(fd, static_cast<off_t>(complete)) != 0)
+        complete = 0;
     ok = close(fd) == 0 && ok;
-    if (regular && (job.started ? !ok : created)) unlink(path.c_str());
+    if (regular && complete == 0 && (job.started ? !ok : created)) unlink(path.c_str());
     const char b = ok ? Completed : Broken;
     send(sock, &b, 1, MSG_NOSIGNAL);
     _exit(ok ? 0 : 1);
@@ -156,7 +186,7 @@ bool HandOver(PdfPrinter *p) {
 
 } // namespace
 
-PdfPrinter *PdfPrinterOpen(const std::string &path) {
+PdfPrinter *PdfPrinterOpen(const std::string &path, const PdfPrinterOptions &options) {
     bool created = true;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0 && errno == EEXIST) {
@@ -177,7 +207,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        RunRenderer(sv[1], fd, path, regular, created);
+        RunRenderer(sv[1], fd, path, regular, created, options);
     }
     close(sv[1]);
     close(fd);
@@ -205,6 +235,21 @@ bool PdfPrinterEject(PdfPrinter *p) {
     if (!p->midSheet) return true;
     p->midSheet = false;
     if (HandOver(p) && !SendMessage(p->socket, TakeOut, nullptr, 0)) p->failed = true;
+    return !p->failed;
+}
+
+bool PdfPrinterComplete(PdfPrinter *p) {
+    if (!p || p->failed || !HandOver(p) || !SendMessage(p->socket, Complete, nullptr, 0)) {
+        if (p) p->failed = true;
+        return false;
+    }
+    // The program waits for the file to be whole, so that it can be read as
+    // soon as the command is back at the menu.
+    char b = 0;
+    ssize_t n;
+    while ((n = recv(p->socket, &b, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (n != 1 || b != Completed) p->failed = true;
     return !p->failed;
 }
 

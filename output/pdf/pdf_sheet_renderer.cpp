@@ -6,7 +6,6 @@
 #include <functional>
 #include <system_error>
 
-#include "output/pdf/font_files.h"
 #include "ui/cp866.h"
 
 namespace {
@@ -19,6 +18,9 @@ constexpr double BaselineBelowTop = 7.0; // points from the top of the character
 // The underline is the lowest pin of the head.
 constexpr double UnderlineBelowBaseline = 0.8;
 constexpr double UnderlineThickness = 0.6;
+
+// How far the box-drawing strokes reach below a character cell.
+constexpr double GlyphOverhang = 1.0;
 
 constexpr double PointsPerUnitX = 72.0 / EscpUnitsPerInchX;
 constexpr double PointsPerUnitY = 72.0 / EscpUnitsPerInchY;
@@ -36,15 +38,21 @@ bool LoadFace(PdfSheetRenderer &r, int face) {
     f.loaded = false;
     f.anyUsed = false;
     std::fill(std::begin(f.used), std::end(f.used), false);
-    std::string path;
-    if (!FindMonospaceFace(face & EscpBold, face & EscpItalic, path) ||
-        !TrueTypeLoadFile(f.font, path))
-        return false;
+    if (!r.looked) {
+        r.looked = true;
+        FindMonospaceFaces(r.files);
+    }
+    const FaceFile &file = r.files[face];
+    if (file.path.empty() || !FontFaceLoad(f.font, file.path, file.index)) return false;
     for (int b = 0; b < 256; ++b)
         f.glyphs[b] =
-            b < 0x20 ? 0 : TrueTypeGlyph(f.font, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
-    f.advance = double(TrueTypeAdvance(f.font, f.glyphs['M'])) / f.font.unitsPerEm;
-    f.loaded = f.advance > 0;
+            b < 0x20 ? 0 : FontFaceGlyph(f.font, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+    f.advance = double(FontFaceAdvance(f.font, f.glyphs['M'])) / f.font.unitsPerEm;
+    // The letters the pages are made of must be there, one width each.
+    const std::uint16_t zhe = f.glyphs[0x86]; // Ж
+    f.loaded = f.advance > 0 && zhe != 0 &&
+               FontFaceAdvance(f.font, zhe) == FontFaceAdvance(f.font, f.glyphs['M']);
+    if (!f.loaded) FontFaceFree(f.font);
     return f.loaded;
 }
 
@@ -65,20 +73,38 @@ void AppendUnits(std::string &s, std::int64_t tenths) { // 1/720 inch is 0.1 poi
     PdfAppendReal(s, tenths / 10.0);
 }
 
+// The scale and its offsets take more places than positions do.
+void PdfAppendScale(std::string &s, double v) {
+    char b[32];
+    const int n = std::snprintf(b, sizeof b, "%.5f", v);
+    s.append(b, static_cast<std::size_t>(n));
+}
+
 std::string Hex(unsigned v, int digits) {
     char b[12];
     std::snprintf(b, sizeof b, "%0*X", digits, v);
     return b;
 }
 
-// One-byte codes, each its own CID: the glyph comes from the CIDToGIDMap.
-std::string EncodingCMap() {
-    return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-           "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
-           "/CMapName /PFBK-CP866-H def\n/CMapType 1 def\n"
-           "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
-           "1 begincidrange\n<00> <FF> 0\nendcidrange\n"
-           "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+// One-byte codes, each mapped to the CID that is its glyph's number in the
+// face (the CFF way; a TrueType face maps CIDs to the same glyphs).
+std::string EncodingCMap(const PdfFace &f, int face) {
+    std::string s =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+        "/CMapName /PFBK-CP866-F" +
+        std::to_string(face) +
+        " def\n/CMapType 1 def\n"
+        "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+    for (int from = 0x20; from < 0x100; from += 100) {
+        const int to = std::min(from + 100, 0x100);
+        s += std::to_string(to - from) + " begincidchar\n";
+        for (int b = from; b < to; ++b)
+            s += "<" + Hex(b, 2) + "> " + std::to_string(f.glyphs[b]) + "\n";
+        s += "endcidchar\n";
+    }
+    s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return s;
 }
 
 std::string ToUnicodeCMap() {
@@ -109,49 +135,61 @@ std::string SubsetTag(const PdfFace &f, int face) {
     return tag + "+";
 }
 
-int Scale(const TrueTypeFont &t, int v) {
+int Scale(const FontFace &t, int v) {
     return static_cast<int>(std::lround(v * 1000.0 / t.unitsPerEm));
 }
 
-// The fonts of one face: Type 0 font, CID font, descriptor, embedded file,
-// glyph map and Unicode map. Gives the Type 0 font's number, or 0.
-int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
+// The fonts of one face: Type 0 font, CID font, descriptor, embedded file
+// and encoding, with the shared Unicode map. Gives the Type 0 font's number,
+// or 0.
+int WriteFace(PdfSheetRenderer &r, int face, int toUnicode) {
     PdfFace &f = r.faces[face];
-    const TrueTypeFont &t = f.font;
-    std::vector<std::uint16_t> glyphs;
-    std::string map(512, '\0'), widths;
-    for (int b = 0; b < 256; ++b) {
-        const std::uint16_t g = f.used[b] ? f.glyphs[b] : 0;
-        map[2 * b] = static_cast<char>(g >> 8);
-        map[2 * b + 1] = static_cast<char>(g);
-        if (f.used[b]) glyphs.push_back(g);
-        if (b >= 0x20) {
-            widths += ' ';
-            PdfAppendInt(widths, Scale(t, TrueTypeAdvance(t, f.glyphs[b])));
+    const FontFace &t = f.font;
+    std::vector<char32_t> chars;
+    std::string widths;
+    const int width = Scale(t, FontFaceAdvance(t, f.glyphs['M']));
+    for (int b = 0x20; b < 256; ++b) {
+        if (f.used[b]) chars.push_back(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+        if (f.used[b] && f.glyphs[b]) {
+            widths += ' ' + std::to_string(f.glyphs[b]) + " [";
+            PdfAppendInt(widths, Scale(t, FontFaceAdvance(t, f.glyphs[b])));
+            widths += ']';
         }
     }
     std::string subset;
-    if (!TrueTypeSubset(t, glyphs, subset)) return 0;
+    if (!FontFaceSubset(t, chars, subset)) return 0;
     PdfFile &file = r.file;
-    const int type0 = PdfReserve(file), cidFont = PdfReserve(file), descriptor = PdfReserve(file);
-    const int fontFile = PdfReserve(file), gidMap = PdfReserve(file);
+    // A later completion writes the face again under the same numbers, with
+    // the glyphs of the pages added since.
+    if (!f.type0) {
+        f.type0 = PdfReserve(file);
+        f.cidFont = PdfReserve(file);
+        f.descriptor = PdfReserve(file);
+        f.fontFile = PdfReserve(file);
+        f.encoding = PdfReserve(file);
+        PdfStream(file, f.encoding,
+                  "/Type /CMap /CMapName /PFBK-CP866-F" + std::to_string(face) +
+                      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>",
+                  EncodingCMap(f, face), true);
+    }
     const std::string name = SubsetTag(f, face) + t.postScriptName;
     const auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
 
-    PdfObject(file, type0,
-              "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " + ref(encoding) +
-                  " /DescendantFonts [" + ref(cidFont) + "] /ToUnicode " + ref(toUnicode) + " >>");
-    PdfObject(file, cidFont,
-              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+    PdfObject(file, f.type0,
+              "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding " +
+                  ref(f.encoding) + " /DescendantFonts [" + ref(f.cidFont) + "] /ToUnicode " +
+                  ref(toUnicode) + " >>");
+    PdfObject(file, f.cidFont,
+              std::string("<< /Type /Font /Subtype ") +
+                  (t.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name +
                   " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
                   "/FontDescriptor " +
-                  ref(descriptor) + " /DW " +
-                  std::to_string(Scale(t, TrueTypeAdvance(t, f.glyphs[' ']))) + " /W [32 [" +
-                  widths + "]] /CIDToGIDMap " + ref(gidMap) + " >>");
+                  ref(f.descriptor) + " /DW " + std::to_string(width) + " /W [" + widths + "]" +
+                  (t.cff ? "" : " /CIDToGIDMap /Identity") + " >>");
     std::string angle;
-    PdfAppendReal(angle, t.italicAngle / 65536.0);
+    PdfAppendReal(angle, t.italicAngle);
     const int flags = 1 /* fixed pitch */ | 4 /* symbolic */ | ((face & EscpItalic) ? 64 : 0);
-    PdfObject(file, descriptor,
+    PdfObject(file, f.descriptor,
               "<< /Type /FontDescriptor /FontName /" + name + " /Flags " + std::to_string(flags) +
                   " /FontBBox [" + std::to_string(Scale(t, t.xMin)) + " " +
                   std::to_string(Scale(t, t.yMin)) + " " + std::to_string(Scale(t, t.xMax)) + " " +
@@ -159,11 +197,13 @@ int WriteFace(PdfSheetRenderer &r, int face, int encoding, int toUnicode) {
                   std::to_string(Scale(t, t.ascender)) + " /Descent " +
                   std::to_string(Scale(t, t.descender)) + " /CapHeight " +
                   std::to_string(Scale(t, t.capHeight)) + " /StemV " +
-                  std::to_string(t.weightClass >= 600 ? 140 : 80) + " /FontFile2 " + ref(fontFile) +
-                  " >>");
-    PdfStream(file, fontFile, "/Length1 " + std::to_string(subset.size()), subset, true);
-    PdfStream(file, gidMap, "", map, true);
-    return type0;
+                  std::to_string(t.weight >= 600 ? 140 : 80) +
+                  (t.cff ? " /FontFile3 " : " /FontFile2 ") + ref(f.fontFile) + " >>");
+    PdfStream(file, f.fontFile,
+              t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size()), subset,
+              true);
+    f.changed = false;
+    return f.type0;
 }
 
 // Pages are deflated a batch at a time on a few threads, while the next
@@ -228,14 +268,20 @@ void StartPacking(PdfSheetRenderer &r) {
 
 } // namespace
 
-bool PdfRendererOpen(PdfSheetRenderer &r, int fd) {
+bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex) {
     r.failed = false;
-    r.pages = 0;
+    r.pages = r.pagesComplete = 0;
+    r.duplex = duplex;
+    r.toUnicode = 0;
+    r.looked = false;
     r.pageObjects.clear();
     r.drawn.clear();
     r.packing.clear();
-    for (PdfFace &f : r.faces)
-        f.tried = f.loaded = false;
+    for (PdfFace &f : r.faces) {
+        f.tried = f.loaded = f.changed = false;
+        f.font = FontFace{};
+        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.encoding = 0;
+    }
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
@@ -260,9 +306,25 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     r.drawn.emplace_back();
     PdfPendingPage &pg = r.drawn.back();
     std::string &c = pg.content;
+    // The side is made smaller about the middle of the page; a block taller
+    // than the paper less its margins is made smaller still.
+    double scale = PdfSideScale;
+    if (top < bottom) {
+        const double room = PdfPageHeight - 2 * PdfMinimumMargin;
+        scale = std::min(scale, room / ((bottom - top) * PointsPerUnitY + GlyphOverhang));
+    }
+    c += "q ";
+    PdfAppendScale(c, scale);
+    c += " 0 0 ";
+    PdfAppendScale(c, scale);
+    c += ' ';
+    PdfAppendScale(c, PdfPageWidth / 2 * (1 - scale));
+    c += ' ';
+    PdfAppendScale(c, PdfPageHeight / 2 * (1 - scale));
+    c += " cm\n";
     c += "BT\n";
     int face = -1;
-    double scale = -1;
+    double stretch = -1;
     for (const EscpRun &run : sheet.runs) {
         const char *text = sheet.text.data() + run.start;
         std::uint32_t first = 0, end = run.length;
@@ -282,10 +344,10 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         }
         // Scaled across so that one character takes exactly the pitch.
         const double s = run.pitch * PointsPerUnitX / (pf.advance * EmSize) * 100;
-        if (s != scale) {
+        if (s != stretch) {
             PdfAppendReal(c, s);
             c += " Tz\n";
-            scale = s;
+            stretch = s;
         }
         c += "1 0 0 1 ";
         AppendUnits(c, run.x + std::int64_t(first) * run.pitch);
@@ -294,8 +356,11 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         c += " Tm (";
         AppendEscaped(c, text + first, end - first);
         c += ") Tj\n";
-        for (std::uint32_t i = first; i < end; ++i)
-            pf.used[static_cast<std::uint8_t>(text[i])] = true;
+        for (std::uint32_t i = first; i < end; ++i) {
+            bool &u = pf.used[static_cast<std::uint8_t>(text[i])];
+            pf.changed = pf.changed || !u;
+            u = true;
+        }
         pf.anyUsed = true;
     }
     c += "ET\n";
@@ -314,6 +379,7 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         underlines = true;
     }
     if (underlines) c += "f\n";
+    c += "Q\n";
 
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
@@ -323,32 +389,29 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     return !r.failed;
 }
 
-bool PdfRendererClose(PdfSheetRenderer &r) {
+bool PdfRendererComplete(PdfSheetRenderer &r) {
+    // The pages still drawn or being deflated go in first.
     StartPacking(r);
     WritePacked(r);
     if (r.failed) return false;
     PdfFile &file = r.file;
-    std::string fonts;
+    if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
     bool anyFace = false;
     for (const PdfFace &f : r.faces)
         anyFace = anyFace || (f.loaded && f.anyUsed);
-    if (anyFace) {
-        const int encoding = PdfReserve(file), toUnicode = PdfReserve(file);
-        PdfStream(file, encoding,
-                  "/Type /CMap /CMapName /PFBK-CP866-H /CIDSystemInfo << /Registry (Adobe) "
-                  "/Ordering (Identity) "
-                  "/Supplement 0 >>",
-                  EncodingCMap(), true);
-        PdfStream(file, toUnicode, "", ToUnicodeCMap(), true);
-        for (int face = 0; face < 4; ++face) {
-            if (!r.faces[face].loaded || !r.faces[face].anyUsed) continue;
-            const int n = WriteFace(r, face, encoding, toUnicode);
-            if (!n) {
-                r.failed = true;
-                return false;
-            }
-            fonts += std::string(FaceResource[face]) + " " + std::to_string(n) + " 0 R ";
+    if (anyFace && !r.toUnicode) {
+        r.toUnicode = PdfReserve(file);
+        PdfStream(file, r.toUnicode, "", ToUnicodeCMap(), true);
+    }
+    std::string fonts;
+    for (int face = 0; face < 4; ++face) {
+        PdfFace &f = r.faces[face];
+        if (!f.loaded || !f.anyUsed) continue;
+        if (f.changed && !WriteFace(r, face, r.toUnicode)) {
+            r.failed = true;
+            return false;
         }
+        fonts += std::string(FaceResource[face]) + " " + std::to_string(f.type0) + " 0 R ";
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;
@@ -357,9 +420,21 @@ bool PdfRendererClose(PdfSheetRenderer &r) {
     PdfObject(file, r.pageTree,
               "<< /Type /Pages /Kids [" + kids + "] /Count " +
                   std::to_string(r.pageObjects.size()) + " >>");
+    // Printed at actual size, or the fold leaves the middle of the sheet;
+    // both sides of a sheet are turned over on the short edge.
     PdfObject(file, r.catalog,
-              "<< /Type /Catalog /Pages " + std::to_string(r.pageTree) + " 0 R >>");
+              "<< /Type /Catalog /Pages " + std::to_string(r.pageTree) +
+                  " 0 R /ViewerPreferences << /PrintScaling /None /Duplex " +
+                  (r.duplex ? "/DuplexFlipShortEdge" : "/Simplex") + " >> >>");
     PdfObject(file, r.info, "<< /Producer (pfbk) /Creator (pfbk) >>");
     if (!PdfFileEnd(file, r.catalog, r.info)) r.failed = true;
+    r.pagesComplete = r.pages;
     return !r.failed;
+}
+
+bool PdfRendererClose(PdfSheetRenderer &r) {
+    const bool ok = PdfRendererComplete(r);
+    for (PdfFace &f : r.faces)
+        if (f.loaded) FontFaceFree(f.font);
+    return ok;
 }

@@ -1,0 +1,37 @@
+// A face of the PDF's typeface, read and cut down by HarfBuzz: the glyph of
+// a character, the metrics a font descriptor needs, and a subset that keeps
+// only the glyphs used, under their own numbers. TrueType (glyf) and CFF
+// outlines both work.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+
+struct FontFace {
+    hb_blob_t *blob;
+    hb_face_t *face;
+    hb_font_t *font;
+    std::uint16_t unitsPerEm;
+    std::int16_t xMin, yMin, xMax, yMax;
+    std::int16_t ascender, descender, capHeight;
+    double italicAngle; // degrees, negative leaning right
+    int weight;         // 400 regular, 700 bold
+    bool cff;           // CFF outlines: embedded as OpenType
+    std::string postScriptName;
+};
+
+// Reads face index of the file; false when it is no font HarfBuzz can read
+// or it has no outlines of either kind.
+bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index);
+void FontFaceFree(FontFace &f);
+// The glyph of a Unicode character, 0 (.notdef) when the font has none.
+std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);
+// Advance width of a glyph in font units.
+int FontFaceAdvance(const FontFace &f, std::uint16_t glyph);
+// A font file holding only the glyphs of these characters (and .notdef),
+// every glyph under its number in the whole font. False when it fails.
+bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::string &out);

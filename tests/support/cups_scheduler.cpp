@@ -1,0 +1,159 @@
+#include "support/cups_scheduler.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *Cupsd = "/usr/sbin/cupsd";
+
+void Write(const std::string &path, const std::string &text, fs::perms perms) {
+    std::ofstream(path) << text;
+    fs::permissions(path, perms);
+}
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Run(const std::string &command) {
+    const int st = std::system(command.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+} // namespace
+
+CupsScheduler::~CupsScheduler() {
+    CupsStop(*this);
+}
+
+bool CupsdAvailable() {
+    return access(Cupsd, X_OK) == 0 && Run("command -v lpadmin >/dev/null 2>&1") == 0;
+}
+
+bool CupsStart(CupsScheduler &c) {
+    char tmpl[] = "/tmp/pfbk-cups-XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    c.dir = tmpl;
+    c.socket = c.dir + "/cups.sock";
+    c.jobs = c.dir + "/jobs";
+    const auto all = fs::perms::all, rx = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+    // The jobs run as lp: it must reach the backend and write the jobs.
+    fs::permissions(c.dir, rx);
+    for (const char *d : {"conf", "spool", "cache", "state", "log", "bin", "bin/backend"})
+        fs::create_directories(c.dir + "/" + d);
+    fs::create_directories(c.jobs);
+    fs::permissions(c.jobs, all);
+    fs::create_directories(c.dir + "/tmp");
+    fs::permissions(c.dir + "/tmp", all | fs::perms::sticky_bit);
+    // The stock helpers, and the test's backend beside the stock ones.
+    for (const char *d : {"filter", "daemon", "cgi-bin", "notifier", "monitor", "driver"})
+        if (fs::exists(std::string("/usr/lib/cups/") + d))
+            fs::create_symlink(std::string("/usr/lib/cups/") + d, c.dir + "/bin/" + d);
+    Write(c.dir + "/bin/backend/savejob",
+          "#!/bin/sh\n"
+          "# Saves each job: its bytes, then its options.\n"
+          "if [ $# -eq 0 ]; then echo 'direct savejob \"Unknown\" \"Saves jobs\"'; exit 0; fi\n"
+          "out=\"${DEVICE_URI#savejob:}\"\n"
+          "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.data\" || exit 1\n"
+          "printf '%s\\n' \"$5\" > \"$out/job-$1.tmp\" && mv \"$out/job-$1.tmp\" "
+          "\"$out/job-$1.options\"\n",
+          rx);
+    Write(c.dir + "/conf/cupsd.conf",
+          "Listen " + c.socket +
+              "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n",
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read);
+    std::string files = "ServerRoot " + c.dir + "/conf\nRequestRoot " + c.dir + "/spool\nTempDir " +
+                        c.dir + "/tmp\nCacheDir " + c.dir + "/cache\nStateDir " + c.dir +
+                        "/state\nServerBin " + c.dir + "/bin\nDataDir /usr/share/cups\nErrorLog " +
+                        c.dir + "/log/error_log\nAccessLog " + c.dir + "/log/access_log\nPageLog " +
+                        c.dir + "/log/page_log\n";
+    if (geteuid() == 0) files += "User lp\nGroup lp\n"; // cupsd runs no job as root
+    Write(c.dir + "/conf/cups-files.conf", files,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::others_read);
+
+    c.pid = fork();
+    if (c.pid < 0) return false;
+    if (c.pid == 0) {
+        const std::string conf = c.dir + "/conf/cupsd.conf",
+                          filesConf = c.dir + "/conf/cups-files.conf", log = c.dir + "/log/cupsd";
+        freopen(log.c_str(), "w", stdout);
+        freopen(log.c_str(), "a", stderr);
+        execl(Cupsd, "cupsd", "-f", "-c", conf.c_str(), "-s", filesConf.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    setenv("CUPS_SERVER", c.socket.c_str(), 1);
+    for (int i = 0; i < 100; ++i) {
+        if (Run("lpstat -r >/dev/null 2>&1") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name) {
+    return Run("lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + "' >/dev/null 2>&1") == 0;
+}
+
+void CupsHalt(CupsScheduler &c) {
+    if (c.pid <= 0) return;
+    kill(c.pid, SIGTERM);
+    int status;
+    while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    c.pid = -1;
+}
+
+void CupsStop(CupsScheduler &c) {
+    CupsHalt(c);
+    if (!c.dir.empty()) {
+        std::error_code ec;
+        fs::remove_all(c.dir, ec);
+        c.dir.clear();
+    }
+    unsetenv("CUPS_SERVER");
+}
+
+bool CupsWaitForJobs(const CupsScheduler &c, std::size_t count, std::vector<int> &numbers,
+                     int timeoutMs) {
+    for (int waited = 0;; waited += 50) {
+        numbers.clear();
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(c.jobs, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("job-", 0) == 0 && e.path().extension() == ".options")
+                numbers.push_back(std::atoi(n.c_str() + 4));
+        }
+        std::sort(numbers.begin(), numbers.end());
+        if (numbers.size() >= count) return numbers.size() == count;
+        if (waited >= timeoutMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string CupsJobData(const CupsScheduler &c, int job) {
+    return Slurp(c.jobs + "/job-" + std::to_string(job) + ".data");
+}
+
+std::string CupsJobOptions(const CupsScheduler &c, int job) {
+    return Slurp(c.jobs + "/job-" + std::to_string(job) + ".options");
+}
