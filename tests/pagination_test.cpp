@@ -113,8 +113,10 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
          53,
          std::string(260, 'c') + "\f\r\nsame page",
          {{std::string(100, 'c'), "same page"}}},
-        {"lone LF is part of the line", 53, "a\nb\r\nc\n", {{"a\nb", "c\n"}}},
+        {"lone LF and lone CR end lines too", 53, "a\nb\r\nc\rd\n", {{"a", "b", "c", "d"}}},
         {"CR CR LF: an empty line between", 53, "a\r\r\nb", {{"a", "", "b"}}},
+        {"LF CR: two ends", 53, "a\n\rb", {{"a", "", "b"}}},
+        {"LF LF: an empty line", 53, "a\n\nb\n", {{"a", "", "b"}}},
         {"Ctrl-Z ends the text inside a line", 53, "a\r\nb\x1Azzz\r\nmore", {{"a", "b"}}},
         {"Ctrl-Z right after a line end", 53, "a\r\n\x1A\r\nmore", {{"a"}}},
         {"other control bytes are kept",
@@ -146,13 +148,23 @@ TEST_F(PaginationTest, EmptyTextIsLoadedWithNoPages) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
-TEST_F(PaginationTest, ReadingStopsAfterPage900) {
+TEST_F(PaginationTest, ReadingStopsAfterPage900AndSaysSo) {
     Settings.LinesPerPage = 1;
     Load(Lines(1, 905));
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 900);
     ASSERT_TRUE(FetchPage(900, 0, false));
     EXPECT_EQ(SlotText(0, 3), "L900");
+    EXPECT_TRUE(TextSource.CutAtPageLimit);
+    ASSERT_EQ(ErrorBoxSpy::messages,
+              std::vector<std::string>{"Загружены только первые 900 страниц"});
+    EXPECT_FALSE(ErrorBoxSpy::waitShown[0]) << "told after the wait window is gone";
+
+    // Exactly 900 pages is the whole text.
+    ErrorBoxSpy::messages.clear();
+    Load(Lines(1, 900));
+    EXPECT_EQ(Document.PageCount, 900);
+    EXPECT_FALSE(TextSource.CutAtPageLimit);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 

@@ -1,0 +1,181 @@
+#include "document/text_encoding.h"
+
+#include <cctype>
+#include <cstring>
+#include <uchardet/uchardet.h>
+
+TextEncoding RequestedEncoding = TextEncoding::Auto;
+
+namespace {
+
+std::string Lower(const std::string &s) {
+    std::string out = s;
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
+    return n >= len && std::memcmp(p, bom, len) == 0;
+}
+
+// Valid UTF-8 throughout; multi set when a sequence of two or more bytes was
+// seen. A sequence cut off by the end of a sample that is not the whole text
+// still counts as valid.
+bool ValidUtf8(const std::uint8_t *p, std::size_t n, bool complete, bool &multi) {
+    multi = false;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::uint8_t b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint8_t lo = 0x80, hi = 0xBF; // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF)
+            len = 2;
+        else if (b >= 0xE0 && b <= 0xEF)
+            len = 3, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4)
+            len = 4, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        else
+            return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if (i + k >= n) return !complete;
+            const std::uint8_t c = p[i + k];
+            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return false;
+        }
+        multi = true;
+        i += len;
+    }
+    return true;
+}
+
+// Box drawing and shades are drawn in runs (═══, ───, ░░░); Cyrillic text
+// never repeats one letter four times. Such a run marks a CP866 text, whose
+// pseudographics another code page would read as letters.
+bool HasPseudographicRun(const std::uint8_t *p, std::size_t n) {
+    int run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool box = p[i] >= 0xB0 && p[i] <= 0xDF;
+        run = box && i > 0 && p[i] == p[i - 1] ? run + 1 : (box ? 1 : 0);
+        if (run >= 4) return true;
+    }
+    return false;
+}
+
+// Of the bytes above 0x7F, how many are small Cyrillic letters (the bulk of
+// any Russian text) when read in the code page.
+long SmallLetters(const std::uint8_t *p, std::size_t n, TextEncoding e) {
+    long count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = p[i];
+        switch (e) {
+        case TextEncoding::Cp866:
+            count += (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) || b == 0xF1;
+            break;
+        case TextEncoding::Cp1251:
+            count += b >= 0xE0 || b == 0xB8;
+            break;
+        default: // KOI8-R
+            count += (b >= 0xC0 && b <= 0xDF) || b == 0xA3;
+            break;
+        }
+    }
+    return count;
+}
+
+// uchardet's guess among the single-byte Cyrillic code pages; CP866 when it
+// guesses anything else.
+TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
+    uchardet_t ud = uchardet_new();
+    if (!ud) return TextEncoding::Cp866;
+    TextEncoding e = TextEncoding::Cp866;
+    if (uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
+        uchardet_data_end(ud);
+        const std::string name = Lower(uchardet_get_charset(ud));
+        if (name == "windows-1251")
+            e = TextEncoding::Cp1251;
+        else if (name == "koi8-r")
+            e = TextEncoding::Koi8r;
+    }
+    uchardet_delete(ud);
+    return e;
+}
+
+} // namespace
+
+bool ParseEncodingName(const std::string &name, TextEncoding &out) {
+    static const struct {
+        const char *name;
+        TextEncoding e;
+    } names[] = {{"auto", TextEncoding::Auto},           {"cp866", TextEncoding::Cp866},
+                 {"ibm866", TextEncoding::Cp866},        {"utf-8", TextEncoding::Utf8},
+                 {"utf8", TextEncoding::Utf8},           {"utf-16", TextEncoding::Utf16Le},
+                 {"utf16", TextEncoding::Utf16Le},       {"cp1251", TextEncoding::Cp1251},
+                 {"windows-1251", TextEncoding::Cp1251}, {"koi8-r", TextEncoding::Koi8r},
+                 {"koi8r", TextEncoding::Koi8r}};
+    const std::string l = Lower(name);
+    for (const auto &n : names)
+        if (l == n.name) {
+            out = n.e;
+            return true;
+        }
+    return false;
+}
+
+const char *EncodingLabel(TextEncoding e) {
+    switch (e) {
+    case TextEncoding::Auto:
+        return "auto";
+    case TextEncoding::Cp866:
+        return "CP866";
+    case TextEncoding::Utf8:
+        return "UTF-8";
+    case TextEncoding::Utf16Le:
+        return "UTF-16LE";
+    case TextEncoding::Utf16Be:
+        return "UTF-16BE";
+    case TextEncoding::Cp1251:
+        return "CP1251";
+    case TextEncoding::Koi8r:
+        return "KOI8-R";
+    }
+    return "?";
+}
+
+TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::size_t n,
+                          bool complete, bool atStart) {
+    const bool utf8Bom = atStart && HasPrefix(p, n, "\xEF\xBB\xBF", 3);
+    const bool le = atStart && HasPrefix(p, n, "\xFF\xFE", 2);
+    const bool be = atStart && HasPrefix(p, n, "\xFE\xFF", 2);
+    switch (requested) {
+    case TextEncoding::Auto:
+        break;
+    case TextEncoding::Utf8:
+        return {requested, utf8Bom ? 3u : 0u};
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be: // "utf-16": the mark tells the order, little-endian without one
+        if (be) return {TextEncoding::Utf16Be, 2};
+        return {TextEncoding::Utf16Le, le ? 2u : 0u};
+    default:
+        return {requested, 0};
+    }
+    if (utf8Bom) return {TextEncoding::Utf8, 3};
+    if (le) return {TextEncoding::Utf16Le, 2};
+    if (be) return {TextEncoding::Utf16Be, 2};
+    bool multi;
+    if (ValidUtf8(p, n, complete, multi) && multi) return {TextEncoding::Utf8, 0};
+    if (HasPseudographicRun(p, n)) return {TextEncoding::Cp866, 0};
+    bool high = false;
+    for (std::size_t i = 0; i < n && !high; ++i)
+        high = p[i] >= 0x80;
+    if (!high) return {TextEncoding::Cp866, 0}; // ASCII is taken as it is
+    const TextEncoding guess = GuessCodePage(p, n);
+    // The guess must read as clearly more Russian than CP866 does.
+    if (guess != TextEncoding::Cp866 &&
+        SmallLetters(p, n, guess) > SmallLetters(p, n, TextEncoding::Cp866) * 5 / 4)
+        return {guess, 0};
+    return {TextEncoding::Cp866, 0};
+}
