@@ -1,13 +1,17 @@
-// The command line: pfbk [--printer=DEST] [--print=WHAT] [FILE], --help, --version.
+// The command line: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME] [FILE], --help,
+// --version.
 #pragma once
 #include <string>
 #include <vector>
+
+#include "document/text_encoding.h"
 
 struct CommandLine {
     std::string printer = "/dev/lp0";
     std::string print; // empty: the interactive program
     bool printGiven = false;
-    std::string file; // the first argument that is not an option
+    TextEncoding encoding = TextEncoding::Auto; // --encoding=
+    std::string file;                           // the first argument that is not an option
     bool hasFile = false;
     bool help = false;
     bool version = false;

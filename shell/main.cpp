@@ -25,6 +25,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pfbk: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
         return 2;
     }
+    RequestedEncoding = cl.encoding;
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
     PrinterOpenAtStartUp(cl.printer);

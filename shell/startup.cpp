@@ -119,9 +119,13 @@ void RunMainLoop() {
             case 10:
                 PrintBookletsDialog();
                 break;
-            case 11:
+            case 11: {
+                const std::uint8_t lines = Settings.LinesPerPage;
                 SettingsDialog();
+                // The pages were cut to the old length: the text is cut again from its file.
+                if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
                 break;
+            }
             case 12:
                 SaveSettings();
                 break;
