@@ -95,7 +95,9 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
     if (uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
         uchardet_data_end(ud);
         const std::string name = Lower(uchardet_get_charset(ud));
-        if (name == "windows-1251")
+        // Mac Cyrillic has its letters where CP1251 has them; the
+        // detector takes a CP1251 text rich in typographic signs for it.
+        if (name == "windows-1251" || name == "mac-cyrillic")
             e = TextEncoding::Cp1251;
         else if (name == "koi8-r")
             e = TextEncoding::Koi8r;
