@@ -86,11 +86,23 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
         i = used > s.have ? used - s.have : 0;
         s.have = 0;
     }
+    const std::uint8_t *twoByte = TextCp866TwoByteTable();
     while (i < n) {
-        // Runs of ASCII, the most of nearly every text, go straight through.
-        while (i < n && in[i] < 0x80)
-            *o++ = in[i++];
-        if (i == n) break;
+        // Runs of ASCII, the most of nearly every text, go straight through,
+        // and so do the two-byte forms of Cyrillic, the rest of a Russian one.
+        const std::uint8_t b = in[i];
+        if (b < 0x80) {
+            *o++ = b;
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+            const std::uint8_t c = twoByte[((b & 0x1F) << 6) | (in[i + 1] & 0x3F)];
+            if (c == 0) ++s.unplaced;
+            *o++ = c == 0 ? '?' : c;
+            i += 2;
+            continue;
+        }
         switch (DecodeSequence(in + i, n - i, cp, used)) {
         case Seq::Short:
             s.have = static_cast<std::uint8_t>(n - i);

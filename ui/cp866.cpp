@@ -179,6 +179,10 @@ const TextTable &TextTableOnce() {
 
 } // namespace
 
+const std::uint8_t *TextCp866TwoByteTable() {
+    return TextTableOnce().byte;
+}
+
 int TextCharToCp866(char32_t cp, char out[3]) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp); // controls stay: tab, form feed, Ctrl-Z mean something

@@ -18,6 +18,9 @@ std::string Utf8ToCp866(const std::string &utf8);
 // it. A text gets no control byte this way: the IBM glyphs of 0x01-0x1F and
 // 0x7F are pictures on the screen, but codes to a printer.
 int TextCharToCp866(char32_t cp, char out[3]);
+// The table behind TextCharToCp866 for the code points below U+0800, where
+// every character has one byte or none (0): for a decoder's inner loop.
+const std::uint8_t *TextCp866TwoByteTable();
 
 // A UTF-8 literal in the source as the CP866 text the program works with:
 // "Печатать"_cp.
