@@ -174,10 +174,13 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     for (std::size_t i = 0; i < n && !high; ++i)
         high = p[i] >= 0x80;
     if (!high) return {TextEncoding::Cp866, 0}; // ASCII is taken as it is
+    // A code page must read as clearly more Russian than CP866 does; when
+    // neither does, the detector (a millisecond a block) is not asked.
+    const long cp866 = SmallLetters(p, n, TextEncoding::Cp866) * 5 / 4;
+    auto moreRussian = [&](TextEncoding e) { return SmallLetters(p, n, e) > cp866; };
+    if (!moreRussian(TextEncoding::Cp1251) && !moreRussian(TextEncoding::Koi8r))
+        return {TextEncoding::Cp866, 0};
     const TextEncoding guess = GuessCodePage(p, n);
-    // The guess must read as clearly more Russian than CP866 does.
-    if (guess != TextEncoding::Cp866 &&
-        SmallLetters(p, n, guess) > SmallLetters(p, n, TextEncoding::Cp866) * 5 / 4)
-        return {guess, 0};
+    if (guess != TextEncoding::Cp866 && moreRussian(guess)) return {guess, 0};
     return {TextEncoding::Cp866, 0};
 }

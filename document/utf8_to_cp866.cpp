@@ -58,8 +58,8 @@ void Utf8ToCp866Init(Utf8ToCp866Stream &s) {
     s.unplaced = 0;
 }
 
-std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::size_t n,
-                             std::uint8_t *out) {
+std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *__restrict in,
+                             std::size_t n, std::uint8_t *__restrict out) {
     std::uint8_t *o = out;
     std::size_t i = 0;
     char32_t cp;
@@ -86,7 +86,10 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
         i = used > s.have ? used - s.have : 0;
         s.have = 0;
     }
-    const std::uint8_t *twoByte = TextCp866TwoByteTable();
+    // The hot loop works on locals only: a byte store may alias anything, so
+    // counters in the record would be read back after every character.
+    const std::uint8_t *const twoByte = TextCp866TwoByteTable();
+    unsigned long unplaced = 0;
     while (i < n) {
         // Runs of ASCII, the most of nearly every text, go straight through,
         // and so do the two-byte forms of Cyrillic, the rest of a Russian one.
@@ -98,7 +101,7 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
         }
         if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
             const std::uint8_t c = twoByte[((b & 0x1F) << 6) | (in[i + 1] & 0x3F)];
-            if (c == 0) ++s.unplaced;
+            unplaced += c == 0;
             *o++ = c == 0 ? '?' : c;
             i += 2;
             continue;
@@ -107,10 +110,11 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
         case Seq::Short:
             s.have = static_cast<std::uint8_t>(n - i);
             std::memcpy(s.pending, in + i, n - i);
+            s.unplaced += unplaced;
             return static_cast<std::size_t>(o - out);
         case Seq::Bad:
             *o++ = '?';
-            ++s.unplaced;
+            ++unplaced;
             break;
         case Seq::Whole:
             o += Put(s, cp, o);
@@ -118,6 +122,7 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
         }
         i += used;
     }
+    s.unplaced += unplaced;
     return static_cast<std::size_t>(o - out);
 }
 
