@@ -130,10 +130,6 @@ std::string ConversionNote() {
            std::to_string(TextSource.UnplacedChars);
 }
 
-std::string PageLimitMessage() {
-    return "Загружены только первые 900 страниц"_cp;
-}
-
 namespace {
 
 // name: as the user gave it, for the reports; path: what is opened.
@@ -217,7 +213,7 @@ void Load(const std::string &name, const std::string &path) {
     }
     Document.NoTextLoaded = false;
     // The pages that fit stay loaded; the user must know the rest is not there.
-    if (TextSource.CutAtPageLimit) FileErrorBox(PageLimitMessage(), name);
+    if (TextSource.CutAtPageLimit) FileErrorBox("Загружены только первые 900 страниц"_cp, name);
 }
 
 } // namespace

@@ -12,8 +12,6 @@ void ReloadText();
 // Of the last load, when its text was converted: "Из UTF-8; без места в
 // CP866: 3" (CP866); empty for a text read as CP866.
 std::string ConversionNote();
-// Shown after a load whose text goes on past the store's last page.
-std::string PageLimitMessage();
 // 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
 // A size of 0 or less (not known) gives no full block.
 std::string ProgressBar(long bytesRead, long fileSize);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <uchardet/uchardet.h>
 
+#include "document/utf8_to_cp866.h"
+
 TextEncoding RequestedEncoding = TextEncoding::Auto;
 
 namespace {
@@ -17,39 +19,6 @@ std::string Lower(const std::string &s) {
 
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
-}
-
-// Valid UTF-8 throughout; multi set when a sequence of two or more bytes was
-// seen. A sequence cut off by the end of a sample that is not the whole text
-// still counts as valid.
-bool ValidUtf8(const std::uint8_t *p, std::size_t n, bool complete, bool &multi) {
-    multi = false;
-    std::size_t i = 0;
-    while (i < n) {
-        const std::uint8_t b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint8_t lo = 0x80, hi = 0xBF; // the second byte's range
-        if (b >= 0xC2 && b <= 0xDF)
-            len = 2;
-        else if (b >= 0xE0 && b <= 0xEF)
-            len = 3, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-        else if (b >= 0xF0 && b <= 0xF4)
-            len = 4, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-        else
-            return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n) return !complete;
-            const std::uint8_t c = p[i + k];
-            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return false;
-        }
-        multi = true;
-        i += len;
-    }
-    return true;
 }
 
 // Box drawing and shades are drawn in runs (═══, ───, ░░░); Cyrillic text
@@ -168,7 +137,7 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     if (le) return {TextEncoding::Utf16Le, 2};
     if (be) return {TextEncoding::Utf16Be, 2};
     bool multi;
-    if (ValidUtf8(p, n, complete, multi) && multi) return {TextEncoding::Utf8, 0};
+    if (Utf8WellFormed(p, n, complete, multi) && multi) return {TextEncoding::Utf8, 0};
     if (HasPseudographicRun(p, n)) return {TextEncoding::Cp866, 0};
     bool high = false;
     for (std::size_t i = 0; i < n && !high; ++i)

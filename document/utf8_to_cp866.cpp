@@ -58,8 +58,8 @@ void Utf8ToCp866Init(Utf8ToCp866Stream &s) {
     s.unplaced = 0;
 }
 
-std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *__restrict in,
-                             std::size_t n, std::uint8_t *__restrict out) {
+std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *__restrict in, std::size_t n,
+                             std::uint8_t *__restrict out) {
     std::uint8_t *o = out;
     std::size_t i = 0;
     char32_t cp;
@@ -132,4 +132,28 @@ std::size_t Utf8ToCp866End(Utf8ToCp866Stream &s, std::uint8_t *out) {
     ++s.unplaced;
     *out = '?';
     return 1;
+}
+
+bool Utf8WellFormed(const std::uint8_t *p, std::size_t n, bool whole, bool &multi) {
+    multi = false;
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        std::size_t used;
+        switch (DecodeSequence(p + i, n - i, cp, used)) {
+        case Seq::Short:
+            return !whole;
+        case Seq::Bad:
+            return false;
+        case Seq::Whole:
+            multi = true;
+            i += used;
+            break;
+        }
+    }
+    return true;
 }

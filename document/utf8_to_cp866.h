@@ -18,3 +18,8 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *in, std::
                              std::uint8_t *out);
 // At the end of the text: a cut-off sequence becomes '?'. Writes at most 1 byte.
 std::size_t Utf8ToCp866End(Utf8ToCp866Stream &s, std::uint8_t *out);
+
+// Whether n bytes are well-formed UTF-8 throughout (a sequence cut off at the
+// end counts as well-formed unless they are the whole text); multi tells
+// whether a sequence of two or more bytes was among them.
+bool Utf8WellFormed(const std::uint8_t *p, std::size_t n, bool whole, bool &multi);

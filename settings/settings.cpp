@@ -230,7 +230,7 @@ void SaveSettings() {
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode) || !WritableFile(st) || ::access(target.c_str(), W_OK) != 0) {
-            CannotOpen();
+            CannotOpen(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
             return;
         }
         mode = st.st_mode & 07777;
