@@ -1,6 +1,7 @@
 // Loading a 900-page CP866 text (47,700 lines with tabs and Cyrillic)
 // through the headless back-end, next to the floor for the same work: reading
-// the file in 8192-byte blocks and writing the store's bytes, one record a page.
+// the file in 8192-byte blocks and writing the store's bytes, one record a page;
+// and the same text in UTF-8 with LF ends, converted as it is read.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,12 +25,13 @@
 namespace {
 
 constexpr int TextLines = 47700; // 900 pages of 53 lines
-std::string TextPath;
+std::string TextPath, Utf8Path;
 
-// Lines of varying length with tabs, Cyrillic and Latin words, CR LF ends.
-void MakeText() {
-    static const std::string words[] = {"Глава"_cp,    "текст"_cp, "книжка"_cp, "page",
-                                        "страница"_cp, "и"_cp,     "booklet",   "печать"_cp};
+// Lines of varying length with tabs, Cyrillic and Latin words, CR LF ends;
+// in UTF-8 the same words with LF ends.
+std::string MakeText(bool utf8) {
+    static const std::string words[] = {"Глава",    "текст", "книжка",  "page",
+                                        "страница", "и",     "booklet", "печать"};
     std::string text;
     unsigned seed = 12345;
     for (int i = 0; i < TextLines; ++i) {
@@ -37,12 +39,13 @@ void MakeText() {
         int n = 2 + static_cast<int>((seed >> 16) % 12);
         if (i % 7 == 0) text += '\t';
         for (int w = 0; w < n; ++w) {
-            text += words[(seed >> (w % 16)) % 8];
+            const std::string &word = words[(seed >> (w % 16)) % 8];
+            text += utf8 ? word : Utf8ToCp866(word);
             text += (w % 5 == 4) ? '\t' : ' ';
         }
-        text += "\r\n";
+        text += utf8 ? "\n" : "\r\n";
     }
-    std::ofstream(TextPath, std::ios::binary) << text;
+    return text;
 }
 
 void Setup() {
@@ -53,7 +56,9 @@ void Setup() {
     if (!mkdtemp(tmpl)) std::abort();
     std::filesystem::current_path(tmpl);
     TextPath = std::string(tmpl) + "/BOOK.TXT";
-    MakeText();
+    Utf8Path = std::string(tmpl) + "/BOOK8.TXT";
+    std::ofstream(TextPath, std::ios::binary) << MakeText(false);
+    std::ofstream(Utf8Path, std::ios::binary) << MakeText(true);
     UseHeadlessBackend();
     if (!BuildWindowSet()) std::abort();
     SetDefaultSettings();
@@ -66,20 +71,29 @@ long PeakRssKb() {
     return ru.ru_maxrss;
 }
 
-void BM_LoadText(benchmark::State &state) {
+void LoadBench(benchmark::State &state, const std::string &path) {
     Setup();
     for (auto _ : state) {
-        LoadText(TextPath);
+        LoadText(path);
         if (Document.NoTextLoaded || Document.PageCount != 900) {
             state.SkipWithError("the text did not load as 900 pages");
             break;
         }
     }
     state.SetBytesProcessed(state.iterations() *
-                            static_cast<long>(std::filesystem::file_size(TextPath)));
+                            static_cast<long>(std::filesystem::file_size(path)));
     state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
 }
+
+void BM_LoadText(benchmark::State &state) {
+    LoadBench(state, TextPath);
+}
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTextUtf8(benchmark::State &state) {
+    LoadBench(state, Utf8Path);
+}
+BENCHMARK(BM_LoadTextUtf8)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndWriteBaseline(benchmark::State &state) {
     Setup();

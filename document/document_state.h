@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "document/text_encoding.h"
+
 constexpr int MaxPages = 900;
 
 struct DocumentStateRec {
@@ -12,4 +14,15 @@ struct DocumentStateRec {
     bool NoTextLoaded;
 };
 
+// Of the last load: the path it opened (a new page length reads it again),
+// the encoding the text came in, the characters that had no place in CP866,
+// and whether the text went on past the store's last page.
+struct TextSourceRec {
+    std::string Path;
+    TextEncoding Encoding = TextEncoding::Cp866;
+    unsigned long UnplacedChars = 0;
+    bool CutAtPageLimit = false;
+};
+
 extern DocumentStateRec Document;
+extern TextSourceRec TextSource;

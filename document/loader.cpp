@@ -1,9 +1,12 @@
 #include "document/loader.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "document/document_state.h"
 #include "document/page_buffer.h"
@@ -44,6 +47,7 @@ int OpenText(const std::string &path, struct stat &st) {
     if (fstat(fd, &st) != 0) st.st_mode = 0; // the size cannot be told
     if (S_ISDIR(st.st_mode)) {
         TextFileIo.close(fd);
+        errno = EISDIR;
         return -1;
     }
     return fd;
@@ -88,6 +92,16 @@ bool PutLine(const std::string &line, LineText &slot) {
     return ff != nullptr;
 }
 
+// The path as it can be opened again after the working directory changed.
+std::string AbsolutePath(const std::string &path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+void Load(const std::string &name, const std::string &path);
+
 } // namespace
 
 std::string ProgressBar(long bytesRead, long fileSize) {
@@ -99,19 +113,41 @@ void LoadText(const std::string &name) {
     Document.NoTextLoaded = true;
     const std::string dosName = UpperCase(ShortPathName(name));
     Document.DocumentName = Cut(dosName, MaxDocumentName);
-
     // The file is found by its whole name: the kept one may be cut short.
-    std::string host = HostPathOf(dosName);
+    const std::string host = HostPathOf(dosName);
+    Load(name, host.empty() ? name : host);
+}
+
+void ReloadText() {
+    Document.NoTextLoaded = true;
+    const std::string path = TextSource.Path;
+    Load(path, path);
+}
+
+std::string ConversionNote() {
+    if (TextSource.Encoding == TextEncoding::Cp866) return std::string();
+    return "Из "_cp + EncodingLabel(TextSource.Encoding) + "; без места в CP866: "_cp +
+           std::to_string(TextSource.UnplacedChars);
+}
+
+namespace {
+
+// name: as the user gave it, for the reports; path: what is opened.
+void Load(const std::string &name, const std::string &path) {
+    TextSource.Encoding = TextEncoding::Cp866;
+    TextSource.UnplacedChars = 0;
+    TextSource.CutAtPageLimit = false;
+    TextSource.Path = AbsolutePath(path);
     struct stat st;
-    int fd = OpenText(host.empty() ? name : host, st);
+    int fd = OpenText(path, st);
     if (fd < 0) {
-        ErrorBox("Не могу открыть файл"_cp);
+        FileErrorBox("Не могу открыть файл"_cp, name, errno);
         return;
     }
     long fileSize = TextFileSize(st);
     if (fileSize < 0) {
         TextFileIo.close(fd);
-        ErrorBox("Не могу прочесть файл"_cp);
+        FileErrorBox("Не могу прочесть файл"_cp, name);
         return;
     }
 
@@ -123,8 +159,8 @@ void LoadText(const std::string &name) {
     PresentNow();
 
     const int lines = PageLines();
-    static TextReader reader; // 8 KB: kept off the stack
-    TextReaderInit(reader, fd);
+    static TextReader reader; // 24 KB of buffers: kept off the stack
+    TextReaderInit(reader, fd, RequestedEncoding);
     long bytesRead = 0;
     int shownCells = -1, sincePresent = 0;
     std::string line;
@@ -132,10 +168,15 @@ void LoadText(const std::string &name) {
     ClearPageBuffer(0);
     while (!TextEnded(reader) && Document.PageCount < MaxPages) {
         if (!ReadTextLine(reader, line)) {
-            ErrorBox("Не могу прочесть файл"_cp);
+            FileErrorBox("Не могу прочесть файл"_cp, name, reader.error);
             break;
         }
-        bytesRead += static_cast<long>(line.size()) + 2;
+        // A CP866 text counts a CR LF after every line, as it always has; a
+        // converted one counts the file bytes it has come through.
+        if (TextReaderEncoding(reader) == TextEncoding::Cp866)
+            bytesRead += static_cast<long>(line.size()) + 2;
+        else
+            bytesRead = TextBytesTaken(reader);
         int cells = FilledCells(bytesRead, fileSize);
         if (cells != shownCells) {
             WriteInWindow(ProgressBar(bytesRead, fileSize), 3, 2, WaitAttr);
@@ -160,12 +201,19 @@ void LoadText(const std::string &name) {
             ++Document.PageCount;
         }
     }
+    TextSource.CutAtPageLimit = Document.PageCount == MaxPages && !TextEnded(reader);
+    TextSource.Encoding = TextReaderEncoding(reader);
+    TextSource.UnplacedChars = TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();
     if (!closed) {
-        ErrorBox("Не могу закрыть файл"_cp);
+        FileErrorBox("Не могу закрыть файл"_cp, name, errno);
         return;
     }
     Document.NoTextLoaded = false;
+    // The pages that fit stay loaded; the user must know the rest is not there.
+    if (TextSource.CutAtPageLimit) FileErrorBox("Загружены только первые 900 страниц"_cp, name);
 }
+
+} // namespace

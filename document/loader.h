@@ -6,6 +6,12 @@
 
 // name: a host path as given on the command line, or a DOS name from the file list.
 void LoadText(const std::string &name);
+// The loaded text read again from its file and cut into pages of the
+// current length, as a new load of the same file.
+void ReloadText();
+// Of the last load, when its text was converted: "Из UTF-8; без места в
+// CP866: 3" (CP866); empty for a text read as CP866.
+std::string ConversionNote();
 // 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
 // A size of 0 or less (not known) gives no full block.
 std::string ProgressBar(long bytesRead, long fileSize);

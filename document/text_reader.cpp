@@ -16,6 +16,7 @@ void UseDefaultTextFileIo() {
 namespace {
 
 constexpr unsigned char CR = 0x0D, LF = 0x0A, CtrlZ = 0x1A;
+constexpr std::size_t NotLooked = static_cast<std::size_t>(-1);
 
 // A pipe can keep the reader waiting for as long as its writer likes; while
 // it waits, a Ctrl-Break typed or a signal to end must still get through.
@@ -26,39 +27,118 @@ void WaitForInput(int fd) {
     CheckPendingStop();
 }
 
+// One read of the file: the bytes got, 0 at its end, -1 when it failed.
+ssize_t ReadSome(TextReader &r, void *to, std::size_t n) {
+    for (;;) {
+        const ssize_t got = TextFileIo.read(r.fd, to, n);
+        if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            if (got < 0) r.error = errno;
+            return got;
+        }
+        if (errno != EINTR) WaitForInput(r.fd);
+    }
+}
+
+// Decides the encoding on the first block, or, when the text is not named
+// one and all so far was ASCII, on the first block with a byte above 0x7F.
+// Gives where the text starts in the block (past a byte-order mark).
+std::size_t Decide(TextReader &r, std::size_t n) {
+    const bool first = r.rawTaken == 0;
+    if (r.requested == TextEncoding::Auto) {
+        bool high = false;
+        for (std::size_t i = 0; i < n && !high; ++i)
+            high = r.raw[i] >= 0x80;
+        if (!high) return 0;
+    }
+    const TextStart start = DetectTextStart(r.requested, r.raw, n, false, first);
+    r.decided = true;
+    r.encoding = start.encoding;
+    if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);
+    // A mark counts only at the start of the file.
+    return first ? start.bomBytes : 0;
+}
+
 // Makes sure a byte is waiting unless the file ended or failed.
 bool Fill(TextReader &r) {
     if (r.pos < r.end) return true;
     if (r.atEof || r.failed) return false;
-    ssize_t n;
-    for (;;) {
-        n = TextFileIo.read(r.fd, r.buf, TextBufferSize);
-        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
-        if (errno != EINTR) WaitForInput(r.fd);
+    r.pos = r.end = 0;
+    r.crAt = r.lfAt = NotLooked;
+    while (r.end == 0) {
+        const ssize_t got = ReadSome(r, r.raw, TextBufferSize);
+        if (got < 0) {
+            r.failed = true;
+            return false;
+        }
+        if (got == 0) {
+            r.atEof = true;
+            r.blockRawBytes = 0;
+            if (r.encoding != TextEncoding::Cp866)
+                r.end = DecodeTextEnd(r.decoder, r.buf); // a character cut off at the end
+            if (r.end == 0) return false;
+            break;
+        }
+        const std::size_t n = static_cast<std::size_t>(got);
+        const std::size_t from = r.decided ? 0 : Decide(r, n);
+        if (r.encoding == TextEncoding::Cp866) {
+            std::memcpy(r.buf, r.raw, n);
+            r.end = n;
+        } else {
+            r.end = DecodeText(r.decoder, r.raw + from, n - from, r.buf);
+        }
+        r.rawTaken += got;
+        r.blockRawBytes = got;
     }
-    r.pos = 0;
-    r.end = 0;
-    if (n < 0) {
-        r.failed = true;
-        return false;
-    }
-    if (n == 0) {
-        r.atEof = true;
-        return false;
-    }
-    r.end = static_cast<std::size_t>(n);
     const void *z = std::memchr(r.buf, CtrlZ, r.end);
-    r.zEnd = z ? static_cast<std::size_t>(static_cast<const unsigned char *>(z) - r.buf) : r.end;
+    r.zEnd = z ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(z) - r.buf) : r.end;
     return true;
+}
+
+// Where the line that starts at pos ends in this block: its CR, its LF, the
+// Ctrl-Z, or the end of the text in the block. Each search is kept until the
+// reading passes it, so a block is looked through once for each.
+std::size_t LineStop(TextReader &r) {
+    if (r.crAt == NotLooked || r.crAt < r.pos) {
+        const void *cr = std::memchr(r.buf + r.pos, CR, r.zEnd - r.pos);
+        r.crAt =
+            cr ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(cr) - r.buf) : r.zEnd;
+    }
+    if (r.lfAt == NotLooked || r.lfAt < r.pos) {
+        const void *lf = std::memchr(r.buf + r.pos, LF, r.zEnd - r.pos);
+        r.lfAt =
+            lf ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(lf) - r.buf) : r.zEnd;
+    }
+    return r.crAt < r.lfAt ? r.crAt : r.lfAt;
 }
 
 } // namespace
 
-void TextReaderInit(TextReader &r, int fd) {
+void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.fd = fd;
+    r.rawTaken = r.blockRawBytes = 0;
     r.pos = r.end = r.zEnd = 0;
+    r.crAt = r.lfAt = NotLooked;
     r.atEof = false;
     r.failed = false;
+    r.error = 0;
+    r.requested = requested;
+    r.decided = false;
+    r.encoding = TextEncoding::Cp866;
+}
+
+TextEncoding TextReaderEncoding(const TextReader &r) {
+    return r.encoding;
+}
+
+unsigned long TextReaderUnplaced(const TextReader &r) {
+    return r.encoding == TextEncoding::Cp866 ? 0 : UnplacedChars(r.decoder);
+}
+
+long TextBytesTaken(const TextReader &r) {
+    if (r.end == 0) return r.rawTaken;
+    return r.rawTaken - r.blockRawBytes +
+           static_cast<long>(static_cast<double>(r.blockRawBytes) * static_cast<double>(r.pos) /
+                             static_cast<double>(r.end));
 }
 
 bool TextEnded(TextReader &r) {
@@ -70,12 +150,7 @@ bool ReadTextLine(TextReader &r, std::string &line) {
     line.clear();
     for (;;) {
         if (!Fill(r)) return !r.failed;
-        // Scan the buffered bytes for the end of the line in one go.
-        std::size_t start = r.pos;
-        const unsigned char *from = r.buf + start, *to = r.buf + r.zEnd;
-        if (const void *cr = std::memchr(from, CR, static_cast<std::size_t>(to - from)))
-            to = static_cast<const unsigned char *>(cr);
-        std::size_t stop = static_cast<std::size_t>(to - r.buf);
+        const std::size_t start = r.pos, stop = LineStop(r);
         if (line.size() < MaxTextLineChars) {
             std::size_t room = MaxTextLineChars - line.size();
             std::size_t take = stop - start < room ? stop - start : room;
@@ -84,9 +159,10 @@ bool ReadTextLine(TextReader &r, std::string &line) {
         r.pos = stop;
         if (stop == r.end) continue;           // the line goes on in the next block
         if (r.buf[stop] == CtrlZ) return true; // left in place: the text has ended
-        ++r.pos;                               // past the CR
+        ++r.pos;                               // past the CR or LF
+        if (r.buf[stop] == LF) return true;
         if (!Fill(r)) return !r.failed;
-        if (r.buf[r.pos] == LF) ++r.pos;
+        if (r.buf[r.pos] == LF) ++r.pos; // CR LF is one end
         return true;
     }
 }

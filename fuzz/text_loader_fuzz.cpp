@@ -1,9 +1,11 @@
 // Any bytes as a text file, loaded and paginated through the page store.
 //
-// The first byte picks the lines per page (1 + byte mod 53), the rest is the
-// file; the corpus replay in CTest runs every input under each of 1 to 53. Every load is checked
-// against a plain model of the input format written from the file's rules alone: the pages, each
-// line of each page, and the limits of the store.
+// The first byte picks the lines per page (1 + byte mod 53) and the encoding the file is read in
+// (byte mod 6: CP866, told by the loader, UTF-8, UTF-16, CP1251, KOI8-R), the rest is the file;
+// the corpus replay in CTest runs every input read as CP866 under each of 1 to 53, and under each
+// encoding with the lines its byte picks. Every load read as CP866 is checked against a plain
+// model of the input format written from the file's rules alone: the pages, each line of each
+// page, and the limits of the store; every other load against the limits.
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -14,6 +16,7 @@
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
+#include "document/text_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/settings.h"
 #include "shell/window_set.h"
@@ -34,18 +37,20 @@ void AnswerErrorBox() {
 
 using Page = std::vector<std::string>;
 
-// Lines of a DOS text: CR ends a line, an LF right after it is skipped,
-// only 255 characters of a line are read, Ctrl-Z ends the text anywhere.
+// Lines of a text: CR LF, a lone LF or a lone CR ends a line, only 255
+// characters of a line are read, Ctrl-Z ends the text anywhere.
 std::vector<std::string> ModelLines(const std::uint8_t *p, std::size_t n) {
     std::vector<std::string> lines;
     std::size_t i = 0;
     while (i < n && p[i] != 0x1A) {
         std::string line;
-        while (i < n && p[i] != 0x0D && p[i] != 0x1A) {
+        while (i < n && p[i] != 0x0D && p[i] != 0x0A && p[i] != 0x1A) {
             if (line.size() < 255) line.push_back(static_cast<char>(p[i]));
             ++i;
         }
-        if (i < n && p[i] == 0x0D) {
+        if (i < n && p[i] == 0x0A) {
+            ++i;
+        } else if (i < n && p[i] == 0x0D) {
             ++i;
             if (i < n && p[i] == 0x0A) ++i;
         }
@@ -86,13 +91,33 @@ std::vector<Page> ModelPages(const std::uint8_t *p, std::size_t n, int linesPerP
     return pages;
 }
 
-void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage) {
+constexpr TextEncoding Encodings[] = {TextEncoding::Cp866,  TextEncoding::Auto,
+                                      TextEncoding::Utf8,   TextEncoding::Utf16Le,
+                                      TextEncoding::Cp1251, TextEncoding::Koi8r};
+
+void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEncoding encoding) {
     Settings.LinesPerPage = static_cast<std::uint8_t>(linesPerPage);
+    RequestedEncoding = encoding;
     ErrorBoxes = 0;
     LoadText(TextName);
-    FUZZ_CHECK(ErrorBoxes == 0, "a readable file gave %d error boxes", ErrorBoxes);
+    // The one box a readable file may give says that the text was cut at the store's last page.
+    const int expectedBoxes = TextSource.CutAtPageLimit ? 1 : 0;
+    FUZZ_CHECK(ErrorBoxes == expectedBoxes, "a readable file gave %d error boxes", ErrorBoxes);
     FUZZ_CHECK(ShownWindowCount() == 0, "%d windows left on the screen", ShownWindowCount());
     FUZZ_CHECK(!Document.NoTextLoaded, "the text does not count as loaded");
+    FUZZ_CHECK(Document.PageCount <= MaxPages, "%u pages", Document.PageCount);
+    FUZZ_CHECK(!TextSource.CutAtPageLimit || Document.PageCount == MaxPages, "cut at %u pages",
+               Document.PageCount);
+    if (TextSource.Encoding != TextEncoding::Cp866) {
+        FUZZ_CHECK(encoding != TextEncoding::Cp866, "a CP866 text was converted");
+        for (int p = 1; p <= Document.PageCount; ++p) {
+            FUZZ_CHECK(FetchPage(static_cast<std::int16_t>(p), 0, false), "page %d unreadable", p);
+            for (int slot = 1; slot <= PageSlotCount; ++slot)
+                FUZZ_CHECK(PageSlot(0, slot).len <= 100, "page %d slot %d holds %u characters", p,
+                           slot, PageSlot(0, slot).len);
+        }
+        return;
+    }
 
     const std::vector<Page> want = ModelPages(text, n, linesPerPage);
     FUZZ_CHECK(Document.PageCount == want.size(), "L=%d: %u pages, the model has %zu", linesPerPage,
@@ -148,9 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
 #ifdef PFBK_FUZZ_REPLAY
     for (int l = 1; l <= 53; ++l)
-        CheckLoad(text, n, l);
+        CheckLoad(text, n, l, TextEncoding::Cp866);
+    for (TextEncoding e : Encodings)
+        CheckLoad(text, n, 1 + data[0] % 53, e);
 #else
-    CheckLoad(text, n, 1 + data[0] % 53);
+    CheckLoad(text, n, 1 + data[0] % 53, Encodings[data[0] % 6]);
 #endif
     return 0;
 }

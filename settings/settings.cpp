@@ -29,20 +29,25 @@ int SysClose(int fd) {
     return ::close(fd);
 }
 
-void CannotOpen() {
-    ErrorBox("Не могу открыть файл"_cp);
+// Told as about the settings file, with the system's reason, where a report
+// names them (printing without the screen).
+void SettingsError(const char *message, int reason) {
+    FileErrorBox(Utf8ToCp866(message), "файл режимов " + SettingsFileName, reason);
 }
-void CannotRead() {
-    ErrorBox("Не могу прочесть файл"_cp);
+void CannotOpen(int reason = errno) {
+    SettingsError("Не могу открыть файл", reason);
+}
+void CannotRead(int reason) {
+    SettingsError("Не могу прочесть файл", reason);
 }
 void BadData() {
-    ErrorBox("Неверный файл данных"_cp);
+    SettingsError("Неверный файл данных", 0);
 }
 void WriteError() {
-    ErrorBox("Ошибка записи на диск"_cp);
+    SettingsError("Ошибка записи на диск", errno);
 }
 void CannotClose() {
-    ErrorBox("Не могу закрыть файл"_cp);
+    SettingsError("Не могу закрыть файл", errno);
 }
 
 bool IsBoolean(std::uint8_t b) {
@@ -204,19 +209,22 @@ void BuildSettingsFile(const SettingsRecord &r, std::uint8_t out[SettingsFileSiz
 
 void LoadSettings() {
     int fd = ::open(SettingsFileName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int reason = errno;
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !WritableFile(st))) {
+        reason = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EACCES : 0;
         ::close(fd);
         fd = -1;
     }
     if (fd < 0) {
-        CannotOpen();
+        CannotOpen(reason);
         SetDefaultSettings();
         return;
     }
 
     std::uint8_t data[SettingsFileSize];
     long got = ReadFully(fd, data, sizeof data);
+    const int readReason = got < 0 ? errno : 0;
     SettingsRecord loaded;
     SettingsProblem problem = SettingsProblem::CannotRead;
     bool ok = got >= 0 && ParseSettingsFile(data, static_cast<std::size_t>(got), loaded, problem);
@@ -226,7 +234,7 @@ void LoadSettings() {
         if (problem == SettingsProblem::BadData)
             BadData();
         else
-            CannotRead();
+            CannotRead(readReason);
         return;
     }
     Settings = loaded;
@@ -247,7 +255,7 @@ void SaveSettings() {
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode) || !WritableFile(st) || ::access(target.c_str(), W_OK) != 0) {
-            CannotOpen();
+            CannotOpen(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
             return;
         }
         mode = st.st_mode & 07777;

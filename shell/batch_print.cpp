@@ -10,11 +10,13 @@
 #include "document/loader.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
+#include "document/text_encoding.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
+#include "shell/messages.h"
 #include "shell/startup.h"
 #include "shell/window_set.h"
 #include "ui/backend.h"
@@ -91,7 +93,13 @@ void StandIn() {
         return;
     }
     if (WindowIsShown(ErrorWindow)) {
-        Report(RowText(12, 20, 59));
+        // The box's fixed text, with the file it is about and the system's reason.
+        const ErrorSubject subject = LastErrorSubject;
+        LastErrorSubject = ErrorSubject();
+        std::string line = RowText(12, 20, 59);
+        if (!subject.file.empty()) line = subject.file + ": " + line;
+        if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+        Report(line);
         ErrorShown = true;
         HeadlessPushKey(Key::Enter);
         return;
@@ -244,7 +252,18 @@ int RunBatchPrint(const CommandLine &cl) {
     if (ErrorShown) return Finish(BatchError);
 
     LoadText(cl.file);
+    // A text cut at the store's last page was told as a warning; it is an
+    // error only for a print of the whole text.
+    if (!Document.NoTextLoaded && TextSource.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
+    if (TextSource.Encoding != TextEncoding::Cp866)
+        Report(cl.file + ": " + Cp866ToUtf8(ConversionNote()));
+    if (TextSource.CutAtPageLimit && !req.ranged) {
+        Report(cl.file + ": текст длиннее " + std::to_string(MaxPages) +
+               " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
+               std::to_string(MaxPages) + ", например --print=1-" + std::to_string(MaxPages));
+        return Finish(BatchError);
+    }
     const std::uint16_t pages = Document.PageCount;
     if (pages == 0) {
         Report("в тексте нет ни одной страницы");

@@ -63,6 +63,10 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
         } else if (a.rfind("--print=", 0) == 0) {
             cl.print = a.substr(8);
             cl.printGiven = true;
+        } else if (a.rfind("--encoding=", 0) == 0) {
+            if (!ParseEncodingName(a.substr(11), cl.encoding) && cl.error.empty())
+                cl.error = "неизвестная кодировка " + ShownArgument(a.substr(11)) +
+                           " (auto, cp866, utf-8, utf-16, cp1251, koi8-r)";
         } else if (cl.error.empty()) {
             cl.error = "неизвестный ключ " + ShownArgument(a);
         }
@@ -74,14 +78,14 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string UsageLine() {
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--escp=MODEL] "
-           "[--duplex=SIDES] [--] [FILE]";
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME] "
+           "[--escp=MODEL] [--duplex=SIDES] [--] [FILE]";
 }
 
 std::string UsageText() {
     return UsageLine() +
            "\n"
-           "Печать текстов CP866 брошюрой на принтере Epson ESC/P.\n"
+           "Печать текстов брошюрой на принтере Epson ESC/P.\n"
            "\n"
            "  FILE               текст, который загружается при запуске\n"
            "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0):\n"
@@ -98,6 +102,8 @@ std::string UsageText() {
            "                     Код выхода: 0 напечатано, 1 ошибка файла, режимов или\n"
            "                     временного файла, 2 неверная командная строка,\n"
            "                     3 принтер не готов.\n"
+           "  --encoding=NAME    кодировка текста: auto (по умолчанию: узнаётся сама),\n"
+           "                     cp866, utf-8, utf-16, cp1251 или koi8-r\n"
            "  --escp=MODEL       для какого принтера поток: plain (как всегда),\n"
            "                     9pin или 24pin (сброс ESC @ и ESC 6 в начале печати;\n"
            "                     для 24pin интервал ESC 3 20 вместо ESC A 8)\n"

@@ -1,17 +1,19 @@
-// The command line: pfbk [--printer=DEST] [--print=WHAT] [--escp=MODEL]
-// [--duplex=SIDES] [--] [FILE], --list-printers, --help, --version. Options
-// stand anywhere; "--" ends them.
+// The command line: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME]
+// [--escp=MODEL] [--duplex=SIDES] [--] [FILE], --list-printers, --help,
+// --version. Options stand anywhere; "--" ends them.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "document/text_encoding.h"
 #include "output/printer_port.h"
 
 struct CommandLine {
     std::string printer = "/dev/lp0";
     std::string print; // empty: the interactive program
     bool printGiven = false;
-    std::string file; // the first argument that is not an option
+    TextEncoding encoding = TextEncoding::Auto; // --encoding=
+    std::string file;                           // the first argument that is not an option
     bool hasFile = false;
     PrinterModel escp = PrinterModel::Plain;
     bool duplex = true; // --duplex=short (the default) or none

@@ -31,6 +31,7 @@ int main(int argc, char **argv) {
     if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
     SetPrinterDuplex(cl.duplex);
+    RequestedEncoding = cl.encoding;
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
     PrinterOpenAtStartUp(cl.printer);

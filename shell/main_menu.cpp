@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "document/document_state.h"
+#include "document/loader.h"
 #include "document/page_counts.h"
 #include "shell/graphics_state.h"
 #include "shell/messages.h"
@@ -111,6 +112,10 @@ void ShowInfoPanel(const std::string &fileName) {
     InfoRow(1, NumberToText(pages));
     InfoRow(2, NumberToText(BlankPageCount(pages)));
     InfoRow(3, NumberToText(BookletCount(pages)));
+    // Below the counts, the encoding a converted text came in; blank for CP866.
+    const int width = InfoInnerRight - InfoColumn + 1;
+    WriteAt(PadRight(Cut(ConversionNote(), static_cast<std::size_t>(width)), width),
+            InfoFirstRow + 4, InfoColumn, PanelAttr);
 }
 
 void ShowAboutBox() {

@@ -1,5 +1,8 @@
 #include "shell/messages.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
@@ -26,7 +29,44 @@ std::uint16_t ErrorBox(const std::string &message) {
     return key;
 }
 
+ErrorSubject LastErrorSubject;
+
+std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason) {
+    LastErrorSubject = {file, reason};
+    return ErrorBox(message);
+}
+
+std::string ReasonText(int err) {
+    switch (err) {
+    case ENOENT:
+        return "нет такого файла";
+    case ENOTDIR:
+        return "нет такого каталога";
+    case EACCES:
+    case EPERM:
+        return "нет доступа";
+    case EISDIR:
+        return "это каталог";
+    case EIO:
+        return "ошибка ввода-вывода";
+    case ENOSPC:
+        return "нет места на диске";
+    case EROFS:
+        return "диск только для чтения";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case ELOOP:
+        return "слишком много ссылок";
+    case EMFILE:
+    case ENFILE:
+        return "слишком много открытых файлов";
+    default:
+        return std::strerror(err);
+    }
+}
+
 void FatalStop(const std::string &message, const std::string &detail) {
+
     // Nothing is drawn yet: the message belongs on the screen the program
     // was started from.
     EndScreen();

@@ -8,6 +8,17 @@
 void ShowWindowNoCursor(Window w);
 // The message in the red error window; waits for a key and gives its code.
 std::uint16_t ErrorBox(const std::string &message);
+// What the last error box was about, for the report of a run without the
+// screen: the file as the user named it, and the system's reason (errno) when
+// it gave one. The box itself keeps its fixed text.
+struct ErrorSubject {
+    std::string file;
+    int reason = 0;
+};
+extern ErrorSubject LastErrorSubject;
+std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason = 0);
+// The reason in the program's words, UTF-8: "нет такого файла".
+std::string ReasonText(int err);
 // Start-up only: the message on the console, a key, then exit code 1. A
 // detail (CP866), when given, is one more line under the message: the file
 // and the system's reason, so that the user can mend the cause.

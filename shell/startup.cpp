@@ -50,6 +50,13 @@ void ViewFromFirstPage() {
     PageView(1);
 }
 
+void SetModesCommand() {
+    const std::uint8_t lines = Settings.LinesPerPage;
+    SettingsDialog();
+    // The pages were cut to the old length: the text is cut again from its file.
+    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
+}
+
 // What each menu command does, and how many open submenu levels under the
 // bar are erased before it runs. The exit entry has no handler: it ends the
 // loop as Esc on the bar does.
@@ -67,7 +74,7 @@ constexpr CommandEntry Commands[] = {
     {MenuCommand::PrintAll, 2, PrintAllCommand},
     {MenuCommand::PrintPart, 2, PrintPagesDialog},
     {MenuCommand::PrintBooklets, 2, PrintBookletsDialog},
-    {MenuCommand::SetModes, 1, SettingsDialog},
+    {MenuCommand::SetModes, 1, SetModesCommand},
     {MenuCommand::SaveModes, 1, SaveSettings},
 };
 

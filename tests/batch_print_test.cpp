@@ -3,11 +3,13 @@
 // exit status.
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <sys/wait.h>
 
 #include "output/print_commands.h"
 #include "print_test_support.h"
 #include "shell/batch_print.h"
+#include "support/sample_texts.h"
 
 namespace {
 
@@ -166,7 +168,11 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=booklets:3-4 --printer=keep.prn text.txt", 2,
          "нет тетрадей 3-4 (всего тетрадей 3)"},
         {"--print=all --printer=keep.prn", 2, "не задан файл текста"},
-        {"--print=all --printer=keep.prn missing.txt", 1, "Не могу открыть файл"},
+        {"--print=all --printer=keep.prn missing.txt", 1,
+         "pfbk: missing.txt: Не могу открыть файл (нет такого файла)\n"},
+        {"--print=all --printer=keep.prn .", 1, "pfbk: .: Не могу открыть файл (это каталог)\n"},
+        {"--print=all --encoding=latin1 --printer=keep.prn text.txt", 2,
+         "неизвестная кодировка latin1"},
         {"--print=all --printer=/dev/full text.txt", 3, "Принтер не готов к печати"},
         {"--print=all '--printer=|exit 1' text.txt", 3, "Принтер не готов к печати"},
         {"--print=all --printer=nodir/out.prn text.txt", 3, "Принтер не готов к печати"},
@@ -211,7 +217,8 @@ TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {
     std::ofstream(run_ / "PFBK.SET", std::ios::binary) << std::string(200, 'z');
     RunResult r = Run("--print=all --printer=out.prn text.txt");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Неверный файл данных"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pfbk: файл режимов PFBK.SET: Неверный файл данных\n"), std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(run_ / "out.prn"));
 }
 
@@ -318,6 +325,90 @@ TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
         EXPECT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    }
+}
+
+TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
+    const SampleFeatures all, noBoxes{true, false}, plain{false, true};
+    struct Case {
+        const char *name;
+        std::string bytes;
+        SampleFeatures f;
+        const char *args, *told; // told: the line in standard error, empty for CP866
+    } cases[] = {
+        {"dos.txt", SampleCp866CrLf(), all, "", ""},
+        {"lf.txt", SampleCp866CrLf(all, "\n"), all, "", ""},
+        {"utf8.txt", SampleUtf8(), all, "", "pfbk: utf8.txt: Из UTF-8; без места в CP866: 0\n"},
+        {"bom.txt", "\xEF\xBB\xBF" + SampleUtf8(), all, "", "Из UTF-8;"},
+        {"utf16.txt", Recode(SampleUtf8(all, "\r\n"), "UTF-16"), all, "", "Из UTF-16LE;"},
+        {"win.txt", Recode(SampleUtf8(noBoxes), "CP1251"), noBoxes, "", "Из CP1251;"},
+        {"koi.txt", Recode(SampleUtf8(plain), "KOI8-R"), plain, "", "Из KOI8-R;"},
+        {"forced.txt", Recode(SampleUtf8(plain), "KOI8-R"), plain, "--encoding=koi8-r ",
+         "Из KOI8-R;"},
+        // Characters CP866 has no place for are counted.
+        {"euro.txt", SampleUtf8() + "€\n", all, "--encoding=utf-8 ", "без места в CP866: 1\n"},
+    };
+    std::map<int, std::string> reference; // the bytes of the CP866 CR LF form, by features
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        std::ofstream(run_ / c.name, std::ios::binary) << c.bytes;
+        const int key = c.f.typography * 2 + c.f.boxes;
+        if (!reference.count(key)) {
+            std::ofstream(run_ / "ref.txt", std::ios::binary) << SampleCp866CrLf(c.f);
+            ASSERT_EQ(Run("--print=all --printer=ref.prn ref.txt").status, 0);
+            reference[key] = Slurp(run_ / "ref.prn");
+        }
+        RunResult r = Run(std::string("--print=all ") + c.args + "--printer=out.prn " + c.name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (*c.told)
+            EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+        const std::string printed = Slurp(run_ / "out.prn");
+        if (std::string(c.name) == "euro.txt")
+            EXPECT_NE(printed.find("?\r\n"), std::string::npos);
+        else
+            EXPECT_TRUE(printed == reference[key]) << "the bytes of the CP866 CR LF text";
+    }
+    // In a PDF the Russian text reads back.
+    ASSERT_EQ(Run("--print=all --printer=utf8.pdf utf8.txt").status, 0);
+    FILE *p = popen(("pdftotext '" + (run_ / "utf8.pdf").string() + "' -").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    for (char buf[4096]; std::size_t n = fread(buf, 1, sizeof buf, p);)
+        text.append(buf, n);
+    pclose(p);
+    for (const char *words : {"Съешь же ещё этих мягких французских булок", "\"Ёлка\" - это",
+                              "№6...", "╔══════╦══════╗"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+}
+
+TEST_F(BatchPrintTest, TextLongerThanTheStorePrintsOnlyARangeWithinIt) {
+    std::string text;
+    for (int line = 1; line <= 2000 * 53; ++line)
+        text += "L" + std::to_string(line) + "\r\n";
+    std::ofstream(run_ / "long.txt", std::ios::binary) << text;
+    const char *warning = "pfbk: long.txt: Загружены только первые 900 страниц\n";
+    struct Case {
+        const char *what;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"all", 1, "текст длиннее 900 страниц"},
+        {"booklets", 1, "текст длиннее 900 страниц"},
+        {"1-40", 0, warning},
+        {"900", 0, warning},
+        {"booklets:23", 0, warning},
+        {"901", 2, "нет страниц 901 (всего страниц 900)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(run_ / "out.prn");
+        RunResult r = Run(std::string("--print=") + c.what + " --printer=out.prn long.txt");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::filesystem::exists(run_ / "out.prn"), c.status == 0);
     }
 }
 

@@ -61,6 +61,11 @@ TEST_F(LoadEndToEnd, PanelShowsTheNameAndTheCounts) {
         const std::string path = texts_ + "/" + c.name;
         WriteText(path, c.pages);
         StartPastAbout("'" + path + "'");
+        if (c.pages > 900) {
+            // The pages that fit are loaded, and the user is told the rest is not.
+            ASSERT_TRUE(TmuxWaitFor(s, "Загружены только первые 900 страниц")) << TmuxCapture(s);
+            TmuxSendKeys(s, {"Enter"});
+        }
         ASSERT_TRUE(TmuxWaitFor(s, "Прочитан файл")) << TmuxCapture(s);
         const auto rows = TmuxRows(s);
         auto field = [&](int row) {

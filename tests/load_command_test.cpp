@@ -184,7 +184,7 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
     struct Case {
         std::vector<std::uint16_t> inList;
         std::string dosName;   // empty: the text before stays
-        std::string firstLine; // the host name, as the text's first line
+        std::string firstLine; // the host name, as the text's first line (in CP866)
     } cases[] = {
         {{Key::Char('p'), Key::Enter}, "", ""}, // PROG.EXE is refused
         {{Key::Char('b'), Key::Enter}, "\\BOOK.TPS", "book.tps"},
@@ -193,7 +193,7 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
         {{Key::Right, Key::Right, Key::Enter}, "\\LONGNA~1.TXT", "longname_one.txt"},
         {{Key::Right, Key::Right, Key::Right, Key::Enter}, "\\LONGNA~2.TXT", "longname_two.txt"},
         {{Key::Char('m'), Key::Enter}, "\\MIXEDC~1.TXT", "Mixed Case.Txt"},
-        {{Key::End, Key::Enter}, "\\ДЛИННЫ~1.TXT"_cp, "Длинный файл.txt"},
+        {{Key::End, Key::Enter}, "\\ДЛИННЫ~1.TXT"_cp, "Длинный файл.txt"_cp},
         {{Key::Esc}, "", ""}, // Esc in the list
     };
     std::string expectedName = Document.DocumentName, expectedLine = FirstLine();

@@ -67,6 +67,20 @@ TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
     }
 }
 
+TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
+    Document = DocumentStateRec{"C:\\BOOK.TXT", 3, false};
+    TextSource.Encoding = TextEncoding::Utf8;
+    TextSource.UnplacedChars = 2;
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
+    for (int col = 5; col <= 44; ++col)
+        EXPECT_EQ(AttrAt(col, 21), 0x70) << col;
+    // A CP866 text leaves the row blank, as the panel always was.
+    TextSource = TextSourceRec();
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), std::string(39, ' '));
+}
+
 TEST_F(MainMenuTest, InfoPanelNameKeepsOffTheFrame) {
     Document = DocumentStateRec{"LONGER-THAN-AN-8.3-NAME.TEXT", 1, false};
     RefreshMenuState();

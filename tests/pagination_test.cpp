@@ -7,8 +7,10 @@
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
+#include "document/text_encoding.h"
 #include "document/text_reader.h"
 #include "document_test_support.h"
+#include "support/sample_texts.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 #include "ui/dos_names.h"
@@ -46,6 +48,7 @@ class PaginationTest : public InTempDir {
         Document = {std::string(), 0, true};
     }
     void TearDown() override {
+        RequestedEncoding = TextEncoding::Auto;
         ErrorBoxSpy::Remove();
         UseDefaultTextFileIo();
         VArraySetFileOps(nullptr);
@@ -113,8 +116,10 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
          53,
          std::string(260, 'c') + "\f\r\nsame page",
          {{std::string(100, 'c'), "same page"}}},
-        {"lone LF is part of the line", 53, "a\nb\r\nc\n", {{"a\nb", "c\n"}}},
+        {"lone LF and lone CR end lines too", 53, "a\nb\r\nc\rd\n", {{"a", "b", "c", "d"}}},
         {"CR CR LF: an empty line between", 53, "a\r\r\nb", {{"a", "", "b"}}},
+        {"LF CR: two ends", 53, "a\n\rb", {{"a", "", "b"}}},
+        {"LF LF: an empty line", 53, "a\n\nb\n", {{"a", "", "b"}}},
         {"Ctrl-Z ends the text inside a line", 53, "a\r\nb\x1Azzz\r\nmore", {{"a", "b"}}},
         {"Ctrl-Z right after a line end", 53, "a\r\n\x1A\r\nmore", {{"a"}}},
         {"other control bytes are kept",
@@ -136,6 +141,100 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
     }
 }
 
+// The 120-line sample as it is stored, 53, 53 and 14 lines, each page
+// without the empty lines at its end, as StoredPages gives them.
+Pages SamplePages(SampleFeatures f, int perPage) {
+    Pages pages;
+    for (int k = 1; k <= 120; ++k) {
+        if ((k - 1) % perPage == 0) pages.emplace_back();
+        std::string line = SampleLineCp866(k, f), expanded;
+        for (char c : line)
+            c == '\t' ? expanded.append(8 - expanded.size() % 8, ' ') : expanded.append(1, c);
+        pages.back().push_back(expanded);
+    }
+    for (Page &p : pages)
+        while (!p.empty() && p.back().empty())
+            p.pop_back();
+    return pages;
+}
+
+TEST_F(PaginationTest, TextsInEveryEncodingAndLineEndGiveTheSamePages) {
+    const SampleFeatures all, noBoxes{true, false}, plain{false, true};
+    struct Case {
+        const char *what;
+        std::string bytes;
+        SampleFeatures f;
+        TextEncoding read; // as the loader tells it
+    } cases[] = {
+        {"CP866 CR LF", SampleCp866CrLf(), all, TextEncoding::Cp866},
+        {"UTF-8 LF", SampleUtf8(), all, TextEncoding::Utf8},
+        {"UTF-8 with a mark, CR LF", "\xEF\xBB\xBF" + SampleUtf8(all, "\r\n"), all,
+         TextEncoding::Utf8},
+        {"UTF-8 CR", SampleUtf8(all, "\r"), all, TextEncoding::Utf8},
+        {"UTF-16LE with a mark", Recode(SampleUtf8(), "UTF-16"), all, TextEncoding::Utf16Le},
+        {"UTF-16BE with a mark", "\xFE\xFF" + Recode(SampleUtf8(), "UTF-16BE"), all,
+         TextEncoding::Utf16Be},
+        {"CP866 LF", SampleCp866CrLf(all, "\n"), all, TextEncoding::Cp866},
+        {"CP1251", Recode(SampleUtf8(noBoxes), "CP1251"), noBoxes, TextEncoding::Cp1251},
+        {"KOI8-R", Recode(SampleUtf8(plain), "KOI8-R"), plain, TextEncoding::Koi8r},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.bytes);
+        EXPECT_EQ(Document.PageCount, 3);
+        EXPECT_EQ(StoredPages(), SamplePages(c.f, 53));
+        EXPECT_EQ(EncodingLabel(TextSource.Encoding), std::string(EncodingLabel(c.read)));
+        EXPECT_EQ(TextSource.UnplacedChars, 0u);
+        EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+    }
+}
+
+TEST_F(PaginationTest, EncodingIsToldByTheFirstBlockThatIsNotAscii) {
+    // 20 KB of English before the first Russian word: still UTF-8, every character right.
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "An English line of the preface, number " + std::to_string(i) + "\n";
+    text += "Ёлка — №1\n";
+    Settings.LinesPerPage = 53;
+    Load(text);
+    EXPECT_EQ(TextSource.Encoding, TextEncoding::Utf8);
+    ASSERT_TRUE(FetchPage(8, 0, false));
+    EXPECT_EQ(SlotText(0, 3 + 400 - 7 * 53), "Ёлка - №1"_cp);
+
+    // Asked for, an encoding is taken as it is: these UTF-8 bytes read as CP1251.
+    RequestedEncoding = TextEncoding::Cp1251;
+    Load("\xD0\x81\xC2\xBB\r\n");
+    EXPECT_EQ(TextSource.Encoding, TextEncoding::Cp1251);
+    EXPECT_EQ(StoredPages(), Pages{{"\x90\x3F\x82\x22"}}); // Р, no place, В, »
+    EXPECT_EQ(TextSource.UnplacedChars, 1u);
+    EXPECT_EQ(ConversionNote(), "Из CP1251; без места в CP866: 1"_cp);
+}
+
+TEST_F(PaginationTest, ReloadCutsTheTextAgainOrLosesItWithItsFile) {
+    ASSERT_GT(SampleUtf8().size(), TextBufferSize) << "characters are cut by blocks";
+    Load(SampleUtf8(), "book.txt");
+    ASSERT_EQ(Document.PageCount, 3);
+    const std::string name = Document.DocumentName;
+    Settings.LinesPerPage = 40;
+    ReloadText();
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(Document.DocumentName, name);
+    EXPECT_EQ(StoredPages(), SamplePages({}, 40)) << "every line once, 40 to a page";
+
+    // From another directory the same file is read.
+    std::filesystem::create_directory("elsewhere");
+    std::filesystem::current_path("elsewhere");
+    Settings.LinesPerPage = 53;
+    ReloadText();
+    EXPECT_EQ(StoredPages(), SamplePages({}, 53));
+    std::filesystem::current_path("..");
+
+    std::filesystem::remove("book.txt");
+    ReloadText();
+    EXPECT_TRUE(Document.NoTextLoaded);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу открыть файл"});
+}
+
 TEST_F(PaginationTest, EmptyTextIsLoadedWithNoPages) {
     for (const char *text : {"", "\x1A", "\x1Arest\r\n"}) {
         Document.PageCount = 7;
@@ -146,13 +245,23 @@ TEST_F(PaginationTest, EmptyTextIsLoadedWithNoPages) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
-TEST_F(PaginationTest, ReadingStopsAfterPage900) {
+TEST_F(PaginationTest, ReadingStopsAfterPage900AndSaysSo) {
     Settings.LinesPerPage = 1;
     Load(Lines(1, 905));
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 900);
     ASSERT_TRUE(FetchPage(900, 0, false));
     EXPECT_EQ(SlotText(0, 3), "L900");
+    EXPECT_TRUE(TextSource.CutAtPageLimit);
+    ASSERT_EQ(ErrorBoxSpy::messages,
+              std::vector<std::string>{"Загружены только первые 900 страниц"});
+    EXPECT_FALSE(ErrorBoxSpy::waitShown[0]) << "told after the wait window is gone";
+
+    // Exactly 900 pages is the whole text.
+    ErrorBoxSpy::messages.clear();
+    Load(Lines(1, 900));
+    EXPECT_EQ(Document.PageCount, 900);
+    EXPECT_FALSE(TextSource.CutAtPageLimit);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 

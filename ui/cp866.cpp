@@ -120,6 +120,65 @@ std::string Cp866ToUtf8(const std::string &cp866) {
     return out;
 }
 
+namespace {
+
+// Stand-ins for signs a text may use that CP866 has no place for.
+constexpr struct {
+    char32_t cp;
+    char byte;
+} Substitutes[] = {
+    {0x00A0, ' '},  {0x2007, ' '},    {0x2009, ' '},  {0x202F, ' '},  // no-break and thin spaces
+    {0x00AB, '"'},  {0x00BB, '"'},    {0x201C, '"'},  {0x201D, '"'},  // « » “ ”
+    {0x201E, '"'},  {0x201F, '"'},    {0x2018, '\''}, {0x2019, '\''}, // „ ‟ ‘ ’
+    {0x201A, '\''}, {0x201B, '\''},   {0x2010, '-'},  {0x2011, '-'},  // ‚ ‛ hyphens
+    {0x2012, '-'},  {0x2013, '-'},    {0x2014, '-'},  {0x2015, '-'},  // dashes
+    {0x2212, '-'},  {0x2022, '\xF9'},                                 // minus, bullet
+};
+
+// The CP866 byte of every code point of the Basic Multilingual Plane for a
+// text, 0 where there is none; one look-up a character while a text loads.
+struct TextTable {
+    std::uint8_t byte[0x10000];
+};
+
+TextTable BuildTextTable() {
+    TextTable t{};
+    for (int b = 0x20; b < 0x7F; ++b)
+        t.byte[b] = static_cast<std::uint8_t>(b);
+    for (int b = 0x80; b < 0x100; ++b)
+        t.byte[Glyphs[b]] = static_cast<std::uint8_t>(b);
+    for (const auto &s : Substitutes)
+        t.byte[s.cp] = static_cast<std::uint8_t>(s.byte);
+    return t;
+}
+
+const TextTable &TextTableOnce() {
+    static const TextTable table = BuildTextTable();
+    return table;
+}
+
+} // namespace
+
+const std::uint8_t *TextCp866TwoByteTable() {
+    return TextTableOnce().byte;
+}
+
+int TextCharToCp866(char32_t cp, char out[3]) {
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp); // controls stay: tab, form feed, Ctrl-Z mean something
+        return 1;
+    }
+    if (cp == 0x2026) { // …
+        out[0] = out[1] = out[2] = '.';
+        return 3;
+    }
+    if (cp >= 0x10000) return 0;
+    const std::uint8_t b = TextTableOnce().byte[cp];
+    if (b == 0) return 0;
+    out[0] = static_cast<char>(b);
+    return 1;
+}
+
 std::string Utf8ToCp866(const std::string &utf8) {
     std::string out;
     out.reserve(utf8.size());

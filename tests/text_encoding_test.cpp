@@ -1,0 +1,203 @@
+// Converting texts into CP866 and telling their encodings apart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/text_decoder.h"
+#include "document/text_encoding.h"
+#include "support/sample_texts.h"
+#include "ui/cp866.h"
+
+namespace {
+
+std::string OneChar(char32_t cp) {
+    char out[3];
+    const int n = TextCharToCp866(cp, out);
+    return std::string(out, static_cast<std::size_t>(n));
+}
+
+TEST(TextCharTest, OwnPlacesStandInsAndNone) {
+    struct Case {
+        char32_t cp;
+        std::string want; // empty: no place
+    } cases[] = {
+        {U'A', "A"},
+        {U'\t', "\t"},
+        {U'\f', "\f"},
+        {0x1A, "\x1A"},
+        {U'Ж', "\x86"},
+        {U'ё', "\xF1"},
+        {U'Ё', "\xF0"},
+        {U'№', "\xFC"},
+        {U'═', "\xCD"},
+        {U'░', "\xB0"},
+        {U'«', "\""},
+        {U'»', "\""},
+        {U'„', "\""},
+        {U'“', "\""},
+        {U'”', "\""},
+        {U'‘', "'"},
+        {U'’', "'"},
+        {U'–', "-"},
+        {U'—', "-"},
+        {U'…', "..."},
+        {0x00A0, " "},
+        {U'•', "\xF9"},
+        {U'€', ""},
+        {U'é', ""},
+        // The IBM pictures of the control range are codes to a printer: no place in a text.
+        {U'☺', ""},
+        {U'►', ""},
+        {U'⌂', ""},
+        {0x1F600, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OneChar(c.cp), c.want) << std::hex << static_cast<unsigned>(c.cp);
+}
+
+struct Converted {
+    std::string text;
+    unsigned long unplaced;
+};
+
+// The bytes through a decoder in two blocks cut at `cut`.
+Converted Decode(TextEncoding e, const std::string &in, std::size_t cut) {
+    static TextDecoder d;
+    TextDecoderInit(d, e);
+    std::vector<std::uint8_t> out(DecodedRoom(in.size()) + 8);
+    const auto *p = reinterpret_cast<const std::uint8_t *>(in.data());
+    std::size_t n = DecodeText(d, p, cut, out.data());
+    n += DecodeText(d, p + cut, in.size() - cut, out.data() + n);
+    n += DecodeTextEnd(d, out.data() + n);
+    return {std::string(reinterpret_cast<char *>(out.data()), n), UnplacedChars(d)};
+}
+
+TEST(TextDecoderTest, EveryEncodingGivesTheSampleWhereverTheBlocksAreCut) {
+    struct Case {
+        TextEncoding e;
+        const char *iconvName;
+        SampleFeatures f;
+    } cases[] = {
+        {TextEncoding::Utf8, "UTF-8", {}},
+        {TextEncoding::Utf16Le, "UTF-16LE", {}},
+        {TextEncoding::Utf16Be, "UTF-16BE", {}},
+        {TextEncoding::Cp1251, "CP1251", {true, false}},
+        {TextEncoding::Koi8r, "KOI8-R", {false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(EncodingLabel(c.e));
+        // A few lines are enough to put every kind of character at a cut.
+        std::string utf8, want;
+        for (int k = 1; k <= 6; ++k) {
+            utf8 += SampleLineUtf8(k, c.f) + "\n";
+            want += SampleLineCp866(k, c.f) + "\n";
+        }
+        const std::string bytes = Recode(utf8, c.iconvName);
+        ASSERT_FALSE(bytes.empty());
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            const Converted got = Decode(c.e, bytes, cut);
+            ASSERT_EQ(got.text, want) << "cut at " << cut;
+            ASSERT_EQ(got.unplaced, 0u);
+        }
+    }
+}
+
+TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMarks) {
+    struct Case {
+        TextEncoding e;
+        std::string in, want;
+        unsigned long unplaced;
+    } cases[] = {
+        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                        // stray continuation byte
+        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                     // overlong: two bad bytes
+        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                // a surrogate
+        {TextEncoding::Utf8, "\xD0z", "?z", 1},                          // cut short by a letter
+        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                    // cut short by the end
+        {TextEncoding::Utf8, "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?", 2}, // € and an emoji
+        {TextEncoding::Utf8, "\xEF\xBB\xBFx", "?x", 1}, // a mark inside is no character
+        {TextEncoding::Utf16Le, std::string("\x3D\xD8\x00\xDE", 4), "?", 1}, // emoji pair
+        {TextEncoding::Utf16Le, std::string("\x00\xD8x\x00", 4), "?x", 1},   // lone high
+        {TextEncoding::Utf16Le, std::string("\x00\xDCx\x00", 4), "?x", 1},   // lone low
+        {TextEncoding::Utf16Le, std::string("x\x00y", 3), "x?", 1},          // odd byte at the end
+        {TextEncoding::Cp1251, "\x98\xAB\x85\xB9", "?\"...\xFC", 1}, // unused byte, «, …, №
+        {TextEncoding::Koi8r, "\xB3\xA3\xE1\xC1", "\xF0\xF1\x80\xA0", 0}, // Ё ё А а
+    };
+    for (const Case &c : cases) {
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            const Converted got = Decode(c.e, c.in, cut);
+            EXPECT_EQ(got.text, c.want)
+                << EncodingLabel(c.e) << " case " << &c - cases << " cut " << cut;
+            EXPECT_EQ(got.unplaced, c.unplaced) << &c - cases;
+        }
+    }
+}
+
+TextStart Detect(const std::string &bytes, TextEncoding requested = TextEncoding::Auto) {
+    return DetectTextStart(requested, reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                           bytes.size(), true);
+}
+
+TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
+    const std::string utf8 = SampleUtf8();
+    const std::string noBoxes = SampleUtf8({true, false}), plain = SampleUtf8({false, true});
+    // Box drawing and shades with prose, the way DOS texts were framed.
+    std::string framed = Utf8ToCp866("╔════════════════════╗\r\n║ Глава первая ║\r\n╚══════"
+                                     "══════════════╝\r\n░░░░▒▒▒▒▓▓▓▓\r\n");
+    struct Case {
+        const char *what;
+        std::string bytes;
+        TextEncoding want;
+        std::size_t bom;
+    } cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, TextEncoding::Utf8, 3},
+        {"UTF-8", utf8, TextEncoding::Utf8, 0},
+        {"UTF-16LE with a mark", Recode(utf8, "UTF-16"), TextEncoding::Utf16Le, 2},
+        {"UTF-16BE with a mark", "\xFE\xFF" + Recode(utf8, "UTF-16BE"), TextEncoding::Utf16Be, 2},
+        {"ASCII", "plain text\r\nonly\r\n", TextEncoding::Cp866, 0},
+        {"CP866 prose", SampleCp866CrLf(), TextEncoding::Cp866, 0},
+        {"CP866 without boxes", SampleCp866CrLf({true, false}), TextEncoding::Cp866, 0},
+        {"CP866 framed", framed, TextEncoding::Cp866, 0},
+        {"CP1251", Recode(noBoxes, "CP1251"), TextEncoding::Cp1251, 0},
+        {"KOI8-R", Recode(plain, "KOI8-R"), TextEncoding::Koi8r, 0},
+        {"UTF-8 with one bad byte is not UTF-8", utf8 + "\xFF", TextEncoding::Cp866, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        const TextStart s = Detect(c.bytes);
+        EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want)));
+        EXPECT_EQ(s.bomBytes, c.bom);
+    }
+}
+
+TEST(TextDetectionTest, ARequestedEncodingIsTakenWithItsMarkDropped) {
+    struct Case {
+        TextEncoding requested;
+        std::string bytes;
+        TextEncoding want;
+        std::size_t bom;
+    } cases[] = {
+        {TextEncoding::Cp866, "\xEF\xBB\xBFx", TextEncoding::Cp866, 0},
+        {TextEncoding::Utf8, "\xEF\xBB\xBFx", TextEncoding::Utf8, 3},
+        {TextEncoding::Utf8, "x", TextEncoding::Utf8, 0},
+        {TextEncoding::Utf16Le, "\xFE\xFF\x00x", TextEncoding::Utf16Be, 2},
+        {TextEncoding::Utf16Le, "x\x00", TextEncoding::Utf16Le, 0},
+        {TextEncoding::Koi8r, Utf8ToCp866("Привет"), TextEncoding::Koi8r, 0},
+    };
+    for (const Case &c : cases) {
+        const TextStart s = Detect(c.bytes, c.requested);
+        EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want))) << &c - cases;
+        EXPECT_EQ(s.bomBytes, c.bom) << &c - cases;
+    }
+}
+
+TEST(TextDetectionTest, NamesOfTheEncodingOption) {
+    TextEncoding e;
+    for (const char *name : {"auto", "cp866", "UTF-8", "utf8", "utf-16", "cp1251", "koi8-r"})
+        EXPECT_TRUE(ParseEncodingName(name, e)) << name;
+    for (const char *name : {"", "latin1", "utf-32", "cp"})
+        EXPECT_FALSE(ParseEncodingName(name, e)) << name;
+}
+
+} // namespace
