@@ -8,7 +8,7 @@
 #include "shell/messages.h"
 #include "shell/window_set.h"
 #include "ui/cp866.h"
-#include "ui/drives.h"
+#include "ui/dos/drives.h"
 #include "ui/file_list.h"
 #include "ui/keyboard.h"
 #include "ui/strings.h"

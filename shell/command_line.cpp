@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "settings/settings.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 
 const char *const ProgramVersion = "1.1";
 

@@ -14,7 +14,7 @@
 #include "shell/window_set.h"
 #include "tests/support/temp_tree.h"
 #include "ui/cp866.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/menu.h"

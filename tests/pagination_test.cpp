@@ -11,7 +11,7 @@
 #include "document_test_support.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
 #include "ui/screen.h"
