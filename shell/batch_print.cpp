@@ -21,7 +21,6 @@
 #include "ui/cp866.h"
 #include "ui/halt.h"
 #include "ui/headless.h"
-#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
 #include "ui/window.h"

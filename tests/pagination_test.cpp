@@ -13,7 +13,6 @@
 #include "ui/backend.h"
 #include "ui/dos/dos_names.h"
 #include "ui/halt.h"
-#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
 

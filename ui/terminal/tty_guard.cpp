@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/terminal/crash_cleanup.h"
 
 namespace {
