@@ -32,10 +32,13 @@ void DetectGraphics(std::int16_t &driver, std::int16_t &mode);
 // Registers the graphics driver and the two stroked fonts, the small font
 // first and the triplex font second.
 void RegisterGraphicsDriverAndFonts();
-bool GraphicsDriverRegistered();
 void ForgetGraphicsDriver(); // for tests
 
-// Used by the surface when graphics start and end.
+// Whoever starts graphics shows the surface: OpenPresenter after a
+// successful StartGraphics (false: the display cannot be taken now, and
+// graphics are to be closed again), ClosePresenter after CloseGraphics. The
+// presenter is closed at the program's end too, before the exit handler
+// writes its line.
 bool OpenPresenter();
 void ClosePresenter();
 
