@@ -101,14 +101,14 @@ bool SendSide() {
 } // namespace
 
 void PrepareSheetSide(SheetRunState &st) {
-    const int parity = st.front & 1;
-    FetchPage(static_cast<std::int16_t>(st.front), parity, true);
-    if (st.blanks > 0) {
+    const int parity = st.lowestPage & 1;
+    FetchPage(static_cast<std::int16_t>(st.lowestPage), parity, true);
+    if (st.blanksLeft > 0) {
         ClearPageBuffer(1 - parity);
-        --st.blanks;
+        --st.blanksLeft;
     } else {
-        FetchPage(static_cast<std::int16_t>(st.back), 1 - parity, true);
-        --st.back;
+        FetchPage(static_cast<std::int16_t>(st.highestPage), 1 - parity, true);
+        --st.highestPage;
     }
 }
 
@@ -137,8 +137,8 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {
-        std::string label = Cut(PagesLabel + NumberToText(st.front + offset) + And +
-                                    NumberToText(st.back + st.blanks + offset),
+        std::string label = Cut(PagesLabel + NumberToText(st.lowestPage + offset) + And +
+                                    NumberToText(st.highestPage + st.blanksLeft + offset),
                                 40);
         PrepareSheetSide(st);
         FlushKeyboard();
@@ -147,9 +147,9 @@ bool PrintRun(std::uint16_t first, std::uint16_t last) {
         if (!OperatorSaysPrint()) break;
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
         // No page of the range is left once this side is out.
-        const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
+        const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
         if (!SendSide()) break;
-        ++st.front;
+        ++st.lowestPage;
         if (lastSide) {
             result = true;
             break;
