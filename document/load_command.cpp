@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "document/loader.h"
-#include "shell/main_menu.h"
 #include "shell/messages.h"
 #include "shell/window_set.h"
 #include "ui/cp866.h"
@@ -102,5 +101,4 @@ void LoadCommand(std::string name) {
         if (WindowIsShown(InfoWindow)) InfoWindow = HideTopWindow();
         LoadText(name);
     }
-    RefreshMenuState();
 }
