@@ -20,11 +20,11 @@ add_custom_command(
   DEPENDS stroke_font_gen ${PFBK_FONT_INPUTS}
   COMMENT "Generating the stroked fonts from the Hershey fonts"
   VERBATIM)
-target_sources(pfbk_core PRIVATE ${PFBK_FONT_SOURCE})
+target_sources(pfbk_ui PRIVATE ${PFBK_FONT_SOURCE})
 
 find_package(PNG REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # SDL is opened at run time (ui/graphics/sdl_library.cpp); only its headers are
 # needed here.
-target_include_directories(pfbk_core PUBLIC ${SDL2_INCLUDE_DIRS})
-target_link_libraries(pfbk_core PUBLIC PNG::PNG ${CMAKE_DL_LIBS})
+target_include_directories(pfbk_ui PUBLIC ${SDL2_INCLUDE_DIRS})
+target_link_libraries(pfbk_ui PUBLIC PNG::PNG ${CMAKE_DL_LIBS})
