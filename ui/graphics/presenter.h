@@ -5,18 +5,7 @@
 #pragma once
 #include <cstdint>
 
-struct GraphicsPresenter {
-    const char *name;
-    // Graphics on: take the display over. False when it cannot be done now.
-    bool (*open)();
-    // Show the surface now.
-    void (*present)();
-    // A key from the presenter's own input within timeoutMs, as a 16-bit
-    // BIOS code; nullptr when its keys come from the text back-end.
-    bool (*pollKey)(std::uint16_t &code, int timeoutMs);
-    // Graphics off: give the display back to the text screen.
-    void (*close)();
-};
+#include "ui/graphics/presenter_record.h"
 
 // The presenter of the run (nullptr: none). Tests choose one directly.
 void UseGraphicsPresenter(const GraphicsPresenter *p);
