@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ui/dos_directory.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/dos_names.h"
 
 namespace {
 

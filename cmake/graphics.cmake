@@ -1,6 +1,6 @@
 # The graphics surface: stroked fonts generated from the Hershey fonts at
-# build time, PNG output through libpng, and the two presenters (sixel in
-# the terminal, an SDL2 window).
+# build time, PNG output through libpng for tests, and the two presenters
+# (sixel in the terminal, an SDL2 window).
 
 find_path(PFBK_HERSHEY_DIR rowmans.jhf
   PATHS /usr/share/hershey-fonts
@@ -20,11 +20,17 @@ add_custom_command(
   DEPENDS stroke_font_gen ${PFBK_FONT_INPUTS}
   COMMENT "Generating the stroked fonts from the Hershey fonts"
   VERBATIM)
-target_sources(pfbk_core PRIVATE ${PFBK_FONT_SOURCE})
+target_sources(pfbk_ui PRIVATE ${PFBK_FONT_SOURCE})
 
-find_package(PNG REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # SDL is opened at run time (ui/graphics/sdl_library.cpp); only its headers are
 # needed here.
-target_include_directories(pfbk_core PUBLIC ${SDL2_INCLUDE_DIRS})
-target_link_libraries(pfbk_core PUBLIC PNG::PNG ${CMAKE_DL_LIBS})
+target_include_directories(pfbk_ui PUBLIC ${SDL2_INCLUDE_DIRS})
+target_link_libraries(pfbk_ui PUBLIC ${CMAKE_DL_LIBS})
+
+# Pictures of the surface as PNG files, for tests and tools; the program
+# itself does not write PNG.
+find_package(PNG REQUIRED)
+add_library(pfbk_png STATIC ${CMAKE_SOURCE_DIR}/ui/graphics/png_file.cpp)
+target_include_directories(pfbk_png PRIVATE ${CMAKE_BINARY_DIR}/layers/ui)
+target_link_libraries(pfbk_png PUBLIC pfbk_ui PNG::PNG)

@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "document/loader.h"
-#include "shell/main_menu.h"
 #include "shell/messages.h"
 #include "shell/window_set.h"
 #include "ui/cp866.h"
-#include "ui/drives.h"
+#include "ui/dos/drives.h"
 #include "ui/file_list.h"
 #include "ui/keyboard.h"
 #include "ui/strings.h"
@@ -102,5 +101,4 @@ void LoadCommand(std::string name) {
         if (WindowIsShown(InfoWindow)) InfoWindow = HideTopWindow();
         LoadText(name);
     }
-    RefreshMenuState();
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 // With an empty name asks for the drive and lets the user choose a file;
-// a name given skips both. Refuses binary extensions, then loads.
+// a name given skips both. Refuses binary extensions, then loads. The menu
+// and the information panel are brought up to date by the caller.
 void LoadCommand(std::string name);
 
 // True when the extension of name (after the last dot of its last part, at

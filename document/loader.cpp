@@ -17,7 +17,7 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/pstring.h"
+#include "ui/short_string.h"
 
-using LineText = PString<106>; // one line slot of a page
+using LineText = ShortString<106>; // one line slot of a page
 static_assert(sizeof(LineText) == 107);
 
 constexpr int PageSlotCount = 57;   // slots of a page buffer

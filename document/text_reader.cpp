@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "ui/halt.h"
 #include "ui/keyboard.h"
 
 TextFileOps TextFileIo = {::read, ::close};

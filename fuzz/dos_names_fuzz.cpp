@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "ui/dos_names.h"
-#include "ui/short_names.h"
+#include "ui/dos/dos_names.h"
+#include "ui/dos/short_names.h"
 #include "ui/strings.h"
 
 namespace {

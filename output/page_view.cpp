@@ -28,7 +28,8 @@ bool EnterPageView() {
     // not started then, as when they fail.
     bool saved = SaveScreen(1, 1, 80, 25, false, ScreenSaveBuffer);
     if (saved) StartGraphics(GraphicsDriver, GraphicsMode, "");
-    if (!saved || GraphicsResult() != GraphicsOk) {
+    // A presenter that cannot take the display now fails the start as well.
+    if (!saved || GraphicsResult() != GraphicsOk || !OpenPresenter()) {
         CloseGraphics();
         ErrorBox("Вся свободная память исчерпана"_cp);
         return false;
@@ -50,6 +51,7 @@ bool EnterPageView() {
 
 void LeavePageView() {
     CloseGraphics();
+    ClosePresenter();
     HideCursor();
     RestoreScreen(1, 1, 80, 25, false, ScreenSaveBuffer);
 }

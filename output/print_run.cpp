@@ -11,7 +11,7 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
@@ -161,14 +161,14 @@ bool SendSide(bool firstSide) {
 } // namespace
 
 void PrepareSheetSide(SheetRunState &st) {
-    const int parity = st.front & 1;
-    FetchPage(static_cast<std::int16_t>(st.front), parity, true);
-    if (st.blanks > 0) {
+    const int parity = st.lowestPage & 1;
+    FetchPage(static_cast<std::int16_t>(st.lowestPage), parity, true);
+    if (st.blanksLeft > 0) {
         ClearPageBuffer(1 - parity);
-        --st.blanks;
+        --st.blanksLeft;
     } else {
-        FetchPage(static_cast<std::int16_t>(st.back), 1 - parity, true);
-        --st.back;
+        FetchPage(static_cast<std::int16_t>(st.highestPage), 1 - parity, true);
+        --st.highestPage;
     }
 }
 
@@ -202,8 +202,8 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {
-        std::string label = Cut(PagesLabel + NumberToText(st.front + offset) + And +
-                                    NumberToText(st.back + st.blanks + offset),
+        std::string label = Cut(PagesLabel + NumberToText(st.lowestPage + offset) + And +
+                                    NumberToText(st.highestPage + st.blanksLeft + offset),
                                 40);
         PrepareSheetSide(st);
         // Without paper to handle, the sides after the first go at once; a
@@ -219,9 +219,9 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
         PresentIfDue();
         // No page of the range is left once this side is out.
-        const bool lastSide = static_cast<int>(st.back) <= static_cast<int>(st.front);
-        if (!SendSide(st.front == first)) break;
-        ++st.front;
+        const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
+        if (!SendSide(st.lowestPage == first)) break;
+        ++st.lowestPage;
         if (lastSide) {
             result = true;
             break;

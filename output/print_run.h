@@ -17,17 +17,17 @@ inline const std::string PrinterInitCodes("\x1B\x40\x1B\x36", 4);
 inline const std::string EndOfSideCodes("\x12\x0C", 2);
 inline const std::string LineEnd("\r\n", 2);
 
-// Where a run stands: the lowest page not yet placed (front), the highest
-// real page not yet placed (back) and the blank pages still to place.
+// Where a run stands. Each side takes the lowest page still to place and,
+// once the blanks are used up, the highest one: the sheets then nest.
 struct SheetRunState {
-    std::uint16_t front; // i
-    std::uint16_t back;  // j
-    std::uint8_t blanks; // k
+    std::uint16_t lowestPage;  // lowest page not yet placed
+    std::uint16_t highestPage; // highest real page not yet placed
+    std::uint8_t blanksLeft;   // blank pages still to place
 };
 
-// Loads the two halves of the next side into the page buffers: the front
+// Loads the two halves of the next side into the page buffers: the lowest
 // page into the side its parity gives (odd right, even left), and into the
-// other a blank page while blanks remain, else the back page.
+// other a blank page while blanks remain, else the highest page.
 void PrepareSheetSide(SheetRunState &st);
 
 // The bytes of one printed line of slot (1 to L + 4) from the two buffers:

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test twice: a plain build, and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. PFBK_WERROR=ON (as CI
+# sets it) makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+werror="-DPFBK_WERROR=${PFBK_WERROR:-OFF}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
-cmake -S . -B build-sanitize -DPFBK_SANITIZE=ON -DPFBK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-sanitize -DPFBK_SANITIZE=ON -DPFBK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug "$werror" >/dev/null
 cmake --build build-sanitize -j"$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/pstring.h"
+#include "ui/short_string.h"
 
 // The byte in HeadText that marks where the page number goes.
 constexpr char NumberPlaceholder = 0x10;
@@ -15,7 +15,7 @@ struct SettingsRecord {
     std::uint8_t NumberOffset; // numbering start minus one
     std::uint8_t NumberPages;  // boolean: pages carry a number
     std::uint8_t LeftMargin;   // blanks before every body line
-    PString<117> HeadText;     // running-head text
+    ShortString<117> HeadText; // running-head text
     std::uint8_t HeadAlign;    // 0 left, 1 right, 2 centre
     std::uint8_t HeadAtTop;    // boolean: head above the body
     std::uint8_t LineWidth;    // width every page line is padded to

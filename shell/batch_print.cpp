@@ -24,7 +24,6 @@
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
 #include "ui/headless.h"
-#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/shown_argument.h"
 #include "ui/strings.h"

@@ -1,7 +1,7 @@
 #include "shell/command_line.h"
 
 #include "output/printer_guard.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/shown_argument.h"
 
 const char *const ProgramVersion = "1.1";

@@ -44,6 +44,7 @@ bool SettingsFileExists() {
 
 void LoadFromMenu() {
     LoadCommand(std::string()); // the drive question and the file list
+    RefreshMenuState();
 }
 
 void ViewFromFirstPage() {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ui/cp866.h"
+#include "ui/dos/short_names.h"
 #include "ui/key_decoder.h"
 #include "ui/keys.h"
-#include "ui/short_names.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "tests/support/temp_tree.h"
 #include "ui/cp866.h"
-#include "ui/dos_directory.h"
-#include "ui/dos_names.h"
-#include "ui/drives.h"
-#include "ui/short_names.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/dos_names.h"
+#include "ui/dos/drives.h"
+#include "ui/dos/short_names.h"
 #include "ui/strings.h"
 
 namespace {

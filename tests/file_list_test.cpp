@@ -5,8 +5,8 @@
 
 #include "tests/support/temp_tree.h"
 #include "ui/cp866.h"
-#include "ui/dos_directory.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/dos_names.h"
 #include "ui/file_list.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

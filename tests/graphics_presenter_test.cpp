@@ -198,6 +198,7 @@ TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
     UseGraphicsPresenter(&Own);
     RegisterGraphicsDriverAndFonts();
     StartGraphics(EgaDriver, EgaHiMode, "");
+    ASSERT_TRUE(OpenPresenter());
     presents = 0;
     ownKeys = {Key::PgDn, Key::Esc};
     EXPECT_EQ(ReadGraphicsKey(), Key::PgDn);
@@ -210,6 +211,7 @@ TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
     EXPECT_EQ(ReadGraphicsKey(), Key::Home);
     EXPECT_EQ(presents, 2);
     CloseGraphics();
+    ClosePresenter();
     ForgetGraphicsDriver();
     UseGraphicsPresenter(nullptr);
 }

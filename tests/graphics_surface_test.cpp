@@ -13,6 +13,7 @@
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
+#include "ui/halt.h"
 
 namespace {
 using PixelSet = std::set<std::pair<int, int>>;
@@ -86,15 +87,34 @@ TEST(GraphicsStart, FailuresAreReportedAndLeaveGraphicsOff) {
     ForgetGraphicsDriver();
 }
 
-TEST(GraphicsStart, PresenterThatCannotOpenFailsTheStart) {
+TEST(GraphicsStart, PresenterThatCannotOpenLeavesTheExitChainAlone) {
     static const GraphicsPresenter refusing = {"refusing", [] { return false; }, [] {}, nullptr,
                                                [] {}};
     UseGraphicsPresenter(&refusing);
     RegisterGraphicsDriverAndFonts();
     StartGraphics(EgaDriver, EgaHiMode, "");
-    EXPECT_EQ(GraphicsResult(), GraphicsNotDetected);
-    EXPECT_FALSE(GraphicsStarted());
+    EXPECT_EQ(GraphicsResult(), GraphicsOk) << "the surface itself starts";
+    const ExitProcType before = ExitProc;
+    EXPECT_FALSE(OpenPresenter());
+    EXPECT_EQ(ExitProc, before);
+    CloseGraphics();
     ForgetGraphicsDriver();
+    UseGraphicsPresenter(nullptr);
+}
+
+TEST(GraphicsStart, OpenPresenterIsClosedByTheExitChain) {
+    static int closes = 0;
+    static const GraphicsPresenter counting = {"counting", [] { return true; }, [] {}, nullptr,
+                                               [] { ++closes; }};
+    UseGraphicsPresenter(&counting);
+    const ExitProcType before = ExitProc;
+    ASSERT_TRUE(OpenPresenter());
+    ASSERT_NE(ExitProc, before);
+    ExitProc(); // as Halt runs it
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ExitProc, before) << "the predecessor is reinstated";
+    ClosePresenter();
+    EXPECT_EQ(closes, 1) << "closed once";
     UseGraphicsPresenter(nullptr);
 }
 

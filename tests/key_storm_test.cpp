@@ -31,7 +31,7 @@
 #include "shell/window_set.h"
 #include "support/halt_catch.h"
 #include "ui/cp866.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/graphics/presenter.h"
 #include "ui/halt.h"
 #include "ui/headless.h"

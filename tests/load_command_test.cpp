@@ -14,12 +14,18 @@
 #include "shell/window_set.h"
 #include "tests/support/temp_tree.h"
 #include "ui/cp866.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 
 namespace {
+
+// As the menu's load entry runs it: the panel is brought up to date after.
+void LoadFromMenu(const std::string &name) {
+    LoadCommand(name);
+    RefreshMenuState();
+}
 
 // The user, one batch of keys each time the program waits and none are
 // left; each time the screen is noted first. After the last batch, Esc.
@@ -104,7 +110,7 @@ class LoadCommandTest : public ::testing::Test {
 TEST_F(LoadCommandTest, DrivePromptLayout) {
     Texts({"a.txt"});
     User::Start({});
-    LoadCommand("");
+    LoadFromMenu("");
     ASSERT_GE(User::shots.size(), 1u);
     const VideoState &v = User::shots[0].video;
     EXPECT_TRUE(User::shots[0].prompt);
@@ -135,7 +141,7 @@ TEST_F(LoadCommandTest, OnlyDriveLettersEnterAndEscAnswer) {
     User::Start({{Key::Char('1'), Key::Char('i'), Key::Char('Z'), Key::Up, Key::F1, Key::Char(0x80),
                   Key::Space},
                  {Key::Char('c')}});
-    LoadCommand("");
+    LoadFromMenu("");
     ASSERT_GE(User::shots.size(), 3u);
     EXPECT_TRUE(User::shots[1].prompt); // all ignored, still asking
     EXPECT_FALSE(User::shots[1].list);
@@ -159,7 +165,7 @@ TEST_F(LoadCommandTest, MessagesForDisketteAndEmptyDirectory) {
     };
     for (const Case &c : cases) {
         User::Start({c.keys});
-        LoadCommand("");
+        LoadFromMenu("");
         ASSERT_GE(User::shots.size(), 2u);
         EXPECT_TRUE(User::shots[1].error);
         EXPECT_FALSE(User::shots[1].list);
@@ -175,7 +181,7 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
     // The list: ..\ BOOK.TPS LONGNA~1.TXT LONGNA~2.TXT / MIXEDC~1.TXT NOEXT OLD.TXT PROG.EXE /
     // ДЛИННЫ~1.TXT
     User::Start({{Key::Enter}, {Key::Char('o'), Key::Enter}});
-    LoadCommand("");
+    LoadFromMenu("");
     ASSERT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.DocumentName, rootDos + "\\OLD.TXT");
     EXPECT_EQ(FirstLine(), "old.txt");
@@ -199,7 +205,7 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
     std::string expectedName = Document.DocumentName, expectedLine = FirstLine();
     for (const Case &c : cases) {
         User::Start({{Key::Enter}, c.inList});
-        LoadCommand("");
+        LoadFromMenu("");
         if (!c.dosName.empty()) {
             expectedName = rootDos + c.dosName;
             expectedLine = c.firstLine;
@@ -210,7 +216,7 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
     }
     // The refusal was told in the error box, over the list's place.
     User::Start({{Key::Enter}, {Key::Char('p'), Key::Enter}});
-    LoadCommand("");
+    LoadFromMenu("");
     ASSERT_GE(User::shots.size(), 3u);
     EXPECT_TRUE(User::shots[2].error);
     EXPECT_FALSE(User::shots[2].list);
@@ -221,10 +227,10 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
 TEST_F(LoadCommandTest, AGivenNameSkipsThePromptButNotTheBinaryCheck) {
     Texts({"given.txt", "prog.exe"});
     User::Start({});
-    LoadCommand(rootDos + "\\GIVEN.TXT");
+    LoadFromMenu(rootDos + "\\GIVEN.TXT");
     EXPECT_TRUE(User::shots.empty()); // no prompt, no list
     EXPECT_EQ(FirstLine(), "given.txt");
-    LoadCommand(rootDos + "\\PROG.EXE");
+    LoadFromMenu(rootDos + "\\PROG.EXE");
     ASSERT_EQ(User::shots.size(), 1u);
     EXPECT_EQ(Message(User::shots[0].video), "Двоичные файлы не обрабатываются");
     EXPECT_EQ(FirstLine(), "given.txt");

@@ -7,6 +7,7 @@
 #include "tests/support/halt_catch.h"
 #include "tests/support/work_dir.h"
 #include "ui/cp866.h"
+#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"

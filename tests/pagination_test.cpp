@@ -13,9 +13,8 @@
 #include "support/sample_texts.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 #include "ui/halt.h"
-#include "ui/keyboard.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/dos_directory.h"
-#include "ui/dos_names.h"
-#include "ui/drives.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/dos_names.h"
+#include "ui/dos/drives.h"
+#include "ui/dos/pick_entries.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/pick_entries.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 

@@ -1,5 +1,6 @@
 #include "ui/halt.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,9 @@ int ExitCode = 0;
 namespace {
 void (*haltHook)(int) = nullptr;
 bool halting = false;
+// Set from signal handlers, so plain flags of the signal-safe kind.
+volatile std::sig_atomic_t breakPending = 0;
+volatile std::sig_atomic_t terminateCode = 0;
 } // namespace
 
 void SetHaltHook(void (*hook)(int)) {
@@ -31,4 +35,29 @@ void Halt(int code) {
     if (haltHook) haltHook(ExitCode);
     std::fflush(stdout);
     std::exit(ExitCode);
+}
+
+void SignalBreak() {
+    breakPending = 1;
+}
+bool BreakPending() {
+    return breakPending != 0;
+}
+void SignalTerminate(int code) {
+    terminateCode = code;
+}
+int TerminatePending() {
+    return terminateCode;
+}
+
+void CheckPendingStop() {
+    if (terminateCode != 0) {
+        int code = terminateCode;
+        terminateCode = 0;
+        Halt(code);
+    }
+    if (breakPending) {
+        breakPending = 0;
+        Halt(255);
+    }
 }

@@ -1,5 +1,6 @@
 // Ending the program: exit procedures chained as the shell installs them,
-// the exit code, and whether the end was orderly.
+// the exit code, and the stops that signals leave pending until the program
+// can end in order.
 #pragma once
 
 using ExitProcType = void (*)();
@@ -10,3 +11,13 @@ extern int ExitCode;
 [[noreturn]] void Halt(int code);
 // Tests replace the final process exit (for example with a throw).
 void SetHaltHook(void (*hook)(int code)); // a hook that returns is followed by the process exit
+
+// Ctrl-Break (Ctrl-C, SIGINT) seen by a back-end or a signal handler.
+void SignalBreak();
+bool BreakPending();
+// SIGTERM, SIGHUP: the program ends with code at the next key read or
+// screen update, through the exit procedures.
+void SignalTerminate(int code);
+int TerminatePending(); // 0 when none
+// Ends the program when a break or termination is pending.
+void CheckPendingStop();

@@ -1,14 +1,10 @@
 #include "ui/keyboard.h"
 
-#include <csignal>
-
 #include "ui/backend.h"
 #include "ui/halt.h"
 #include "ui/keys.h"
 
 namespace {
-volatile std::sig_atomic_t breakPending = 0;
-volatile std::sig_atomic_t terminateCode = 0;
 // Scan code of an extended key whose character 0 was given by ReadKeyChar.
 int heldScan = -1;
 
@@ -37,34 +33,9 @@ bool havePeeked = false;
 std::uint16_t peeked = 0;
 } // namespace
 
-void SignalBreak() {
-    breakPending = 1;
-}
-bool BreakPending() {
-    return breakPending != 0;
-}
-void SignalTerminate(int code) {
-    terminateCode = code;
-}
-int TerminatePending() {
-    return terminateCode;
-}
-
-void CheckPendingStop() {
-    if (terminateCode != 0) {
-        int code = terminateCode;
-        terminateCode = 0;
-        Halt(code);
-    }
-    if (breakPending) {
-        breakPending = 0;
-        Halt(255);
-    }
-}
-
 bool KeyReady() {
     if (heldScan >= 0 || havePeeked) return true;
-    if (breakPending || terminateCode) return true;
+    if (BreakPending() || TerminatePending() != 0) return true;
     PresentIfDue();
     std::uint16_t code = 0;
     if (Poll(code, 0)) {

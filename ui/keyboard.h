@@ -11,12 +11,3 @@ char ReadKeyChar();
 std::uint16_t ReadKeyCode();
 // Discards every keystroke waiting.
 void FlushKeyboard();
-// Ctrl-Break (Ctrl-C, SIGINT) seen by a back-end.
-void SignalBreak();
-bool BreakPending();
-// SIGTERM, SIGHUP: the program ends with code at the next key read or
-// screen update, through the exit procedures.
-void SignalTerminate(int code);
-int TerminatePending(); // 0 when none
-// Ends the program when a break or termination is pending.
-void CheckPendingStop();

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ui/drives.h"
+#include "ui/dos/drives.h"
 
 struct TempTree {
     std::string root;

@@ -5,13 +5,13 @@
 #include "ui/graphics/sixel_presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/screen.h"
 
 namespace {
 const GraphicsPresenter *active = nullptr;
-bool driverRegistered = false;
 bool presenterOpen = false;
+ExitProcType exitProcBefore = nullptr;
 std::uint32_t shownGeneration = 0;
 int presentCount = 0;
 
@@ -25,6 +25,13 @@ bool HeadlessOpen() {
 }
 void HeadlessPresent() {}
 void HeadlessClose() {}
+
+// The display is given back at the program's end too, so that the terminal
+// or the window is the user's again before the exit handler writes its line.
+void PresenterExitProc() {
+    ExitProc = exitProcBefore;
+    ClosePresenter();
+}
 } // namespace
 
 const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, HeadlessPresent,
@@ -33,6 +40,8 @@ const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, H
 void UseGraphicsPresenter(const GraphicsPresenter *p) {
     if (presenterOpen) ClosePresenter();
     active = p;
+    // The driver is usable exactly while there is a presenter.
+    if (!active) SetGraphicsDriverRegistered(false);
 }
 
 const GraphicsPresenter *ActiveGraphicsPresenter() {
@@ -46,6 +55,7 @@ void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
         active = &SdlPresenter;
     else
         active = nullptr;
+    if (!active) SetGraphicsDriverRegistered(false);
     driver = active ? EgaDriver : NoGraphicsDriver;
     mode = active ? EgaHiMode : 0;
 }
@@ -53,23 +63,21 @@ void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
 void RegisterGraphicsDriverAndFonts() {
     // The driver is ours and needs nothing loaded; it is usable exactly when
     // there is a presenter.
-    driverRegistered = active != nullptr;
+    SetGraphicsDriverRegistered(active != nullptr);
     RegisterStrokeFont(&SmallFontData);
     RegisterStrokeFont(&TriplexFontData);
 }
 
-bool GraphicsDriverRegistered() {
-    return driverRegistered && active;
-}
-
 void ForgetGraphicsDriver() {
-    driverRegistered = false;
+    SetGraphicsDriverRegistered(false);
     ForgetRegisteredFonts();
 }
 
 bool OpenPresenter() {
     if (!active || !active->open()) return false;
     presenterOpen = true;
+    exitProcBefore = ExitProc;
+    ExitProc = PresenterExitProc;
     presentCount = 0;
     shownGeneration = Surface.generation - 1;
     return true;
@@ -78,6 +86,7 @@ bool OpenPresenter() {
 void ClosePresenter() {
     if (!presenterOpen) return;
     presenterOpen = false;
+    if (ExitProc == PresenterExitProc) ExitProc = exitProcBefore;
     active->close();
     // The text screen is to be shown again at the next wait.
     Touch();

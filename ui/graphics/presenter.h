@@ -5,18 +5,7 @@
 #pragma once
 #include <cstdint>
 
-struct GraphicsPresenter {
-    const char *name;
-    // Graphics on: take the display over. False when it cannot be done now.
-    bool (*open)();
-    // Show the surface now.
-    void (*present)();
-    // A key from the presenter's own input within timeoutMs, as a 16-bit
-    // BIOS code; nullptr when its keys come from the text back-end.
-    bool (*pollKey)(std::uint16_t &code, int timeoutMs);
-    // Graphics off: give the display back to the text screen.
-    void (*close)();
-};
+#include "ui/graphics/presenter_record.h"
 
 // The presenter of the run (nullptr: none). Tests choose one directly.
 void UseGraphicsPresenter(const GraphicsPresenter *p);
@@ -32,10 +21,13 @@ void DetectGraphics(std::int16_t &driver, std::int16_t &mode);
 // Registers the graphics driver and the two stroked fonts, the small font
 // first and the triplex font second.
 void RegisterGraphicsDriverAndFonts();
-bool GraphicsDriverRegistered();
 void ForgetGraphicsDriver(); // for tests
 
-// Used by the surface when graphics start and end.
+// Whoever starts graphics shows the surface: OpenPresenter after a
+// successful StartGraphics (false: the display cannot be taken now, and
+// graphics are to be closed again), ClosePresenter after CloseGraphics. The
+// presenter is closed at the program's end too, before the exit handler
+// writes its line.
 bool OpenPresenter();
 void ClosePresenter();
 

@@ -8,7 +8,7 @@
 #include "ui/cp866.h"
 #include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
 #include "ui/strings.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/graphics/presenter.h"
+#include "ui/graphics/presenter_record.h"
 
 extern const GraphicsPresenter SdlPresenter;
 

@@ -1,6 +1,6 @@
 // The surface drawn as sixel graphics in the terminal the program runs in.
 #pragma once
-#include "ui/graphics/presenter.h"
+#include "ui/graphics/presenter_record.h"
 
 extern const GraphicsPresenter SixelPresenter;
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/graphics/presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/halt.h"
 
@@ -21,7 +20,7 @@ struct Style {
 };
 Style style;
 int lastResult = GraphicsOk;
-ExitProcType exitProcBefore = nullptr;
+bool driverRegistered = false;
 
 void Fail(int code) {
     lastResult = code;
@@ -95,13 +94,6 @@ void DrawTextScreen(int sx, int sy, const std::string &text) {
                    nullptr);
     ++Surface.generation;
 }
-
-// Graphics end with the program too, so that the terminal or the window is
-// given back before the exit handler writes its line.
-void GraphicsExitProc() {
-    ExitProc = exitProcBefore;
-    CloseGraphics();
-}
 } // namespace
 
 void StartGraphics(std::int16_t driver, std::int16_t mode, const std::string &) {
@@ -112,18 +104,21 @@ void StartGraphics(std::int16_t driver, std::int16_t mode, const std::string &) 
     std::memset(Surface.pixels, 0, sizeof Surface.pixels);
     ++Surface.generation;
     ResetStyle();
-    if (!OpenPresenter()) return Fail(GraphicsNotDetected);
     Surface.started = true;
-    exitProcBefore = ExitProc;
-    ExitProc = GraphicsExitProc;
     lastResult = GraphicsOk;
 }
 
 void CloseGraphics() {
     if (!Surface.started) return;
     Surface.started = false;
-    if (ExitProc == GraphicsExitProc) ExitProc = exitProcBefore;
-    ClosePresenter();
+}
+
+void SetGraphicsDriverRegistered(bool registered) {
+    driverRegistered = registered;
+}
+
+bool GraphicsDriverRegistered() {
+    return driverRegistered;
 }
 
 bool GraphicsStarted() {

@@ -18,9 +18,8 @@ constexpr std::int16_t EgaHiMode = 1;
 // Results of the last operation (0: it succeeded).
 enum GraphicsResultCode : int {
     GraphicsOk = 0,
-    GraphicsNotStarted = -1,  // an operation before StartGraphics
-    GraphicsNotDetected = -2, // no presenter can show the surface
-    GraphicsNoDriver = -3,    // the driver was not registered
+    GraphicsNotStarted = -1, // an operation before StartGraphics
+    GraphicsNoDriver = -3,   // the driver was not registered
     GraphicsInvalidDriver = -4,
     GraphicsInvalidMode = -10,
     GraphicsError = -11, // a value out of its range
@@ -39,16 +38,21 @@ extern SurfaceState Surface;
 
 // Starting and ending graphics: the surface is cleared to black with the
 // whole screen as viewport, colour 15, solid fill in 15, the small font
-// horizontal at size 4, and shown by the presenter found at start-up. path
-// names where drivers were loaded from; ours are part of the program, so it
-// is not used. A failure leaves graphics off and is told by GraphicsResult.
+// horizontal at size 4. path names where drivers were loaded from; ours are
+// part of the program, so it is not used. A failure leaves graphics off and
+// is told by GraphicsResult. Showing the surface is the caller's part: it
+// opens a presenter (ui/graphics/presenter.h) after a start that succeeded
+// and closes it after CloseGraphics.
 void StartGraphics(std::int16_t driver, std::int16_t mode, const std::string &path);
-// Back to the text screen (the presenter shows it again).
 void CloseGraphics();
 bool GraphicsStarted();
 // The result of the last failed operation since the previous call (0: none);
 // reading it clears it.
 int GraphicsResult();
+// The driver is registered by the layer that shows the surface, and only
+// when something can show it; without it StartGraphics fails.
+void SetGraphicsDriverRegistered(bool registered);
+bool GraphicsDriverRegistered();
 
 int GreatestX(); // 639
 int GreatestY(); // 349

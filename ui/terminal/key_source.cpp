@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {

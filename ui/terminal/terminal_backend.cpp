@@ -7,7 +7,7 @@
 #include "ui/backend.h"
 #include "ui/console.h"
 #include "ui/cp866.h"
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_state.h"

@@ -5,7 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"

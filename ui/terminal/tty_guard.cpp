@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "ui/ending_signals.h"
-#include "ui/keyboard.h"
+#include "ui/halt.h"
 #include "ui/terminal/crash_cleanup.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/drives.h"
+#include "ui/dos/drives.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "ui/short_names.h"
+#include "ui/dos/short_names.h"
 
 #include <cstdint>
 #include <set>

@@ -1,4 +1,4 @@
-#include "ui/dos_names.h"
+#include "ui/dos/dos_names.h"
 
 #include <climits>
 #include <cstdlib>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ui/cp866.h"
-#include "ui/dos_directory.h"
-#include "ui/drives.h"
-#include "ui/short_names.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/drives.h"
+#include "ui/dos/short_names.h"
 #include "ui/strings.h"
 
 namespace {

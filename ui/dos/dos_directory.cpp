@@ -1,4 +1,4 @@
-#include "ui/dos_directory.h"
+#include "ui/dos/dos_directory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "ui/drives.h"
-#include "ui/short_names.h"
+#include "ui/dos/drives.h"
+#include "ui/dos/short_names.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-template <std::size_t N> struct PString {
+template <std::size_t N> struct ShortString {
     static_assert(N >= 1 && N <= 255);
     std::uint8_t len;
     char text[N];

@@ -1,9 +1,9 @@
-#include "ui/pick_entries.h"
+#include "ui/dos/pick_entries.h"
 
 #include <algorithm>
 
-#include "ui/dos_directory.h"
-#include "ui/short_names.h"
+#include "ui/dos/dos_directory.h"
+#include "ui/dos/short_names.h"
 
 int ReadPickEntries(const std::string &hostDir, bool atRoot, const std::string &pattern,
                     std::uint8_t attributeFilter, std::vector<PickEntry> &entries) {
