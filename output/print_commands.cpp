@@ -64,8 +64,9 @@ bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first, st
 // A pipe's command ends with the print command; one that failed after a
 // complete print is reported, as the printer would be.
 void EndPrintCommand(bool completed) {
-    // The menu screen is shown before a spooler is waited for.
-    PresentNow();
+    // The menu screen is shown before a spooler is waited for; a PDF is made
+    // whole first, so that the file can be read as soon as the menu is back.
+    if (PrinterDestinationKind() != PrinterKind::Pdf) PresentNow();
     if (!PrinterEndCommand(!completed) && completed) ErrorBox("Принтер не готов к печати"_cp);
 }
 
