@@ -6,7 +6,6 @@
 
 #include "output/print_commands.h"
 #include "print_test_support.h"
-#include "shell/messages.h"
 #include "shell/operator.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
@@ -16,15 +15,14 @@ namespace {
 // What the test's operator was told, in UTF-8, and how it answers.
 struct Told {
     static inline std::vector<std::string> sides, progress, errors, fatal;
+    static inline std::vector<ErrorSubject> subjects;
     static inline std::vector<bool> errorWindowShown;
     static inline int stopAtSide = 0;                // 0: prints every side
     static inline std::deque<std::uint16_t> answers; // to errors; Enter when empty
 
     static std::uint16_t ReportError(const std::string &message, const ErrorSubject &subject) {
-        std::string line = Cp866ToUtf8(message);
-        if (!subject.file.empty()) line = subject.file + ": " + line;
-        if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
-        errors.push_back(line);
+        errors.push_back(Cp866ToUtf8(message));
+        subjects.push_back(subject);
         errorWindowShown.push_back(WindowIsShown(ErrorWindow));
         if (answers.empty()) return Key::Enter;
         const std::uint16_t k = answers.front();
@@ -46,6 +44,7 @@ struct Told {
         sides.clear();
         progress.clear();
         errors.clear();
+        subjects.clear();
         fatal.clear();
         errorWindowShown.clear();
         answers.clear();
@@ -113,8 +112,9 @@ TEST_F(OperatorRecordTest, HearsErrorsAndItsKeyDecides) {
     Told::Use();
     LoadText("missing.txt");
     EXPECT_TRUE(Document.NoTextLoaded);
-    EXPECT_EQ(Told::errors,
-              (std::vector<std::string>{"missing.txt: Не могу открыть файл (нет такого файла)"}));
+    EXPECT_EQ(Told::errors, (std::vector<std::string>{"Не могу открыть файл"}));
+    EXPECT_EQ(Told::subjects[0].file, "missing.txt");
+    EXPECT_EQ(Told::subjects[0].reason, ENOENT);
 
     LoadPages(4);
     Told::Use();
@@ -124,6 +124,7 @@ TEST_F(OperatorRecordTest, HearsErrorsAndItsKeyDecides) {
     EXPECT_EQ(Told::errors,
               (std::vector<std::string>{"Принтер не готов к печати", "Принтер не готов к печати"}));
     EXPECT_EQ(Told::errorWindowShown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Told::subjects[0].file, "");
     EXPECT_EQ(Told::sides.size(), 1u);
     PrinterFailWrites(0, 0);
     EXPECT_EQ(Printed(), "");
