@@ -64,7 +64,8 @@ void Progress(const std::string &label) {
 // The operator without the screen says Enter at every prompt. An error is
 // passed on to standard error; after one, the next prompt is answered with
 // Esc, so that nothing is printed from a page that could not be read. Each
-// answer is a look at the keyboard, where a termination request is acted on.
+// answer stands where the screen's operator would read a key, and acts on a
+// termination request there as a key read would.
 std::uint16_t ReportError(const std::string &message, const ErrorSubject &subject) {
     CheckPendingStop();
     // The box's fixed text, with the file it is about and the system's reason.
