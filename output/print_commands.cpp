@@ -7,6 +7,7 @@
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "shell/messages.h"
+#include "shell/operator.h"
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
@@ -108,8 +109,9 @@ bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
     ShowWindowNoCursor(BookletWindow);
     bool all = true;
     for (int m = first;; ++m) {
-        WriteInWindow(CenterText("Печатается тетрадь "_cp + NumberToText(m), 27), 2, 1,
-                      BookletAttr);
+        const std::string line = "Печатается тетрадь "_cp + NumberToText(m);
+        WriteInWindow(CenterText(line, 27), 2, 1, BookletAttr);
+        ActiveOperator().showProgress(line);
         auto b = static_cast<std::uint8_t>(m);
         if (!PrintRun(BookletFirstPage(b), BookletLastPage(b), m != first)) {
             all = false;
@@ -118,6 +120,7 @@ bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
         if (m >= last) break;
     }
     BookletWindow = HideTopWindow();
+    ActiveOperator().showProgress(std::string());
     return all;
 }
 

@@ -8,6 +8,7 @@
 #include "output/printer_port.h"
 #include "settings/settings.h"
 #include "shell/messages.h"
+#include "shell/operator.h"
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
@@ -30,20 +31,6 @@ const std::string PagesLabel = "Печатаются страницы "_cp;
 const std::string And = " и "_cp;
 const std::string PromptHint = "Enter - печать; Esc - выход"_cp;
 const std::string PrintingHint = "Esc - выход"_cp;
-
-// Waits for Enter or Esc at the prompt; true for Enter. An extended key's
-// scan code is read with it, so that it is never taken for a character.
-bool OperatorSaysPrint() {
-    for (;;) {
-        char c = ReadKeyChar();
-        if (c == 0) {
-            ReadKeyChar();
-            continue;
-        }
-        if (c == 0x0D) return true;
-        if (c == 0x1B) return false;
-    }
-}
 
 // Esc waiting in the keyboard stops the side; any other key is swallowed.
 bool EscPressed() {
@@ -213,7 +200,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         WriteInWindow(CenterText(label, PrintWindowInner), 2, 1, LabelAttr);
         if (ask) {
             WriteInWindow(CenterText(PromptHint, PrintWindowInner), 3, 1, HintAttr);
-            if (!OperatorSaysPrint()) break;
+            if (!ActiveOperator().confirmSide(label)) break;
             asked = true;
         }
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);

@@ -17,17 +17,15 @@
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/messages.h"
+#include "shell/operator.h"
 #include "shell/startup.h"
 #include "shell/window_set.h"
-#include "ui/backend.h"
 #include "ui/cp866.h"
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/shown_argument.h"
-#include "ui/strings.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -51,65 +49,52 @@ void ReportWithUsage(const std::string &utf8) {
     std::fprintf(stderr, "%s\n", UsageLine().c_str());
 }
 
-// A screen row as text: CP866 cells to UTF-8, blanks around it dropped.
-std::string RowText(int row, int from, int to) {
-    std::string s = TrimRight(ScreenTextCp866(row, from, to));
-    std::size_t lead = s.find_first_not_of(' ');
-    return lead == std::string::npos ? std::string() : Cp866ToUtf8(s.substr(lead));
-}
+std::string Booklet; // the booklet under way, UTF-8; empty outside a booklet print
 
-void Progress() {
+void Progress(const std::string &label) {
     if (!ShowProgress) return;
     std::string line;
-    if (WindowIsShown(BookletWindow)) line = RowText(10, 27, 53) + ": ";
-    line += RowText(14, 24, 56);
+    if (!Booklet.empty()) line = Booklet + ": ";
+    line += Cp866ToUtf8(label);
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     ProgressOnScreen = true;
 }
 
-// The operator: Enter at every prompt. An error box is passed on to
-// standard error; after one, the next prompt is answered with Esc, so that
-// nothing is printed from a page that could not be read.
-void StandIn() {
-    if (ScreenEnded()) {
-        // A fatal stop wrote its message to the console and waits for a key.
-        std::string out = HeadlessConsoleOutput();
-        const std::string prompt = ". Нажмите любую клавишу для выхода в DOS."_cp;
-        std::size_t at = out.find(prompt);
-        std::string detail; // the line under the message: file and reason
-        if (at != std::string::npos) {
-            detail = out.substr(at + prompt.size());
-            out.erase(at);
-        }
-        for (std::string *part : {&out, &detail}) {
-            std::size_t lead = part->find_first_not_of("\r\n ");
-            *part = lead == std::string::npos ? std::string() : TrimRight(part->substr(lead));
-        }
-        Report(Cp866ToUtf8(out));
-        if (!detail.empty()) Report(Cp866ToUtf8(detail));
-        HeadlessPushKey(Key::Enter);
-        return;
-    }
-    if (WindowIsShown(ErrorWindow)) {
-        // The box's fixed text, with the file it is about and the system's reason.
-        const ErrorSubject subject = LastErrorSubject;
-        LastErrorSubject = ErrorSubject();
-        std::string line = RowText(12, 20, 59);
-        if (!subject.file.empty()) line = subject.file + ": " + line;
-        if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
-        Report(line);
-        ErrorShown = true;
-        HeadlessPushKey(Key::Enter);
-        return;
-    }
-    if (ErrorShown) {
-        HeadlessPushKey(Key::Esc);
-        return;
-    }
-    if (WindowIsShown(PrintWindow)) Progress();
-    HeadlessPushKey(Key::Enter);
+// The operator without the screen says Enter at every prompt. An error is
+// passed on to standard error; after one, the next prompt is answered with
+// Esc, so that nothing is printed from a page that could not be read. Each
+// answer stands where the screen's operator would read a key, and acts on a
+// termination request there as a key read would.
+std::uint16_t ReportError(const std::string &message, const ErrorSubject &subject) {
+    CheckPendingStop();
+    // The box's fixed text, with the file it is about and the system's reason.
+    std::string line = Cp866ToUtf8(message);
+    if (!subject.file.empty()) line = subject.file + ": " + line;
+    if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+    Report(line);
+    ErrorShown = true;
+    return Key::Enter;
 }
+
+void ReportFatalStop(const std::string &message, const std::string &detail) {
+    CheckPendingStop();
+    Report(Cp866ToUtf8(message));
+    if (!detail.empty()) Report(Cp866ToUtf8(detail)); // the file and the reason
+}
+
+bool ConfirmSide(const std::string &label) {
+    CheckPendingStop();
+    if (ErrorShown) return false;
+    Progress(label);
+    return true;
+}
+
+void ShowBooklet(const std::string &line) {
+    Booklet = Cp866ToUtf8(line);
+}
+
+const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
 
 void Cleanup() {
     if (PageStoreCreated()) DisposePageStore();
@@ -190,7 +175,7 @@ int Finish(int code) {
         code = BatchPrinterFailed;
     }
     Cleanup();
-    HeadlessOnEmpty(nullptr);
+    UseOperator(nullptr);
     ExitProc = PreviousExitProc;
     return code;
 }
@@ -231,9 +216,10 @@ int RunBatchPrint(const CommandLine &cl) {
     }
     ShowProgress = isatty(STDERR_FILENO) == 1;
     ErrorShown = false;
+    Booklet.clear();
 
     UseHeadlessBackend();
-    HeadlessOnEmpty(StandIn);
+    UseOperator(&Batch);
     InitProgram();
     PreviousExitProc = ExitProc;
     ExitProc = BatchExitProc;

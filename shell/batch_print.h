@@ -1,7 +1,8 @@
 // Printing without an operator: pfbk --print=WHAT [--printer=DEST] FILE.
 // The same start-up steps, page store and print commands as the program on
-// the screen, over the headless screen, with a stand-in who answers Enter at
-// every prompt; no retries. Exit status: 0 printed, 1 an error before
+// the screen, over the headless screen, with an operator record of its own
+// that answers Enter at every prompt and tells errors and progress on
+// standard error; no retries. Exit status: 0 printed, 1 an error before
 // printing (file, settings, page store), 2 a bad command line, 3 the printer
 // failed.
 #pragma once

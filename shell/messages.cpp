@@ -17,7 +17,7 @@ void ShowWindowNoCursor(Window w) {
     HideCursor();
 }
 
-std::uint16_t ErrorBox(const std::string &message) {
+std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &) {
     // The box can only fail to show for lack of memory; then it must not
     // take down a window it did not put up.
     bool shown = ShowWindow(ErrorWindow);
@@ -29,11 +29,12 @@ std::uint16_t ErrorBox(const std::string &message) {
     return key;
 }
 
-ErrorSubject LastErrorSubject;
+std::uint16_t ErrorBox(const std::string &message) {
+    return ActiveOperator().reportError(message, ErrorSubject());
+}
 
 std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason) {
-    LastErrorSubject = {file, reason};
-    return ErrorBox(message);
+    return ActiveOperator().reportError(message, {file, reason});
 }
 
 std::string ReasonText(int err) {
@@ -65,8 +66,7 @@ std::string ReasonText(int err) {
     }
 }
 
-void FatalStop(const std::string &message, const std::string &detail) {
-
+void FatalStopOnConsole(const std::string &message, const std::string &detail) {
     // Nothing is drawn yet: the message belongs on the screen the program
     // was started from.
     EndScreen();
@@ -75,5 +75,9 @@ void FatalStop(const std::string &message, const std::string &detail) {
     if (!detail.empty()) ConsoleWriteLn(detail);
     ConsoleWriteLn();
     ReadKeyChar(); // waits until a key is ready
+}
+
+void FatalStop(const std::string &message, const std::string &detail) {
+    ActiveOperator().fatalStop(message, detail);
     Halt(1);
 }

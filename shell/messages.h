@@ -3,19 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/operator.h"
 #include "ui/window.h"
 
 void ShowWindowNoCursor(Window w);
 // The message in the red error window; waits for a key and gives its code.
+// Reported to the active operator, which at the screen is that window.
 std::uint16_t ErrorBox(const std::string &message);
-// What the last error box was about, for the report of a run without the
-// screen: the file as the user named it, and the system's reason (errno) when
-// it gave one. The box itself keeps its fixed text.
-struct ErrorSubject {
-    std::string file;
-    int reason = 0;
-};
-extern ErrorSubject LastErrorSubject;
+// The same for a failure about a file, which a report without the screen
+// names: the file as the user named it, and the system's reason (errno).
 std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason = 0);
 // The reason in the program's words, UTF-8: "нет такого файла".
 std::string ReasonText(int err);
@@ -23,3 +19,8 @@ std::string ReasonText(int err);
 // detail (CP866), when given, is one more line under the message: the file
 // and the system's reason, so that the user can mend the cause.
 [[noreturn]] void FatalStop(const std::string &message, const std::string &detail = {});
+
+// The screen operator's forms of the two (shell/operator.cpp); everyone
+// else calls ErrorBox and FatalStop.
+std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &subject);
+void FatalStopOnConsole(const std::string &message, const std::string &detail);

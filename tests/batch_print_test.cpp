@@ -412,4 +412,34 @@ TEST_F(BatchPrintTest, TextLongerThanTheStorePrintsOnlyARangeWithinIt) {
     }
 }
 
+// On a terminal, standard error shows the pages of each side as it is asked
+// for, after the booklet under way, on one line that is cleared at the end.
+TEST_F(BatchPrintTest, ATerminalSeesTheSidesGoBy) {
+    WriteSettings(); // page numbers shown 9 up
+    WriteText();
+    struct Case {
+        const char *what;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"booklets:2-3",
+         {"Печатается тетрадь 2: Печатаются страницы 50 и 89",
+          "Печатается тетрадь 2: Печатаются страницы 51 и 88",
+          "Печатается тетрадь 3: Печатаются страницы 90 и 109"}},
+        {"3-7", {"Печатаются страницы 12 и 19", "Печатаются страницы 13 и 18"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // script gives the program a terminal of its own for its output.
+        const std::string cmd = "cd '" + run_.string() +
+                                "' && script -qec \"'" PFBK_BINARY "' --print=" + c.what +
+                                " --printer=out.prn text.txt\" /dev/null </dev/null >tty.txt";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string tty = Slurp(run_ / "tty.txt");
+        for (const std::string &line : c.lines)
+            EXPECT_NE(tty.find("\r" + line + "\033[K"), std::string::npos) << line << "\n" << tty;
+        EXPECT_EQ(tty.find("pfbk:"), std::string::npos) << tty;
+        EXPECT_EQ(tty.substr(tty.size() - 4), "\r\033[K");
+    }
+}
+
 } // namespace

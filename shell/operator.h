@@ -1,0 +1,41 @@
+// Who answers the program's questions and hears of its failures: the user
+// at the screen, or, printing without the screen, standard error and the
+// exit status. The error box, the fatal stop and the print run ask the
+// active operator; none of them reads its window back to learn what
+// happened or what was answered.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What an error is about, where a report can name it: the file as the user
+// named it (UTF-8) and the system's reason (errno) when it gave one. The box
+// itself keeps its fixed text.
+struct ErrorSubject {
+    std::string file;
+    int reason = 0;
+};
+
+struct OperatorRecord {
+    // A failure the user must see: its fixed text (CP866) and what it is
+    // about. Gives the 16-bit code of the key that closed it; Esc refuses a
+    // retry.
+    std::uint16_t (*reportError)(const std::string &message, const ErrorSubject &subject);
+    // Start-up cannot go on: the message and a line under it (both CP866,
+    // the detail may be empty). Returns once it has been seen; the caller
+    // ends the program.
+    void (*fatalStop)(const std::string &message, const std::string &detail);
+    // Before a sheet side, whose label ("Печатаются страницы 1 и 4", CP866)
+    // the print window shows: true to print it, false to stop the run.
+    bool (*confirmSide)(const std::string &label);
+    // The part of a longer print now under way, as its window shows it
+    // ("Печатается тетрадь 2", CP866); empty once it is over.
+    void (*showProgress)(const std::string &line);
+};
+
+// The user at the screen: the error window, the console, and Enter or Esc
+// at the print window, whose windows tell the progress themselves.
+extern const OperatorRecord ScreenOperator;
+
+// The operator that is asked from now on; nullptr gives the screen's back.
+void UseOperator(const OperatorRecord *op);
+const OperatorRecord &ActiveOperator();
