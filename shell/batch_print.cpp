@@ -125,12 +125,7 @@ void OnSignal(int sig) {
 }
 
 void InstallSignal(int sig) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
+    InstallSignalHandler(sig, OnSignal, SA_RESTART);
 }
 
 void InstallSignals() {

@@ -14,10 +14,15 @@ void ForEachEndingSignal(void (*install)(int sig)) {
 }
 
 void IgnoreWriteSignals() {
+    for (int sig : {SIGPIPE, SIGXFSZ})
+        InstallSignalHandler(sig, SIG_IGN, 0);
+}
+
+void InstallSignalHandler(int sig, void (*handler)(int), int flags) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SIG_IGN;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGPIPE, SIGXFSZ})
-        sigaction(sig, &sa, nullptr);
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
 }

@@ -12,3 +12,6 @@ void ForEachEndingSignal(void (*install)(int sig));
 // pipe or past a file-size limit then fails and is reported like any other
 // failed write, instead of ending the program.
 void IgnoreWriteSignals();
+// Gives sig the handler with the flags (SA_RESTART, SA_ONSTACK…), no signal
+// blocked while it runs.
+void InstallSignalHandler(int sig, void (*handler)(int), int flags);

@@ -92,15 +92,6 @@ void OnResize(int) {
     Wake();
 }
 
-void Install(int sig, void (*handler)(int), int flags) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;
-    sigaction(sig, &sa, nullptr);
-}
-
 void RestoreAtExit() {
     TtyGuardRestoreModes();
 }
@@ -134,11 +125,11 @@ bool TtyGuardStart(int fd) {
     ss.ss_flags = 0;
     sigaltstack(&ss, nullptr);
 
-    Install(SIGINT, OnInterrupt, SA_RESTART);
-    ForEachEndingSignal([](int sig) { Install(sig, OnTerminate, SA_RESTART); });
-    Install(SIGWINCH, OnResize, SA_RESTART);
+    InstallSignalHandler(SIGINT, OnInterrupt, SA_RESTART);
+    ForEachEndingSignal([](int sig) { InstallSignalHandler(sig, OnTerminate, SA_RESTART); });
+    InstallSignalHandler(SIGWINCH, OnResize, SA_RESTART);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
-        Install(sig, OnCrash, SA_ONSTACK | SA_RESETHAND);
+        InstallSignalHandler(sig, OnCrash, SA_ONSTACK | SA_RESETHAND);
     return true;
 }
 
