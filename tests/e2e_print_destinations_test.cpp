@@ -3,12 +3,14 @@
 // model; and into CUPS queues of a private scheduler.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 #include "support/cups_scheduler.h"
 #include "support/tmux.h"
@@ -103,7 +105,14 @@ TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) 
         TmuxSendKeys(s, {"Enter"});
         // Side 2 asks nothing: the command is back at the menu by itself.
         ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
-        EXPECT_EQ(PdfPages(pdf), 2 * round);
+        // The window's text is gone while it folds away, a moment before the
+        // menu is back and the file whole.
+        int pages = PdfPages(pdf);
+        for (int i = 0; i < 100 && pages != 2 * round; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pages = PdfPages(pdf);
+        }
+        EXPECT_EQ(pages, 2 * round);
         EXPECT_NE(Shell("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream"),
                   std::string::npos);
         EXPECT_GT(TmuxProgramPid(s), 0);
