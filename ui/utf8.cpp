@@ -49,8 +49,12 @@ Utf8Step Utf8Feed(Utf8Decoder &d, std::uint8_t b, char32_t &cp) {
 bool Utf8WellFormed(const std::uint8_t *p, std::size_t n, bool whole, bool &multi) {
     Utf8Decoder d{};
     bool bad = false, wide = false;
-    Utf8FeedBlock(
-        d, p, n, [&](char32_t cp) { wide |= cp >= 0x80; }, [&] { bad = true; });
+    // In slices, so that a text in another encoding is told at once.
+    constexpr std::size_t Slice = 256;
+    for (std::size_t at = 0; at < n && !bad; at += Slice)
+        Utf8FeedBlock(
+            d, p + at, n - at < Slice ? n - at : Slice, [&](char32_t cp) { wide |= cp >= 0x80; },
+            [&] { bad = true; });
     multi = wide;
     return !bad && !(whole && Utf8InCharacter(d));
 }
