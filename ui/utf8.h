@@ -49,17 +49,23 @@ inline void Utf8FeedBlock(Utf8Decoder &d, const std::uint8_t *in, std::size_t n,
         // The short way runs on locals: put may store bytes anywhere, so
         // d would be read back after every character.
         if (d.length == 0) {
-            while (i < n) {
-                const std::uint8_t b = in[i];
+            // While two bytes are left, a two-byte form needs no check of
+            // the end; the last byte goes the byte form's way.
+            while (i + 1 < n) {
+                const std::uint8_t b = in[i], c = in[i + 1];
                 if (b < 0x80) {
                     put(static_cast<char32_t>(b));
                     ++i;
-                } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
-                    put(static_cast<char32_t>(((b & 0x1F) << 6) | (in[i + 1] & 0x3F)));
+                } else if (b >= 0xC2 && b <= 0xDF && (c & 0xC0) == 0x80) {
+                    put(static_cast<char32_t>(((b & 0x1F) << 6) | (c & 0x3F)));
                     i += 2;
                 } else {
                     break;
                 }
+            }
+            if (i + 1 == n && in[i] < 0x80) {
+                put(static_cast<char32_t>(in[i]));
+                ++i;
             }
             if (i == n) break;
         }
