@@ -14,9 +14,11 @@
 #          10,000 other files, against the same from an empty one (target:
 #          at most 1.2 times);
 #   utf-8  the same text in UTF-8 against the CP866 load, when the program
-#          reads other encodings (it has --encoding).
+#          reads other encodings (it has --encoding);
+#   before with PFBK_BEFORE naming the pfbk of an earlier build, its PDF of
+#          the same text against this one's, in the same rounds.
 #
-# usage: bench/print_whole.sh [BUILD_DIR] [ROUNDS]
+# usage: [PFBK_BEFORE=OLD_PFBK] bench/print_whole.sh [BUILD_DIR] [ROUNDS]
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +26,8 @@ build=$(cd "${1:-$here/build}" && pwd)
 rounds=${2:-15}
 pfbk=$build/pfbk
 [ -x "$pfbk" ] || { echo "no $pfbk: build it first" >&2; exit 1; }
+before=${PFBK_BEFORE:-}
+[ -z "$before" ] || [ -x "$before" ] || { echo "no $before" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pfbk-whole-XXXXXX)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -70,6 +74,7 @@ fi
     echo "$pfbk --print=all --printer=$work/out.prn $work/BOOK.TXT"
     echo "./baseline $work/BOOK.TXT $work/base.prn"
     echo "$pfbk --print=all --printer=$work/book.pdf $work/BOOK.TXT"
+    [ -z "$before" ] || echo "$before --print=all --printer=$work/before.pdf $work/BOOK.TXT"
 } > whole.cmd
 # The loads run in their own directories and name the text there, as a user
 # would; each prints one page.
@@ -104,6 +109,11 @@ awk -v a="$pdf" -v am="$pdf_med" -v b="$base" -v bm="$base_med" -v m="$pdf_rss" 
     printf "pdf:       %d us (%d), %.2f x the C program (median %.2f; target <= 3), %s pages, %d bytes, peak %.1f MB\n", a, am, a / b, am / bm, pages, size, m / 1024 }'
 awk -v a="$big" -v b="$empty" 'BEGIN {
     printf "load:      %d us from 10,000 other files, %d us from an empty directory: %.2f x (target <= 1.2)\n", a, b, a / b }'
+if [ -n "$before" ]; then
+    set -- $(line 4 whole.txt)
+    awk -v a="$pdf" -v am="$pdf_med" -v b="$1" -v bm="$2" -v size="$(wc -c < before.pdf)" 'BEGIN {
+    printf "before:    pdf %d us (%d), %d bytes; this pdf %.2f x it (median %.2f)\n", b, bm, size, a / b, am / bm }'
+fi
 if [ "$utf8" = yes ]; then
     set -- $(line 3 load.txt)
     awk -v a="$1" -v b="$empty" 'BEGIN { printf "utf-8:     %d us, %.2f x the CP866 load\n", a, a / b }'

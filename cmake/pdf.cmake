@@ -1,9 +1,13 @@
 # Printing into a PDF: the printer model's sheets are written as PDF pages by
 # the program itself, in the monospaced face that fontconfig finds, cut down
 # to the glyphs used by HarfBuzz's subsetter; page contents and fonts are
-# deflated with zlib.
-pkg_check_modules(PDF_LIBS REQUIRED IMPORTED_TARGET fontconfig zlib harfbuzz harfbuzz-subset)
-target_link_libraries(pfbk_output PUBLIC PkgConfig::PDF_LIBS)
+# deflated with zlib. fontconfig and HarfBuzz are opened with dlopen when a
+# PDF is first made (output/pdf/font_files.cpp, font_face.cpp): only their
+# headers are needed to build.
+pkg_check_modules(PDF_FONT_LIBS REQUIRED fontconfig harfbuzz harfbuzz-subset)
+target_include_directories(pfbk_output PUBLIC ${PDF_FONT_LIBS_INCLUDE_DIRS})
+pkg_check_modules(PDF_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(pfbk_output PUBLIC PkgConfig::PDF_ZLIB ${CMAKE_DL_LIBS})
 # The PDF's renderer process deflates its pages on a few threads.
 find_package(Threads REQUIRED)
 target_link_libraries(pfbk_output PUBLIC Threads::Threads)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <uchardet/uchardet.h>
 
-#include "document/utf8_to_cp866.h"
+#include "ui/utf8.h"
 
 TextEncoding RequestedEncoding = TextEncoding::Auto;
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "document/utf8_to_cp866.h"
 #include "ui/cp866.h"
 #include "ui/dos/short_names.h"
 #include "ui/key_decoder.h"
@@ -70,14 +71,17 @@ const BadUtf8 BadUtf8Cases[] = {
     {"\xD0", "?"}, // truncated at the end
     {"\xD0"
      "A",
-     "?A"},                    // truncated by an ASCII byte
-    {"\x80\xBF", "??"},        // stray continuation bytes
-    {"\xC0\xAF", "??"},        // overlong '/' (C0 never starts a character)
-    {"\xE0\x80\xAF", "?"},     // overlong three-byte form
-    {"\xED\xA0\x80", "?"},     // a surrogate
-    {"\xF4\x90\x80\x80", "?"}, // above U+10FFFF
-    {"\xFF\xFE", "??"},        // bytes UTF-8 never uses
-    {"€", "?"},                // valid, but not in CP866
+     "?A"},             // truncated by an ASCII byte
+    {"\x80\xBF", "??"}, // stray continuation bytes
+    {"\xC0\xAF", "??"}, // overlong '/' (C0 never starts a character)
+    // An overlong form, a surrogate, a code above U+10FFFF: no character
+    // begins so, and each byte is a piece of its own.
+    {"\xE0\x80\xAF", "???"},
+    {"\xED\xA0\x80", "???"},
+    {"\xF4\x90\x80\x80", "????"},
+    {"\xF0\x9F\xC0", "??"}, // cut by a byte that is no continuation
+    {"\xFF\xFE", "??"},     // bytes UTF-8 never uses
+    {"€", "?"},             // valid, but not in CP866
     {"\xE2\x96"
      "\xD0\x90",
      "?\x80"}, // cut character, then А
@@ -91,9 +95,9 @@ TEST(Cp866, BadUtf8BecomesQuestionMarks) {
         EXPECT_EQ(Utf8ToCp866(c.in), c.out) << c.in;
 }
 
-// Host names and typed input drop the same bytes as the texts do: one mark
-// per dropped piece in a name, nothing from the keyboard, even when the
-// bytes come one at a time.
+// Host names, typed input and loaded texts drop the same pieces: one mark per
+// dropped piece in a name and in a text (wherever its blocks are cut),
+// nothing from the keyboard, even when the bytes come one at a time.
 TEST(Cp866, EveryReaderOfUtf8DropsTheSamePieces) {
     for (const BadUtf8 &c : BadUtf8Cases) {
         std::string marked = c.out, typed;
@@ -115,6 +119,18 @@ TEST(Cp866, EveryReaderOfUtf8DropsTheSamePieces) {
         while (KeyDecoderNext(d, k))
             got += static_cast<char>(Key::CharOf(k.code));
         EXPECT_EQ(got, typed) << c.in;
+
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            Utf8ToCp866Stream s;
+            Utf8ToCp866Init(s);
+            std::uint8_t out[64];
+            const auto *p = reinterpret_cast<const std::uint8_t *>(c.in.data());
+            std::size_t n = Utf8ToCp866Chunk(s, p, cut, out);
+            n += Utf8ToCp866Chunk(s, p + cut, c.in.size() - cut, out + n);
+            n += Utf8ToCp866End(s, out + n);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(out), n), c.out)
+                << c.in << " cut at " << cut;
+        }
     }
 }
 

@@ -9,10 +9,6 @@ int SequenceLength(std::uint8_t lead) {
     return 0;
 }
 
-bool IsCharacter(char32_t cp, int length) {
-    const char32_t min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    return cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-}
 } // namespace
 
 Utf8Step Utf8Feed(Utf8Decoder &d, std::uint8_t b, char32_t &cp) {
@@ -28,16 +24,39 @@ Utf8Step Utf8Feed(Utf8Decoder &d, std::uint8_t b, char32_t &cp) {
         d.cp = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
         return Utf8Step::More;
     }
-    if ((b & 0xC0) != 0x80) {
+    // After E0, ED, F0 and F4 the second byte has a narrower range: outside
+    // it only an overlong form, a surrogate or a code above U+10FFFF could
+    // follow, so the sequence breaks off there.
+    std::uint8_t lo = 0x80, hi = 0xBF;
+    if (d.have == 1 && d.length == 3) {
+        if (d.cp == 0x0) lo = 0xA0;
+        if (d.cp == 0xD) hi = 0x9F;
+    } else if (d.have == 1 && d.length == 4) {
+        if (d.cp == 0x0) lo = 0x90;
+        if (d.cp == 0x4) hi = 0x8F;
+    }
+    if (b < lo || b > hi) {
         Utf8Reset(d);
         return Utf8Step::Broken;
     }
     d.cp = (d.cp << 6) | (b & 0x3F);
     if (++d.have < d.length) return Utf8Step::More;
-    const int length = d.length;
     cp = d.cp;
     Utf8Reset(d);
-    return IsCharacter(cp, length) ? Utf8Step::Char : Utf8Step::Dropped;
+    return Utf8Step::Char;
+}
+
+bool Utf8WellFormed(const std::uint8_t *p, std::size_t n, bool whole, bool &multi) {
+    Utf8Decoder d{};
+    bool bad = false, wide = false;
+    // In slices, so that a text in another encoding is told at once.
+    constexpr std::size_t Slice = 256;
+    for (std::size_t at = 0; at < n && !bad; at += Slice)
+        Utf8FeedBlock(
+            d, p + at, n - at < Slice ? n - at : Slice, [&](char32_t cp) { wide |= cp >= 0x80; },
+            [&] { bad = true; });
+    multi = wide;
+    return !bad && !(whole && Utf8InCharacter(d));
 }
 
 bool Utf8Next(const std::string &s, std::size_t &pos, char32_t &cp) {
