@@ -289,9 +289,18 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
     return true;
 }
 
+// Whether the PDF destination is a file the print must not overwrite: the
+// text being printed, the settings file or the page store.
+bool PdfForbidden() {
+    return Port.kind == PrinterKind::Pdf &&
+           (NamesProgramFile(Port.path) || SameExistingFile(Port.path, Port.text));
+}
+
 bool WritePdf(std::string_view bytes) {
 #if PFBK_HAVE_PDF
-    if (!Port.pdf) Port.pdf = OpenPdf();
+    // Opened by the first write of a print, like a file, once it is known
+    // not to be one that must be kept.
+    if (!Port.pdf && !PdfForbidden()) Port.pdf = OpenPdf();
     if (!Port.pdf) return false;
     return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            bytes.size());
@@ -465,15 +474,9 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
         return true;
     }
     Port.path = Absolute(d);
-    if (EndsWithPdf(d)) {
-        Port.kind = PrinterKind::Pdf;
-#if PFBK_HAVE_PDF
-        Port.pdf = OpenPdf();
-#endif
-        return Port.pdf != nullptr;
-    }
-    Port.kind = PrinterKind::Path;
-    return true; // opened, and a file emptied, by the first write of a print
+    // Both are opened by the first write of a print (a file emptied then).
+    Port.kind = EndsWithPdf(d) ? PrinterKind::Pdf : PrinterKind::Path;
+    return true;
 }
 
 PrinterKind PrinterDestinationKind() {
@@ -645,6 +648,15 @@ bool PrinterClose() {
 
 void SetPrinterGuardedText(const std::string &hostPath) {
     Port.text = hostPath;
+    // A destination left open by an earlier print may be the text loaded
+    // since: it is let go, and the next write refuses to open it.
+    if (Port.kind == PrinterKind::Path && Port.fd >= 0 && Forbidden(Port.fd)) CloseFd();
+#if PFBK_HAVE_PDF
+    if (Port.pdf && PdfForbidden()) {
+        PdfPrinterClose(Port.pdf);
+        Port.pdf = nullptr;
+    }
+#endif
 }
 
 void SetPrinterCommandErrorsShown(bool shown) {

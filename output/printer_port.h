@@ -10,8 +10,9 @@
 //   |COMMAND   COMMAND's standard input, run by /bin/sh in a process group
 //              of its own; started by the first write of a print command
 //              and closed when the command ends.
-//   NAME.pdf   rendered into that PDF by the printer model; complete after
-//              every print command.
+//   NAME.pdf   rendered into that PDF by the printer model, opened by the
+//              first write of a print and never when it is one of the files
+//              a PATH must not be; complete after every print command.
 //   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (cups:
 //              for the default one) as one job per print command, printed at
 //              actual size on both sides (one side with SetPrinterDuplex).
@@ -42,9 +43,8 @@ PrinterModel PrinterModelInUse();
 // (--duplex=, for a PDF and a queue); set before the destination is opened.
 void SetPrinterDuplex(bool twoSided);
 
-// Chooses the destination and, for a PDF, opens it now. Gives false when it
-// could not be opened; the program goes on, and the writes fail until it can
-// be. Also ignores SIGPIPE for the rest of the run.
+// Chooses the destination; nothing is opened before the first write of a
+// print. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
 // The host path of the text being printed: a destination that is that file
