@@ -64,6 +64,9 @@ bool PrinterWrite(const std::string &bytes);
 // pipe command gets them all again). False when not all reached the
 // destination.
 bool PrinterWriteFrom(std::string_view bytes, std::size_t &done);
+// The system's reason (an errno) why the last write to a device, a file or
+// a PDF failed; 0 when none was given.
+int PrinterLastError();
 // Whether a sheet side may go out in one write: a file, a pipe or the PDF.
 // A device takes it a line at a time, so that a printer that runs out of
 // paper stops within a line.

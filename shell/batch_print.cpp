@@ -96,7 +96,7 @@ void StandIn() {
         const ErrorSubject subject = LastErrorSubject;
         LastErrorSubject = ErrorSubject();
         std::string line = RowText(12, 20, 59);
-        if (!subject.file.empty()) line = subject.file + ": " + line;
+        if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
         if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
         Report(line);
         ErrorShown = true;
@@ -183,10 +183,19 @@ bool SettingsFileExists() {
     return stat(SettingsFileName.c_str(), &st) == 0;
 }
 
-int Finish(int code) {
+// The printer's failure, with where the stream was going and, where the
+// system gave one, why.
+void ReportPrinterNotReady(const std::string &printer) {
+    std::string line =
+        ShownArgument(printer.empty() ? DefaultPrinter : printer) + ": Принтер не готов к печати";
+    if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
+    Report(line);
+}
+
+int Finish(int code, const std::string &printer = std::string()) {
     bool closed = PrinterClose();
     if (code == BatchPrinted && !closed) {
-        Report("Принтер не готов к печати");
+        ReportPrinterNotReady(printer);
         code = BatchPrinterFailed;
     }
     Cleanup();
@@ -256,9 +265,9 @@ int RunBatchPrint(const CommandLine &cl) {
     if (!Document.NoTextLoaded && TextSource.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
     if (TextSource.Encoding != TextEncoding::Cp866)
-        Report(cl.file + ": " + Cp866ToUtf8(ConversionNote()));
+        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(ConversionNote()));
     if (TextSource.CutAtPageLimit && !req.ranged) {
-        Report(cl.file + ": текст длиннее " + std::to_string(MaxPages) +
+        Report(ShownArgument(cl.file) + ": текст длиннее " + std::to_string(MaxPages) +
                " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
                std::to_string(MaxPages) + ", например --print=1-" + std::to_string(MaxPages));
         return Finish(BatchError);
@@ -305,9 +314,9 @@ int RunBatchPrint(const CommandLine &cl) {
     ClearProgress();
     const bool commandOk = PrinterEndCommand();
     if (LastRunPrinterFailed() || !commandOk) {
-        Report("Принтер не готов к печати");
+        ReportPrinterNotReady(cl.printer);
         return Finish(BatchPrinterFailed);
     }
     if (ErrorShown || !done) return Finish(BatchError);
-    return Finish(BatchPrinted);
+    return Finish(BatchPrinted, cl.printer);
 }
