@@ -631,7 +631,26 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     return ReapChild(limitMs - waited) && !broke;
 }
 
+namespace {
+// A queue's job half made is given up: the user ended the program, and a
+// booklet cut short is paper wasted.
+void DropCupsJob() {
+    if (Port.raw) {
+        if (Port.rawJobOpen) CupsCancelRawJob(Port.path);
+        Port.rawJobOpen = false;
+        return;
+    }
+#if PFBK_HAVE_PDF
+    if (Port.pdf) PdfPrinterClose(Port.pdf);
+    Port.pdf = nullptr;
+#endif
+    if (!Port.jobFile.empty()) unlink(Port.jobFile.c_str());
+    Port.jobFile.clear();
+}
+} // namespace
+
 void PrinterStopCommand() {
+    if (Port.kind == PrinterKind::Cups) DropCupsJob();
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) return;
     CloseFd();
     kill(-Port.child, SIGTERM);

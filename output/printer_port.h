@@ -91,7 +91,8 @@ bool PrinterCommandRunning();
 
 // The program is ending before its time (a signal, a break): a running
 // command and everything in its process group are ended at once, without
-// waiting for them to take what is left in the pipe.
+// waiting for them to take what is left in the pipe; a queue's job that is
+// being made is not sent (a raw one is cancelled).
 void PrinterStopCommand();
 
 // At exit: ends a running command, closes the device or file, completes a

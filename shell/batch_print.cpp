@@ -312,6 +312,9 @@ int RunBatchPrint(const CommandLine &cl) {
                                                                 static_cast<std::uint8_t>(last))
                                                 : PrintRun(first, last);
     ClearProgress();
+    // A signal that stopped the printer's wait ends the run as a signal does,
+    // not as a printer that failed.
+    CheckPendingStop();
     const bool commandOk = PrinterEndCommand();
     if (LastRunPrinterFailed() || !commandOk) {
         ReportPrinterNotReady(cl.printer);
