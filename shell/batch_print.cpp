@@ -86,8 +86,16 @@ void StandIn() {
             std::size_t lead = part->find_first_not_of("\r\n ");
             *part = lead == std::string::npos ? std::string() : TrimRight(part->substr(lead));
         }
-        Report(Cp866ToUtf8(out));
-        if (!detail.empty()) Report(Cp866ToUtf8(detail));
+        const ErrorSubject subject = LastErrorSubject;
+        LastErrorSubject = ErrorSubject();
+        if (!subject.file.empty()) {
+            // One line, as for an error box: the file, the message, the reason.
+            Report(ShownArgument(subject.file) + ": " + Cp866ToUtf8(out) + " (" +
+                   ReasonText(subject.reason) + ")");
+        } else {
+            Report(Cp866ToUtf8(out));
+            if (!detail.empty()) Report(Cp866ToUtf8(detail));
+        }
         HeadlessPushKey(Key::Enter);
         return;
     }

@@ -9,6 +9,7 @@
 #include "ui/cp866.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
+#include "ui/shown_argument.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
@@ -76,4 +77,9 @@ void FatalStop(const std::string &message, const std::string &detail) {
     ConsoleWriteLn();
     ReadKeyChar(); // waits until a key is ready
     Halt(1);
+}
+
+void FileFatalStop(const std::string &message, const std::string &file, int reason) {
+    LastErrorSubject = {file, reason};
+    FatalStop(message, Utf8ToCp866(ShownArgument(file) + ": " + ReasonText(reason)));
 }

@@ -23,3 +23,7 @@ std::string ReasonText(int err);
 // detail (CP866), when given, is one more line under the message: the file
 // and the system's reason, so that the user can mend the cause.
 [[noreturn]] void FatalStop(const std::string &message, const std::string &detail = {});
+// A fatal stop about a file: the line under the message names it (control
+// characters escaped) and gives the reason in the program's words; a run
+// without the screen reports both on one line, as it does for error boxes.
+[[noreturn]] void FileFatalStop(const std::string &message, const std::string &file, int reason);
