@@ -14,7 +14,7 @@ namespace {
 #define PFBK_CUPS_FUNCTIONS(X)                                                                     \
     X(cupsLastErrorString)                                                                         \
     X(cupsLastError)                                                                               \
-    X(cupsGetDefault2)                                                                             \
+    X(cupsGetNamedDest)                                                                            \
     X(cupsFreeDests)                                                                               \
     X(cupsDoRequest)                                                                               \
     X(ippNewRequest)                                                                               \
@@ -147,8 +147,12 @@ bool CupsFindQueue(const std::string &queue, std::string &name, std::string &rea
     if (!h) return false;
     std::string wanted = queue;
     if (wanted.empty()) {
-        const char *d = Cups.cupsGetDefault2(h);
-        if (d) wanted = d;
+        // The user's default (lpoptions, LPDEST, PRINTER) before the
+        // scheduler's, as lp takes it.
+        if (cups_dest_t *d = Cups.cupsGetNamedDest(h, nullptr, nullptr)) {
+            wanted = d->name;
+            Cups.cupsFreeDests(1, d);
+        }
     }
     name = wanted.empty() || WaitGivenUp ? std::string() : NameOnScheduler(h, wanted);
     Cups.httpClose(h);

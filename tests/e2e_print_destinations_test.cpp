@@ -230,7 +230,7 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
 // and no job is sent once the scheduler wakes up.
 TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
     ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
-    for (const char *dest : {"cups:booklet", "cups:booklet:raw"}) {
+    for (const char *dest : {"cups:booklet", "cups:booklet:raw", "cups:"}) {
         SCOPED_TRACE(dest);
         int status = -1;
         const auto start = std::chrono::steady_clock::now();
