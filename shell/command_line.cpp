@@ -51,7 +51,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             else if (m == "24pin")
                 cl.escp = PrinterModel::TwentyFourPin;
             else if (cl.error.empty())
-                cl.error = "неизвестная модель принтера " + ShownArgument(m) + " (plain, 9pin или 24pin)";
+                cl.error =
+                    "неизвестная модель принтера " + ShownArgument(m) + " (plain, 9pin или 24pin)";
         } else if (a.rfind("--duplex=", 0) == 0) {
             const std::string d = a.substr(9);
             if (d == "short" || d == "none")
