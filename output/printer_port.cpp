@@ -585,6 +585,13 @@ SideFate PrinterSideFate() {
     }
 }
 
+bool PrinterCompleteSoFar() {
+#if PFBK_HAVE_PDF
+    if (Port.kind == PrinterKind::Pdf && Port.pdf) return PdfPrinterComplete(Port.pdf);
+#endif
+    return true;
+}
+
 bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
 }

@@ -78,6 +78,10 @@ bool PrinterTakesWholeSides();
 // A command the operator stopped with Esc gets a second, not half a minute,
 // to take what is still in the pipe.
 bool PrinterEndCommand(bool stoppedByOperator = false);
+// A PDF is made a complete file of every side written so far, so that it
+// can be read as soon as the print window goes (PrinterEndCommand still
+// takes out a side left unfinished). True at once for other destinations.
+bool PrinterCompleteSoFar();
 // A sheet side has been written: for a pipe, waits until its command has
 // taken every byte of it (Taken), or has died or exited with an error with
 // bytes left (Lost: what it swallowed went nowhere, and the next write starts
