@@ -111,7 +111,15 @@ bool CupsStart(CupsScheduler &c) {
 }
 
 bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name) {
-    return Run("lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + "' >/dev/null 2>&1") == 0;
+    // A scheduler that has just started, on a busy machine, may turn the
+    // first request away; what lpadmin said stays in the log directory.
+    const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + "' >>'" + c.dir +
+                            "/log/lpadmin' 2>&1";
+    for (int i = 0; i < 50; ++i) {
+        if (Run(add) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 void CupsHalt(CupsScheduler &c) {
