@@ -28,8 +28,7 @@ char CrashPath[PATH_MAX + 1];
     char cwd[PATH_MAX];
     std::string path = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string();
     path += PageStoreFileName;
-    FatalStop("Не могу создать временный файл"_cp,
-              Utf8ToCp866(ShownArgument(path) + ": " + std::strerror(error)));
+    FileFatalStop("Не могу создать временный файл"_cp, path, error);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A CUPS queue as the printer, through libcups: the scheduler that libcups
 // finds (CUPS_SERVER, client.conf or the local one). Every call that fails
-// gives the scheduler's reason in its own words.
+// gives the scheduler's reason in its own words. A scheduler that gives no
+// answer for 30 s is not ready, and a stop the user asked for (a signal,
+// Ctrl-Break) gives every wait up at once.
 #pragma once
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ bool CupsStartRawJob(const std::string &queue, const std::string &title, std::st
 bool CupsWriteRawJob(const char *data, std::size_t size, std::string &reason);
 // Ends the job; false when the scheduler did not take it.
 bool CupsFinishRawJob(const std::string &queue, std::string &reason);
+// Gives the raw job being written up: the scheduler cancels it.
+void CupsCancelRawJob(const std::string &queue);
 
 // The queues the scheduler has, and which is the default ("" for none).
 bool CupsQueues(std::vector<std::string> &names, std::string &defaultName, std::string &reason);

@@ -214,6 +214,9 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
             break;
         }
     }
+    // The window goes only once a PDF is whole: what shows the menu again
+    // (the window's implode among them) must find the file readable.
+    if (!PrinterTakesPaper()) PrinterCompleteSoFar();
     PrintWindow = HideTopWindow();
     return result;
 }

@@ -3,6 +3,7 @@
 #include "document/page_store.h"
 #include "output/printer_guard.h"
 #include "settings/settings.h"
+#include "ui/shown_argument.h"
 
 #include <algorithm>
 
@@ -65,6 +66,7 @@ struct PortState {
     bool raw = false;
     bool rawJobOpen = false;
     std::string jobFile;
+    int lastError = 0; // the system's reason for the last failed write
 };
 
 PortState Port;
@@ -135,7 +137,10 @@ bool OpenPath() {
     if (Port.path.rfind("/dev/", 0) != 0) flags |= O_CREAT;
     if (Port.truncatedOnce) flags |= O_APPEND;
     int fd = open(Port.path.c_str(), flags, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        Port.lastError = errno;
+        return false;
+    }
     if (Forbidden(fd)) {
         close(fd);
         return false;
@@ -289,9 +294,22 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
     return true;
 }
 
+// Whether the PDF destination is a file the print must not overwrite: the
+// text being printed, the settings file or the page store.
+bool PdfForbidden() {
+    return Port.kind == PrinterKind::Pdf &&
+           (NamesProgramFile(Port.path) || SameExistingFile(Port.path, Port.text));
+}
+
 bool WritePdf(std::string_view bytes) {
 #if PFBK_HAVE_PDF
-    if (!Port.pdf) Port.pdf = OpenPdf();
+    // Opened by the first write of a print, like a file, once it is known
+    // not to be one that must be kept.
+    if (!Port.pdf && !PdfForbidden()) {
+        errno = 0;
+        Port.pdf = OpenPdf();
+        if (!Port.pdf) Port.lastError = errno;
+    }
     if (!Port.pdf) return false;
     return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
                            bytes.size());
@@ -303,7 +321,7 @@ bool WritePdf(std::string_view bytes) {
 
 void ReportCups(const std::string &reason) {
     if (!Port.commandErrorsShown) return; // the screen is the program's
-    const std::string queue = Port.queue.empty() ? "по умолчанию" : Port.queue;
+    const std::string queue = Port.queue.empty() ? "по умолчанию" : ShownArgument(Port.queue);
     std::fprintf(stderr, "pfbk: очередь CUPS %s: %s\n", queue.c_str(), reason.c_str());
 }
 
@@ -398,7 +416,7 @@ bool EndCupsJob() {
 
 // One write of the print: bytes[done..] to the destination, done advanced
 // by what went out.
-bool WriteFrom(std::string_view bytes, std::size_t &done) {
+bool WriteTo(std::string_view bytes, std::size_t &done) {
     if (Port.kind == PrinterKind::Pdf) {
         if (!WritePdf(bytes.substr(done))) return false;
         done = bytes.size();
@@ -419,6 +437,8 @@ bool WriteFrom(std::string_view bytes, std::size_t &done) {
         return false;
     }
     if (WriteFd(bytes.data(), bytes.size(), done)) return true;
+    if (Port.kind == PrinterKind::Path)
+        Port.lastError = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
     // Opened again on the next try: a printer switched on or a command
     // started anew by then is used.
     if (Port.kind == PrinterKind::Pipe && errno == EPIPE) {
@@ -429,6 +449,14 @@ bool WriteFrom(std::string_view bytes, std::size_t &done) {
         CloseFd();
     }
     return false;
+}
+
+// As WriteTo, with the system's reason kept where the open or the write of
+// a device, a file or a PDF gave one (a refused file, a command and a queue
+// have none, or tell theirs themselves).
+bool WriteFrom(std::string_view bytes, std::size_t &done) {
+    Port.lastError = 0;
+    return WriteTo(bytes, done);
 }
 
 bool FailedBySeam() {
@@ -465,15 +493,13 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
         return true;
     }
     Port.path = Absolute(d);
-    if (EndsWithPdf(d)) {
-        Port.kind = PrinterKind::Pdf;
-#if PFBK_HAVE_PDF
-        Port.pdf = OpenPdf();
-#endif
-        return Port.pdf != nullptr;
-    }
-    Port.kind = PrinterKind::Path;
-    return true; // opened, and a file emptied, by the first write of a print
+    // Both are opened by the first write of a print (a file emptied then).
+    Port.kind = EndsWithPdf(d) ? PrinterKind::Pdf : PrinterKind::Path;
+    return true;
+}
+
+int PrinterLastError() {
+    return Port.lastError;
 }
 
 PrinterKind PrinterDestinationKind() {
@@ -559,6 +585,13 @@ SideFate PrinterSideFate() {
     }
 }
 
+bool PrinterCompleteSoFar() {
+#if PFBK_HAVE_PDF
+    if (Port.kind == PrinterKind::Pdf && Port.pdf) return PdfPrinterComplete(Port.pdf);
+#endif
+    return true;
+}
+
 bool PrinterCommandRunning() {
     return Port.kind == PrinterKind::Pipe && Port.child >= 0;
 }
@@ -605,7 +638,26 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     return ReapChild(limitMs - waited) && !broke;
 }
 
+namespace {
+// A queue's job half made is given up: the user ended the program, and a
+// booklet cut short is paper wasted.
+void DropCupsJob() {
+    if (Port.raw) {
+        if (Port.rawJobOpen) CupsCancelRawJob(Port.path);
+        Port.rawJobOpen = false;
+        return;
+    }
+#if PFBK_HAVE_PDF
+    if (Port.pdf) PdfPrinterClose(Port.pdf);
+    Port.pdf = nullptr;
+#endif
+    if (!Port.jobFile.empty()) unlink(Port.jobFile.c_str());
+    Port.jobFile.clear();
+}
+} // namespace
+
 void PrinterStopCommand() {
+    if (Port.kind == PrinterKind::Cups) DropCupsJob();
     if (Port.kind != PrinterKind::Pipe || Port.child < 0) return;
     CloseFd();
     kill(-Port.child, SIGTERM);
@@ -645,6 +697,15 @@ bool PrinterClose() {
 
 void SetPrinterGuardedText(const std::string &hostPath) {
     Port.text = hostPath;
+    // A destination left open by an earlier print may be the text loaded
+    // since: it is let go, and the next write refuses to open it.
+    if (Port.kind == PrinterKind::Path && Port.fd >= 0 && Forbidden(Port.fd)) CloseFd();
+#if PFBK_HAVE_PDF
+    if (Port.pdf && PdfForbidden()) {
+        PdfPrinterClose(Port.pdf);
+        Port.pdf = nullptr;
+    }
+#endif
 }
 
 void SetPrinterCommandErrorsShown(bool shown) {

@@ -10,8 +10,9 @@
 //   |COMMAND   COMMAND's standard input, run by /bin/sh in a process group
 //              of its own; started by the first write of a print command
 //              and closed when the command ends.
-//   NAME.pdf   rendered into that PDF by the printer model; complete after
-//              every print command.
+//   NAME.pdf   rendered into that PDF by the printer model, opened by the
+//              first write of a print and never when it is one of the files
+//              a PATH must not be; complete after every print command.
 //   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (cups:
 //              for the default one) as one job per print command, printed at
 //              actual size on both sides (one side with SetPrinterDuplex).
@@ -42,9 +43,8 @@ PrinterModel PrinterModelInUse();
 // (--duplex=, for a PDF and a queue); set before the destination is opened.
 void SetPrinterDuplex(bool twoSided);
 
-// Chooses the destination and, for a PDF, opens it now. Gives false when it
-// could not be opened; the program goes on, and the writes fail until it can
-// be. Also ignores SIGPIPE for the rest of the run.
+// Chooses the destination; nothing is opened before the first write of a
+// print. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
 // The host path of the text being printed: a destination that is that file
@@ -64,6 +64,9 @@ bool PrinterWrite(const std::string &bytes);
 // pipe command gets them all again). False when not all reached the
 // destination.
 bool PrinterWriteFrom(std::string_view bytes, std::size_t &done);
+// The system's reason (an errno) why the last write to a device, a file or
+// a PDF failed; 0 when none was given.
+int PrinterLastError();
 // Whether a sheet side may go out in one write: a file, a pipe or the PDF.
 // A device takes it a line at a time, so that a printer that runs out of
 // paper stops within a line.
@@ -75,6 +78,10 @@ bool PrinterTakesWholeSides();
 // A command the operator stopped with Esc gets a second, not half a minute,
 // to take what is still in the pipe.
 bool PrinterEndCommand(bool stoppedByOperator = false);
+// A PDF is made a complete file of every side written so far, so that it
+// can be read as soon as the print window goes (PrinterEndCommand still
+// takes out a side left unfinished). True at once for other destinations.
+bool PrinterCompleteSoFar();
 // A sheet side has been written: for a pipe, waits until its command has
 // taken every byte of it (Taken), or has died or exited with an error with
 // bytes left (Lost: what it swallowed went nowhere, and the next write starts
@@ -88,7 +95,8 @@ bool PrinterCommandRunning();
 
 // The program is ending before its time (a signal, a break): a running
 // command and everything in its process group are ended at once, without
-// waiting for them to take what is left in the pipe.
+// waiting for them to take what is left in the pipe; a queue's job that is
+// being made is not sent (a raw one is cancelled).
 void PrinterStopCommand();
 
 // At exit: ends a running command, closes the device or file, completes a

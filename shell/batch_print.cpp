@@ -70,17 +70,24 @@ std::uint16_t ReportError(const std::string &message, const ErrorSubject &subjec
     CheckPendingStop();
     // The box's fixed text, with the file it is about and the system's reason.
     std::string line = Cp866ToUtf8(message);
-    if (!subject.file.empty()) line = subject.file + ": " + line;
+    if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
     if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
     Report(line);
     ErrorShown = true;
     return Key::Enter;
 }
 
-void ReportFatalStop(const std::string &message, const std::string &detail) {
+void ReportFatalStop(const std::string &message, const std::string &detail,
+                     const ErrorSubject &subject) {
     CheckPendingStop();
+    if (!subject.file.empty()) {
+        // One line, as for an error box: the file, the message, the reason.
+        Report(ShownArgument(subject.file) + ": " + Cp866ToUtf8(message) + " (" +
+               ReasonText(subject.reason) + ")");
+        return;
+    }
     Report(Cp866ToUtf8(message));
-    if (!detail.empty()) Report(Cp866ToUtf8(detail)); // the file and the reason
+    if (!detail.empty()) Report(Cp866ToUtf8(detail));
 }
 
 bool ConfirmSide(const std::string &label) {
@@ -163,10 +170,19 @@ bool SettingsFileExists() {
     return stat(SettingsFileName.c_str(), &st) == 0;
 }
 
-int Finish(int code) {
+// The printer's failure, with where the stream was going and, where the
+// system gave one, why.
+void ReportPrinterNotReady(const std::string &printer) {
+    std::string line =
+        ShownArgument(printer.empty() ? DefaultPrinter : printer) + ": Принтер не готов к печати";
+    if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
+    Report(line);
+}
+
+int Finish(int code, const std::string &printer = std::string()) {
     bool closed = PrinterClose();
     if (code == BatchPrinted && !closed) {
-        Report("Принтер не готов к печати");
+        ReportPrinterNotReady(printer);
         code = BatchPrinterFailed;
     }
     Cleanup();
@@ -237,9 +253,9 @@ int RunBatchPrint(const CommandLine &cl) {
     if (!Document.NoTextLoaded && TextSource.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
     if (TextSource.Encoding != TextEncoding::Cp866)
-        Report(cl.file + ": " + Cp866ToUtf8(ConversionNote()));
+        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(ConversionNote()));
     if (TextSource.CutAtPageLimit && !req.ranged) {
-        Report(cl.file + ": текст длиннее " + std::to_string(MaxPages) +
+        Report(ShownArgument(cl.file) + ": текст длиннее " + std::to_string(MaxPages) +
                " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
                std::to_string(MaxPages) + ", например --print=1-" + std::to_string(MaxPages));
         return Finish(BatchError);
@@ -284,11 +300,14 @@ int RunBatchPrint(const CommandLine &cl) {
                                                                 static_cast<std::uint8_t>(last))
                                                 : PrintRun(first, last);
     ClearProgress();
+    // A signal that stopped the printer's wait ends the run as a signal does,
+    // not as a printer that failed.
+    CheckPendingStop();
     const bool commandOk = PrinterEndCommand();
     if (LastRunPrinterFailed() || !commandOk) {
-        Report("Принтер не готов к печати");
+        ReportPrinterNotReady(cl.printer);
         return Finish(BatchPrinterFailed);
     }
     if (ErrorShown || !done) return Finish(BatchError);
-    return Finish(BatchPrinted);
+    return Finish(BatchPrinted, cl.printer);
 }

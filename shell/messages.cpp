@@ -9,6 +9,7 @@
 #include "ui/cp866.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
+#include "ui/shown_argument.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
@@ -66,7 +67,8 @@ std::string ReasonText(int err) {
     }
 }
 
-void FatalStopOnConsole(const std::string &message, const std::string &detail) {
+void FatalStopOnConsole(const std::string &message, const std::string &detail,
+                        const ErrorSubject &) {
     // Nothing is drawn yet: the message belongs on the screen the program
     // was started from.
     EndScreen();
@@ -77,7 +79,19 @@ void FatalStopOnConsole(const std::string &message, const std::string &detail) {
     ReadKeyChar(); // waits until a key is ready
 }
 
-void FatalStop(const std::string &message, const std::string &detail) {
-    ActiveOperator().fatalStop(message, detail);
+namespace {
+[[noreturn]] void StopWith(const std::string &message, const std::string &detail,
+                           const ErrorSubject &subject) {
+    ActiveOperator().fatalStop(message, detail, subject);
     Halt(1);
+}
+} // namespace
+
+void FatalStop(const std::string &message, const std::string &detail) {
+    StopWith(message, detail, ErrorSubject());
+}
+
+void FileFatalStop(const std::string &message, const std::string &file, int reason) {
+    StopWith(message, Utf8ToCp866(ShownArgument(file) + ": " + ReasonText(reason)),
+             ErrorSubject{file, reason});
 }

@@ -23,4 +23,9 @@ std::string ReasonText(int err);
 // The screen operator's forms of the two (shell/operator.cpp); everyone
 // else calls ErrorBox and FatalStop.
 std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &subject);
-void FatalStopOnConsole(const std::string &message, const std::string &detail);
+void FatalStopOnConsole(const std::string &message, const std::string &detail,
+                        const ErrorSubject &subject);
+// A fatal stop about a file: the line under the message names it (control
+// characters escaped) and gives the reason in the program's words; a run
+// without the screen reports both on one line, as it does for error boxes.
+[[noreturn]] void FileFatalStop(const std::string &message, const std::string &file, int reason);

@@ -21,9 +21,10 @@ struct OperatorRecord {
     // retry.
     std::uint16_t (*reportError)(const std::string &message, const ErrorSubject &subject);
     // Start-up cannot go on: the message and a line under it (both CP866,
-    // the detail may be empty). Returns once it has been seen; the caller
-    // ends the program.
-    void (*fatalStop)(const std::string &message, const std::string &detail);
+    // the detail may be empty), and the file it is about, if any. Returns
+    // once it has been seen; the caller ends the program.
+    void (*fatalStop)(const std::string &message, const std::string &detail,
+                      const ErrorSubject &subject);
     // Before a sheet side, whose label ("Печатаются страницы 1 и 4", CP866)
     // the print window shows: true to print it, false to stop the run.
     bool (*confirmSide)(const std::string &label);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,7 +173,7 @@ TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
     ASSERT_TRUE(
         TmuxWaitFor(s, "Не могу создать временный файл. Нажмите любую клавишу для выхода в DOS."))
         << TmuxCapture(s);
-    const std::string line = s.workDir + "/PAMFLEXP.$@$: " + std::strerror(EISDIR);
+    const std::string line = s.workDir + "/PAMFLEXP.$@$: это каталог";
     ASSERT_TRUE(TmuxWaitFor(s, line)) << TmuxCapture(s);
     const auto rows = TmuxRows(s);
     for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
@@ -182,6 +183,17 @@ TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
     }
     TmuxSendKeys(s, {"Enter"});
     EXPECT_EQ(TmuxExitCode(s), 1);
+
+    // Without the screen: one line, as every message about a file.
+    std::ofstream(File("BOOK.TXT")) << "the text\r\n";
+    const std::string err = File("err.txt");
+    const int rc = std::system(
+        ("cd '" + s.workDir + "' && '" PFBK_BINARY "' --print=all --printer=out.prn BOOK.TXT 2>'" +
+         err + "'")
+            .c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(Slurp(err), "pfbk: " + s.workDir +
+                              "/PAMFLEXP.$@$: Не могу создать временный файл (это каталог)\n");
 }
 
 // The cursor shape goes out with the screen, in order: it reaches the

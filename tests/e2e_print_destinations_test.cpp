@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -230,6 +231,29 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     int status = -1;
     Shell("'" PFBK_BINARY "' --list-printers 2>/dev/null", &status);
     EXPECT_EQ(status, 3);
+}
+
+// A scheduler that takes the connection and never answers (stopped with
+// SIGSTOP): a SIGTERM ends the print within a second or two, as a signal,
+// and no job is sent once the scheduler wakes up.
+TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
+    ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
+    for (const char *dest : {"cups:booklet", "cups:booklet:raw", "cups:"}) {
+        SCOPED_TRACE(dest);
+        int status = -1;
+        const auto start = std::chrono::steady_clock::now();
+        Shell("cd '" + texts + "' && { timeout 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
+                  " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
+                  "&& wait $!",
+              &status);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(status, 128 + SIGTERM);
+        EXPECT_LT(took, std::chrono::seconds(4));
+        EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+    }
+    ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 2000));
 }
 
 // From the menu: a queue that takes a PDF asks once per print command and

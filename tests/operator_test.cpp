@@ -29,7 +29,8 @@ struct Told {
         answers.pop_front();
         return k;
     }
-    static void FatalStop(const std::string &message, const std::string &detail) {
+    static void FatalStop(const std::string &message, const std::string &detail,
+                          const ErrorSubject &) {
         fatal = {Cp866ToUtf8(message), Cp866ToUtf8(detail)};
     }
     static bool ConfirmSide(const std::string &label) {

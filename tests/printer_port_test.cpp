@@ -134,10 +134,15 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     std::ofstream("PAMFLEXP.$@$") << "pages";
     ASSERT_EQ(symlink("BOOK.TXT", "book.lnk"), 0);
     ASSERT_EQ(symlink("PFBK.SET", "modes.lnk"), 0); // dangling: no modes saved yet
+    // A PDF destination is rendered into a file as well.
+    ASSERT_EQ(symlink("BOOK.TXT", "book.pdf"), 0);
+    ASSERT_EQ(symlink("PAMFLEXP.$@$", "store.pdf"), 0);
+    ASSERT_EQ(symlink("PFBK.SET", "modes.pdf"), 0);
     ASSERT_EQ(mkdir("sub", 0755), 0);
     SetPrinterGuardedText(dir + "/BOOK.TXT");
-    for (const char *dest : {"BOOK.TXT", "book.lnk", "PAMFLEXP.$@$", "sub/../pamflexp.$@$",
-                             "PFBK.SET", "pfbk.set", "modes.lnk"}) {
+    for (const char *dest :
+         {"BOOK.TXT", "book.lnk", "PAMFLEXP.$@$", "sub/../pamflexp.$@$", "PFBK.SET", "pfbk.set",
+          "modes.lnk", "book.pdf", "store.pdf", "modes.pdf"}) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
         SetPrinterGuardedText(dir + "/BOOK.TXT");
@@ -155,6 +160,23 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     EXPECT_TRUE(PrinterWrite("line\r\n"));
     PrinterClose();
     EXPECT_EQ(ReadAll("BOOK.TXT"), "line\r\n");
+
+    // A destination printed to, then loaded as the text, is let go: the next
+    // print leaves it as it was.
+    for (const char *dest : {"OUT.PRN", "OUT.PDF"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+        SetPrinterGuardedText(dir + "/OTHER.TXT");
+        EXPECT_TRUE(PrinterWrite("line\r\n\f"));
+        EXPECT_TRUE(PrinterEndCommand());
+        const std::string printed = ReadAll(dest);
+        EXPECT_FALSE(printed.empty());
+        SetPrinterGuardedText(dir + "/" + dest);
+        EXPECT_FALSE(PrinterWrite("more\r\n\f"));
+        PrinterEndCommand();
+        PrinterClose();
+        EXPECT_EQ(ReadAll(dest), printed);
+    }
     SetPrinterGuardedText("");
     ASSERT_EQ(chdir(cwd), 0);
 }
