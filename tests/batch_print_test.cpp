@@ -10,6 +10,7 @@
 #include "print_test_support.h"
 #include "shell/batch_print.h"
 #include "support/sample_texts.h"
+#include "support/shell.h"
 
 namespace {
 
@@ -385,12 +386,7 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
     }
     // In a PDF the Russian text reads back.
     ASSERT_EQ(Run("--print=all --printer=utf8.pdf utf8.txt").status, 0);
-    FILE *p = popen(("pdftotext '" + (run_ / "utf8.pdf").string() + "' -").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string text;
-    for (char buf[4096]; std::size_t n = fread(buf, 1, sizeof buf, p);)
-        text.append(buf, n);
-    pclose(p);
+    const std::string text = ShellOutput("pdftotext '" + (run_ / "utf8.pdf").string() + "' -");
     for (const char *words : {"Съешь же ещё этих мягких французских булок", "\"Ёлка\" - это",
                               "№6...", "╔══════╦══════╗"})
         EXPECT_NE(text.find(words), std::string::npos) << words;

@@ -14,21 +14,10 @@
 #include <thread>
 
 #include "support/cups_scheduler.h"
+#include "support/shell.h"
 #include "support/tmux.h"
 
 namespace {
-
-std::string Shell(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    const int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
 
 std::string Slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,7 +25,7 @@ std::string Slurp(const std::string &path) {
 }
 
 int PdfPages(const std::string &pdf) {
-    const std::string info = Shell("pdfinfo '" + pdf + "' 2>/dev/null");
+    const std::string info = ShellOutput("pdfinfo '" + pdf + "' 2>/dev/null");
     const std::size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -60,9 +49,9 @@ class PrintDestinations : public ::testing::Test {
     // pfbk --print=all with more options, in the texts' directory.
     int Batch(const std::string &options) {
         int status = -1;
-        Shell("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
-                  " book.txt </dev/null 2>&1",
-              &status);
+        ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
+                        " book.txt </dev/null 2>&1",
+                    &status);
         return status;
     }
     std::string texts;
@@ -114,7 +103,7 @@ TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) 
             pages = PdfPages(pdf);
         }
         EXPECT_EQ(pages, 2 * round);
-        EXPECT_NE(Shell("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream"),
+        EXPECT_NE(ShellOutput("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream"),
                   std::string::npos);
         EXPECT_GT(TmuxProgramPid(s), 0);
     }
@@ -160,23 +149,24 @@ TEST_F(CupsQueues, APrintIsOnePdfJob) {
     const std::string pdf = texts + "/job.pdf";
     std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, jobs[0]);
     EXPECT_EQ(PdfPages(pdf), 2);
-    EXPECT_NE(Shell("pdftotext '" + pdf + "' -").find("Line 54"), std::string::npos);
+    EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Line 54"), std::string::npos);
     const std::string options = CupsJobOptions(cups, jobs[0]);
     EXPECT_NE(options.find("sides=two-sided-short-edge"), std::string::npos) << options;
     EXPECT_NE(options.find("print-scaling=none"), std::string::npos) << options;
-    EXPECT_NE(Shell("lpstat -W completed -o booklet").find("booklet-" + std::to_string(jobs[0])),
-              std::string::npos);
+    EXPECT_NE(
+        ShellOutput("lpstat -W completed -o booklet").find("booklet-" + std::to_string(jobs[0])),
+        std::string::npos);
     std::remove(pdf.c_str());
     EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
 
     ASSERT_EQ(Batch("--printer=cups:booklet --duplex=none"), 0);
     ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
     EXPECT_EQ(CupsJobOptions(cups, jobs[1]).find("sides="), std::string::npos);
-    EXPECT_EQ(Shell("'" PFBK_BINARY "' --list-printers"), "cups:booklet\n");
+    EXPECT_EQ(ShellOutput("'" PFBK_BINARY "' --list-printers"), "cups:booklet\n");
 
     // cups: alone is the default queue.
     ASSERT_EQ(std::system("lpadmin -d booklet"), 0);
-    EXPECT_EQ(Shell("'" PFBK_BINARY "' --list-printers"), "cups:booklet  (по умолчанию)\n");
+    EXPECT_EQ(ShellOutput("'" PFBK_BINARY "' --list-printers"), "cups:booklet  (по умолчанию)\n");
     ASSERT_EQ(Batch("--printer=cups:"), 0);
     EXPECT_TRUE(CupsWaitForJobs(cups, 3, jobs));
 }
@@ -218,9 +208,9 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
         }
         int status = -1;
         const std::string err =
-            Shell("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
-                      " book.txt 2>&1 >/dev/null </dev/null",
-                  &status);
+            ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
+                            " book.txt 2>&1 >/dev/null </dev/null",
+                        &status);
         EXPECT_EQ(status, 3);
         EXPECT_NE(err.find("Принтер не готов к печати"), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
@@ -229,7 +219,7 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     std::vector<int> jobs;
     EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0));
     int status = -1;
-    Shell("'" PFBK_BINARY "' --list-printers 2>/dev/null", &status);
+    ShellOutput("'" PFBK_BINARY "' --list-printers 2>/dev/null", &status);
     EXPECT_EQ(status, 3);
 }
 
@@ -242,10 +232,11 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
         SCOPED_TRACE(dest);
         int status = -1;
         const auto start = std::chrono::steady_clock::now();
-        Shell("cd '" + texts + "' && { timeout 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
-                  " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
-                  "&& wait $!",
-              &status);
+        ShellOutput("cd '" + texts +
+                        "' && { timeout 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
+                        " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
+                        "&& wait $!",
+                    &status);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(status, 128 + SIGTERM);
         EXPECT_LT(took, std::chrono::seconds(4));

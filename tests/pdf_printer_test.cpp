@@ -16,6 +16,7 @@
 #include "output/pdf/pdf_printer.h"
 #include "settings/settings.h"
 #include "tests/support/booklet_stream.h"
+#include "tests/support/shell.h"
 #include "ui/cp866.h"
 
 namespace fs = std::filesystem;
@@ -40,26 +41,13 @@ class PdfPrinterTest : public ::testing::Test {
     fs::path dir_;
 };
 
-std::string Shell(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = pclose(p);
-    if (status) *status = st;
-    return out;
-}
-
 std::string Quoted(const std::string &s) {
     return "'" + s + "'";
 }
 
 int PageCount(const std::string &pdf) {
     int status = 0;
-    const std::string info = Shell("pdfinfo " + Quoted(pdf) + " 2>/dev/null", &status);
+    const std::string info = ShellOutput("pdfinfo " + Quoted(pdf) + " 2>/dev/null", &status);
     const std::size_t at = info.find("Pages:");
     if (status != 0 || at == std::string::npos) return -1;
     return std::atoi(info.c_str() + at + 6);
@@ -140,12 +128,12 @@ class BookletPdf : public PdfPrinterTest {
         std::ofstream(In("PFBK.SET"), std::ios::binary)
             .write(reinterpret_cast<const char *>(file), sizeof file);
         int status = -1;
-        const std::string out =
-            Shell("cd " + Quoted(dir_.string()) + " && " + environment + " " + Quoted(PFBK_BINARY) +
-                      " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
-                  &status);
+        const std::string out = ShellOutput(
+            "cd " + Quoted(dir_.string()) + " && " + environment + " " + Quoted(PFBK_BINARY) +
+                " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
+            &status);
         if (said) *said = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     // A fontconfig set-up that knows only the given font files.
     std::string FontsOnly(const std::vector<std::string> &files) {
@@ -163,9 +151,9 @@ TEST_F(BookletPdf, OnePageForEachSheetSideWithTheHalvesInPlace) {
     const std::string pdf = Print();
     // Five pages and three blanks: four sides.
     ASSERT_EQ(PageCount(pdf), 4);
-    const std::string info = Shell("pdfinfo " + Quoted(pdf));
+    const std::string info = ShellOutput("pdfinfo " + Quoted(pdf));
     EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
-    const std::string fonts = Shell("pdffonts " + Quoted(pdf));
+    const std::string fonts = ShellOutput("pdffonts " + Quoted(pdf));
     EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
     // Embedded, as a subset, with a Unicode map.
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
@@ -178,7 +166,7 @@ TEST_F(BookletPdf, OnePageForEachSheetSideWithTheHalvesInPlace) {
     const auto text = [&](int side) {
         const std::string n = std::to_string(side);
         return Lines(
-            Shell("pdftotext -fixed 4.032 -f " + n + " -l " + n + " " + Quoted(pdf) + " -"));
+            ShellOutput("pdftotext -fixed 4.032 -f " + n + " -l " + n + " " + Quoted(pdf) + " -"));
     };
     constexpr int Inset = 4;
     // Side 1: a blank left half and page 1 on the right.
@@ -220,7 +208,8 @@ TEST_F(BookletPdf, SideFourLooksAsStored) {
         std::string(PFBK_SOURCE_DIR) + "/tests/data/pdf_booklet_side4.pgm";
     const std::string out = In("side4");
     int status = -1;
-    Shell("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(pdf) + " " + Quoted(out), &status);
+    ShellOutput("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(pdf) + " " + Quoted(out),
+                &status);
     ASSERT_EQ(status, 0);
     if (std::getenv("PFBK_WRITE_REFERENCE"))
         fs::copy_file(out + ".pgm", reference, fs::copy_options::overwrite_existing);
@@ -258,8 +247,8 @@ TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTh
     const double fiveMm = 5 / 25.4 * Dpi;
     for (int side = 1; side <= 2; ++side) {
         const std::string out = In("side" + std::to_string(side)), n = std::to_string(side);
-        Shell("pdftoppm -f " + n + " -l " + n + " -r 100 -gray -singlefile " + Quoted(pdf) + " " +
-              Quoted(out));
+        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 100 -gray -singlefile " + Quoted(pdf) +
+                    " " + Quoted(out));
         Gray g;
         ASSERT_TRUE(ReadPgm(out + ".pgm", g));
         int left = g.width, right = -1, top = g.height, bottom = -1;
@@ -279,7 +268,7 @@ TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTh
     }
     // The right page's column 0 begins exactly at the middle (here its
     // first character is in column 1).
-    const std::string words = Shell("pdftotext -bbox -f 2 -l 2 " + Quoted(pdf) + " -");
+    const std::string words = ShellOutput("pdftotext -bbox -f 2 -l 2 " + Quoted(pdf) + " -");
     double nearest = 1e9;
     for (std::size_t at = 0; (at = words.find("xMin=\"", at)) != std::string::npos; ++at) {
         const double x = std::atof(words.c_str() + at + 6);
@@ -288,7 +277,7 @@ TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTh
     EXPECT_NEAR(nearest, PdfFold + 4.032, 0.1) << words.substr(0, 2000);
 
     // Viewers print it at actual size, both sides flipped on the short edge.
-    const std::string json = Shell("qpdf --json " + Quoted(pdf));
+    const std::string json = ShellOutput("qpdf --json " + Quoted(pdf));
     EXPECT_NE(json.find("\"/PrintScaling\": \"/None\""), std::string::npos);
     EXPECT_NE(json.find("\"/Duplex\": \"/DuplexFlipShortEdge\""), std::string::npos);
 }
@@ -300,15 +289,15 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-";
     if (!fs::exists(urw + "Regular.otf")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
     ASSERT_EQ(PrintWith(FivePageText(), FontsOnly({urw + "Regular.otf", urw + "Bold.otf"})), 0);
-    const std::string fonts = Shell("pdffonts " + Quoted(In("book.pdf")));
+    const std::string fonts = ShellOutput("pdffonts " + Quoted(In("book.pdf")));
     EXPECT_NE(fonts.find("NimbusMonoPS-Regular"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("CID Type 0C (OT)"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
-    const std::string text = Shell("pdftotext -f 4 -l 4 " + Quoted(In("book.pdf")) + " -");
+    const std::string text = ShellOutput("pdftotext -f 4 -l 4 " + Quoted(In("book.pdf")) + " -");
     EXPECT_NE(text.find("│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), std::string::npos) << text;
     // Rendered, the glyphs are there: not blank boxes of a missing font.
-    Shell("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(In("book.pdf")) + " " +
-          Quoted(In("cff")));
+    ShellOutput("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(In("book.pdf")) + " " +
+                Quoted(In("cff")));
     Gray g;
     ASSERT_TRUE(ReadPgm(In("cff.pgm"), g));
     long inked = 0;
@@ -395,8 +384,8 @@ TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
     EXPECT_TRUE(PdfPrinterEject(p)); // at the top of a sheet: nothing to take out
     ASSERT_TRUE(PdfPrinterClose(p));
     ASSERT_EQ(PageCount(In("two.pdf")), 2);
-    const std::string one = Shell("pdftotext -f 1 -l 1 " + Quoted(In("two.pdf")) + " -");
-    const std::string two = Shell("pdftotext -f 2 -l 2 " + Quoted(In("two.pdf")) + " -");
+    const std::string one = ShellOutput("pdftotext -f 1 -l 1 " + Quoted(In("two.pdf")) + " -");
+    const std::string two = ShellOutput("pdftotext -f 2 -l 2 " + Quoted(In("two.pdf")) + " -");
     EXPECT_NE(one.find("first-2"), std::string::npos);
     EXPECT_EQ(one.find("second-"), std::string::npos);
     EXPECT_NE(two.find("second-1"), std::string::npos);
@@ -420,15 +409,15 @@ TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdf) {
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(PageCount(path), 2);
     int status = -1;
-    Shell("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
+    ShellOutput("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
 
     Feed(p, sides(4, "второй"));
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(PageCount(path), 4);
-    Shell("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
+    ShellOutput("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
-    const std::string text = Shell("pdftotext " + Quoted(path) + " -");
+    const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
     EXPECT_NE(text.find("first 1-3"), std::string::npos);
     EXPECT_NE(text.find("второй 4-3"), std::string::npos);
     const auto size = fs::file_size(path);
@@ -448,7 +437,7 @@ TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
     ASSERT_TRUE(PdfPrinterClose(p));
     EXPECT_GT(PageCount(In("noise.pdf")), 1);
     int status = -1;
-    Shell("pdftotext " + Quoted(In("noise.pdf")) + " /dev/null 2>&1", &status);
+    ShellOutput("pdftotext " + Quoted(In("noise.pdf")) + " /dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
 }
 
@@ -480,7 +469,7 @@ TEST_F(PdfPrinterTest, ThePdfSurvivesTheProgram) {
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(PageCount(path), 2);
-    const auto text = Lines(Shell("pdftotext -layout -f 2 -l 2 " + Quoted(path) + " -"));
+    const auto text = Lines(ShellOutput("pdftotext -layout -f 2 -l 2 " + Quoted(path) + " -"));
     EXPECT_GE(ColumnOf(text, U"page 2 line 3"), 0);
     EXPECT_GE(ColumnOf(text, U"page 7 line 3"), 0);
 }

@@ -2,19 +2,9 @@
 #include "document/page_counts.h"
 #include "output/print_commands.h"
 #include "print_test_support.h"
+#include "support/shell.h"
 
 namespace {
-
-std::string Shell(const std::string &command) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // A look at the range dialog while its second field waits for a key; Esc
 // then closes it.
@@ -235,7 +225,7 @@ TEST_F(PrintCommandsTest, WithoutPaperTheOperatorIsAskedOncePerCommand) {
     EXPECT_EQ(Operator::prompts.size(), 2u);
     EXPECT_EQ(Operator::prompts.back(), "Печатаются страницы 1 и 8");
     ASSERT_TRUE(PrinterEndCommand());
-    const std::string info = Shell("pdfinfo '" + pdf + "' 2>&1");
+    const std::string info = ShellOutput("pdfinfo '" + pdf + "' 2>&1");
     EXPECT_NE(info.find("Pages:           54"), std::string::npos) << info;
 
     // Esc at the one prompt prints nothing.

@@ -1,5 +1,7 @@
 #include "support/tmux.h"
 
+#include "support/shell.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,15 +28,7 @@ std::string Quote(const std::string &s) {
 
 // Runs a shell command and gives its standard output.
 std::string Run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
+    return ShellOutput(cmd + " 2>/dev/null");
 }
 
 std::string Tmux(const TmuxSession &s) {
