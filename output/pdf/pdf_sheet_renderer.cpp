@@ -10,6 +10,10 @@
 
 namespace {
 
+// The letter a face's width is taken from (a byte, so that it indexes the
+// glyph table as every CP866 code does).
+constexpr std::uint8_t WidthLetter = 'M';
+
 // The ROM's characters are 9 dots high: capitals 7 dots, two more for
 // descenders. The face is sized so that its capitals stand 6 points high and
 // its box-drawing strokes still join from one line to the next at 8/72 inch.
@@ -47,11 +51,11 @@ bool LoadFace(PdfSheetRenderer &r, int face) {
     for (int b = 0; b < 256; ++b)
         f.glyphs[b] =
             b < 0x20 ? 0 : FontFaceGlyph(f.font, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
-    f.advance = double(FontFaceAdvance(f.font, f.glyphs['M'])) / f.font.unitsPerEm;
+    f.advance = double(FontFaceAdvance(f.font, f.glyphs[WidthLetter])) / f.font.unitsPerEm;
     // The letters the pages are made of must be there, one width each.
     const std::uint16_t zhe = f.glyphs[0x86]; // Ж
     f.loaded = f.advance > 0 && zhe != 0 &&
-               FontFaceAdvance(f.font, zhe) == FontFaceAdvance(f.font, f.glyphs['M']);
+               FontFaceAdvance(f.font, zhe) == FontFaceAdvance(f.font, f.glyphs[WidthLetter]);
     if (!f.loaded) FontFaceFree(f.font);
     return f.loaded;
 }
@@ -147,7 +151,7 @@ int WriteFace(PdfSheetRenderer &r, int face, int toUnicode) {
     const FontFace &t = f.font;
     std::vector<char32_t> chars;
     std::string widths;
-    const int width = Scale(t, FontFaceAdvance(t, f.glyphs['M']));
+    const int width = Scale(t, FontFaceAdvance(t, f.glyphs[WidthLetter]));
     for (int b = 0x20; b < 256; ++b) {
         if (f.used[b]) chars.push_back(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
         if (f.used[b] && f.glyphs[b]) {
