@@ -79,8 +79,9 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
 }
 
 std::string UsageLine() {
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME] "
-           "[--escp=MODEL] [--duplex=SIDES] [--] [FILE]";
+    // Two lines, so that it fits a terminal of 80 columns.
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME]\n"
+           "                    [--escp=MODEL] [--duplex=SIDES] [--] [FILE]";
 }
 
 std::string UsageText() {
