@@ -46,7 +46,7 @@ void CreatePageStore() {
 
     const char *path = VArrayFilePath(PageStore);
     if (std::strlen(path) <= PATH_MAX) std::strcpy(CrashPath, path);
-    SetCrashCleanup(PageStoreCrashCleanup);
+    AddCrashCleanup(PageStoreCrashCleanup);
 }
 
 void DisposePageStore() {

@@ -4,6 +4,7 @@
 #include "output/printer_guard.h"
 #include "settings/settings.h"
 #include "ui/shown_argument.h"
+#include "ui/terminal/crash_cleanup.h"
 
 #include <algorithm>
 
@@ -212,6 +213,13 @@ bool ReapChild(int limitMs) {
 constexpr int ExitWaitMs = 30000;  // after its input is closed
 constexpr int BrokenWaitMs = 1000; // after it has stopped reading
 
+// From a crash's signal handler: the command's whole group goes with the
+// program instead of living on as orphans (kill is safe there).
+void EndCommandGroupAtCrash() {
+    const pid_t child = Port.child;
+    if (child > 0) kill(-child, SIGTERM);
+}
+
 bool StartCommand() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -250,6 +258,7 @@ bool StartCommand() {
         return false;
     }
     Port.child = pid;
+    AddCrashCleanup(EndCommandGroupAtCrash);
     Port.fd = fds[1];
     int fl = fcntl(Port.fd, F_GETFL);
     if (fl >= 0) fcntl(Port.fd, F_SETFL, fl | O_NONBLOCK);

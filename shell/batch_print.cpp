@@ -26,6 +26,7 @@
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/shown_argument.h"
+#include "ui/terminal/crash_cleanup.h"
 
 namespace {
 
@@ -117,10 +118,11 @@ void BatchExitProc() {
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
-// stuck, removes the page store and lets the signal end the process.
+// stuck, removes the page store, ends the printer command's group and lets
+// the signal end the process.
 void OnSignal(int sig) {
     if (TerminatePending() != 0 || BreakPending()) {
-        PageStoreCrashCleanup();
+        RunCrashCleanups();
         std::signal(sig, SIG_DFL);
         raise(sig);
         _exit(128 + sig);

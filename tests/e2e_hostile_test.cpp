@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,9 +116,9 @@ TEST_F(Hostile, SignalsEndThroughTheExitHandlerOrAreIgnored) {
 
 // A command that stops reading holds the print; a termination request ends
 // the program within a second all the same, and the command's whole group
-// with it, not only the shell that started it.
+// with it, not only the shell that started it. A crash takes the group too.
 TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
         SCOPED_TRACE(sig);
         const std::string marker = "7" + std::to_string(sig) + "31";
         ASSERT_TRUE(
@@ -141,7 +142,16 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
         ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
         EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-        ExpectCleanEnd(128 + sig, InternalError);
+        if (sig == SIGSEGV) {
+            // A crash says nothing more, but still puts the terminal back
+            // and takes the page store and the command with it.
+            EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+            EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
+        } else {
+            ExpectCleanEnd(128 + sig, InternalError);
+        }
+        for (int i = 0; i < 50 && ProcessRuns({"sleep", marker}); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(ProcessRuns({"sleep", marker})) << "the command outlived the program";
         TmuxKill(s);
     }

@@ -1,7 +1,11 @@
-// What a crash may still do: after the terminal is put back, one registered
-// procedure runs from the signal handler before the signal takes its course.
-// It must be async-signal-safe (for example unlink of a file name kept in
-// plain memory).
+// What a crash may still do: after the terminal is put back, the registered
+// procedures run from the signal handler, in the order they were added,
+// before the signal takes its course. Each must be async-signal-safe (for
+// example unlink of a file name kept in plain memory, or kill).
 #pragma once
 
-void SetCrashCleanup(void (*fn)());
+// Adds fn once (adding it again changes nothing); at most four are kept.
+void AddCrashCleanup(void (*fn)());
+// Runs them, as a crash would; for a handler of its own that ends the hard
+// way.
+void RunCrashCleanups();

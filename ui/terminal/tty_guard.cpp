@@ -25,7 +25,7 @@ volatile std::sig_atomic_t screenActive = 0;
 
 volatile std::sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
-void (*volatile crashCleanup)() = nullptr;
+void (*volatile crashCleanups[4])() = {};
 
 // A stack of its own, so that a crash by stack overflow still restores.
 alignas(16) char signalStack[64 * 1024];
@@ -49,13 +49,13 @@ void WriteAll(int fd, const char *p, std::size_t n) {
     }
 }
 
-// Async-signal-safe: put the terminal back, let the registered cleanup run,
+// Async-signal-safe: put the terminal back, let the registered cleanups run,
 // then let the signal take its default course.
 void LastRites(int sig) {
     if (haveSaved) tcsetattr(ttyFd, TCSANOW, &savedModes);
     if (screenActive && leaveLength > 0)
         WriteAll(STDOUT_FILENO, leaveBytes, static_cast<std::size_t>(leaveLength));
-    if (crashCleanup) crashCleanup();
+    RunCrashCleanups();
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
@@ -108,8 +108,19 @@ bool MakePipe() {
 
 } // namespace
 
-void SetCrashCleanup(void (*fn)()) {
-    crashCleanup = fn;
+void AddCrashCleanup(void (*fn)()) {
+    for (auto &slot : crashCleanups) {
+        if (slot == fn) return;
+        if (!slot) {
+            slot = fn;
+            return;
+        }
+    }
+}
+
+void RunCrashCleanups() {
+    for (auto &slot : crashCleanups)
+        if (void (*fn)() = slot) fn();
 }
 
 bool TtyGuardStart(int fd) {
