@@ -77,10 +77,11 @@ fi
     [ -z "$before" ] || echo "$before --print=all --printer=$work/before.pdf $work/BOOK.TXT"
 } > whole.cmd
 # The loads run in their own directories and name the text there, as a user
-# would; each prints one page.
+# would; each prints one page. The UTF-8 one's note on standard error would
+# only fill the report.
 cat > load.sh <<EOF
 #!/bin/sh
-cd "\$1" && exec "$pfbk" --print=1 --printer=one.prn BOOK.TXT
+cd "\$1" && exec "$pfbk" --print=1 --printer=one.prn BOOK.TXT 2>/dev/null
 EOF
 chmod +x load.sh
 {
