@@ -12,7 +12,6 @@
 #include "shell/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
-#include "ui/dos/dos_names.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
@@ -184,8 +183,8 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
-    const std::string host = HostPathOf(Document.DocumentName);
-    SetPrinterGuardedText(host.empty() ? Document.DocumentName : host);
+    // The path the loader opened: the DOS name kept for the panel may be cut.
+    SetPrinterGuardedText(TextSource.Path);
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {

@@ -252,17 +252,27 @@ TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
     WriteText();
     const std::string before = Slurp(dir_ / "text.txt");
     std::filesystem::create_symlink("text.txt", dir_ / "link.prn");
-    LoadText("text.txt");
-    ASSERT_FALSE(Document.NoTextLoaded);
-    for (const char *dest : {"text.txt", "link.prn"}) {
-        SCOPED_TRACE(dest);
-        ASSERT_TRUE(PrinterOpenAtStartUp(dest));
+    // Also a text whose DOS path is longer than the 80 characters kept of it.
+    std::filesystem::path deep = dir_;
+    for (int i = 0; i < 10; ++i)
+        deep /= "DEEPDIR" + std::to_string(i);
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(dir_ / "text.txt", deep / "TEXT.TXT");
+    const std::string deepText = (deep / "TEXT.TXT").string();
+    struct Case {
+        std::string text, dest;
+    } cases[] = {{"text.txt", "text.txt"}, {"text.txt", "link.prn"}, {deepText, deepText}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dest);
+        LoadText(c.text);
+        ASSERT_FALSE(Document.NoTextLoaded);
+        ASSERT_TRUE(PrinterOpenAtStartUp(c.dest));
         Operator::Install();
         Operator::errorAnswers = {Key::Enter, Key::Esc}; // the retry is refused too
         PrintAllCommand();
         EXPECT_EQ(Operator::errors, (std::vector<std::string>{"Принтер не готов к печати",
                                                               "Принтер не готов к печати"}));
-        EXPECT_EQ(Slurp(dir_ / "text.txt"), before);
+        EXPECT_EQ(Slurp(c.text), before);
     }
 }
 
