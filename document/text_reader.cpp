@@ -43,20 +43,54 @@ ssize_t ReadSome(TextReader &r, void *to, std::size_t n) {
 // Decides the encoding on the first block, or, when the text is not named
 // one and all so far was ASCII, on the first block with a byte above 0x7F.
 // Gives where the text starts in the block (past a byte-order mark).
-std::size_t Decide(TextReader &r, std::size_t n) {
-    const bool first = r.rawTaken == 0;
+std::size_t Decide(TextReader &r, std::size_t n, bool complete) {
+    const bool first = !r.passedAny;
     if (r.requested == TextEncoding::Auto) {
         bool high = false;
         for (std::size_t i = 0; i < n && !high; ++i)
             high = r.raw[i] >= 0x80;
         if (!high) return 0;
     }
-    const TextStart start = DetectTextStart(r.requested, r.raw, n, false, first);
+    const TextStart start = DetectTextStart(r.requested, r.raw, n, complete, first);
     r.decided = true;
     r.encoding = start.encoding;
     if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);
     // A mark counts only at the start of the file.
     return first ? start.bomBytes : 0;
+}
+
+// How many bytes at the end of p[0..n) begin a UTF-8 character that the
+// block cuts off.
+std::size_t Utf8CutTail(const std::uint8_t *p, std::size_t n) {
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const std::uint8_t b = p[n - back];
+        if ((b & 0xC0) == 0x80) continue; // a continuation byte: look further back
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Turns the n bytes at raw into the text block. While the encoding is still
+// to be told, a character the block cuts off (and, at the very start, a block
+// too short to show a byte-order mark) is held back for the next block, so
+// that the decision never sees half of the one character that would tell it.
+void Take(TextReader &r, std::size_t n, bool complete) {
+    std::size_t use = n;
+    if (!r.decided && r.requested == TextEncoding::Auto && !complete)
+        use = n - (!r.passedAny && n < 4 ? n : Utf8CutTail(r.raw, n));
+    const std::size_t from = r.decided ? 0 : Decide(r, use, complete);
+    // Once told, the decoder takes every byte: it carries a cut character over.
+    if (r.decided) use = n;
+    if (r.encoding == TextEncoding::Cp866) {
+        std::memcpy(r.buf, r.raw, use);
+        r.end = use;
+    } else {
+        r.end = DecodeText(r.decoder, r.raw + from, use - from, r.buf);
+    }
+    r.held = n - use;
+    std::memmove(r.raw, r.raw + use, r.held);
+    if (use > 0) r.passedAny = true;
 }
 
 // Makes sure a byte is waiting unless the file ended or failed.
@@ -66,7 +100,7 @@ bool Fill(TextReader &r) {
     r.pos = r.end = 0;
     r.crAt = r.lfAt = NotLooked;
     while (r.end == 0) {
-        const ssize_t got = ReadSome(r, r.raw, TextBufferSize);
+        const ssize_t got = ReadSome(r, r.raw + r.held, TextBufferSize - r.held);
         if (got < 0) {
             r.failed = true;
             return false;
@@ -74,19 +108,13 @@ bool Fill(TextReader &r) {
         if (got == 0) {
             r.atEof = true;
             r.blockRawBytes = 0;
+            if (r.held > 0) Take(r, r.held, true); // the text ends in what was held back
             if (r.encoding != TextEncoding::Cp866)
-                r.end = DecodeTextEnd(r.decoder, r.buf); // a character cut off at the end
+                r.end += DecodeTextEnd(r.decoder, r.buf + r.end); // a character cut off at the end
             if (r.end == 0) return false;
             break;
         }
-        const std::size_t n = static_cast<std::size_t>(got);
-        const std::size_t from = r.decided ? 0 : Decide(r, n);
-        if (r.encoding == TextEncoding::Cp866) {
-            std::memcpy(r.buf, r.raw, n);
-            r.end = n;
-        } else {
-            r.end = DecodeText(r.decoder, r.raw + from, n - from, r.buf);
-        }
+        Take(r, r.held + static_cast<std::size_t>(got), false);
         r.rawTaken += got;
         r.blockRawBytes = got;
     }
@@ -117,6 +145,8 @@ std::size_t LineStop(TextReader &r) {
 void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.fd = fd;
     r.rawTaken = r.blockRawBytes = 0;
+    r.held = 0;
+    r.passedAny = false;
     r.pos = r.end = r.zEnd = 0;
     r.crAt = r.lfAt = NotLooked;
     r.atEof = false;

@@ -21,6 +21,8 @@ struct TextReader {
     std::uint8_t raw[TextBufferSize]; // the block as the file has it
     long rawTaken;                    // file bytes turned into text blocks so far
     long blockRawBytes;               // of them, those of the current block
+    std::size_t held;                 // bytes at raw kept back for the decision
+    bool passedAny;                   // some bytes have been given on as text
     TextEncoding requested;
     bool decided; // the encoding is known (until then, all was ASCII)
     TextEncoding encoding;

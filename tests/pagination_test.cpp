@@ -209,6 +209,36 @@ TEST_F(PaginationTest, EncodingIsToldByTheFirstBlockThatIsNotAscii) {
     EXPECT_EQ(ConversionNote(), "Из CP1251; без места в CP866: 1"_cp);
 }
 
+// A pipe may hand the text over a few bytes at a time, cutting the one
+// character that tells the encoding.
+std::size_t ReadPiece = 0;
+ssize_t ReadInPieces(int fd, void *buf, std::size_t n) {
+    return ::read(fd, buf, n < ReadPiece ? n : ReadPiece);
+}
+
+TEST_F(PaginationTest, ACharacterCutByTheReadsStillTellsTheEncoding) {
+    struct Case {
+        std::string text;
+        std::size_t piece;
+        TextEncoding encoding;
+        std::string line;
+    } cases[] = {
+        {"Hello \xD0\x9F\xD1\x80\xD0\xB8\n", 7, TextEncoding::Utf8, "Hello При"_cp},
+        {"\xEF\xBB\xBF\xD0\x81\xD0\xBB\n", 1, TextEncoding::Utf8, "Ёл"_cp},
+        {std::string("\xFF\xFEx\x00\n\x00", 6), 1, TextEncoding::Utf16Le, "x"},
+        {"\xC9\xCD\xCD\xCD\xCD\xBB \x8F\xE0\xA8\n", 1, TextEncoding::Cp866,
+         "\xC9\xCD\xCD\xCD\xCD\xBB \x8F\xE0\xA8"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ReadPiece = c.piece;
+        TextFileIo.read = ReadInPieces;
+        Load(c.text);
+        EXPECT_EQ(TextSource.Encoding, c.encoding);
+        EXPECT_EQ(StoredPages(), Pages{{c.line}});
+    }
+}
+
 TEST_F(PaginationTest, ReloadCutsTheTextAgainOrLosesItWithItsFile) {
     ASSERT_GT(SampleUtf8().size(), TextBufferSize) << "characters are cut by blocks";
     Load(SampleUtf8(), "book.txt");
