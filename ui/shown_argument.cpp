@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "ui/utf8.h"
+
 namespace {
 
 void AppendHex(std::string &out, std::uint8_t b) {
@@ -9,23 +11,6 @@ void AppendHex(std::string &out, std::uint8_t b) {
     out += "\\x";
     out += digits[b >> 4];
     out += digits[b & 15];
-}
-
-// The length of a well-formed UTF-8 sequence at s[i], with its code point;
-// 0 when the bytes there are not one.
-std::size_t Utf8At(const std::string &s, std::size_t i, std::uint32_t &cp) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (n == 0 || b > 0xF4 || i + n > s.size()) return 0;
-    cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<std::uint8_t>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (c & 0x3F);
-    }
-    static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
 }
 
 } // namespace
@@ -40,8 +25,9 @@ std::string ShownArgument(const std::string &text) {
             ++i;
             continue;
         }
-        std::uint32_t cp = 0;
-        const std::size_t n = b >= 0x80 ? Utf8At(text, i, cp) : 0;
+        char32_t cp = 0;
+        std::size_t next = i;
+        const std::size_t n = b >= 0x80 && Utf8Next(text, next, cp) ? next - i : 0;
         if (n > 0 && !(cp >= 0x80 && cp <= 0x9F)) {
             out.append(text, i, n);
             i += n;
