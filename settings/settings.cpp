@@ -111,7 +111,10 @@ std::string SaveTarget() {
     struct stat st;
     if (::lstat(SettingsFileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char real[PATH_MAX];
+        errno = 0;
         if (::realpath(SettingsFileName.c_str(), real) && OwnSettingsFile(real)) return real;
+        // A dangling link keeps realpath's reason; any other target is refused.
+        if (errno == 0) errno = EACCES;
         return std::string();
     }
     return SettingsFileName;
@@ -211,8 +214,12 @@ void LoadSettings() {
     int fd = ::open(SettingsFileName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     int reason = errno;
     struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !WritableFile(st))) {
-        reason = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EACCES : 0;
+    bool statted = false;
+    if (fd >= 0 &&
+        (!(statted = ::fstat(fd, &st) == 0) || !S_ISREG(st.st_mode) || !WritableFile(st))) {
+        // A directory never opens for writing: what is left is a failed
+        // fstat, a special file, or a regular one that is read-only.
+        reason = !statted ? errno : S_ISREG(st.st_mode) ? EACCES : 0;
         ::close(fd);
         fd = -1;
     }
