@@ -213,7 +213,9 @@ void Load(const std::string &name, const std::string &path) {
     }
     Document.NoTextLoaded = false;
     // The pages that fit stay loaded; the user must know the rest is not there.
-    if (TextSource.CutAtPageLimit) FileErrorBox("Загружены только первые 900 страниц"_cp, name);
+    if (TextSource.CutAtPageLimit)
+        FileErrorBox("Загружены только первые "_cp + std::to_string(MaxPages) + " страниц"_cp,
+                     name);
 }
 
 } // namespace

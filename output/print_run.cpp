@@ -134,11 +134,7 @@ bool SendSide(bool firstSide) {
             sent = true;
             break;
         }
-        if (Policy == PrinterFailurePolicy::StopRun) {
-            PrinterFailed = true;
-            break;
-        }
-        if (ErrorBox("Принтер не готов к печати"_cp) == Key::Esc) break;
+        if (!PrinterNotReady()) break;
     }
     SetPrinterWaitAbandon(nullptr);
     return sent;

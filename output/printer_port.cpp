@@ -3,6 +3,7 @@
 #include "document/page_store.h"
 #include "output/printer_guard.h"
 #include "settings/settings.h"
+#include "ui/ending_signals.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/crash_cleanup.h"
 
@@ -98,14 +99,6 @@ std::string Absolute(const std::string &path) {
     char buf[4096];
     if (!getcwd(buf, sizeof buf)) return path;
     return std::string(buf) + "/" + path;
-}
-
-void IgnoreSigpipe() {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = SIG_IGN;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGPIPE, &sa, nullptr);
 }
 
 void CloseFd() {
@@ -484,7 +477,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     Port.timeoutMs = timeout;
     Port.commandErrorsShown = errorsShown;
     Port.abandonWait = abandon;
-    IgnoreSigpipe();
+    IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     std::string d = dest.empty() ? std::string(DefaultPrinter) : dest;
     if (d.rfind("cups:", 0) == 0) {
         Port.kind = PrinterKind::Cups;

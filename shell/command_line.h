@@ -9,7 +9,7 @@
 #include "output/printer_port.h"
 
 struct CommandLine {
-    std::string printer = "/dev/lp0";
+    std::string printer = DefaultPrinter;
     std::string print; // empty: the interactive program
     bool printGiven = false;
     TextEncoding encoding = TextEncoding::Auto; // --encoding=

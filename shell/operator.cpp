@@ -2,6 +2,7 @@
 
 #include "shell/messages.h"
 #include "ui/keyboard.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ bool EnterOrEsc(const std::string &) {
             ReadKeyChar();
             continue;
         }
-        if (c == 0x0D) return true;
-        if (c == 0x1B) return false;
+        if (c == Key::CharOf(Key::Enter)) return true;
+        if (c == Key::CharOf(Key::Esc)) return false;
     }
 }
 
