@@ -137,9 +137,20 @@ void InstallSignal(int sig) {
     InstallSignalHandler(sig, OnSignal, SA_RESTART);
 }
 
+// A crash leaves neither the page store nor a printer command behind; the
+// handler is gone and the signal not blocked, so raising it again ends the
+// process as the crash would have.
+void OnCrash(int sig) {
+    RunCrashCleanups();
+    raise(sig);
+    _exit(128 + sig);
+}
+
 void InstallSignals() {
     InstallSignal(SIGINT);
     ForEachEndingSignal(InstallSignal);
+    ForEachCrashSignal(
+        [](int sig) { InstallSignalHandler(sig, OnCrash, SA_RESETHAND | SA_NODEFER); });
 }
 
 bool ParseNumber(const std::string &s, std::uint16_t &out) {

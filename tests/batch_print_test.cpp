@@ -292,32 +292,39 @@ bool ProcessRuns(const std::string &argv0, const std::string &argv1) {
 // run at once, and the command's whole group with it.
 TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
     WriteText();
-    const std::string marker = "7" + std::to_string(getpid() % 1000) + "9";
-    const std::string cmd = "cd '" + run_.string() +
-                            "' && exec '" PFBK_BINARY "' --print=all '--printer=|sleep " + marker +
-                            "' text.txt 2>/dev/null";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+    // A crash, too, takes the page store and the command's group with it.
+    for (int sig : {SIGTERM, SIGSEGV}) {
+        SCOPED_TRACE(sig);
+        const std::string marker = "7" + std::to_string(getpid() % 1000) + std::to_string(sig);
+        const std::string cmd = "cd '" + run_.string() +
+                                "' && exec '" PFBK_BINARY "' --print=all '--printer=|sleep " +
+                                marker + "' text.txt 2>/dev/null";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
+            usleep(20 * 1000);
+        ASSERT_TRUE(ProcessRuns("sleep", marker));
+        usleep(300 * 1000); // into the print, which the command never reads
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        if (sig == SIGTERM)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+        // The group has been sent its signal; on a busy machine the command
+        // may take a moment to go.
+        for (int i = 0; i < 50 && ProcessRuns("sleep", marker); ++i)
+            usleep(20 * 1000);
+        EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
     }
-    for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
-        usleep(20 * 1000);
-    ASSERT_TRUE(ProcessRuns("sleep", marker));
-    usleep(300 * 1000); // into the print, which the command never reads
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-    EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
-    // The group has been sent its signal; on a busy machine the command may
-    // take a moment to go.
-    for (int i = 0; i < 50 && ProcessRuns("sleep", marker); ++i)
-        usleep(20 * 1000);
-    EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
 }
 
 // Standard error into a pipe nobody reads: the messages are lost, but the

@@ -13,6 +13,11 @@ void ForEachEndingSignal(void (*install)(int sig)) {
         install(sig);
 }
 
+void ForEachCrashSignal(void (*install)(int sig)) {
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP})
+        install(sig);
+}
+
 void IgnoreWriteSignals() {
     for (int sig : {SIGPIPE, SIGXFSZ})
         InstallSignalHandler(sig, SIG_IGN, 0);

@@ -8,6 +8,10 @@
 // real-time ones included. SIGINT (a break), SIGPIPE and SIGXFSZ are not
 // among them.
 void ForEachEndingSignal(void (*install)(int sig));
+// Calls install(sig) for the signals of a crash (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP): their handler may only clean up
+// what must not be left behind and let the signal take its course.
+void ForEachCrashSignal(void (*install)(int sig));
 // SIGPIPE and SIGXFSZ are ignored for the whole run: a write into a closed
 // pipe or past a file-size limit then fails and is reported like any other
 // failed write, instead of ending the program.

@@ -139,8 +139,8 @@ bool TtyGuardStart(int fd) {
     InstallSignalHandler(SIGINT, OnInterrupt, SA_RESTART);
     ForEachEndingSignal([](int sig) { InstallSignalHandler(sig, OnTerminate, SA_RESTART); });
     InstallSignalHandler(SIGWINCH, OnResize, SA_RESTART);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
-        InstallSignalHandler(sig, OnCrash, SA_ONSTACK | SA_RESETHAND);
+    ForEachCrashSignal(
+        [](int sig) { InstallSignalHandler(sig, OnCrash, SA_ONSTACK | SA_RESETHAND); });
     return true;
 }
 
