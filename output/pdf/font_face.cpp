@@ -163,3 +163,7 @@ bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::
     Hb.hb_face_destroy(subset);
     return !out.empty();
 }
+
+bool FontSubsetterOpened() {
+    return HbLoaded();
+}

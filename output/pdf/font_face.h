@@ -27,6 +27,9 @@ struct FontFace {
 // Reads face index of the file; false when it is no font HarfBuzz can read
 // or it has no outlines of either kind.
 bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index);
+// Whether HarfBuzz's subsetter (libharfbuzz-subset.so.0, opened when first
+// asked) is there.
+bool FontSubsetterOpened();
 void FontFaceFree(FontFace &f);
 // The glyph of a Unicode character, 0 (.notdef) when the font has none.
 std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);

@@ -115,3 +115,7 @@ bool FindMonospaceFaces(FaceFile faces[4]) {
     Fc.FcFontSetDestroy(sorted);
     return !faces[0].path.empty();
 }
+
+bool FontconfigOpened() {
+    return FcLoaded();
+}

@@ -53,11 +53,21 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
     if (!job.started) {
         // The file keeps what it had until there is something to replace it.
         job.started = true;
-        if ((job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) ||
-            !PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
+        if (job.regular && (ftruncate(job.fd, 0) != 0 || lseek(job.fd, 0, SEEK_SET) != 0)) {
             if (job.reportErrors)
-                std::fputs("pfbk: для PDF нет моноширинного шрифта TrueType или CFF с кириллицей\n",
-                           stderr);
+                std::fprintf(stderr, "pfbk: PDF: Ошибка записи на диск (%s)\n",
+                             std::strerror(errno));
+            job.failed = true;
+            return;
+        }
+        if (!PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
+            // A library that is not installed is not a font to look for.
+            const char *why =
+                !FontconfigOpened() ? "для PDF нет библиотеки fontconfig (libfontconfig.so.1)"
+                : !FontSubsetterOpened()
+                    ? "для PDF нет библиотеки HarfBuzz (libharfbuzz-subset.so.0)"
+                    : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей";
+            if (job.reportErrors) std::fprintf(stderr, "pfbk: %s\n", why);
             job.failed = true;
             return;
         }
