@@ -352,6 +352,10 @@ bool WriteCups(std::string_view bytes) {
             ok = CupsFinishRawJob(Port.path, reason);
         }
         if (!ok) {
+            // A job cut off by a failed write is cancelled, not left open
+            // and half made on the scheduler (after a failed finish there is
+            // none left to cancel).
+            CupsCancelRawJob(Port.path);
             Port.rawJobOpen = false;
             ReportCups(reason);
         }
