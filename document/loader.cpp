@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,13 +92,6 @@ bool PutLine(const std::string &line, LineText &slot) {
 }
 
 // The path as it can be opened again after the working directory changed.
-std::string AbsolutePath(const std::string &path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
 void Load(const std::string &name, const std::string &path);
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "document/running_head.h"
 #include "shell/messages.h"
 #include "ui/cp866.h"
-#include "ui/shown_argument.h"
+#include "ui/dos/dos_names.h"
 #include "ui/terminal/crash_cleanup.h"
 #include "ui/varray.h"
 
@@ -25,10 +25,7 @@ char CrashPath[PATH_MAX + 1];
 // The file's full name and why the system refused it, for the line under
 // the fatal message.
 [[noreturn]] void CannotCreate(int error) {
-    char cwd[PATH_MAX];
-    std::string path = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : std::string();
-    path += PageStoreFileName;
-    FileFatalStop("Не могу создать временный файл"_cp, path, error);
+    FileFatalStop("Не могу создать временный файл"_cp, AbsolutePath(PageStoreFileName), error);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "document/page_store.h"
 #include "output/printer_guard.h"
 #include "settings/settings.h"
+#include "ui/dos/dos_names.h"
 #include "ui/ending_signals.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/crash_cleanup.h"
@@ -92,13 +93,6 @@ bool EndsWithPdf(const std::string &s) {
     for (char &c : tail)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return tail == ".pdf";
-}
-
-std::string Absolute(const std::string &path) {
-    if (path.empty() || path[0] == '/') return path;
-    char buf[4096];
-    if (!getcwd(buf, sizeof buf)) return path;
-    return std::string(buf) + "/" + path;
 }
 
 void CloseFd() {
@@ -498,7 +492,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
         Port.command = d.substr(1);
         return true;
     }
-    Port.path = Absolute(d);
+    Port.path = AbsolutePath(d);
     // Both are opened by the first write of a print (a file emptied then).
     Port.kind = EndsWithPdf(d) ? PrinterKind::Pdf : PrinterKind::Path;
     return true;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ui/cp866.h"
@@ -340,4 +341,11 @@ std::string ShortPathName(const std::string &hostPath) {
     Parts parts;
     if (!AbsoluteHostParts(hostPath, parts)) return ShortenDosPart(hostPath);
     return DosFormUnder('C', Parts(), parts);
+}
+
+std::string AbsolutePath(const std::string &path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
 }

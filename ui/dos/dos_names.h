@@ -13,6 +13,9 @@ std::string ShortPathName(const std::string &hostPath);
 // gives it, or a relative DOS name) stands for; empty when it names nothing
 // that can be found.
 std::string HostPathOf(const std::string &dosName);
+// A host path made absolute against the working directory (as it is when
+// the working directory cannot be had).
+std::string AbsolutePath(const std::string &path);
 
 // The DOS form of an absolute host path on a given drive (C: when the path
 // does not lie on that drive), e.g. for the directory a list shows.
