@@ -17,8 +17,8 @@
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
+#include "session/window_set.h"
 #include "settings/settings.h"
-#include "shell/window_set.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 

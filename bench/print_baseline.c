@@ -75,7 +75,8 @@ static void Paginate(void) {
         for (int i = 0; i < n; ++i) {
             if (raw[i] == '\t') {
                 int next = (m / 8 + 1) * 8;
-                while (m < next) line[m++] = ' ';
+                while (m < next)
+                    line[m++] = ' ';
             } else {
                 line[m++] = raw[i];
             }

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "document/loader.h"
-#include "shell/messages.h"
-#include "shell/window_set.h"
+#include "session/messages.h"
+#include "session/window_set.h"
 #include "ui/cp866.h"
 #include "ui/dos/drives.h"
 #include "ui/file_list.h"

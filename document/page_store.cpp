@@ -9,7 +9,7 @@
 #include "document/document_state.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
-#include "shell/messages.h"
+#include "session/messages.h"
 #include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
 #include "ui/terminal/crash_cleanup.h"

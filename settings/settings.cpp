@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/messages.h"
+#include "session/messages.h"
 #include "ui/cp866.h"
 
 SettingsRecord Settings;

@@ -1,8 +1,8 @@
 #include "settings/settings_dialog.h"
 
+#include "session/messages.h"
+#include "session/window_set.h"
 #include "settings/settings.h"
-#include "shell/messages.h"
-#include "shell/window_set.h"
 #include "ui/cp866.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"

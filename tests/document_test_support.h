@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "document/page_buffer.h"
+#include "session/window_set.h"
 #include "settings/settings.h"
-#include "shell/window_set.h"
 #include "tests/support/work_dir.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"

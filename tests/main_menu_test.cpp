@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "document/document_state.h"
-#include "shell/graphics_state.h"
+#include "session/graphics_state.h"
+#include "session/window_set.h"
 #include "shell/main_menu.h"
-#include "shell/window_set.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/document_state.h"
-#include "shell/graphics_state.h"
+#include "session/graphics_state.h"
 #include "shell/main_menu.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"

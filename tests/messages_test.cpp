@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "shell/messages.h"
-#include "shell/window_set.h"
+#include "session/messages.h"
+#include "session/window_set.h"
 #include "tests/support/halt_catch.h"
 #include "tests/support/work_dir.h"
 #include "ui/cp866.h"

@@ -6,7 +6,7 @@
 
 #include "output/print_commands.h"
 #include "print_test_support.h"
-#include "shell/operator.h"
+#include "session/operator.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 

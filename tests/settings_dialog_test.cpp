@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "session/window_set.h"
 #include "settings/option_groups.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog.h"
-#include "shell/window_set.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

@@ -14,8 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "session/window_set.h"
 #include "settings/settings.h"
-#include "shell/window_set.h"
 #include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

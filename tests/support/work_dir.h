@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "shell/window_set.h"
+#include "session/window_set.h"
 
 inline void EnsureWindowSet() {
     static bool built = false;

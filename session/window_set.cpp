@@ -1,4 +1,4 @@
-#include "shell/window_set.h"
+#include "session/window_set.h"
 
 #include "ui/cp866.h"
 #include "ui/file_list.h"

@@ -1,4 +1,4 @@
-#include "shell/graphics_state.h"
+#include "session/graphics_state.h"
 
 std::int16_t GraphicsDriver = 0;
 std::int16_t GraphicsMode = 0;

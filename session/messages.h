@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/operator.h"
+#include "session/operator.h"
 #include "ui/window.h"
 
 void ShowWindowNoCursor(Window w);
@@ -20,11 +20,6 @@ std::string ReasonText(int err);
 // and the system's reason, so that the user can mend the cause.
 [[noreturn]] void FatalStop(const std::string &message, const std::string &detail = {});
 
-// The screen operator's forms of the two (shell/operator.cpp); everyone
-// else calls ErrorBox and FatalStop.
-std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &subject);
-void FatalStopOnConsole(const std::string &message, const std::string &detail,
-                        const ErrorSubject &subject);
 // A fatal stop about a file: the line under the message names it (control
 // characters escaped) and gives the reason in the program's words; a run
 // without the screen reports both on one line, as it does for error boxes.

@@ -33,8 +33,7 @@ struct OperatorRecord {
     void (*showProgress)(const std::string &line);
 };
 
-// The user at the screen: the error window, the console, and Enter or Esc
-// at the print window, whose windows tell the progress themselves.
+// The user at the screen (session/screen_operator.cpp).
 extern const OperatorRecord ScreenOperator;
 
 // The operator that is asked from now on; nullptr gives the screen's back.

@@ -1,9 +1,9 @@
-#include "shell/messages.h"
+#include "session/messages.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "shell/window_set.h"
+#include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
 #include "ui/cp866.h"
@@ -16,18 +16,6 @@
 void ShowWindowNoCursor(Window w) {
     ShowWindow(w);
     HideCursor();
-}
-
-std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &) {
-    // The box can only fail to show for lack of memory; then it must not
-    // take down a window it did not put up.
-    bool shown = ShowWindow(ErrorWindow);
-    HideCursor();
-    WriteAt(CenterText(message, 40), 12, 20, 0x4E);
-    WriteAt(CenterText("Нажмите любую клавишу..."_cp, 40), 14, 20, 0x4E);
-    std::uint16_t key = ReadKeyCode(); // waits until a key is ready
-    if (shown) ErrorWindow = HideTopWindow();
-    return key;
 }
 
 std::uint16_t ErrorBox(const std::string &message) {
@@ -65,18 +53,6 @@ std::string ReasonText(int err) {
     default:
         return std::strerror(err);
     }
-}
-
-void FatalStopOnConsole(const std::string &message, const std::string &detail,
-                        const ErrorSubject &) {
-    // Nothing is drawn yet: the message belongs on the screen the program
-    // was started from.
-    EndScreen();
-    ConsoleWriteLn();
-    ConsoleWriteLn(Cut(message + ". Нажмите любую клавишу для выхода в DOS."_cp, 255));
-    if (!detail.empty()) ConsoleWriteLn(detail);
-    ConsoleWriteLn();
-    ReadKeyChar(); // waits until a key is ready
 }
 
 namespace {
