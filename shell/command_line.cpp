@@ -28,10 +28,11 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     for (const std::string &a : args) {
         const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';
         if (!option) {
-            if (!cl.hasFile) { // further names are ignored
+            if (!cl.hasFile) {
                 cl.file = a;
                 cl.hasFile = true;
             }
+            cl.files.push_back(a);
         } else if (a == "--") {
             optionsEnded = true;
         } else if (a == "--help") {
@@ -55,10 +56,60 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
                     "неизвестная модель принтера " + ShownArgument(m) + " (plain, 9pin или 24pin)";
         } else if (a.rfind("--duplex=", 0) == 0) {
             const std::string d = a.substr(9);
-            if (d == "short" || d == "none")
-                cl.duplex = d == "short";
+            if (d == "short")
+                cl.printOptions.duplex = DuplexMode::Short;
+            else if (d == "long")
+                cl.printOptions.duplex = DuplexMode::Long;
+            else if (d == "none")
+                cl.printOptions.duplex = DuplexMode::None;
             else if (cl.error.empty())
-                cl.error = "неверная печать сторон " + ShownArgument(d) + " (short или none)";
+                cl.error = "неверная печать сторон " + ShownArgument(d) + " (short, long или none)";
+        } else if (a.rfind("--paper=", 0) == 0) {
+            const std::string p = a.substr(8);
+            if (p == "a4" || p == "A4")
+                cl.printOptions.paper = PaperSize::A4;
+            else if (p == "letter" || p == "Letter")
+                cl.printOptions.paper = PaperSize::Letter;
+            else if (cl.error.empty())
+                cl.error = "неизвестный формат бумаги " + ShownArgument(p) + " (a4 или letter)";
+            cl.printOptions.paperGiven = true;
+        } else if (a.rfind("--escp-table=", 0) == 0) {
+            const std::string t = a.substr(13);
+            if (t == "pc866")
+                cl.printOptions.table = EscpTable::Pc866;
+            else if (cl.error.empty())
+                cl.error = "неизвестная кодовая таблица " + ShownArgument(t) + " (pc866)";
+        } else if (a.rfind("--cups-option=", 0) == 0) {
+            const std::string o = a.substr(14);
+            const std::size_t eq = o.find('=');
+            if (eq != std::string::npos && eq > 0)
+                cl.printOptions.cupsOptions.emplace_back(o.substr(0, eq), o.substr(eq + 1));
+            else if (cl.error.empty())
+                cl.error = "--cups-option= требует NAME=VALUE: " + ShownArgument(o);
+        } else if (a.rfind("--long-lines=", 0) == 0) {
+            const std::string l = a.substr(13);
+            if (l == "wrap")
+                cl.longLines = LongLineRule::Wrap;
+            else if (l == "cut")
+                cl.longLines = LongLineRule::Cut;
+            else if (cl.error.empty())
+                cl.error =
+                    "неверный способ для длинных строк " + ShownArgument(l) + " (wrap или cut)";
+        } else if (a.rfind("--preview=", 0) == 0) {
+            const std::string v = a.substr(10);
+            if (v == "auto")
+                cl.preview = PreviewChoice::Auto;
+            else if (v == "kitty")
+                cl.preview = PreviewChoice::Kitty;
+            else if (v == "sixel")
+                cl.preview = PreviewChoice::Sixel;
+            else if (v == "window")
+                cl.preview = PreviewChoice::Window;
+            else if (v == "text")
+                cl.preview = PreviewChoice::Text;
+            else if (cl.error.empty())
+                cl.error = "неизвестный способ просмотра " + ShownArgument(v) +
+                           " (auto, kitty, sixel, window или text)";
         } else if (a == "--list-printers") {
             cl.listPrinters = true;
         } else if (a.rfind("--print=", 0) == 0) {
@@ -80,8 +131,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
 
 std::string UsageLine() {
     // Two lines, so that it fits a terminal of 80 columns.
-    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME]\n"
-           "                    [--escp=MODEL] [--duplex=SIDES] [--] [FILE]";
+    return "Использование: pfbk [--printer=DEST] [--print=WHAT] [КЛЮЧ]... [--] [FILE]...\n"
+           "               pfbk --list-printers | --help | --version";
 }
 
 std::string UsageText() {
@@ -109,8 +160,16 @@ std::string UsageText() {
            "  --escp=MODEL       для какого принтера поток: plain (как всегда),\n"
            "                     9pin или 24pin (сброс ESC @ и ESC 6 в начале печати;\n"
            "                     для 24pin интервал ESC 3 20 вместо ESC A 8)\n"
+           "  --escp-table=pc866 выбрать таблицу PC866 кодами ESC ( t и ESC t после сброса\n"
            "  --duplex=SIDES     short - обе стороны листа с переворотом по короткому\n"
-           "                     краю (по умолчанию), none - одна сторона (PDF, cups:)\n"
+           "                     краю (по умолчанию), long - по длинному краю,\n"
+           "                     none - одна сторона (PDF, cups:)\n"
+           "  --paper=NAME       бумага: a4 или letter (по умолчанию - как в системе)\n"
+           "  --cups-option=NAME=VALUE  параметр задания CUPS, как lp -o (можно повторять)\n"
+           "  --long-lines=HOW   строки длиннее 100 знаков: wrap - переносить по словам\n"
+           "                     (по умолчанию), cut - обрезать\n"
+           "  --preview=HOW      просмотр страниц: auto (по умолчанию), kitty, sixel,\n"
+           "                     window или text\n"
            "  --list-printers    очереди CUPS\n"
            "  --help             эта справка\n"
            "  --version          версия программы\n"

@@ -1,22 +1,27 @@
-// The command line: pfbk [--printer=DEST] [--print=WHAT] [--encoding=NAME]
-// [--escp=MODEL] [--duplex=SIDES] [--] [FILE], --list-printers, --help,
-// --version. Options stand anywhere; "--" ends them.
+// The command line: pfbk [OPTION]... [--] [FILE]..., --list-printers,
+// --help, --version. Options stand anywhere; "--" ends them.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "document/long_lines.h"
 #include "document/text_encoding.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
+#include "ui/graphics/preview_choice.h"
 
 struct CommandLine {
     std::string printer = DefaultPrinter;
     std::string print; // empty: the interactive program
     bool printGiven = false;
-    TextEncoding encoding = TextEncoding::Auto; // --encoding=
-    std::string file;                           // the first argument that is not an option
+    TextEncoding encoding = TextEncoding::Auto;  // --encoding=
+    LongLineRule longLines = LongLineRule::Wrap; // --long-lines=
+    std::vector<std::string> files;              // every argument that is not an option
+    std::string file;                            // the first of them
     bool hasFile = false;
     PrinterModel escp = PrinterModel::Plain;
-    bool duplex = true; // --duplex=short (the default) or none
+    PrintOptionsRec printOptions; // --paper=, --duplex=, --escp-table=, --cups-option=
+    PreviewChoice preview = PreviewChoice::Auto; // --preview=
     bool listPrinters = false;
     bool help = false;
     bool version = false;

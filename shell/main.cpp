@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
@@ -30,8 +31,11 @@ int main(int argc, char **argv) {
     }
     if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
-    SetPrinterDuplex(cl.duplex);
+    PrintOptions = cl.printOptions;
+    SetPrinterDuplex(cl.printOptions.duplex != DuplexMode::None);
     RequestedEncoding = cl.encoding;
+    RequestedLongLines = cl.longLines;
+    RequestedPreview = cl.preview;
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
     PrinterOpenAtStartUp(cl.printer);

@@ -1,0 +1,3 @@
+#include "document/long_lines.h"
+
+LongLineRule RequestedLongLines = LongLineRule::Wrap;

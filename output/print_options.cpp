@@ -1,0 +1,3 @@
+#include "output/print_options.h"
+
+PrintOptionsRec PrintOptions;

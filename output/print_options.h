@@ -1,0 +1,29 @@
+// How the sheets are to be printed, as the command line asked: the paper,
+// how the sheet is turned for its back side, the printer's character table
+// and the options a CUPS job carries. Set once before the first print; the
+// destinations and the PDF read them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class PaperSize : std::uint8_t { A4, Letter };
+// Short: both sides, turned on the short edge (a booklet's own way); Long:
+// both sides, turned on the long edge, so every back side is drawn turned
+// 180°; None: one side only.
+enum class DuplexMode : std::uint8_t { Short, Long, None };
+// Panel: the printer's character table is left as its panel set it; Pc866:
+// the stream selects PC866 itself after its reset.
+enum class EscpTable : std::uint8_t { Panel, Pc866 };
+
+struct PrintOptionsRec {
+    PaperSize paper = PaperSize::A4;
+    bool paperGiven = false; // --paper= named it; else the system's paper setting
+    DuplexMode duplex = DuplexMode::Short;
+    EscpTable table = EscpTable::Panel;
+    // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
+    std::vector<std::pair<std::string, std::string>> cupsOptions;
+};
+
+extern PrintOptionsRec PrintOptions;

@@ -1,0 +1,3 @@
+#include "ui/graphics/preview_choice.h"
+
+PreviewChoice RequestedPreview = PreviewChoice::Auto;
