@@ -5,10 +5,12 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view_keys.h"
+#include "output/text_page_view.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
 #include "ui/cp866.h"
 #include "ui/graphics/stroke_font.h"
+#include "ui/graphics/preview_choice.h"
 #include "ui/graphics/surface.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
@@ -103,6 +105,12 @@ void NextViewLine() {
 }
 
 void PageView(int p) {
+    // Without a way to show pictures, the page is drawn in the terminal's cells.
+    if (RequestedPreview == PreviewChoice::Text || GraphicsDriver != EgaDriver ||
+        !ActiveGraphicsPresenter()) {
+        RunTextPageView(p);
+        return;
+    }
     if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
     if (!EnterPageView()) return;
     PageViewState s = StartPageView(p);

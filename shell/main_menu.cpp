@@ -3,11 +3,9 @@
 #include "document/document_state.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
-#include "session/graphics_state.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/cp866.h"
-#include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
@@ -102,7 +100,8 @@ void RefreshMenuState() {
         return;
     }
     EnableMenuItem(MainMenu, MenuCommand::Print);
-    if (GraphicsDriver == EgaDriver) EnableMenuItem(MainMenu, MenuCommand::View);
+    // Without graphics the pages are shown in the terminal's own cells.
+    EnableMenuItem(MainMenu, MenuCommand::View);
 }
 
 void ShowInfoPanel(const std::string &fileName) {

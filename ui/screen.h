@@ -28,6 +28,7 @@ struct VideoState {
     TextRect window;          // current text window (inner area of the top window)
     std::uint8_t textAttr;    // current text attribute for the console stream
     std::uint32_t generation; // bumped on every change; presenters compare it
+    std::uint8_t surroundAttr; // the cells around the 80 x 25 on a larger device
 };
 static_assert(sizeof(VideoState::cells) == 4000);
 
