@@ -16,11 +16,12 @@
 #include "ui/strings.h"
 
 namespace {
-constexpr std::uint8_t DeskAttr = 0x1F;      // the graphics view's blue
-constexpr std::uint8_t PaperAttr = 0x70;     // black on light grey
-constexpr std::uint8_t UnderlineAttr = 0x71; // blue on the paper, as a colour screen shows underline
-constexpr std::uint8_t StatusAttr = 0x1E;    // yellow on blue, as the graphics view's texts
-constexpr int SideStep = 8;                  // columns a Left or Right moves
+constexpr std::uint8_t DeskAttr = 0x1F;  // the graphics view's blue
+constexpr std::uint8_t PaperAttr = 0x70; // black on light grey
+constexpr std::uint8_t UnderlineAttr =
+    0x71;                                 // blue on the paper, as a colour screen shows underline
+constexpr std::uint8_t StatusAttr = 0x1E; // yellow on blue, as the graphics view's texts
+constexpr int SideStep = 8;               // columns a Left or Right moves
 // While waiting for a key, how often the window's size is looked at.
 constexpr int ResizeCheckMs = 100;
 
@@ -50,8 +51,8 @@ void DrawLine(int col, int row, const std::string &line) {
             continue;
         }
         if (col >= 1)
-            CanvasAt(col, row) = Cell{static_cast<std::uint8_t>(line[i]),
-                                      underline ? UnderlineAttr : PaperAttr};
+            CanvasAt(col, row) =
+                Cell{static_cast<std::uint8_t>(line[i]), underline ? UnderlineAttr : PaperAttr};
         ++col;
     }
 }

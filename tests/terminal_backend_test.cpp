@@ -225,7 +225,7 @@ TEST(TerminalBackend, ColoursByWhatTheTerminalReallyDoes) {
     } cases[] = {
         {"truecolor", "", "\x1b[48;2;170;85;0mBrown"},
         {nullptr, "\x1b]4;3;rgb:aaaa/5555/0000\x1b\\" + da, "\x1b[43mBrown"},
-        {nullptr, da, "\x1b[48;5;130mBrown"},                                  // no answer
+        {nullptr, da, "\x1b[48;5;130mBrown"},                                       // no answer
         {nullptr, "\x1b]4;3;rgb:cdcd/0000/0000\x1b\\" + da, "\x1b[48;5;130mBrown"}, // ignored
     };
     for (const Case &c : cases) {

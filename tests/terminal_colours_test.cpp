@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 
@@ -15,11 +14,11 @@ TEST(TerminalColours, ModeFollowsWhatTheTerminalCanDo) {
         {{8, false, false, false, false}, ColourMode::None}, // colours but no setaf
         {{8, false, true, false, false}, ColourMode::Eight}, // xterm, TERM=linux
         {{16, false, true, false, false}, ColourMode::Sixteen},
-        {{256, false, true, false, false}, ColourMode::Palette256},  // tmux-256color
-        {{256, true, true, false, true}, ColourMode::Redefined16},   // xterm-256color in xterm
-        {{256, true, true, false, false}, ColourMode::Palette256},   // one that ignores the palette
-        {{16, true, true, false, false}, ColourMode::Sixteen},       // the same with 16 colours
-        {{256, true, true, true, true}, ColourMode::Direct},         // COLORTERM=truecolor wins
+        {{256, false, true, false, false}, ColourMode::Palette256}, // tmux-256color
+        {{256, true, true, false, true}, ColourMode::Redefined16},  // xterm-256color in xterm
+        {{256, true, true, false, false}, ColourMode::Palette256},  // one that ignores the palette
+        {{16, true, true, false, false}, ColourMode::Sixteen},      // the same with 16 colours
+        {{256, true, true, true, true}, ColourMode::Direct},        // COLORTERM=truecolor wins
         {{0x1000000, false, true, false, false}, ColourMode::Direct}, // xterm-direct
     };
     for (const Case &c : cases)
@@ -61,13 +60,14 @@ TEST(TerminalColours, PaletteReplyIsFoundAndScaled) {
         std::uint32_t rgb;
     } cases[] = {
         {"\x1b]4;3;rgb:aaaa/5555/0000\x1b\\", true, 0, 26, 3, 0xAA5500}, // xterm, ended by ST
-        {"\x1b]4;3;rgb:aa/55/00\a", true, 0, 19, 3, 0xAA5500},            // two digits, BEL
-        {"x\x1b]4;11;rgb:f/0/8\a", true, 1, 17, 11, 0xFF0088},            // one digit each
+        {"\x1b]4;3;rgb:aa/55/00\a", true, 0, 19, 3, 0xAA5500},           // two digits, BEL
+        {"x\x1b]4;11;rgb:f/0/8\a", true, 1, 17, 11, 0xFF0088},           // one digit each
         {"\x1b]4;3;rgb:AAAA/5555/0000\a", true, 0, 25, 3, 0xAA5500},     // upper case
-        {"\x1b]4;3;rgb:aaaa/5555/00", false, 0, 0, 0, 0},                 // not complete yet
+        {"\x1b]4;3;rgb:aaaa/5555/00", false, 0, 0, 0, 0},                // not complete yet
         {"\x1b]4;3;?\a", false, 0, 0, 0, 0},                             // the question echoed
         {"\x1b]4;;rgb:aa/55/00\a", false, 0, 0, 0, 0},                   // no index
-        {"\x1b]4;3;rgb:aa/55\a\x1b]4;3;rgb:1/2/3\a", true, 16, 16, 3, 0x112233}, // broken, then good
+        {"\x1b]4;3;rgb:aa/55\a\x1b]4;3;rgb:1/2/3\a", true, 16, 16, 3,
+         0x112233}, // broken, then good
     };
     for (const Case &c : cases) {
         PaletteReply r{99, 99, 99, 99};

@@ -19,7 +19,8 @@ void DeviceCellSize(int &cols, int &rows) {
 
 void OpenCanvas(std::uint8_t attr) {
     DeviceCellSize(Canvas.cols, Canvas.rows);
-    Canvas.cells.assign(static_cast<std::size_t>(Canvas.cols) * static_cast<std::size_t>(Canvas.rows),
+    Canvas.cells.assign(static_cast<std::size_t>(Canvas.cols) *
+                            static_cast<std::size_t>(Canvas.rows),
                         Cell{' ', attr});
     open = true;
 }

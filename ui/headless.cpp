@@ -60,7 +60,8 @@ void PresentCells(const Cell *cells, int cols, int rows) {
     if (cells == nullptr) cols = rows = 0;
     shownCols = cols;
     shownRows = rows;
-    shownCells.assign(cells, cells + static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    shownCells.assign(cells,
+                      cells + static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
 }
 Cell ShownCell(int col, int row) {
     if (col < 1 || col > shownCols || row < 1 || row > shownRows) return Cell{' ', 0x07};

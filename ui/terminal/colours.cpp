@@ -100,8 +100,10 @@ bool FindPaletteReply(const std::string &bytes, PaletteReply &reply) {
         for (int component = 0; component < 3 && good; ++component) {
             std::uint32_t v = 0;
             int n = 0;
-            while (i < bytes.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(bytes[i]))) {
-                const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i++])));
+            while (i < bytes.size() && n < 4 &&
+                   std::isxdigit(static_cast<unsigned char>(bytes[i]))) {
+                const char c =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i++])));
                 v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
                 ++n;
             }

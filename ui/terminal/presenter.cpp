@@ -107,8 +107,8 @@ void SetPalette() {
         const std::uint32_t rgb = VgaRgb(d);
         // Rounded up, so that the terminal's own scaling back gives v again.
         auto scale = [](std::uint32_t v) { return static_cast<int>((v * 1000 + 254) / 255); };
-        out += TerminfoParam("initc", AnsiForDos(d), scale(rgb >> 16 & 0xFF), scale(rgb >> 8 & 0xFF),
-                             scale(rgb & 0xFF));
+        out += TerminfoParam("initc", AnsiForDos(d), scale(rgb >> 16 & 0xFF),
+                             scale(rgb >> 8 & 0xFF), scale(rgb & 0xFF));
     }
 }
 
@@ -348,8 +348,7 @@ void PresenterDraw(bool force) {
     const bool all = force || !shownValid;
     if (all) {
         ClearAll();
-        shown.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
-                     Cell{0, 0});
+        shown.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), Cell{0, 0});
     }
     // The 80 x 25 stands in the middle of a larger terminal.
     const int left = (cols - ScreenCols) / 2, top = (rows - ScreenRows) / 2;

@@ -93,8 +93,8 @@ void PresentCells(const Cell *cells, int cols, int rows) {
     PresenterShowCells(cells, cols, rows);
 }
 
-const Backend Terminal = {Present, PollKey, Delay, Bell, Now, EndProgramScreen, CellSize,
-                          PresentCells};
+const Backend Terminal = {Present, PollKey,          Delay,    Bell,
+                          Now,     EndProgramScreen, CellSize, PresentCells};
 
 bool Fail(const std::string &why) {
     failure = why;
