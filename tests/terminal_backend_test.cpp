@@ -213,6 +213,39 @@ TEST(TerminalBackend, KeysFromTheTtyWithTheirTiming) {
     close(pty.master);
 }
 
+// Below 80 x 25 the request to enlarge the window is up and keys mean
+// nothing, but Esc: it still leaves whatever the user can no longer see.
+TEST(TerminalBackend, OnlyEscPassesTheRequestToEnlarge) {
+    Pty pty;
+    ASSERT_TRUE(OpenPty(pty, 60, 20));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BecomeTerminalChild(pty);
+        std::uint16_t key = 0;
+        if (UseTerminalBackend()) {
+            PresentNow();
+            key = ReadKeyCode();
+            EndScreen();
+        }
+        if (write(report[1], &key, sizeof key) < 0) _exit(91);
+        std::exit(0);
+    }
+    close(report[1]);
+    const std::string out = PlayTerminal(pty.master, child,
+                                         {{"80\xC3\x97"
+                                           "25",
+                                           0, "x\r\x1b[6~"},
+                                          {nullptr, 100, "\x1b"}});
+    std::uint16_t key = 0;
+    ASSERT_EQ(read(report[0], &key, sizeof key), static_cast<ssize_t>(sizeof key)) << out;
+    close(report[0]);
+    EXPECT_EQ(key, Key::Esc);
+    close(pty.master);
+}
+
 // Brown is 0xAA5500 however the terminal takes colours: set by RGB where it
 // says it can, through its palette where the palette reads back as set, else
 // the nearest of its fixed 256.

@@ -375,7 +375,8 @@ void PresenterResize() {
 }
 
 bool PresenterTooSmall() {
-    return active && tooSmall && !canvasUp;
+    // Under a picture of the graphics view the request is not on the screen.
+    return active && tooSmall && !canvasUp && !suspended;
 }
 
 void PresenterCellSize(int &c, int &r) {

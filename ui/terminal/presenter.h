@@ -21,7 +21,7 @@ void PresenterDraw(bool force);
 // Takes the terminal's new size after a window-size change and repaints.
 void PresenterResize();
 // The terminal is smaller than 80 x 25 and Video is shown; the request to
-// enlarge it is up.
+// enlarge it is up (not under a canvas or a picture of the graphics view).
 bool PresenterTooSmall();
 // The terminal's size in cells.
 void PresenterCellSize(int &cols, int &rows);
