@@ -8,10 +8,9 @@
 #include "document/running_head.h"
 #include "session/messages.h"
 #include "settings/settings.h"
-#include "ui/backend.h"
 #include "ui/cell_canvas.h"
 #include "ui/cp866.h"
-#include "ui/halt.h"
+#include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/strings.h"
 
@@ -88,14 +87,9 @@ void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, int sl
 // A key, or 0 when the window's size changed while waiting.
 std::uint16_t WaitKey(int cols, int rows) {
     for (;;) {
-        CheckPendingStop();
         PresentCanvas();
         std::uint16_t code = 0;
-        if (!ActiveBackend) Halt(255);
-        if (ActiveBackend->pollKey(code, ResizeCheckMs)) {
-            CheckPendingStop();
-            return code;
-        }
+        if (ReadKeyCodeWithin(ResizeCheckMs, code)) return code;
         int c = 0, r = 0;
         DeviceCellSize(c, r);
         if (c != cols || r != rows) return 0;
