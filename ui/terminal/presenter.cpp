@@ -35,8 +35,13 @@ bool canvasUp = false;
 std::vector<Cell> canvas;
 int canvasCols = 0, canvasRows = 0;
 
-std::string glyph[256];     // UTF-8 of each CP866 byte
-std::string attrBytes[256]; // the attributes and colours of each DOS attribute
+std::string glyph[256]; // UTF-8 of each CP866 byte
+// What each DOS attribute takes: its attributes from a reset on (bold, blink,
+// reverse), its foreground and its background colour.
+struct AttrBytes {
+    std::string flags, fg, bg;
+};
+AttrBytes attrBytes[256];
 ColourMode mode = ColourMode::None;
 bool terminfoDirect = false; // setaf takes 24-bit values itself
 
@@ -89,17 +94,34 @@ std::string Background(int dos) {
 void BuildAttributes() {
     for (int a = 0; a < 256; ++a) {
         const int fg = a & 15, bg = (a >> 4) & 7;
-        std::string s = caps.sgr0;
+        AttrBytes &b = attrBytes[a];
+        b = AttrBytes{caps.sgr0, "", ""};
         if (mode == ColourMode::None) {
-            if (bg != 0) s += caps.rev;
-            if (fg & 8) s += caps.bold;
+            if (bg != 0) b.flags += caps.rev;
+            if (fg & 8) b.flags += caps.bold;
         } else if (mode == ColourMode::Eight && (fg & 8)) {
-            s += caps.bold; // bold stands for bright
+            b.flags += caps.bold; // bold stands for bright
         }
-        if (a & 0x80) s += caps.blink;
-        if (mode != ColourMode::None) s += Foreground(fg) + Background(bg);
-        attrBytes[a] = s;
+        if (a & 0x80) b.flags += caps.blink;
+        if (mode != ColourMode::None) {
+            b.fg = Foreground(fg);
+            b.bg = Background(bg);
+        }
     }
+}
+
+// From the attribute shown to another: only the colour that changed, unless
+// an attribute must go, which takes a reset first.
+void SetAttr(int attr) {
+    const AttrBytes &to = attrBytes[attr];
+    if (shownAttr < 0 || attrBytes[shownAttr].flags != to.flags) {
+        out += to.flags + to.fg + to.bg;
+    } else {
+        const AttrBytes &from = attrBytes[shownAttr];
+        if (from.fg != to.fg) out += to.fg;
+        if (from.bg != to.bg) out += to.bg;
+    }
+    shownAttr = attr;
 }
 
 void SetPalette() {
@@ -130,10 +152,7 @@ void Put(int row, int col, const Cell &c) {
     // margin is turned off for it, or it stays as it is.
     if (corner && caps.autoMargin && !caps.wrapGlitch && caps.rmam.empty()) return;
     MoveTo(row, col);
-    if (c.attr != shownAttr) {
-        out += attrBytes[c.attr];
-        shownAttr = c.attr;
-    }
+    if (c.attr != shownAttr) SetAttr(c.attr);
     if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.rmam;
     out += glyph[c.ch];
     if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.smam;
@@ -187,7 +206,7 @@ void DrawTooSmall() {
     const std::string text = "Увеличьте окно терминала до 80×25 (сейчас " + std::to_string(cols) +
                              "×" + std::to_string(rows) + ")";
     MoveTo(0, 0);
-    out += attrBytes[0x07];
+    SetAttr(0x07);
     // Cut to the width by characters, not bytes.
     int n = 0;
     for (std::size_t i = 0; i < text.size() && n < cols; ++n) {
