@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "output/destinations/destination.h"
 #include "output/printer_guard.h"
 #include "ui/dos/dos_names.h"
 #include "ui/shown_argument.h"
@@ -12,8 +13,8 @@ namespace {
 // text or one of the program's own files would be destroyed. The text is
 // found as the loader finds it.
 bool PrinterIsAnInput(const CommandLine &cl) {
-    if (cl.printer.empty() || cl.printer[0] == '|' || cl.printer.rfind("cups:", 0) == 0)
-        return false;
+    const PrinterKind kind = ParseDestination(cl.printer).kind;
+    if (kind != PrinterKind::Path && kind != PrinterKind::Pdf) return false;
     if (NamesProgramFile(cl.printer)) return true;
     if (!cl.hasFile) return false;
     const std::string host = HostPathOf(ShortPathName(cl.file));
@@ -41,6 +42,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             cl.version = true;
         } else if (a.rfind("--printer=", 0) == 0) {
             cl.printer = a.substr(10);
+            cl.printerGiven = true;
             if (cl.printer.empty() && cl.error.empty())
                 cl.error = "--printer= требует имени принтера или файла";
         } else if (a.rfind("--escp=", 0) == 0) {

@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
     RequestedPreview = cl.preview;
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
-    PrinterOpenAtStartUp(cl.printer);
+    PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
     InitProgram();
     StartUp(cl);
     RunMainLoop();

@@ -70,6 +70,8 @@ bool CupsStart(CupsScheduler &c) {
           "if [ $# -eq 0 ]; then echo 'direct savejob \"Unknown\" \"Saves jobs\"'; exit 0; fi\n"
           "out=\"${DEVICE_URI#savejob:}\"\n"
           "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.data\" || exit 1\n"
+          "printf '%s\\n' \"$3\" > \"$out/job-$1.title\"\n"
+          "printf '%s\\n' \"$4\" > \"$out/job-$1.copies\"\n"
           "printf '%s\\n' \"$5\" > \"$out/job-$1.tmp\" && mv \"$out/job-$1.tmp\" "
           "\"$out/job-$1.options\"\n",
           rx);
@@ -164,4 +166,12 @@ std::string CupsJobData(const CupsScheduler &c, int job) {
 
 std::string CupsJobOptions(const CupsScheduler &c, int job) {
     return Slurp(c.jobs + "/job-" + std::to_string(job) + ".options");
+}
+
+std::string CupsJobTitle(const CupsScheduler &c, int job) {
+    return Slurp(c.jobs + "/job-" + std::to_string(job) + ".title");
+}
+
+int CupsJobCopies(const CupsScheduler &c, int job) {
+    return std::atoi(Slurp(c.jobs + "/job-" + std::to_string(job) + ".copies").c_str());
 }
