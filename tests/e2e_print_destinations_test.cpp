@@ -172,6 +172,8 @@ class CupsQueues : public PrintDestinations {
 // must not turn a one-sided print over), no forced scaling, and every
 // --cups-option last; the job's number on standard error.
 TEST_F(CupsQueues, APrintIsOnePdfJob) {
+    // A job file a run killed outright left behind goes with the next job.
+    std::ofstream(texts + "/pfbk-job-4194000-abcdef.pdf") << "%PDF-";
     int status = -1;
     const std::string err =
         ShellOutput("cd '" + texts +

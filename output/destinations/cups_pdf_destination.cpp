@@ -2,10 +2,13 @@
 // to the queue as one job per print command, with the sides and the paper
 // asked for. The job's file lives in the temp directory only while the
 // command prints; it is removed when the job is sent, on every stop, and by
-// the crash clean-up.
+// the crash clean-up; one left by a run that was killed outright (its
+// process id is in the name) is removed by the next job made there.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,20 @@ void Open(const ParsedDestination &d) {
     Job.queue = d.target;
 }
 
+// Job files of runs that no longer live.
+void RemoveLeftOverJobFiles(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("pfbk-job-", 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 // The first write of a print command finds the queue, so that a missing one
 // is known before anything is made.
 bool StartJob() {
@@ -51,7 +68,9 @@ bool StartJob() {
         return false;
     }
     const char *tmp = std::getenv("TMPDIR");
-    std::string file = std::string(tmp && *tmp ? tmp : "/tmp") + "/pfbk-job-XXXXXX.pdf";
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    RemoveLeftOverJobFiles(dir);
+    std::string file = dir + "/pfbk-job-" + std::to_string(getpid()) + "-XXXXXX.pdf";
     const int fd = mkstemps(file.data(), 4);
     if (fd < 0) {
         ReportCups(Job.queue, std::string("нет места для задания: ") + std::strerror(errno));
