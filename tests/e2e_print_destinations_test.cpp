@@ -418,4 +418,32 @@ TEST_F(CupsQueues, FromTheMenuAPdfQueueAsksOnceAndARawQueueEverySide) {
     }
 }
 
+// From the menu, a scheduler that takes the connection and never answers
+// gives way to Esc at once: the print stops, the menu is back, and nothing
+// is sent once the scheduler wakes up.
+TEST_F(CupsQueues, EscEndsTheWaitForASilentSchedulerFromTheMenu) {
+    for (const char *dest : {"cups:booklet", "cups:booklet:raw"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(
+            TmuxStartAtMenu(s, std::string("--printer=") + dest + " '" + texts + "/book.txt'"));
+        ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+        ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
+        TmuxType(s, "т");
+        TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+        ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+        TmuxSendKeys(s, {"Enter"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto start = std::chrono::steady_clock::now();
+        TmuxSendKeys(s, {"Escape"});
+        EXPECT_TRUE(TmuxWaitGone(s, "Печатаются страницы", 2000)) << TmuxCapture(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
+        TmuxSendKeys(s, {"Escape"});
+        EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+        TmuxKill(s);
+    }
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 1000));
+}
+
 } // namespace
