@@ -88,9 +88,11 @@ bool PrinterTakesWholeSides();
 
 // A print command has returned: a pipe's input is closed and the command
 // awaited (false when it ended with a non-zero status or by a signal); a
-// PDF takes out a side left unfinished. Nothing to do (true) for a path.
-// A command the operator stopped with Esc gets a second, not half a minute,
-// to take what is still in the pipe.
+// PDF takes out a side left unfinished; a queue gets the command's PDF job,
+// or the rest of a raw side. Nothing to do (true) for a path. A command the
+// operator stopped with Esc gets a second, not half a minute, to take what is
+// still in the pipe; a stop or the abandon check ends the wait (false) and
+// the command at once.
 bool PrinterEndCommand(bool stoppedByOperator = false);
 // A PDF is made a complete file of every side written so far, so that it
 // can be read as soon as the print window goes (PrinterEndCommand still
@@ -128,9 +130,12 @@ void SetPrinterCommandErrorsShown(bool shown);
 // A pipe that gives no room for this long (10 s unless set) counts as a
 // printer that is not ready, as the BIOS times out a busy printer.
 void SetPrinterTimeoutMs(int ms);
-// Asked every tenth of a second while the printer makes no room; true gives
-// the write up as failed at once (what went out stays sent, so the retry
-// sends only the rest). The print run asks whether a key is waiting.
+// Asked every tenth of a second or less while the printer makes no room, a
+// command or a scheduler keeps the program waiting, or a raw queue prints;
+// true gives the wait up at once (what went out stays sent, so the retry
+// sends only the rest). A pending stop (a signal, Ctrl-Break) gives it up
+// the same way. The print run asks whether a key is waiting, the end of a
+// print command whether it is Esc.
 void SetPrinterWaitAbandon(bool (*abandon)());
 
 // Fault seam for tests: the nth write from now on (1 = the next) and the
