@@ -2,7 +2,6 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
-#include <time.h>
 
 #include "output/destinations/destination.h"
 #include "ui/halt.h"
