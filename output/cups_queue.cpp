@@ -1,7 +1,9 @@
 #include "output/cups_queue.h"
 
+#include <csignal>
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
 
 #include "output/destinations/destination.h"
 #include "ui/halt.h"
@@ -42,7 +44,8 @@ namespace {
     X(ippAddInteger)                                                                               \
     X(ippAddStrings)                                                                               \
     X(ippGetInteger)                                                                               \
-    X(ippGetBoolean)
+    X(ippGetBoolean)                                                                               \
+    X(httpGetFd)
 
 struct CupsLibrary {
 #define PFBK_CUPS_POINTER(name) decltype(&::name) name;
@@ -74,6 +77,22 @@ std::string LastReason() {
 
 int RawJob = 0;            // the raw job being written, 0 for none
 http_t *RawConn = nullptr; // and its connection
+
+// The socket of the call under way, which a stop shuts from its signal
+// handler: libcups waits a second for a first answer without asking the
+// wait's callback, and a stop must not wait that long.
+volatile std::sig_atomic_t WaitFd = -1;
+
+void WakeTheWait() {
+    const int fd = WaitFd;
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+void Close(http_t *&h) {
+    if (h) Cups.httpClose(h);
+    h = nullptr;
+    WaitFd = RawConn ? Cups.httpGetFd(RawConn) : -1;
+}
 
 std::string NotAnswering() {
     return std::string("планировщик CUPS не отвечает (") + Cups.cupsServer() + ")";
@@ -107,6 +126,8 @@ http_t *Connect(std::string &reason) {
     WaitStart = MonotonicMs();
     WaitLimit = WaitLimitMs;
     WaitGivenUp = false;
+    WaitFd = Cups.httpGetFd(h);
+    SetStopWake(WakeTheWait);
     Cups.httpSetTimeout(h, WaitSliceSeconds, KeepWaiting, nullptr);
     return h;
 }
@@ -207,7 +228,7 @@ bool CupsFindQueue(const std::string &queue, CupsQueueRec &found, std::string &r
             Cups.cupsFreeDests(1, d);
         }
     }
-    Cups.httpClose(h);
+    Close(h);
     if (ok) return true;
     if (WaitGivenUp)
         reason = FailureReason();
@@ -229,7 +250,7 @@ std::string CupsDefaultQueue(int limitMs) {
     if (!name.empty() &&
         (WaitGivenUp || !StateOnScheduler(h, name.substr(0, name.find('/')), state)))
         name.clear();
-    Cups.httpClose(h);
+    Close(h);
     return name;
 }
 
@@ -239,7 +260,7 @@ bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::strin
     if (!h) return false;
     const bool ok = StateOnScheduler(h, name, state);
     if (!ok) reason = WaitGivenUp ? FailureReason() : "нет очереди " + ShownArgument(name);
-    Cups.httpClose(h);
+    Close(h);
     return ok;
 }
 
@@ -256,7 +277,7 @@ int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::
         Cups.cupsPrintFile2(h, queue.c_str(), path.c_str(), title.c_str(), count, options);
     Cups.cupsFreeOptions(count, options);
     if (job == 0) reason = FailureReason();
-    Cups.httpClose(h);
+    Close(h);
     return job;
 }
 
@@ -273,8 +294,7 @@ bool CupsStartRawJob(const std::string &queue, const std::string &title, const C
     Cups.cupsFreeOptions(count, options);
     if (RawJob == 0) {
         reason = FailureReason();
-        Cups.httpClose(RawConn);
-        RawConn = nullptr;
+        Close(RawConn);
         return false;
     }
     if (Cups.cupsStartDocument(RawConn, queue.c_str(), RawJob, title.c_str(), CUPS_FORMAT_RAW, 1) !=
@@ -301,8 +321,7 @@ int CupsFinishRawJob(const std::string &queue, std::string &reason) {
     const bool ok = Cups.cupsFinishDocument(RawConn, queue.c_str()) == IPP_STATUS_OK;
     if (!ok) reason = FailureReason();
     RawJob = 0;
-    Cups.httpClose(RawConn);
-    RawConn = nullptr;
+    Close(RawConn);
     return ok ? job : 0;
 }
 
@@ -312,18 +331,16 @@ void CupsCancelRawJob(const std::string &queue) {
         // would wait for it: the job is cancelled on a fresh connection,
         // unless a stop is pending, when the scheduler drops what it got
         // once the connection closes.
-        Cups.httpClose(RawConn);
-        RawConn = nullptr;
+        Close(RawConn);
         std::string reason;
         if (TerminatePending() == 0 && !BreakPending()) {
             if (http_t *h = Connect(reason)) {
                 Cups.cupsCancelJob2(h, queue.c_str(), RawJob, 0);
-                Cups.httpClose(h);
+                Close(h);
             }
         }
     }
-    if (RawConn) Cups.httpClose(RawConn);
-    RawConn = nullptr;
+    if (RawConn) Close(RawConn);
     RawJob = 0;
 }
 
@@ -367,7 +384,7 @@ CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason
     } else if (state == IPP_JSTATE_PROCESSING) {
         fate = CupsJobFate::Printing;
     }
-    Cups.httpClose(h);
+    Close(h);
     return fate;
 }
 
@@ -393,6 +410,6 @@ bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName,
     }
     if (n > 0) Cups.cupsFreeDests(n, dests);
     if (!ok) reason = FailureReason();
-    Cups.httpClose(h);
+    Close(h);
     return ok;
 }

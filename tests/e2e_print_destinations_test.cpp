@@ -364,7 +364,7 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
 }
 
 // A scheduler that takes the connection and never answers (stopped with
-// SIGSTOP): a SIGTERM ends the print within a second or two, as a signal,
+// SIGSTOP): a SIGTERM ends the print within a fifth of a second, as a signal,
 // and no job is sent once the scheduler wakes up.
 TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
     ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
@@ -379,7 +379,7 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
                     &status);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(status, 128 + SIGTERM);
-        EXPECT_LT(took, std::chrono::seconds(4));
+        EXPECT_LT(took, std::chrono::milliseconds(2000));
         EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
     }
     ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
