@@ -446,4 +446,29 @@ TEST_F(CupsQueues, EscEndsTheWaitForASilentSchedulerFromTheMenu) {
     EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 1000));
 }
 
+// From the menu, a stopped raw queue is a printer that is not ready: any key
+// tries again once the queue prints, and the side is printed once.
+TEST_F(CupsQueues, FromTheMenuAStoppedRawQueueIsRetriedOnceItPrints) {
+    ASSERT_EQ(std::system("cupsdisable -r 'paper jam' booklet"), 0);
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:booklet:raw '" + texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "Печать: cups:booklet:raw")) << TmuxCapture(s);
+    TmuxType(s, "т");
+    TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Принтер не готов к печати")) << TmuxCapture(s);
+    ASSERT_EQ(std::system("cupsenable booklet"), 0);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Печатаются страницы 2 и 3")) << TmuxCapture(s);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    TmuxSendKeys(s, {"Escape"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "задание " + std::to_string(jobs[0]))) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_FALSE(CupsWaitForJobs(cups, 2, jobs, 500));
+}
+
 } // namespace
