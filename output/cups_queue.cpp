@@ -117,6 +117,12 @@ int KeepWaiting(http_t *, void *) {
 // its end), so that its waits can be given up. Null when the scheduler
 // cannot be reached; reason says so.
 http_t *Connect(std::string &reason) {
+    // A stop already asked for is not kept waiting by a new call.
+    if (TerminatePending() != 0 || BreakPending()) {
+        WaitGivenUp = true;
+        reason = "печать прервана";
+        return nullptr;
+    }
     http_t *h = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
                                   Cups.cupsEncryption(), 1, 5000, nullptr);
     if (!h) {
