@@ -120,10 +120,6 @@ PrinterModel PrinterModelInUse() {
     return PortShared.model;
 }
 
-void SetPrinterDuplex(bool twoSided) {
-    PortShared.duplex = twoSided;
-}
-
 bool PrinterTakesPaper() {
     return Port.dest->takesPaper();
 }

@@ -46,9 +46,9 @@ enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
 enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
 void SetPrinterModel(PrinterModel m);
 PrinterModel PrinterModelInUse();
-// Whether the sheets are printed on both sides, flipped on the short edge
-// (--duplex=, for a PDF and a queue); set before the destination is opened.
-void SetPrinterDuplex(bool twoSided);
+// How the sheets are printed (the sides, the paper, the character table, a
+// queue's options) is PrintOptions (output/print_options.h), read when the
+// destination opens.
 
 // Chooses the destination ("" for the default); nothing is opened before the
 // first write of a print. Also ignores SIGPIPE for the rest of the run.

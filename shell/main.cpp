@@ -32,7 +32,6 @@ int main(int argc, char **argv) {
     if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
     PrintOptions = cl.printOptions;
-    SetPrinterDuplex(cl.printOptions.duplex != DuplexMode::None);
     RequestedEncoding = cl.encoding;
     RequestedLongLines = cl.longLines;
     RequestedPreview = cl.preview;

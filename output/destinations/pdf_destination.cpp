@@ -7,13 +7,14 @@
 #include <cerrno>
 
 #include "output/destinations/destination.h"
+#include "output/print_options.h"
 #include "output/printer_guard.h"
 #include "ui/dos/dos_names.h"
 
 PdfPrinter *OpenPdfOf(const std::string &path) {
     PdfPrinterOptions o;
     o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
-    o.duplex = PortShared.duplex;
+    o.duplex = PrintOptions.duplex != DuplexMode::None;
     o.reportErrors = PortShared.commandErrorsShown;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
