@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
@@ -111,11 +112,20 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
     EXPECT_FALSE(PrinterWrite("line\r\n")); // opened again, fails again
 }
 
+// In /dev and in its folders on the same file system (where /dev/usb/lp0
+// appears once a printer is plugged in).
 TEST_F(PrinterPortTest, AbsentDeviceIsNeverMadeAFile) {
-    const std::string dev = "/dev/pfbk-no-such-printer";
-    EXPECT_TRUE(PrinterOpenAtStartUp(dev));
-    EXPECT_FALSE(PrinterWrite("line\r\n"));
-    EXPECT_FALSE(Exists(dev));
+    std::vector<std::string> devs = {"/dev/pfbk-no-such-printer"};
+    struct stat dev, sub;
+    for (const char *folder : {"/dev/net", "/dev/usb", "/dev/bus"})
+        if (stat("/dev", &dev) == 0 && stat(folder, &sub) == 0 && sub.st_dev == dev.st_dev)
+            devs.push_back(std::string(folder) + "/pfbk-no-such-printer");
+    for (const std::string &d : devs) {
+        SCOPED_TRACE(d);
+        EXPECT_TRUE(PrinterOpenAtStartUp(d));
+        EXPECT_FALSE(PrinterWrite("line\r\n"));
+        EXPECT_FALSE(Exists(d));
+    }
 }
 
 TEST_F(PrinterPortTest, MissingDirectoryFailsAtTheWriteAndWorksOnceItExists) {

@@ -46,11 +46,16 @@ bool Forbidden(int fd) {
     return false;
 }
 
-// Where no node stands yet, a name in /dev itself is a device not plugged
-// in: a file made in its place would swallow the prints. Deeper down (a
-// tmpfs such as /dev/shm) a new name is a file like anywhere else.
+// Where no node stands yet, a name on the device file system (/dev and its
+// folders, such as /dev/usb) is a device not plugged in: a file made in its
+// place would swallow the prints. A file system of its own mounted there (a
+// tmpfs such as /dev/shm) takes new files like any other.
 bool MayCreate() {
-    return Path.path.rfind("/dev/", 0) != 0 || Path.path.find('/', 5) != std::string::npos;
+    if (Path.path.rfind("/dev/", 0) != 0) return true;
+    struct stat dir, dev;
+    const std::size_t slash = Path.path.rfind('/');
+    return stat(Path.path.substr(0, slash).c_str(), &dir) == 0 && stat("/dev", &dev) == 0 &&
+           dir.st_dev != dev.st_dev;
 }
 
 // Opens the path. The open itself never waits (a FIFO without a reader, a
