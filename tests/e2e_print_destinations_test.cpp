@@ -471,4 +471,26 @@ TEST_F(CupsQueues, FromTheMenuAStoppedRawQueueIsRetriedOnceItPrints) {
     EXPECT_FALSE(CupsWaitForJobs(cups, 2, jobs, 500));
 }
 
+// A raw queue prints each side before the next is asked for: while the
+// printer works the window says so, and the next prompt comes only once the
+// side's job is done.
+TEST_F(CupsQueues, ARawQueuePrintsEachSideBeforeTheNextPrompt) {
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "slow", true));
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:slow:raw '" + texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    TmuxType(s, "т");
+    TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Идёт печать стороны; Esc - выход")) << TmuxCapture(s);
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side is still printing";
+    ASSERT_TRUE(TmuxWaitFor(s, "Печатаются страницы 2 и 3", 10000)) << TmuxCapture(s);
+    EXPECT_TRUE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side printed before the prompt";
+    TmuxSendKeys(s, {"Escape"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+}
+
 } // namespace

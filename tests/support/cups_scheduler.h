@@ -23,8 +23,9 @@ struct CupsScheduler {
 bool CupsdAvailable();
 // Starts the scheduler and waits until it answers; sets CUPS_SERVER.
 bool CupsStart(CupsScheduler &c);
-// Adds an enabled queue that saves its jobs; false when lpadmin failed.
-bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name);
+// Adds an enabled queue that saves its jobs (slow: two seconds after it has
+// read each one); false when lpadmin failed.
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow = false);
 // Stops the scheduler (the directory stays for CupsStop... until the end).
 void CupsHalt(CupsScheduler &c);
 // Halts it, removes the directory and unsets CUPS_SERVER.
