@@ -7,9 +7,10 @@
 #include "ui/halt.h"
 #include "ui/shown_argument.h"
 
+// A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle() {
     const std::string name = FileNameOf(PortShared.text);
-    return name.empty() ? std::string("pfbk") : name;
+    return name.empty() ? std::string("pfbk") : ShownArgument(name);
 }
 
 CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
