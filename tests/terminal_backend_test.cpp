@@ -215,6 +215,8 @@ TEST(TerminalBackend, KeysFromTheTtyWithTheirTiming) {
 
 // Below 80 x 25 the request to enlarge the window is up and keys mean
 // nothing, but Esc: it still leaves whatever the user can no longer see.
+// Under a picture of the graphics view, which has no such request, every key
+// counts.
 TEST(TerminalBackend, OnlyEscPassesTheRequestToEnlarge) {
     Pty pty;
     ASSERT_TRUE(OpenPty(pty, 60, 20));
@@ -224,13 +226,17 @@ TEST(TerminalBackend, OnlyEscPassesTheRequestToEnlarge) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         BecomeTerminalChild(pty);
-        std::uint16_t key = 0;
+        std::uint16_t keys[2] = {};
         if (UseTerminalBackend()) {
             PresentNow();
-            key = ReadKeyCode();
+            keys[0] = ReadKeyCode();
+            TerminalSuspendOutput();
+            TerminalWriteRaw("picture", 7);
+            keys[1] = ReadKeyCode();
+            TerminalResumeOutput();
             EndScreen();
         }
-        if (write(report[1], &key, sizeof key) < 0) _exit(91);
+        if (write(report[1], keys, sizeof keys) < 0) _exit(91);
         std::exit(0);
     }
     close(report[1]);
@@ -238,11 +244,13 @@ TEST(TerminalBackend, OnlyEscPassesTheRequestToEnlarge) {
                                          {{"80\xC3\x97"
                                            "25",
                                            0, "x\r\x1b[6~"},
-                                          {nullptr, 100, "\x1b"}});
-    std::uint16_t key = 0;
-    ASSERT_EQ(read(report[0], &key, sizeof key), static_cast<ssize_t>(sizeof key)) << out;
+                                          {nullptr, 100, "\x1b"},
+                                          {"picture", 0, "\x1b[6~"}});
+    std::uint16_t keys[2] = {};
+    ASSERT_EQ(read(report[0], keys, sizeof keys), static_cast<ssize_t>(sizeof keys)) << out;
     close(report[0]);
-    EXPECT_EQ(key, Key::Esc);
+    EXPECT_EQ(keys[0], Key::Esc);
+    EXPECT_EQ(keys[1], Key::PgDn);
     close(pty.master);
 }
 

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
-#include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/terminfo_strings.h"
 #include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
@@ -237,39 +236,17 @@ void ReadSize() {
 }
 
 // Asks the terminal for a palette entry, with the device attributes behind
-// it: every terminal answers those, so their answer coming first means the
-// palette question has none. Bytes that are neither answer are keys.
+// it: their answer coming first means the palette question has none. Bytes
+// that are neither answer are keys.
 bool PaletteReadsBack(std::uint32_t expected) {
     const int index = AnsiForDos(ProbeDosColour);
-    const std::string question = "\x1b]4;" + std::to_string(index) + ";?\x1b\\\x1b[c";
-    if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
-    constexpr int TimeoutMs = 500;
-    const std::uint64_t until = TtyNowMs() + TimeoutMs;
-    std::string buf;
+    std::string bytes;
     DeviceAttributesReply da{0, 0, false};
-    bool answered = false;
-    while (!answered) {
-        const std::uint64_t now = TtyNowMs();
-        if (now >= until) break;
-        const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
-        if (w == TtyWait::Input) {
-            std::uint8_t chunk[256];
-            const long n = TtyReadAvailable(STDIN_FILENO, chunk, sizeof chunk);
-            if (n < 0) break;
-            buf.append(reinterpret_cast<const char *>(chunk), static_cast<std::size_t>(n));
-            answered = FindDeviceAttributesReply(buf, da);
-        } else if (w == TtyWait::Woken) {
-            if (BreakPending() || TerminatePending() != 0) break;
-            TtyGuardDrainWake();
-        } else if (w == TtyWait::HangUp) {
-            break;
-        }
-    }
-    if (answered) buf.erase(da.at, da.length);
+    AskTerminal("\x1b]4;" + std::to_string(index) + ";?\x1b\\", 500, bytes, da);
     PaletteReply reply{0, 0, 0, 0};
     bool same = false;
-    if (FindPaletteReply(buf, reply)) {
-        buf.erase(reply.at, reply.length);
+    if (FindPaletteReply(bytes, reply)) {
+        bytes.erase(reply.at, reply.length);
         auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
             const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
             return d >= -2 && d <= 2;
@@ -277,7 +254,8 @@ bool PaletteReadsBack(std::uint32_t expected) {
         same = reply.index == index && near(reply.rgb, expected, 16) &&
                near(reply.rgb, expected, 8) && near(reply.rgb, expected, 0);
     }
-    if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
+    if (!bytes.empty())
+        KeySourceFeed(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
     return same;
 }
 

@@ -5,12 +5,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "ui/halt.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/terminal_state.h"
-#include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
@@ -41,38 +40,13 @@ void TerminalResumeOutput() {
 
 bool TerminalHasSixel(int timeoutMs) {
     if (!TerminalScreenUp()) return false;
-    if (!TtyWriteAll(STDOUT_FILENO, "\x1b[c", 3)) return false;
-    const std::uint64_t until =
-        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
-    std::string buf;
+    std::string bytes;
     DeviceAttributesReply reply{0, 0, false};
-    bool answered = false;
-    for (;;) {
-        const std::uint64_t now = TtyNowMs();
-        if (now >= until) break;
-        const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
-        if (w == TtyWait::Input) {
-            std::uint8_t chunk[256];
-            const long n = TtyReadAvailable(STDIN_FILENO, chunk, sizeof chunk);
-            if (n < 0) break;
-            buf.append(reinterpret_cast<const char *>(chunk), static_cast<std::size_t>(n));
-            if (FindDeviceAttributesReply(buf, reply)) {
-                answered = true;
-                break;
-            }
-        } else if (w == TtyWait::Woken) {
-            // A break or an end request is for the key wait to act on; a
-            // resize is taken at the next screen update.
-            if (BreakPending() || TerminatePending() != 0) break;
-            TtyGuardDrainWake();
-        } else if (w == TtyWait::HangUp) {
-            break;
-        }
-    }
-    if (answered) buf.erase(reply.at, reply.length);
+    const bool answered = AskTerminal("", timeoutMs, bytes, reply);
     // Keys typed meanwhile go to the keyboard; a late answer is swallowed
     // there as an unknown sequence.
-    if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
+    if (!bytes.empty())
+        KeySourceFeed(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
     return answered && reply.sixel;
 }
 
