@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/cp866.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"
+#include "ui/graphics/presenter_choice.h"
 #include "ui/graphics/sdl_presenter.h"
 #include "ui/graphics/sixel_encoder.h"
 #include "ui/graphics/surface.h"
@@ -95,19 +97,23 @@ TEST(Sixel, EncodedPictureDecodesToTheSamePixels) {
     EXPECT_NE(s.find("#6;2;66;33;0"), std::string::npos) << "brown as on the EGA";
 }
 
-TEST(PictureFit, KeepsFourToThreeWithinTheRoom) {
+TEST(PictureFit, ScreenKeepsItsShapeAndIsCentred) {
     struct Case {
-        int roomW, roomH, w, h;
-    } cases[] = {{900, 551, 732, 549},
-                 {1000, 1000, 1000, 750},
-                 {640, 350, 464, 348},
-                 {2000, 300, 400, 300},
-                 {3, 2, 4, 3}};
+        int w, h;
+        RasterRect shown;
+    } cases[] = {
+        {640, 350, {0, 0, 639, 349}},     // the design's size: pixel for pixel
+        {1600, 960, {0, 42, 1599, 916}},  // 80 x 25 cells of 1600 x 1000, one row short
+        {1000, 1000, {0, 227, 999, 772}}, // taller than wide
+        {2000, 350, {680, 0, 1319, 349}}, // wider: centred across
+    };
     for (const Case &c : cases) {
-        PictureSize s = FitPicture(c.roomW, c.roomH);
-        EXPECT_EQ(s.width, c.w) << c.roomW << "x" << c.roomH;
-        EXPECT_EQ(s.height, c.h) << c.roomW << "x" << c.roomH;
-        EXPECT_EQ(s.width * 3, s.height * 4);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const RasterRect r = ScreenInPicture(c.w, c.h);
+        EXPECT_EQ(r.x1, c.shown.x1);
+        EXPECT_EQ(r.y1, c.shown.y1);
+        EXPECT_EQ(r.x2, c.shown.x2);
+        EXPECT_EQ(r.y2, c.shown.y2);
     }
 }
 
@@ -129,24 +135,6 @@ TEST(PictureFit, TerminalRoomIsWholeCellsAndOneRowShort) {
         EXPECT_EQ(room.width, c.roomW);
         EXPECT_EQ(room.height, c.roomH);
     }
-    EXPECT_EQ(FitPicture(800, 480).height, 480); // the picture fits rows 1 to 24
-}
-
-TEST(PictureFit, ScalingTakesTheNearestSurfacePixel) {
-    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
-    RegisterGraphicsDriverAndFonts();
-    StartGraphics(EgaDriver, EgaHiMode, "");
-    SetFillStyle(SolidFill, 4);
-    FilledBar(320, 175, 639, 349); // the lower right quarter
-    std::vector<std::uint8_t> out;
-    ScaleSurface({1280, 960}, out);
-    EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(out[static_cast<std::size_t>(959) * 1280 + 1279], 4);
-    EXPECT_EQ(out[static_cast<std::size_t>(480) * 1280 + 640], 4);
-    EXPECT_EQ(out[static_cast<std::size_t>(479) * 1280 + 639], 0);
-    CloseGraphics();
-    ForgetGraphicsDriver();
-    UseGraphicsPresenter(nullptr);
 }
 
 TEST(SdlKeys, MapToTheBiosCodesOfTheView) {
@@ -216,21 +204,70 @@ TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
     UseGraphicsPresenter(nullptr);
 }
 
-TEST(GraphicsDetection, NoDisplayAndNoSixelTerminalMeansNoGraphics) {
-    // The tests run on the headless back-end: there is no terminal to ask.
-    const char *display = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string keepDisplay = display ? display : "", keepWayland = wayland ? wayland : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+TEST(PresenterChoice, AskedForOrTheFirstThatWorksWhereTheProgramRuns) {
+    using P = PreviewChoice;
+    using K = PresenterKind;
+    // kitty, sixel, display, multiplexed, remote, forwarded
+    const PreviewPlace kittyTerm{true, false, false, false, true, false};
+    const PreviewPlace sixelTerm{false, true, true, false, false, false};
+    const PreviewPlace desktop{false, false, true, false, false, false};
+    const PreviewPlace inTmux{false, false, true, true, false, false};
+    const PreviewPlace sshNoX{false, false, true, false, true, false};
+    const PreviewPlace sshForwardedX{false, false, true, false, true, true};
+    const PreviewPlace console{false, false, false, false, false, false};
+    struct Case {
+        const char *what;
+        P requested;
+        PreviewPlace place;
+        K kind;
+    } cases[] = {
+        {"kitty over SSH", P::Auto, kittyTerm, K::Kitty},
+        {"sixel before a window", P::Auto, sixelTerm, K::Sixel},
+        {"a desktop", P::Auto, desktop, K::Window},
+        {"tmux: its DISPLAY may be nobody's screen", P::Auto, inTmux, K::Text},
+        {"SSH without a forwarded display", P::Auto, sshNoX, K::Text},
+        {"SSH with X forwarded", P::Auto, sshForwardedX, K::Window},
+        {"the console", P::Auto, console, K::Text},
+        {"text asked for", P::Text, kittyTerm, K::Text},
+        {"sixel asked for where there is none", P::Sixel, kittyTerm, K::Text},
+        {"kitty asked for", P::Kitty, kittyTerm, K::Kitty},
+        {"a window asked for in tmux is tried", P::Window, inTmux, K::Window},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChoosePresenterKind(c.requested, c.place), c.kind) << c.what;
+}
+
+TEST(PresenterChoice, ForwardedDisplaysNameAHost) {
+    struct Case {
+        const char *display;
+        bool host;
+    } cases[] = {{"localhost:10.0", true}, {"example.org:0", true}, {":0", false},
+                 {":1.0", false},          {"unix:0", false},       {"", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DisplayHasHost(c.display), c.host) << c.display;
+    EXPECT_FALSE(DisplayHasHost(nullptr));
+}
+
+// Without a terminal to ask (the headless back-end), a forced terminal
+// presenter cannot work: the view says so once and goes to the text view.
+TEST(PresenterChoice, ForcedPresenterThatCannotWorkSaysSoOnce) {
+    const PreviewChoice keep = RequestedPreview;
     std::int16_t driver = -1, mode = -1;
     DetectGraphics(driver, mode);
-    EXPECT_EQ(driver, 0);
-    EXPECT_EQ(mode, 0);
-    EXPECT_EQ(ActiveGraphicsPresenter(), nullptr);
-    RegisterGraphicsDriverAndFonts();
-    EXPECT_FALSE(GraphicsDriverRegistered());
-    if (display) setenv("DISPLAY", keepDisplay.c_str(), 1);
-    if (wayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
-    ForgetGraphicsDriver();
+    EXPECT_EQ(driver, EgaDriver) << "the surface is the program's own";
+    EXPECT_EQ(mode, EgaHiMode);
+    std::string why;
+    RequestedPreview = PreviewChoice::Kitty;
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(Cp866ToUtf8(why), "Терминал не показывает графику kitty");
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(why, "") << "told once a run";
+    RequestedPreview = PreviewChoice::Text;
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(why, "");
+    // A presenter a test chose is used as it is.
+    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
+    EXPECT_EQ(ChooseViewPresenter(why), &HeadlessGraphicsPresenter);
+    UseGraphicsPresenter(nullptr);
+    RequestedPreview = keep;
 }

@@ -74,10 +74,9 @@ TEST(GraphicsStart, FailuresAreReportedAndLeaveGraphicsOff) {
         EXPECT_EQ(GraphicsResult(), c.result) << c.driver << "/" << c.mode;
         EXPECT_FALSE(GraphicsStarted());
     }
-    // Without a presenter the driver cannot be registered at all.
+    // Without the driver registered graphics do not start.
     ForgetGraphicsDriver();
     UseGraphicsPresenter(nullptr);
-    RegisterGraphicsDriverAndFonts();
     StartGraphics(EgaDriver, EgaHiMode, "");
     EXPECT_EQ(GraphicsResult(), GraphicsNoDriver);
     EXPECT_FALSE(GraphicsStarted());
