@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "ui/cp866.h"
+#include "ui/graphics/kitty_encoder.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/presenter_choice.h"
@@ -19,6 +22,8 @@
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
+#include "ui/terminal/graphics_replies.h"
 
 namespace {
 // A small sixel reader: colour numbers of the picture, or false when the
@@ -270,4 +275,104 @@ TEST(PresenterChoice, ForcedPresenterThatCannotWorkSaysSoOnce) {
     EXPECT_EQ(ChooseViewPresenter(why), &HeadlessGraphicsPresenter);
     UseGraphicsPresenter(nullptr);
     RequestedPreview = keep;
+}
+
+namespace {
+// The keys and the payload of kitty graphics escape sequences, the chunks'
+// payloads joined; false when the chunking is not the protocol's.
+bool SplitKitty(const std::string &s, std::string &keys, std::string &payload) {
+    std::size_t at = 0;
+    bool more = true;
+    for (int n = 0; more; ++n) {
+        if (s.compare(at, 3, "\x1b_G") != 0) return false;
+        const std::size_t semi = s.find(';', at), end = s.find("\x1b\\", at);
+        if (semi == std::string::npos || end == std::string::npos || semi > end) return false;
+        const std::string k = s.substr(at + 3, semi - at - 3);
+        if (n == 0) keys = k;
+        more = k.find("m=1") != std::string::npos;
+        if (end - semi - 1 > 4096) return false;
+        payload += s.substr(semi + 1, end - semi - 1);
+        at = end + 2;
+    }
+    return at == s.size();
+}
+
+std::vector<unsigned char> Base64(const std::string &s) {
+    std::vector<unsigned char> out;
+    std::uint32_t v = 0;
+    int bits = 0;
+    for (char c : s) {
+        const char *digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char *p = std::strchr(digits, c);
+        if (c == '=' || !p) break;
+        v = v << 6 | static_cast<std::uint32_t>(p - digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<unsigned char>(v >> bits));
+        }
+    }
+    return out;
+}
+} // namespace
+
+// A picture large enough for several chunks comes back, inflated, as the
+// EGA colours of its pixels.
+TEST(Kitty, EncodedPictureDecodesToTheSameColours) {
+    const int w = 300, h = 211;
+    std::vector<std::uint8_t> pic(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<std::uint8_t>((i * 2654435761u >> 7) % 16); // little to deflate
+    const std::string s = EncodeKitty(pic, w, h);
+    std::string keys, payload;
+    ASSERT_TRUE(SplitKitty(s, keys, payload));
+    EXPECT_EQ(keys, "a=T,f=24,i=1,p=1,q=2,C=1,s=300,v=211,o=z,m=1");
+    const std::vector<unsigned char> packed = Base64(payload);
+    std::vector<unsigned char> rgb(pic.size() * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    for (std::size_t i = 0; i < pic.size(); ++i) {
+        const Rgb &c = DosPalette[pic[i]];
+        ASSERT_EQ(rgb[3 * i], c.r) << i;
+        ASSERT_EQ(rgb[3 * i + 1], c.g) << i;
+        ASSERT_EQ(rgb[3 * i + 2], c.b) << i;
+    }
+}
+
+TEST(TerminalAnswers, GraphicsRepliesAreTakenOutOfWhatWasRead) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool complete, kitty, sixel;
+        int areaW, areaH, cellW, cellH;
+        std::string left;
+    } cases[] = {
+        {"kitty: OK, sizes, no sixel",
+         "\x1b_Gi=31;OK\x1b\\\x1b[4;1000;1600t\x1b[6;40;20t\x1b[?62;22c", true, true, false, 1600,
+         1000, 20, 40, ""},
+        {"xterm -ti vt340: no kitty answer, sixel", "\x1b[4;700;1000t\x1b[?63;1;2;4;6;9c", true,
+         false, true, 1000, 700, 0, 0, ""},
+        {"kitty's refusal is no kitty", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62c", true, false,
+         false, 0, 0, 0, 0, ""},
+        {"keys typed in between stay", "a\x1b_Gi=31;OK\x1b\\b\x1b[?1;2cc", true, true, false, 0, 0,
+         0, 0, "abc"},
+        {"not yet complete", "\x1b_Gi=31;OK\x1b\\\x1b[4;10", false, true, false, 0, 0, 0, 0,
+         "\x1b[4;10"},
+        {"a cursor key is no size", "\x1b[1;5A\x1b[?62c", true, false, false, 0, 0, 0, 0,
+         "\x1b[1;5A"},
+    };
+    for (const Case &c : cases) {
+        TerminalGraphics g{false, false, false, 0, 0, 0, 0};
+        std::string bytes = c.bytes;
+        EXPECT_EQ(TakeGraphicsReplies(bytes, g), c.complete) << c.what;
+        EXPECT_EQ(g.kitty, c.kitty) << c.what;
+        EXPECT_EQ(g.sixel, c.sixel) << c.what;
+        EXPECT_EQ(g.areaWidth, c.areaW) << c.what;
+        EXPECT_EQ(g.areaHeight, c.areaH) << c.what;
+        EXPECT_EQ(g.cellWidth, c.cellW) << c.what;
+        EXPECT_EQ(g.cellHeight, c.cellH) << c.what;
+        EXPECT_EQ(bytes, c.left) << c.what;
+    }
 }

@@ -105,7 +105,8 @@ void Keep(Figure f) {
     ++Surface.generation;
 }
 
-// The screen pixels a text's strokes reach, one more all round.
+// The screen pixels a text's strokes reach. Drawn larger, a stroke may land
+// a picture pixel beyond them; a bar over the box still hides the text.
 struct TextBox {
     RasterRect box;
     bool any;
@@ -129,9 +130,8 @@ void DrawTextScreen(int sx, int sy, const std::string &text) {
     TextBox b{{0, 0, -1, -1}, false};
     DrawStrokeText(*font, style.size, vertical, sx, sy, text, Widen, &b);
     if (!b.any) return;
-    const RasterRect box{b.box.x1 - 1, b.box.y1 - 1, b.box.x2 + 1, b.box.y2 + 1};
-    Keep({FigureKind::Text, ClipRect(), box, sx, sy, 0, 0, static_cast<std::uint8_t>(style.colour),
-          font, style.size, vertical, text});
+    Keep({FigureKind::Text, ClipRect(), b.box, sx, sy, 0, 0,
+          static_cast<std::uint8_t>(style.colour), font, style.size, vertical, text});
 }
 } // namespace
 
