@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/picture_decoders.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/tmux.h"
 
 namespace {
 const std::string Right = "\x1b[C", Down = "\x1b[B", Enter = "\r", Esc = "\x1b";
@@ -161,4 +168,64 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
     ASSERT_TRUE(NextSixelPicture(p, from, zoomed));
     EXPECT_EQ(zoomed.PageWidth(), 1600);
     LeaveAndEnd(p, "\x1b[2J");
+}
+
+namespace {
+// A private X server on a display of the test's own, ended by the test.
+struct PrivateXServer {
+    pid_t pid = -1;
+    std::string display;
+    bool Start() {
+        const int n = 100 + static_cast<int>(getpid() % 800);
+        display = ":" + std::to_string(n);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "1280x1024x24", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (access(socket.c_str(), F_OK) == 0) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+    void Kill() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~PrivateXServer() { Kill(); }
+};
+} // namespace
+
+// The X server goes away under the window: the program says so, the menu
+// comes back, and the program ends as usual, its page store removed.
+TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start());
+    TmuxSession s;
+    s.shellBefore = "printf 'One\\r\\nTwo\\r\\n' > t.txt; DISPLAY=" + x.display + " ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
+    TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
+    // The window is up once its keys are read: the menu's help line stays
+    // under it in the terminal.
+    usleep(1500 * 1000);
+    ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
+    x.Kill();
+    EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    EXPECT_TRUE(TmuxWaitGone(s, "Связь с X-сервером потеряна"));
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_FALSE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
+    TmuxKill(s);
 }
