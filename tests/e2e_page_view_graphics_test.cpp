@@ -213,7 +213,11 @@ TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
     PrivateXServer x;
     ASSERT_TRUE(x.Start());
     TmuxSession s;
-    s.shellBefore = "printf 'One\\r\\nTwo\\r\\n' > t.txt; DISPLAY=" + x.display + " ";
+    // What SDL and the libraries under it hold for the dead display is left
+    // as it is, on purpose: the sanitizer build is not to count it a leak.
+    s.shellBefore =
+        "printf 'One\\r\\nTwo\\r\\n' > t.txt; ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display +
+        " ";
     ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
     TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
     // The window is up once its keys are read: the menu's help line stays
