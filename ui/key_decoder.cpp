@@ -326,8 +326,8 @@ void SequenceByte(KeyDecoder &d, std::uint8_t b) {
             return;
         }
         d.pending += static_cast<char>(b);
-        const bool ended = d.pending.size() > 3 && d.pending[d.pending.size() - 2] == '\x1b' &&
-                           b == '\\';
+        const bool ended =
+            d.pending.size() > 3 && d.pending[d.pending.size() - 2] == '\x1b' && b == '\\';
         if (ended || b == 0x07 || d.pending.size() > MaxAnswerString) d.pending.clear();
         return;
     }
