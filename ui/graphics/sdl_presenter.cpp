@@ -143,6 +143,8 @@ bool Open() {
     }
     Sdl().SetWindowMinimumSize(window, MinimumWidth, MinimumHeight);
     Sdl().RaiseWindow(window);
+    // The view's help line goes with the size it will be shown at.
+    if (Sdl().GetRendererOutputSize(renderer, &w, &h) == 0) SetSurfaceOutputSize(w, h);
     guarding = false;
     return true;
 }
