@@ -3,9 +3,11 @@
 // the text screen given back, and the three failures.
 #include <gtest/gtest.h>
 
+#include "tests/support/shell.h"
 #include "tests/support/work_dir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -501,4 +503,67 @@ TEST_F(PageViewTest, PlusEnlargesThePageToThePicturesWidthAndMinusGoesBack) {
     });
     PageView(1);
     EXPECT_EQ(User::keysWithGraphics, 6);
+}
+
+namespace {
+std::vector<std::string> Words(const std::string &utf8) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : utf8 + " ") {
+        const bool part = static_cast<unsigned char>(c) >= 0x80 || std::isalnum(c);
+        if (part) {
+            w += c;
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    return words;
+}
+} // namespace
+
+// Legible, not only large: OCR reads the enlarged page's first lines back,
+// word after word in order (tesseract with its Russian data).
+TEST_F(PageViewTest, EnlargedPageReadsBackThroughOcr) {
+    if (std::system("tesseract --list-langs 2>/dev/null | grep -qx rus") != 0)
+        GTEST_SKIP() << "tesseract with its Russian data is not installed";
+    const std::vector<std::string> lines = {
+        "Как сделать книжку из текста",
+        "Текст делится на страницы по строкам",
+        "Каждая страница получает заголовок",
+        "Листы складываются пополам и вкладываются",
+        "Просмотр показывает страницы как на бумаге",
+        "Печать идет тетрадками по сорок страниц",
+    };
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\r\n";
+    std::ofstream("ocr.txt", std::ios::binary) << Utf8ToCp866(text);
+    LoadText("ocr.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    UseGraphicsPresenter(&BigPresenter);
+    User::keys = {Key::Char('+')};
+    std::string read;
+    User::looks.push_back(nullptr);
+    User::looks.push_back([&] {
+        const std::string png = testing::TempDir() + "page_view_ocr.png";
+        ASSERT_TRUE(WritePicturePng(png, bigPicture.data(), BigW, BigH));
+        read = ShellOutput("tesseract '" + png + "' - -l rus 2>/dev/null");
+        std::remove(png.c_str());
+    });
+    PageView(1);
+    std::vector<std::string> want;
+    for (const std::string &l : lines)
+        for (const std::string &w : Words(l))
+            want.push_back(w);
+    const std::vector<std::string> got = Words(read);
+    std::size_t found = 0, at = 0;
+    for (const std::string &w : want)
+        for (std::size_t i = at; i < got.size(); ++i)
+            if (got[i] == w) {
+                ++found;
+                at = i + 1;
+                break;
+            }
+    EXPECT_GE(found * 2, want.size()) << "read: " << read;
 }
