@@ -240,11 +240,6 @@ void Close() {
 
 const GraphicsPresenter SdlPresenter = {"sdl", Open, Present, PollKey, Close};
 
-bool SdlDisplayReachable() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-    return StartVideo();
-}
-
 namespace {
 struct SymKey {
     int sym;

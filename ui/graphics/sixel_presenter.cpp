@@ -3,7 +3,6 @@
 #include "ui/backend.h"
 #include "ui/graphics/sixel_encoder.h"
 #include "ui/graphics/terminal_picture.h"
-#include "ui/terminal/terminal_io.h"
 
 namespace {
 TerminalPicture picture;
@@ -37,7 +36,3 @@ void Close() {
 } // namespace
 
 const GraphicsPresenter SixelPresenter = {"sixel", Open, Present, PollKey, Close};
-
-bool SixelPresenterUsable(int timeoutMs) {
-    return TerminalHasSixel(timeoutMs);
-}
