@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,9 +222,19 @@ TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
         " ";
     ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
     TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
-    // The window is up once its keys are read: the menu's help line stays
-    // under it in the terminal.
-    usleep(1500 * 1000);
+    // The window is on its way once SDL has brought libX11 in; then a moment
+    // more for it to be mapped.
+    const int pid = TmuxProgramPid(s);
+    ASSERT_GT(pid, 0);
+    bool x11 = false;
+    for (int i = 0; i < 200 && !x11; ++i) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        x11 = std::string(std::istreambuf_iterator<char>(maps), {}).find("libX11") !=
+              std::string::npos;
+        if (!x11) usleep(50000);
+    }
+    ASSERT_TRUE(x11) << TmuxCapture(s);
+    usleep(700 * 1000);
     ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
     x.Kill();
     EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);

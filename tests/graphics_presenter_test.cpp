@@ -106,6 +106,8 @@ TEST(SdlKeys, MapToTheBiosCodesOfTheView) {
         {SDLK_KP_1, KMOD_CTRL, Key::CtrlEnd},
         {SDLK_F1, 0, Key::F1},
         {SDLK_a, 0, Key::Char('a')},
+        {SDLK_KP_PLUS, 0, Key::Char('+')},
+        {SDLK_KP_MINUS, KMOD_NUM, Key::Char('-')},
         {SDLK_LSHIFT, KMOD_LSHIFT, 0},
     };
     for (const Case &c : cases)

@@ -24,7 +24,7 @@ std::string failure;
 bool toldWhyNot = false;
 
 TerminalGraphics terminal = {false, false, false, 0, 0, 0, 0};
-bool asked = false;
+int asked = 0; // times the terminal was asked: at start-up, and once more
 
 // How long the terminal may take to answer at start-up, and later, when
 // that answer did not come in time (a slow link).
@@ -101,7 +101,7 @@ const GraphicsPresenter *ActiveGraphicsPresenter() {
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
     if (RequestedPreview != PreviewChoice::Text && !chosenByTest) {
         AskTerminalGraphics(StartUpAnswerMs, terminal);
-        asked = true;
+        ++asked;
     }
     driver = EgaDriver;
     mode = EgaHiMode;
@@ -124,11 +124,12 @@ const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot) {
     if (chosenByTest) return active;
     const PreviewChoice requested = RequestedPreview;
     if (requested == PreviewChoice::Text) return active = nullptr;
-    // A late answer at start-up: the terminal gets a second chance.
+    // No answer in time at start-up: the terminal gets one more chance, a
+    // longer one (a terminal that never answers is not waited for again).
     const bool terminalMatters = requested != PreviewChoice::Window;
-    if (terminalMatters && (!asked || !terminal.answered)) {
-        AskTerminalGraphics(asked ? LateAnswerMs : StartUpAnswerMs, terminal);
-        asked = true;
+    if (terminalMatters && !terminal.answered && asked < 2) {
+        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, terminal);
+        ++asked;
     }
     PreviewPlace place{terminal.kitty, terminal.sixel, false, false, false, false};
     LookAroundForDisplay(place);
