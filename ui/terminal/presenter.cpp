@@ -12,7 +12,7 @@
 #include "ui/cp866.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
-#include "ui/terminal/key_source.h"
+#include "ui/terminal/device_attributes.h"
 #include "ui/terminal/terminal_query.h"
 #include "ui/terminal/terminfo_strings.h"
 #include "ui/terminal/tty_guard.h"
@@ -240,23 +240,21 @@ void ReadSize() {
 // that are neither answer are keys.
 bool PaletteReadsBack(std::uint32_t expected) {
     const int index = AnsiForDos(ProbeDosColour);
-    std::string bytes;
-    DeviceAttributesReply da{0, 0, false};
-    AskTerminal("\x1b]4;" + std::to_string(index) + ";?\x1b\\", 500, bytes, da);
-    PaletteReply reply{0, 0, 0, 0};
-    bool same = false;
-    if (FindPaletteReply(bytes, reply)) {
-        bytes.erase(reply.at, reply.length);
-        auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
-            const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
-            return d >= -2 && d <= 2;
-        };
-        same = reply.index == index && near(reply.rgb, expected, 16) &&
-               near(reply.rgb, expected, 8) && near(reply.rgb, expected, 0);
-    }
-    if (!bytes.empty())
-        KeySourceFeed(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-    return same;
+    PaletteReply reply{0, 0, -1, 0};
+    const std::string question = "\x1b]4;" + std::to_string(index) + ";?\x1b\\\x1b[c";
+    AskTerminal(question, 500, [&](std::string &buf) {
+        DeviceAttributesReply da{0, 0, false};
+        if (!FindDeviceAttributesReply(buf, da)) return false;
+        buf.erase(da.at, da.length);
+        if (FindPaletteReply(buf, reply)) buf.erase(reply.at, reply.length);
+        return true;
+    });
+    auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        return d >= -2 && d <= 2;
+    };
+    return reply.index == index && near(reply.rgb, expected, 16) && near(reply.rgb, expected, 8) &&
+           near(reply.rgb, expected, 0);
 }
 
 } // namespace

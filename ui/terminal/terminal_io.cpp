@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "ui/terminal/device_attributes.h"
+#include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_query.h"
@@ -38,16 +39,30 @@ void TerminalResumeOutput() {
     PresenterResume();
 }
 
+namespace {
+TerminalGraphics known = {false, false, false, 0, 0, 0, 0};
+} // namespace
+
 bool TerminalHasSixel(int timeoutMs) {
     if (!TerminalScreenUp()) return false;
-    std::string bytes;
     DeviceAttributesReply reply{0, 0, false};
-    const bool answered = AskTerminal("", timeoutMs, bytes, reply);
-    // Keys typed meanwhile go to the keyboard; a late answer is swallowed
-    // there as an unknown sequence.
-    if (!bytes.empty())
-        KeySourceFeed(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    const bool answered = AskTerminal("\x1b[c", timeoutMs, [&](std::string &buf) {
+        if (!FindDeviceAttributesReply(buf, reply)) return false;
+        buf.erase(reply.at, reply.length);
+        return true;
+    });
     return answered && reply.sixel;
+}
+
+bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g) {
+    TerminalGraphics got = {false, false, false, 0, 0, 0, 0};
+    if (TerminalScreenUp())
+        AskTerminal(TerminalGraphicsQuestion, timeoutMs,
+                    [&](std::string &buf) { return TakeGraphicsReplies(buf, got); });
+    // What an earlier answer told stays known when this one did not come.
+    if (got.answered || !known.answered) known = got;
+    g = known;
+    return got.answered;
 }
 
 bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows) {
@@ -57,5 +72,15 @@ bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows) {
     heightPx = ws.ws_ypixel;
     cols = ws.ws_col;
     rows = ws.ws_row;
-    return ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+    if (widthPx > 0 && heightPx > 0) return true;
+    // Where the kernel was not told (some terminals, some links), what the
+    // terminal said of its cells or its text area.
+    if (known.cellWidth > 0 && known.cellHeight > 0) {
+        widthPx = known.cellWidth * cols;
+        heightPx = known.cellHeight * rows;
+    } else {
+        widthPx = known.areaWidth;
+        heightPx = known.areaHeight;
+    }
+    return widthPx > 0 && heightPx > 0 && cols > 0 && rows > 0;
 }

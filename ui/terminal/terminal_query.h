@@ -1,14 +1,14 @@
-// Questions to the terminal that are answered on its input: each is followed
-// by the device-attributes question (Esc [ c), which every terminal answers,
-// so that its answer ends the wait whether the first one came or not.
+// Questions to the terminal that are answered on its input, with the bytes
+// that are keys kept for the keyboard.
 #pragma once
+#include <functional>
 #include <string>
 
-#include "ui/terminal/device_attributes.h"
-
-// Writes question and Esc [ c and reads until the device attributes answer,
-// at most timeoutMs. The bytes read, that answer taken out, go to bytes: the
-// caller takes its own answer out and hands the rest to the keys
-// (KeySourceFeed). False when the terminal did not answer in time.
-bool AskTerminal(const std::string &question, int timeoutMs, std::string &bytes,
-                 DeviceAttributesReply &attributes);
+// Sends question and reads the answers until take (given what was read so
+// far, from which it removes the answers it took) says they are complete, or
+// timeoutMs have passed. Keys typed meanwhile go to the keyboard; an answer
+// that comes later is swallowed there as an unknown sequence. Questions end
+// with the device-attributes question (Esc [ c), which every terminal
+// answers, so that its answer tells that the others will not come.
+bool AskTerminal(const std::string &question, int timeoutMs,
+                 const std::function<bool(std::string &)> &take);
