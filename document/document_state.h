@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/long_lines.h"
 #include "document/text_encoding.h"
 
 constexpr int MaxPages = 900;
@@ -16,12 +17,15 @@ struct DocumentStateRec {
 
 // Of the last load: the path it opened (a new page length reads it again),
 // the encoding the text came in, the characters that had no place in CP866,
-// and whether the text went on past the store's last page.
+// whether the text went on past the store's last page, and how many lines
+// were longer than a body line (wrapped or cut by the rule).
 struct TextSourceRec {
     std::string Path;
     TextEncoding Encoding = TextEncoding::Cp866;
     unsigned long UnplacedChars = 0;
     bool CutAtPageLimit = false;
+    unsigned long LongLines = 0;
+    LongLineRule LongLinesRule = LongLineRule::Wrap;
 };
 
 extern DocumentStateRec Document;

@@ -151,6 +151,7 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.crAt = r.lfAt = NotLooked;
     r.atEof = false;
     r.failed = false;
+    r.afterCr = false;
     r.error = 0;
     r.requested = requested;
     r.decided = false;
@@ -172,28 +173,41 @@ long TextBytesTaken(const TextReader &r) {
                              static_cast<double>(r.end));
 }
 
+namespace {
+
+// A CR that ended a line at the end of a block: an LF at the start of the
+// next block belongs to it.
+void SkipLfAfterCr(TextReader &r) {
+    if (!r.afterCr) return;
+    r.afterCr = false;
+    if (Fill(r) && r.buf[r.pos] == LF) ++r.pos;
+}
+
+} // namespace
+
 bool TextEnded(TextReader &r) {
+    SkipLfAfterCr(r);
     if (!Fill(r)) return !r.failed;
     return r.buf[r.pos] == CtrlZ;
 }
 
-bool ReadTextLine(TextReader &r, std::string &line) {
-    line.clear();
-    for (;;) {
-        if (!Fill(r)) return !r.failed;
-        const std::size_t start = r.pos, stop = LineStop(r);
-        if (line.size() < MaxTextLineChars) {
-            std::size_t room = MaxTextLineChars - line.size();
-            std::size_t take = stop - start < room ? stop - start : room;
-            line.append(reinterpret_cast<const char *>(r.buf + start), take);
-        }
-        r.pos = stop;
-        if (stop == r.end) continue;           // the line goes on in the next block
-        if (r.buf[stop] == CtrlZ) return true; // left in place: the text has ended
-        ++r.pos;                               // past the CR or LF
-        if (r.buf[stop] == LF) return true;
-        if (!Fill(r)) return !r.failed;
+bool ReadLinePart(TextReader &r, LinePart &part) {
+    part.n = 0;
+    part.lineEnds = true;
+    SkipLfAfterCr(r);
+    if (!Fill(r)) return !r.failed;
+    const std::size_t start = r.pos, stop = LineStop(r);
+    part.text = r.buf + start;
+    part.n = stop - start;
+    r.pos = stop;
+    part.lineEnds = stop < r.end;
+    if (!part.lineEnds || r.buf[stop] == CtrlZ) return true; // a Ctrl-Z is left in place
+    ++r.pos;                                                 // past the CR or LF
+    if (r.buf[stop] == LF) return true;
+    if (r.pos < r.end) {
         if (r.buf[r.pos] == LF) ++r.pos; // CR LF is one end
-        return true;
+    } else {
+        r.afterCr = true; // the LF may start the next block
     }
+    return true;
 }

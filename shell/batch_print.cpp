@@ -267,6 +267,8 @@ int RunBatchPrint(const CommandLine &cl) {
     if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
     if (TextSource.Encoding != TextEncoding::Cp866)
         Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(ConversionNote()));
+    if (TextSource.LongLines != 0)
+        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(LongLinesNote()));
     if (TextSource.CutAtPageLimit && !req.ranged) {
         Report(ShownArgument(cl.file) + ": текст длиннее " + std::to_string(MaxPages) +
                " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
