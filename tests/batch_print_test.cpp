@@ -380,7 +380,7 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
         {"forced.txt", Recode(SampleUtf8(plain), "KOI8-R"), plain, "--encoding=koi8-r ",
          "Из KOI8-R;"},
         // Characters CP866 has no place for are counted.
-        {"euro.txt", SampleUtf8() + "€\n", all, "--encoding=utf-8 ", "без места в CP866: 1\n"},
+        {"euro.txt", SampleUtf8() + "漢\n", all, "--encoding=utf-8 ", "без места в CP866: 1\n"},
     };
     std::map<int, std::string> reference; // the bytes of the CP866 CR LF form, by features
     for (const Case &c : cases) {
