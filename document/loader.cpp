@@ -13,6 +13,7 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "document/text_reader.h"
+#include "document/text_spool.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
@@ -96,8 +97,17 @@ bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
     return LineCursor <= f.lines || StoreFullPage(f);
 }
 
-// The path as it can be opened again after the working directory changed.
-void Load(const std::string &name, const std::string &path);
+// The spool of the last text from a pipe is let go when another text comes.
+void DropSpool() {
+    if (TextSource.Spool >= 0) ::close(TextSource.Spool);
+    TextSource.Spool = -1;
+    TextSource.SpoolError = 0;
+    TextSource.FromPipe = false;
+}
+
+// name: as the user gave it, for the reports; path: what is opened, unless
+// the text is read again from its spool.
+void Load(const std::string &name, const std::string &path, bool fromSpool = false);
 
 } // namespace
 
@@ -118,7 +128,15 @@ void LoadText(const std::string &name) {
 void ReloadText() {
     Document.NoTextLoaded = true;
     const std::string path = TextSource.Path;
-    Load(path, path);
+    if (!TextSource.FromPipe) {
+        Load(path, path);
+    } else if (TextSource.Spool >= 0) {
+        Load(path, path, true);
+    } else {
+        // The pipe is empty now, and what came through it could not be kept.
+        FileErrorBox("Не могу прочесть файл"_cp, path, TextSource.SpoolError);
+        DropSpool();
+    }
 }
 
 std::string ConversionNote() {
@@ -148,25 +166,28 @@ std::string LoadNotes() {
 
 namespace {
 
-// name: as the user gave it, for the reports; path: what is opened.
-void Load(const std::string &name, const std::string &path) {
+void Load(const std::string &name, const std::string &path, bool fromSpool) {
     TextSource.Encoding = TextEncoding::Cp866;
     TextSource.UnplacedChars = 0;
     TextSource.CutAtPageLimit = false;
     TextSource.LongLines = 0;
     TextSource.Path = AbsolutePath(path);
     struct stat st;
-    int fd = OpenText(path, st);
+    int fd = fromSpool ? ReopenTextSpool(TextSource.Spool) : OpenText(path, st);
+    if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
     if (fd < 0) {
         FileErrorBox("Не могу открыть файл"_cp, name, errno);
+        DropSpool();
         return;
     }
     long fileSize = TextFileSize(st);
     if (fileSize < 0) {
         TextFileIo.close(fd);
         FileErrorBox("Не могу прочесть файл"_cp, name);
+        DropSpool();
         return;
     }
+    if (!fromSpool) DropSpool();
 
     ShowWindowNoCursor(WaitWindow);
     WriteInWindow(CenterText("Читается файл "_cp + FileNameOnly(Document.DocumentName), 32), 2, 1,
@@ -177,6 +198,12 @@ void Load(const std::string &name, const std::string &path) {
 
     static TextReader reader; // 24 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);
+    if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        TextSource.FromPipe = true;
+        TextSource.Spool = CreateTextSpool();
+        if (TextSource.Spool < 0) TextSource.SpoolError = errno;
+        TextReaderSpoolInto(reader, TextSource.Spool);
+    }
     PageFill fill{PageLines(), false, false};
     LineWrap wrap;
     LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
@@ -221,6 +248,11 @@ void Load(const std::string &name, const std::string &path) {
     TextSource.CutAtPageLimit =
         fill.atLimit || (Document.PageCount == MaxPages && !TextEnded(reader));
     TextSource.LongLines = wrap.longLines;
+    if (reader.spoolError != 0 && TextSource.Spool >= 0) {
+        ::close(TextSource.Spool);
+        TextSource.Spool = -1;
+        TextSource.SpoolError = reader.spoolError;
+    }
     TextSource.LongLinesRule = RequestedLongLines;
     TextSource.Encoding = TextReaderEncoding(reader);
     TextSource.UnplacedChars = TextReaderUnplaced(reader);

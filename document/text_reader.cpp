@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "document/text_spool.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
 
@@ -114,6 +115,11 @@ bool Fill(TextReader &r) {
             if (r.end == 0) return false;
             break;
         }
+        if (r.spool >= 0 &&
+            !SpoolTextBytes(r.spool, r.raw + r.held, static_cast<std::size_t>(got))) {
+            r.spoolError = errno;
+            r.spool = -1;
+        }
         Take(r, r.held + static_cast<std::size_t>(got), false);
         r.rawTaken += got;
         r.blockRawBytes = got;
@@ -152,10 +158,16 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.atEof = false;
     r.failed = false;
     r.afterCr = false;
+    r.spool = -1;
+    r.spoolError = 0;
     r.error = 0;
     r.requested = requested;
     r.decided = false;
     r.encoding = TextEncoding::Cp866;
+}
+
+void TextReaderSpoolInto(TextReader &r, int spool) {
+    r.spool = spool;
 }
 
 TextEncoding TextReaderEncoding(const TextReader &r) {

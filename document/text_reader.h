@@ -35,10 +35,14 @@ struct TextReader {
     bool atEof;             // the file has no more bytes
     bool failed;            // a read of the file failed
     bool afterCr;           // a line ended at a CR that closed the block
+    int spool;              // where the bytes read are kept as well, or -1
+    int spoolError;         // errno of a write to the spool that failed, which ended it
     int error;              // errno of the failed read
 };
 
 void TextReaderInit(TextReader &r, int fd, TextEncoding requested);
+// Every byte read from now on is written to spool too (document/text_spool.h).
+void TextReaderSpoolInto(TextReader &r, int spool);
 // True at the end of the file or before a Ctrl-Z. A read that fails here
 // gives false, and the next ReadLinePart reports it.
 bool TextEnded(TextReader &r);

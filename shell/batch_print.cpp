@@ -127,10 +127,8 @@ void OnSignal(int sig) {
         raise(sig);
         _exit(128 + sig);
     }
-    if (sig == SIGINT)
-        SignalBreak();
-    else
-        SignalTerminate(128 + sig);
+    // Without the screen Ctrl-C is a signal like the others: 128 + N.
+    SignalTerminate(128 + sig);
 }
 
 void InstallSignal(int sig) {

@@ -453,12 +453,40 @@ TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
     close(p[0]);
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 2);
+    // The pipe is empty now; a new page length reads what came through it.
+    Settings.LinesPerPage = 25;
+    ReloadText();
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(StoredPages(), (Pages{Numbered(1, 25), Numbered(26, 50), Numbered(51, 60)}));
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+    Settings.LinesPerPage = 53;
 
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     LoadText("fifo"); // must not wait for a writer
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 0);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+}
+
+TEST_F(PaginationTest, APipeThatCouldNotBeKeptIsNotReadAgainAsEmpty) {
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    setenv("TMPDIR", (dir_ / "no such folder").c_str(), 1);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const std::string text = Lines(1, 10);
+    ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(p[1]);
+    LoadText("/dev/fd/" + std::to_string(p[0]));
+    close(p[0]);
+    if (tmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(Document.PageCount, 1) << "the text itself loads";
+    ReloadText();
+    EXPECT_TRUE(Document.NoTextLoaded);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу прочесть файл"});
 }
 
 TEST_F(PaginationTest, NamesAreKeptInDosFormAndOpenTheFileTheUserNamed) {
@@ -612,6 +640,39 @@ TEST_F(PaginationTest, StalledPipeStillEndsOnASignal) {
     ExitCode = 0;
     if (WindowIsShown(WaitWindow)) WaitWindow = HideTopWindow();
     EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+// Inside one line with no end the bar follows the bytes read, and a signal
+// to end the program is acted on at the next block.
+struct EndlessLine {
+    static inline int reads, signalAt;
+    static inline std::string barAtSignal;
+    static ssize_t Read(int fd, void *b, std::size_t n) {
+        if (++reads == signalAt) {
+            barAtSignal = ScreenTextCp866(15, 25, 54);
+            SignalTerminate(128 + SIGTERM);
+        }
+        return ::read(fd, b, n);
+    }
+};
+
+TEST_F(PaginationTest, OneEndlessLineShowsItsProgressAndEndsOnASignal) {
+    WriteFile("endless.txt", std::string(256 * TextBufferSize, 'x'));
+    RequestedLongLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
+    EndlessLine::reads = 0;
+    EndlessLine::signalAt = 129;
+    TextFileIo.read = EndlessLine::Read;
+    int code = 0;
+    try {
+        LoadText("endless.txt");
+    } catch (const HaltCalled &h) {
+        code = h.code;
+    }
+    ExitCode = 0;
+    if (WindowIsShown(WaitWindow)) WaitWindow = HideTopWindow();
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(EndlessLine::reads, EndlessLine::signalAt) << "no block read after the signal";
+    EXPECT_EQ(EndlessLine::barAtSignal, ProgressBar(1, 2)) << "half of the file read";
 }
 
 TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {
