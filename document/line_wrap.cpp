@@ -95,28 +95,48 @@ void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx) 
     StartLine(w);
 }
 
-bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n) {
-    if (w.stopped) return false;
-    if (w.rule == LongLineRule::Cut) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (w.read == CutReadChars) {
-                w.over = true; // the rest up to the line's end is never read
-                break;
-            }
-            ++w.read;
-            const char c = static_cast<char>(text[i]);
-            if (c != Tab) {
-                PutCut(w, c);
+namespace {
+
+// How many of the n characters at p come before the first tab or form feed.
+std::size_t PlainRun(const char *p, std::size_t n) {
+    const void *tab = std::memchr(p, Tab, n);
+    if (tab) n = static_cast<std::size_t>(static_cast<const char *>(tab) - p);
+    const void *ff = std::memchr(p, FormFeed, n);
+    if (ff) n = static_cast<std::size_t>(static_cast<const char *>(ff) - p);
+    return n;
+}
+
+// The k plain characters at p, which fit in the piece, in one copy.
+void PutRun(LineWrap &w, const char *p, std::size_t k) {
+    std::memcpy(w.piece + w.len, p, k);
+    std::size_t firstNonBlank = 0;
+    while (firstNonBlank < k && p[firstNonBlank] == Blank)
+        ++firstNonBlank;
+    const void *last = memrchr(p, Blank, k);
+    if (last) {
+        const auto at = static_cast<std::size_t>(static_cast<const char *>(last) - p);
+        if (w.nonBlank || firstNonBlank < at) w.breakAt = w.len + at;
+    }
+    w.nonBlank = w.nonBlank || firstNonBlank < k;
+    w.len += k;
+    w.column += k;
+}
+
+bool FeedWrapped(LineWrap &w, const char *p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        // Plain characters that fit go in a run; the rest one at a time.
+        if (!w.skipping && w.len < BodyLineChars) {
+            std::size_t k = BodyLineChars - w.len;
+            if (k > n - i) k = n - i;
+            k = PlainRun(p + i, k);
+            if (k > 0) {
+                PutRun(w, p + i, k);
+                i += k;
                 continue;
             }
-            const unsigned long next = (w.column / 8 + 1) * 8;
-            while (w.column < next)
-                PutCut(w, Blank);
         }
-        return true;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(text[i]);
+        const char c = p[i++];
         if (c != Tab) {
             if (!PutWrapped(w, c)) return false;
             continue;
@@ -126,6 +146,47 @@ bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n) {
             if (!PutWrapped(w, Blank)) return false;
     }
     return true;
+}
+
+void FeedCut(LineWrap &w, const char *p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (w.read == CutReadChars) {
+            w.over = true; // the rest up to the line's end is never read
+            return;
+        }
+        if (p[i] == Tab) {
+            ++i;
+            ++w.read;
+            const unsigned long next = (w.column / 8 + 1) * 8;
+            while (w.column < next)
+                PutCut(w, Blank);
+            continue;
+        }
+        std::size_t k = n - i;
+        if (k > CutReadChars - w.read) k = CutReadChars - w.read;
+        const void *tab = std::memchr(p + i, Tab, k);
+        if (tab) k = static_cast<std::size_t>(static_cast<const char *>(tab) - (p + i));
+        const std::size_t room = BodyLineChars - w.len, kept = k < room ? k : room;
+        std::memcpy(w.piece + w.len, p + i, kept);
+        w.len += kept;
+        w.over = w.over || k > kept;
+        w.column += k;
+        w.read += k;
+        i += k;
+    }
+}
+
+} // namespace
+
+bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n) {
+    if (w.stopped) return false;
+    const char *p = reinterpret_cast<const char *>(text);
+    if (w.rule == LongLineRule::Cut) {
+        FeedCut(w, p, n);
+        return true;
+    }
+    return FeedWrapped(w, p, n);
 }
 
 bool LineWrapEnd(LineWrap &w) {

@@ -210,6 +210,8 @@ void CheckWords(const std::uint8_t *text, std::size_t n, bool cutAtLimit) {
         for (int slot = 3; slot <= PageSlotCount; ++slot) {
             const std::string body = PageSlot(0, slot).str();
             if (slot - 3 >= Settings.LinesPerPage) break;
+            // An empty slot holds no word: it may be the page's unused end.
+            if (body.empty()) continue;
             const std::size_t before = out.chars.size();
             AddWords(out, body);
             for (std::size_t k = before; k < out.chars.size(); ++k)
