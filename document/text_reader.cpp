@@ -123,6 +123,12 @@ bool Fill(TextReader &r) {
         Take(r, r.held + static_cast<std::size_t>(got), false);
         r.rawTaken += got;
         r.blockRawBytes = got;
+        // A block that gives no text (all of it prints as nothing, or is held
+        // back) is read past here: a break must still get through.
+        if (r.end == 0) {
+            KeyReady();
+            CheckPendingStop();
+        }
     }
     const void *z = std::memchr(r.buf, CtrlZ, r.end);
     r.zEnd = z ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(z) - r.buf) : r.end;
