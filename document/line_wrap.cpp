@@ -44,6 +44,21 @@ bool Wrap(LineWrap &w, char c) {
                                              : 0);
     std::memmove(w.piece, w.piece + from, w.len - from);
     w.len -= from;
+    // The next body line's own first form feed goes too, if the one taken
+    // out was this line's; one at its start lets the blanks after it go.
+    if (w.formFeedAt < 0) {
+        if (char *ff = static_cast<char *>(std::memchr(w.piece, FormFeed, w.len))) {
+            const auto at = static_cast<std::size_t>(ff - w.piece);
+            std::memmove(ff, ff + 1, w.len - at - 1);
+            --w.len;
+            w.formFeedAt = static_cast<long>(at);
+            std::size_t blanks = 0;
+            while (at == 0 && blanks < w.len && w.piece[blanks] == Blank)
+                ++blanks;
+            std::memmove(w.piece, w.piece + blanks, w.len - blanks);
+            w.len -= blanks;
+        }
+    }
     w.breakAt = 0;
     w.nonBlank = w.len > 0;
     return true;
