@@ -81,6 +81,12 @@ bool PutWrapped(LineWrap &w, char c) {
             w.skipping = true;
             return true;
         }
+        // A form feed that comes when a body line is cut is the next one's.
+        if (c == FormFeed && w.formFeedAt < 0) {
+            w.formFeedAt = static_cast<long>(w.len);
+            w.skipping = w.len == 0;
+            return true;
+        }
     }
     if (c == Blank) {
         if (w.nonBlank) w.breakAt = w.len;
