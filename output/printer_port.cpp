@@ -1,6 +1,7 @@
 #include "output/printer_port.h"
 
 #include "document/page_store.h"
+#include "output/print_options.h"
 #include "output/printer_guard.h"
 #include "settings/settings.h"
 #include "ui/dos/dos_names.h"
@@ -81,7 +82,8 @@ bool Duplex = true;
 PdfPrinter *OpenPdf() {
     PdfPrinterOptions o;
     o.twentyFourPin = Model == PrinterModel::TwentyFourPin;
-    o.duplex = Duplex;
+    o.paper = PaperInUse();
+    o.duplex = PrintOptions.duplex;
     o.reportErrors = Port.commandErrorsShown;
     return PdfPrinterOpen(Port.path, o);
 }
@@ -307,8 +309,11 @@ bool WritePdf(std::string_view bytes) {
         if (!Port.pdf) Port.lastError = errno;
     }
     if (!Port.pdf) return false;
-    return PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
-                           bytes.size());
+    if (PdfPrinterWrite(Port.pdf, reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                        bytes.size()))
+        return true;
+    Port.lastError = PdfPrinterError(Port.pdf);
+    return false;
 #else
     (void)bytes;
     return false;
@@ -495,6 +500,9 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     Port.path = AbsolutePath(d);
     // Both are opened by the first write of a print (a file emptied then).
     Port.kind = EndsWithPdf(d) ? PrinterKind::Pdf : PrinterKind::Path;
+#if PFBK_HAVE_PDF
+    if (Port.kind == PrinterKind::Pdf) PdfPrinterClearLeftovers(Port.path);
+#endif
     return true;
 }
 
@@ -601,8 +609,11 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     // A side left unfinished by Esc comes out, so the next command starts
     // on a fresh sheet as it would on the printer.
     // The PDF is then made whole, so it can be read while the program runs.
-    if (Port.kind == PrinterKind::Pdf)
-        return !Port.pdf || (PdfPrinterEject(Port.pdf) && PdfPrinterComplete(Port.pdf));
+    if (Port.kind == PrinterKind::Pdf) {
+        if (!Port.pdf || (PdfPrinterEject(Port.pdf) && PdfPrinterComplete(Port.pdf))) return true;
+        Port.lastError = PdfPrinterError(Port.pdf);
+        return false;
+    }
 #endif
     if (Port.kind == PrinterKind::Cups) return EndCupsJob();
     const bool broke = Port.commandBroke;

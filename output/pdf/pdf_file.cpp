@@ -27,6 +27,7 @@ void PdfFileFlush(PdfFile &f) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             f.failed = true;
+            f.error = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
@@ -103,6 +104,7 @@ void PdfAppendReal(std::string &s, double v) {
 void PdfFileBegin(PdfFile &f, int fd) {
     f.fd = fd;
     f.failed = false;
+    f.error = 0;
     f.written = 0;
     f.buffer.clear();
     f.offsets.assign(1, 0);
