@@ -69,19 +69,22 @@ int UsableFace(PdfSheetRenderer &r, int face) {
 
 // A string of two-byte codes; a CR would be read as a line end.
 void AppendCodes(std::string &s, const PdfFace &f, const char *text, std::size_t n) {
+    const std::size_t at = s.size();
+    s.resize(at + 4 * n); // room for every byte escaped
+    char *out = s.data() + at;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t code = f.codes[static_cast<std::uint8_t>(text[i])];
-        for (const char c : {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}) {
-            if (c == '(' || c == ')' || c == '\\') {
-                s += '\\';
-                s += c;
-            } else if (c == '\r') {
-                s += "\\r";
+        for (const int shift : {8, 0}) {
+            const char c = static_cast<char>((code >> shift) & 0xFF);
+            if (c == '(' || c == ')' || c == '\\' || c == '\r') {
+                *out++ = '\\';
+                *out++ = c == '\r' ? 'r' : c;
             } else {
-                s += c;
+                *out++ = c;
             }
         }
     }
+    s.resize(static_cast<std::size_t>(out - s.data()));
 }
 
 // The scale and its offsets take more places than positions do.
