@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -511,6 +511,20 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     }
 }
 
+// A limit on the file size that the page store of one page keeps within and
+// its PDF does not: the renderer's write fails (no signal ends it), the print
+// says so, and the PDF there is left byte for byte.
+TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
+    const std::string old = Slurp(Print());
+    const auto before = Names(dir_);
+    std::string said;
+    EXPECT_EQ(PrintWith(Utf8ToCp866("Привет\r\n"), "ulimit -f 13;", &said), 3); // 6,656 bytes
+    EXPECT_NE(said.find("Принтер не готов к печати ("), std::string::npos) << said;
+    EXPECT_EQ(said.find("сигнал"), std::string::npos) << said;
+    EXPECT_TRUE(Slurp(In("book.pdf")) == old);
+    EXPECT_EQ(Names(dir_), before);
+}
+
 // kill -9 of the whole process group early in a long print into an
 // existing PDF: the old PDF is there whole, or a valid new one, and no
 // half-made file lies beside it.
@@ -524,8 +538,8 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
     for (const int delayMs : {50, 300}) {
         std::ofstream(In("five.txt"), std::ios::binary) << text;
         // The print runs in a group of its own, whose number is its pid.
-        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" +
-                    In("group") + "; exec \"$0\" --print=all --printer=book.pdf " +
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
+                    "; exec \"$0\" --print=all --printer=book.pdf " +
                     "five.txt </dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
                     "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
                     std::to_string(delayMs / 1000.0) + "; kill -9 -- -$(cat " +
@@ -692,8 +706,7 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
     // child) is killed.
     const std::string second = Sides(200, "second");
     Feed(p, second.substr(0, second.size() / 2));
-    std::istringstream children(
-        Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
+    std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
     pid_t renderer = 0;
     ASSERT_TRUE(children >> renderer);
     kill(renderer, SIGKILL);
@@ -717,8 +730,8 @@ TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
     waitpid(dead, nullptr, 0);
     const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid());
     const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead);
-    for (const std::string &name : {mine, theirs, std::string(".other.pdf.pfbk") +
-                                                      std::to_string(dead)})
+    for (const std::string &name :
+         {mine, theirs, std::string(".other.pdf.pfbk") + std::to_string(dead)})
         std::ofstream(In(name)) << "x";
     PdfPrinterClearLeftovers(In("book.pdf"));
     EXPECT_EQ(Names(dir_),

@@ -29,9 +29,9 @@ struct PdfPrinter {
     // The file being written (or the device), kept to put it back at its
     // last complete revision when the renderer dies.
     int fd = -1;
-    int dir = -1;        // the PDF's directory, for a file (-1 for a device or a pipe)
-    std::string base;    // the PDF's name in dir
-    std::string hidden;  // the new file's name until it takes base, where it has one
+    int dir = -1;         // the PDF's directory, for a file (-1 for a device or a pipe)
+    std::string base;     // the PDF's name in dir
+    std::string hidden;   // the new file's name until it takes base, where it has one
     bool regular = false; // a plain file (not a device or a pipe)
     bool named = false;   // the file is at its name: a revision of it is complete
     std::uint64_t completeSize = 0;
@@ -88,11 +88,12 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
         job.started = true;
         if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
             // A library that is not installed is not a font to look for.
-            Say(job.reportErrors,
-                !FontconfigOpened()     ? "для PDF нет библиотеки fontconfig (libfontconfig.so.1)"
-                : !FontSubsetterOpened() ? "для PDF нет библиотеки HarfBuzz (libharfbuzz-subset.so.0)"
-                                         : "для PDF нет моноширинного шрифта TrueType или CFF с "
-                                           "кириллицей");
+            Say(job.reportErrors, !FontconfigOpened()
+                                      ? "для PDF нет библиотеки fontconfig (libfontconfig.so.1)"
+                                  : !FontSubsetterOpened()
+                                      ? "для PDF нет библиотеки HarfBuzz (libharfbuzz-subset.so.0)"
+                                      : "для PDF нет моноширинного шрифта TrueType или CFF с "
+                                        "кириллицей");
             Fail(job, 0);
             return;
         }
@@ -137,8 +138,8 @@ bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.brokenFont.empty())
-            Say(job.reportErrors, "PDF: шрифт " + job.pdf.brokenFont +
-                                      " испорчен, встроить его в PDF нельзя");
+            Say(job.reportErrors,
+                "PDF: шрифт " + job.pdf.brokenFont + " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
     }
@@ -271,7 +272,8 @@ bool ReadAnswer(PdfPrinter *p, int flags) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true; // nothing said yet
     if (n >= 1 && b[0] == Completed) return true;
-    if (n == static_cast<ssize_t>(sizeof b) && b[0] == Broken) std::memcpy(&p->error, b + 1, sizeof(int));
+    if (n == static_cast<ssize_t>(sizeof b) && b[0] == Broken)
+        std::memcpy(&p->error, b + 1, sizeof(int));
     return false;
 }
 
@@ -540,8 +542,8 @@ void PdfPrinterClearLeftovers(const std::string &path) {
         const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
         struct stat st;
         if (pid <= 0 || (kill(pid, 0) == 0 || errno != ESRCH)) continue;
-        if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != geteuid())
+        if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != geteuid())
             continue;
         unlinkat(dirfd(d), name.c_str(), 0);
     }

@@ -30,7 +30,7 @@ struct PdfPrinterOptions {
     bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
-    bool reportErrors = false; // why the PDF cannot be made goes to standard error
+    bool reportErrors = false;             // why the PDF cannot be made goes to standard error
 };
 
 // Null when the file cannot be created or written, or the renderer cannot be

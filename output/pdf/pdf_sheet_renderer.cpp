@@ -168,7 +168,8 @@ bool WriteFace(PdfSheetRenderer &r, int face) {
     for (int b = 0x20; b < 256; ++b) {
         if (!f.used[b]) continue;
         chars.push_back(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
-        if (f.glyphs[b]) cidWidths.emplace_back(f.codes[b], Scale(t, FontFaceAdvance(t, f.glyphs[b])));
+        if (f.glyphs[b])
+            cidWidths.emplace_back(f.codes[b], Scale(t, FontFaceAdvance(t, f.glyphs[b])));
     }
     std::sort(cidWidths.begin(), cidWidths.end());
     std::string widths;
@@ -483,9 +484,9 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
         top = 0;
     }
     const double box = widest * PointsPerUnitX * scale;
-    const double below = top < bottom
-                             ? (r.height - ((bottom - top) * PointsPerUnitY + GlyphOverhang) * scale) / 2
-                             : 0;
+    const double below =
+        top < bottom ? (r.height - ((bottom - top) * PointsPerUnitY + GlyphOverhang) * scale) / 2
+                     : 0;
     const double pageLeft[2] = {PdfOuterMargin + InkSlack + (room - box) / 2,
                                 r.width / 2 + PdfFoldMargin + InkSlack + (room - box) / 2};
 
