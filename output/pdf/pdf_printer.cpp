@@ -20,6 +20,7 @@
 
 #include "output/escp/escp_interpreter.h"
 #include "output/pdf/pdf_sheet_renderer.h"
+#include "ui/shown_argument.h"
 
 struct PdfPrinter {
     PdfPrinterOptions options;
@@ -139,7 +140,7 @@ bool CompleteJob(RendererJob &job) {
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.brokenFont.empty())
             Say(job.reportErrors,
-                "PDF: шрифт " + job.pdf.brokenFont + " испорчен, встроить его в PDF нельзя");
+                "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) + " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
     }
