@@ -535,7 +535,7 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
     Print(FivePageText());
     const std::string old = Slurp(In("book.pdf"));
     const auto before = Names(dir_);
-    for (const int delayMs : {50, 300}) {
+    for (const int delayMs : {5, 15, 30}) {
         std::ofstream(In("five.txt"), std::ios::binary) << text;
         // The print runs in a group of its own, whose number is its pid.
         ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +

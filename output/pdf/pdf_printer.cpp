@@ -139,8 +139,8 @@ bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.brokenFont.empty())
-            Say(job.reportErrors,
-                "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) + " испорчен, встроить его в PDF нельзя");
+            Say(job.reportErrors, "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) +
+                                      " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
     }

@@ -438,6 +438,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
+    r.widest = StandardPageWidth;
     r.looked = false;
     r.brokenFont.clear();
     r.pageObjects.clear();
@@ -462,7 +463,9 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     static std::vector<PagePart> parts; // kept, so that a side costs no allocation
     SplitIntoPages(sheet, parts);
     std::int32_t top = EscpPaperLength, bottom = 0;
-    std::int64_t widest = StandardPageWidth;
+    // Once a side has needed a smaller scale, the sides after it keep it,
+    // so that a booklet's pages do not change size with their lines.
+    std::int64_t &widest = r.widest;
     bool has[2] = {false, false};
     for (const EscpRun &run : sheet.runs) {
         top = std::min(top, run.y);

@@ -76,6 +76,7 @@ struct PdfSheetRenderer {
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
     double width, height;   // of a page, in points
+    std::int64_t widest;    // line of the sides so far, in printer units: all are drawn alike
     std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
 };
 
