@@ -120,12 +120,6 @@ bool TakeName(RendererJob &job) {
             }
         }
     }
-    // What replaces an earlier PDF is on the disk before the name moves.
-    if (fdatasync(job.fd) != 0 && errno != EINVAL && errno != EROFS) {
-        Fail(job, errno);
-        if (job.hidden.empty()) unlinkat(job.dir, hidden.c_str(), 0);
-        return false;
-    }
     if (renameat(job.dir, hidden.c_str(), job.dir, job.base.c_str()) != 0) {
         Fail(job, errno);
         if (job.hidden.empty()) unlinkat(job.dir, hidden.c_str(), 0);
