@@ -721,6 +721,37 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
     EXPECT_TRUE(QpdfChecks(path));
 }
 
+// Without unnamed files: the new PDF has its hidden name until its first
+// revision is complete, then the PDF's own, replacing the old one; a print
+// that fails leaves neither.
+TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
+    PdfPrinterUseHiddenNames(true);
+    const std::string path = In("book.pdf"), hidden = ".book.pdf.pfbk" + std::to_string(getpid());
+    std::ofstream(path) << "old";
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{hidden, "book.pdf"}));
+    Feed(p, Sides(4, "first"));
+    EXPECT_EQ(Slurp(path), "old");
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_EQ(PageCount(path), 2);
+    ASSERT_TRUE(PdfPrinterClose(p));
+
+    // The renderer killed before anything was complete: the hidden file goes.
+    p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    const std::string first = Slurp(path);
+    std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
+    pid_t renderer = 0;
+    ASSERT_TRUE(children >> renderer);
+    kill(renderer, SIGKILL);
+    EXPECT_FALSE(PdfPrinterClose(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_TRUE(Slurp(path) == first);
+    PdfPrinterUseHiddenNames(false);
+}
+
 // Where a file system has no unnamed files, a new PDF is made under a
 // hidden name; what a run that died left so is removed at the next start,
 // and only that.

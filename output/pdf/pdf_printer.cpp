@@ -54,6 +54,8 @@ constexpr std::uint8_t Complete = 'C';                   // answered with Comple
 // How long the renderer may go on finishing the PDF once the program is gone.
 constexpr unsigned OrphanSeconds = 10;
 
+bool HiddenNamesOnly = false; // the tests' stand-in for a file system without unnamed files
+
 // The hidden name a new PDF has until it takes its own.
 std::string HiddenName(const std::string &base, pid_t pid) {
     return "." + base + ".pfbk" + std::to_string(pid);
@@ -355,8 +357,9 @@ bool Begin(PdfPrinter *p) {
             CloseFds(p);
             return false;
         }
-        p->fd = openat(p->dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (p->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        p->fd = HiddenNamesOnly ? -1 : openat(p->dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (HiddenNamesOnly ||
+            (p->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
             p->hidden = HiddenName(p->base, getpid());
             unlinkat(p->dir, p->hidden.c_str(), 0);
             p->fd = openat(p->dir, p->hidden.c_str(),
@@ -543,4 +546,8 @@ void PdfPrinterClearLeftovers(const std::string &path) {
         unlinkat(dirfd(d), name.c_str(), 0);
     }
     closedir(d);
+}
+
+void PdfPrinterUseHiddenNames(bool hidden) {
+    HiddenNamesOnly = hidden;
 }

@@ -58,3 +58,6 @@ bool PdfPrinterClose(PdfPrinter *p);
 // At start-up: removes what runs that died left beside the PDF at path
 // (the hidden files of a file system without unnamed files).
 void PdfPrinterClearLeftovers(const std::string &path);
+// Seam for tests: new PDFs are made as on a file system without unnamed
+// files, under their hidden names.
+void PdfPrinterUseHiddenNames(bool hidden);
