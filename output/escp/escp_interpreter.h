@@ -24,7 +24,8 @@
 //    right edge lands on the platen and is lost (counted, not placed).
 //  - A feed past the bottom of the sheet, or a line that would not fit above
 //    it, ejects the sheet; printing goes on at the top of the next one.
-// So no placed character ever lies outside its sheet.
+// So no placed character ever lies outside its sheet, unless the carriage
+// is boundless (below), as the PDF has it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
