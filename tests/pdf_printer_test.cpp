@@ -728,6 +728,7 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     PdfPrinterUseHiddenNames(true);
     const std::string path = In("book.pdf"), hidden = ".book.pdf.pfbk" + std::to_string(getpid());
     std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     PdfPrinter *p = PdfPrinterOpen(path);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{hidden, "book.pdf"}));
@@ -736,6 +737,9 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
     EXPECT_EQ(PageCount(path), 2);
+    // The new PDF is no more readable than the one it replaced.
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(PdfPrinterClose(p));
 
     // The renderer killed before anything was complete: the hidden file goes.

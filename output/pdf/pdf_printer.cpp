@@ -371,11 +371,11 @@ bool Begin(PdfPrinter *p) {
             errno = e;
             return false;
         }
-        // What replaces a PDF is no more readable than it was.
+        // What replaces a PDF is no more readable than it was, and keeps
+        // its owner where the system lets it.
         if (exists) {
-            if (fchown(p->fd, st.st_uid, st.st_gid) != 0) {
-            }
-            fchmod(p->fd, st.st_mode & 07777);
+            const int kept = fchown(p->fd, st.st_uid, st.st_gid) == 0 ? 07777 : 0777;
+            fchmod(p->fd, st.st_mode & kept);
         }
     }
     int sv[2];
