@@ -61,13 +61,13 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
             return;
         }
         if (!PdfRendererOpen(job.pdf, job.fd, job.duplex)) {
-            // A library that is not installed is not a font to look for.
-            const char *why =
-                !FontconfigOpened() ? "для PDF нет библиотеки fontconfig (libfontconfig.so.1)"
-                : !FontSubsetterOpened()
-                    ? "для PDF нет библиотеки HarfBuzz (libharfbuzz-subset.so.0)"
+            // A library that cannot be opened is not a font to look for.
+            std::string library;
+            const std::string why =
+                !FontconfigOpened(library) || !FontSubsetterOpened(library)
+                    ? "для PDF " + library
                     : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей";
-            if (job.reportErrors) std::fprintf(stderr, "pfbk: %s\n", why);
+            if (job.reportErrors) std::fprintf(stderr, "pfbk: %s\n", why.c_str());
             job.failed = true;
             return;
         }

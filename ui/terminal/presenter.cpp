@@ -15,8 +15,7 @@
 #include "ui/terminal/colours.h"
 #include "ui/terminal/tty_input.h"
 
-#include <curses.h>
-#include <term.h>
+#include "ui/terminal/curses_library.h"
 
 namespace {
 
@@ -55,17 +54,17 @@ void BuildGlyphs() {
 }
 
 void SetUpColours() {
-    if (has_colors()) start_color();
-    const TerminalColourCaps caps{COLORS, COLOR_PAIRS, can_change_color() == TRUE,
-                                  has_colors() == TRUE};
+    if (Curses.has_colors()) Curses.start_color();
+    const TerminalColourCaps caps{*Curses.COLORS, *Curses.COLOR_PAIRS,
+                                  Curses.can_change_color() == TRUE, Curses.has_colors() == TRUE};
     const ColourMode mode = ChooseColourMode(caps);
 
     if (mode == ColourMode::Redefined16) {
         for (int d = 0; d < 16; ++d) {
             const std::uint32_t rgb = VgaRgb(d);
             auto scale = [](std::uint32_t v) { return static_cast<short>(v * 1000 / 255); };
-            init_color(static_cast<short>(AnsiForDos(d)), scale(rgb >> 16 & 0xFF),
-                       scale(rgb >> 8 & 0xFF), scale(rgb & 0xFF));
+            Curses.init_color(static_cast<short>(AnsiForDos(d)), scale(rgb >> 16 & 0xFF),
+                              scale(rgb >> 8 & 0xFF), scale(rgb & 0xFF));
         }
     }
     if (mode != ColourMode::None) {
@@ -75,12 +74,12 @@ void SetUpColours() {
                 const int pair = PairFor(mode, fg, bg);
                 const int f = TerminalColour(mode, fg), b = TerminalColour(mode, bg);
                 if (pair == 0)
-                    assume_default_colors(f, b);
+                    Curses.assume_default_colors(f, b);
                 else if (mode == ColourMode::Direct)
-                    init_extended_pair(pair, f, b);
+                    Curses.init_extended_pair(pair, f, b);
                 else
-                    init_pair(static_cast<short>(pair), static_cast<short>(f),
-                              static_cast<short>(b));
+                    Curses.init_pair(static_cast<short>(pair), static_cast<short>(f),
+                                     static_cast<short>(b));
             }
         }
     }
@@ -101,24 +100,24 @@ void SetUpColours() {
 void PutCell(int row, int col, const Cell &c) {
     const wchar_t wc[2] = {glyph[c.ch], L'\0'};
     cchar_t cc;
-    setcchar(&cc, wc, cellAttr[c.attr], cellPair[c.attr], nullptr);
+    Curses.setcchar(&cc, wc, cellAttr[c.attr], cellPair[c.attr], nullptr);
     // The bottom-right cell reports an error because the cursor cannot move
     // past it; the cell is drawn all the same.
-    mvwadd_wch(stdscr, row, col, &cc);
+    Curses.mvwadd_wch(*Curses.stdscr, row, col, &cc);
 }
 
 void PlaceCursor() {
     const int visibility = Video.cursor == CursorShape::Hidden ? 0 : 1;
     if (visibility != shownVisibility) {
-        curs_set(visibility);
+        Curses.curs_set(visibility);
         shownVisibility = visibility;
     }
-    leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
+    Curses.leaveok(*Curses.stdscr, visibility == 0 ? TRUE : FALSE);
     if (visibility == 0) return;
     int x = Video.cursorX - 1, y = Video.cursorY - 1;
     x = x < 0 ? 0 : x >= ScreenCols ? ScreenCols - 1 : x;
     y = y < 0 ? 0 : y >= ScreenRows ? ScreenRows - 1 : y;
-    wmove(stdscr, y, x);
+    Curses.wmove(*Curses.stdscr, y, x);
 }
 
 // Bytes that ncurses has no call for go straight to the terminal, but only
@@ -136,20 +135,21 @@ void SendCursorShape() {
     if (setCursorShape == nullptr || Video.cursor == CursorShape::Hidden) return;
     const int shape = Video.cursor == CursorShape::HalfBlock ? 1 : 3;
     if (shape == shownShape) return;
-    WriteAfterFlush(tiparm(setCursorShape, shape));
+    WriteAfterFlush(Curses.tiparm(setCursorShape, shape));
     shownShape = shape;
 }
 
 void DrawTooSmall() {
-    werase(stdscr);
+    Curses.werase(*Curses.stdscr);
     wchar_t text[128];
-    std::swprintf(text, 128, L"Увеличьте окно терминала до 80×25 (сейчас %d×%d)", COLS, LINES);
-    wattr_set(stdscr, cellAttr[0x07], cellPair[0x07], nullptr);
-    mvwaddnwstr(stdscr, 0, 0, text, COLS);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    curs_set(0);
+    std::swprintf(text, 128, L"Увеличьте окно терминала до 80×25 (сейчас %d×%d)", *Curses.COLS,
+                  *Curses.LINES);
+    Curses.wattr_set(*Curses.stdscr, cellAttr[0x07], cellPair[0x07], nullptr);
+    Curses.mvwaddnwstr(*Curses.stdscr, 0, 0, text, *Curses.COLS);
+    Curses.wattr_set(*Curses.stdscr, A_NORMAL, 0, nullptr);
+    Curses.curs_set(0);
     shownVisibility = 0;
-    wrefresh(stdscr);
+    Curses.wrefresh(*Curses.stdscr);
     shownValid = false;
 }
 
@@ -163,34 +163,35 @@ bool PresenterStart(std::string &failure) {
         failure = "тип терминала не задан (переменная TERM пуста)";
         return false;
     }
+    if (!LoadCursesLibrary(failure)) return false;
     const std::string unusable =
         "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
-    terminalScreen = newterm(nullptr, stdout, stdin);
+    terminalScreen = Curses.newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) {
         failure = unusable;
         return false;
     }
-    set_term(terminalScreen);
+    Curses.set_term(terminalScreen);
     // A terminal without cursor addressing (dumb, for one) would show a
     // blank screen that still acts on keys.
-    const char *cup = tigetstr("cup");
+    const char *cup = Curses.tigetstr("cup");
     if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
-        endwin();
-        delscreen(terminalScreen);
+        Curses.endwin();
+        Curses.delscreen(terminalScreen);
         terminalScreen = nullptr;
         failure = unusable;
         return false;
     }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, FALSE); // keys are read and decoded by the program itself
-    scrollok(stdscr, FALSE);
-    idlok(stdscr, FALSE);
+    Curses.raw();
+    Curses.noecho();
+    Curses.nonl();
+    Curses.intrflush(*Curses.stdscr, FALSE);
+    Curses.keypad(*Curses.stdscr, FALSE); // keys are read and decoded by the program itself
+    Curses.scrollok(*Curses.stdscr, FALSE);
+    Curses.idlok(*Curses.stdscr, FALSE);
     SetUpColours();
     BuildGlyphs();
-    const char *ss = tigetstr("Ss");
+    const char *ss = Curses.tigetstr("Ss");
     setCursorShape = (ss != nullptr && ss != reinterpret_cast<const char *>(-1)) ? ss : nullptr;
     shownVisibility = -1;
     shownShape = -1;
@@ -211,8 +212,8 @@ void PresenterDraw(bool force) {
         return;
     }
     if (force || !shownValid) {
-        werase(stdscr);
-        clearok(curscr, TRUE);
+        Curses.werase(*Curses.stdscr);
+        Curses.clearok(*Curses.curscr, TRUE);
     }
     const bool all = force || !shownValid;
     for (int r = 0; r < ScreenRows; ++r) {
@@ -225,7 +226,7 @@ void PresenterDraw(bool force) {
     }
     shownValid = true;
     PlaceCursor();
-    wrefresh(stdscr);
+    Curses.wrefresh(*Curses.stdscr);
     SendCursorShape();
 }
 
@@ -233,8 +234,8 @@ void PresenterResize() {
     if (!active) return;
     struct winsize ws;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resizeterm(ws.ws_row, ws.ws_col);
-    tooSmall = LINES < ScreenRows || COLS < ScreenCols;
+        Curses.resizeterm(ws.ws_row, ws.ws_col);
+    tooSmall = *Curses.LINES < ScreenRows || *Curses.COLS < ScreenCols;
     shownValid = false;
     PresenterDraw(true);
 }
@@ -245,13 +246,13 @@ bool PresenterTooSmall() {
 
 void PresenterEnd() {
     if (!active) return;
-    const char *se = tigetstr("Se");
+    const char *se = Curses.tigetstr("Se");
     if (se != nullptr && se != reinterpret_cast<const char *>(-1)) WriteAfterFlush(se);
-    curs_set(1);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    endwin();
+    Curses.curs_set(1);
+    Curses.wattr_set(*Curses.stdscr, A_NORMAL, 0, nullptr);
+    Curses.endwin();
     std::fflush(stdout);
-    delscreen(terminalScreen);
+    Curses.delscreen(terminalScreen);
     terminalScreen = nullptr;
     active = false;
     suspended = false;
@@ -260,7 +261,7 @@ void PresenterEnd() {
 
 void PresenterSuspend() {
     if (!active || suspended) return;
-    wrefresh(stdscr);
+    Curses.wrefresh(*Curses.stdscr);
     suspended = true;
 }
 

@@ -2,8 +2,7 @@
 
 #include "ui/keys.h"
 
-#include <curses.h>
-#include <term.h>
+#include "ui/terminal/curses_library.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ const KeyCap KeyCaps[] = {
 } // namespace
 
 std::string TerminfoString(const char *capName) {
-    const char *s = tigetstr(capName);
+    if (Curses.tigetstr == nullptr) return std::string(); // the library was never opened
+    const char *s = Curses.tigetstr(capName);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
     return WithoutPadding(s);
 }
