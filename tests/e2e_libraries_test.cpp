@@ -51,7 +51,7 @@ TEST_F(Libraries, APrintIntoAFileLoadsOnlyWhatItUses) {
         const std::string loaded = Read("loaded.txt");
         ASSERT_NE(loaded.find("libc.so.6"), std::string::npos) << loaded;
         for (const char *lib : {"libncursesw", "libtinfo", "libSDL2", "libcups", "libharfbuzz",
-                                "libfontconfig", "libpng"})
+                                "libfontconfig", "libpng", "libz.so"})
             EXPECT_EQ(loaded.find(lib), std::string::npos) << lib;
         EXPECT_EQ(loaded.find("libuchardet") != std::string::npos, c.guessed);
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 
 #include "ui/shown_argument.h"
 
@@ -39,6 +40,10 @@ std::string DynamicLibraryReason(const char *file, const char *shown, const std:
 }
 
 bool DynamicLibraryLoad(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count) {
+    // The PDF renderer deflates its pages on a few threads, each of which
+    // may be the first to ask.
+    static std::mutex opening;
+    const std::lock_guard<std::mutex> hold(opening);
     if (lib.state != 0) return lib.state > 0;
     lib.state = -1;
     dlerror();

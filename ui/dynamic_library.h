@@ -18,7 +18,7 @@ struct DynamicSymbol {
 };
 
 struct DynamicLibrary {
-    const char *file;  // the name dlopen is given, e.g. "libcups.so.2"
+    const char *file;  // the name the dynamic loader is given, e.g. "libcups.so.2"
     const char *shown; // how messages name it, e.g. "CUPS"
     int state;         // 0 not tried yet, 1 loaded, -1 not to be had
     std::string reason;
