@@ -77,4 +77,21 @@ TEST_F(Libraries, ALibraryThatCannotLoadSaysWhy) {
 #endif
 }
 
+TEST_F(Libraries, TheScreensLibraryThatCannotOpenSaysWhy) {
+    Write("T.TXT", Cp866Text);
+    // Short of descriptors, the terminal's library cannot be opened: that is
+    // the reason given, not an unknown terminal. The limit at which the
+    // program gets that far depends on what it has open by then.
+    bool saidWhy = false;
+    for (int limit = 4; limit <= 10 && !saidWhy; ++limit) {
+        const std::string out = ShellOutput(
+            "TERM=xterm timeout 5 script -qec \"sh -c 'ulimit -n " + std::to_string(limit) +
+            "; exec \\\"" PFBK_BINARY "\\\" T.TXT'\" /dev/null </dev/null");
+        EXPECT_EQ(out.find("не знаком"), std::string::npos) << out;
+        saidWhy = out.find("pfbk: библиотека ncursesw (libncursesw.so.6) не загружается: слишком "
+                           "много открытых файлов") != std::string::npos;
+    }
+    EXPECT_TRUE(saidWhy);
+}
+
 } // namespace
