@@ -57,10 +57,10 @@ TEST_F(Libraries, APrintIntoAFileLoadsOnlyWhatItUses) {
     }
 }
 
+// The sanitizers' shadow memory does not fit under ulimit -v: the test is
+// for the plain build only.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(Libraries, ALibraryThatCannotLoadSaysWhy) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under ulimit -v";
-#else
     Write("T.TXT", Cp866Text);
     // Somewhere between what the program needs and what libcups and its
     // dependencies need, the limit lets the one run and not the other.
@@ -74,8 +74,8 @@ TEST_F(Libraries, ALibraryThatCannotLoadSaysWhy) {
                   std::string::npos;
     }
     EXPECT_TRUE(saidWhy);
-#endif
 }
+#endif
 
 TEST_F(Libraries, TheScreensLibraryThatCannotOpenSaysWhy) {
     Write("T.TXT", Cp866Text);
