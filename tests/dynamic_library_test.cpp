@@ -54,4 +54,15 @@ TEST(DynamicLibrary, TableFilledOnceOrTheReasonKept) {
     EXPECT_FALSE(DynamicLibraryLoad(partial, table));
 }
 
+void *(*UdNew)();
+
+TEST(DynamicLibrary, OneBroughtInByAnotherIsFoundOnlyOnceLoaded) {
+    const DynamicSymbol table[] = {{"uchardet_new", &UdNew}};
+    DynamicLibrary found{"libuchardet.so.0", "uchardet", 0, {}};
+    EXPECT_FALSE(DynamicLibraryFindLoaded(found, table));
+    DynamicLibrary loaded{"libuchardet.so.0", "uchardet", 0, {}};
+    ASSERT_TRUE(DynamicLibraryLoad(loaded, table)) << loaded.reason;
+    EXPECT_TRUE(DynamicLibraryFindLoaded(found, table));
+}
+
 } // namespace

@@ -39,20 +39,26 @@ std::string DynamicLibraryReason(const char *file, const char *shown, const std:
     return "библиотека " + Named(file, shown) + " не загружается: " + Cause(file, error);
 }
 
-bool DynamicLibraryLoad(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count) {
-    // The PDF renderer deflates its pages on a few threads, each of which
-    // may be the first to ask.
-    static std::mutex opening;
-    const std::lock_guard<std::mutex> hold(opening);
+namespace {
+
+// The PDF renderer deflates its pages on a few threads, each of which may be
+// the first to ask.
+std::mutex Opening;
+
+// Opens the library with the flags added to the policy's; a library that
+// did not open is tried again next time when retryWhenNotOpened is set.
+bool Open(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count, int flags,
+          bool retryWhenNotOpened) {
     if (lib.state != 0) return lib.state > 0;
-    lib.state = -1;
     dlerror();
-    void *handle = dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(lib.file, RTLD_NOW | RTLD_LOCAL | flags);
     if (!handle) {
         const char *error = dlerror();
         lib.reason = DynamicLibraryReason(lib.file, lib.shown, error ? error : "");
+        lib.state = retryWhenNotOpened ? 0 : -1;
         return false;
     }
+    lib.state = -1;
     for (std::size_t i = 0; i < count; ++i) {
         void *address = dlsym(handle, symbols[i].name);
         if (!address) {
@@ -66,4 +72,17 @@ bool DynamicLibraryLoad(DynamicLibrary &lib, const DynamicSymbol *symbols, std::
     }
     lib.state = 1;
     return true;
+}
+
+} // namespace
+
+bool DynamicLibraryLoad(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count) {
+    const std::lock_guard<std::mutex> hold(Opening);
+    return Open(lib, symbols, count, 0, false);
+}
+
+bool DynamicLibraryFindLoaded(DynamicLibrary &lib, const DynamicSymbol *symbols,
+                              std::size_t count) {
+    const std::lock_guard<std::mutex> hold(Opening);
+    return Open(lib, symbols, count, RTLD_NOLOAD, true);
 }

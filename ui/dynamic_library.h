@@ -34,6 +34,17 @@ bool DynamicLibraryLoad(DynamicLibrary &lib, const DynamicSymbol (&symbols)[N]) 
     return DynamicLibraryLoad(lib, symbols, N);
 }
 
+// The same for a library that matters only as another has brought it in
+// (libX11 under SDL's X11 driver): it is never loaded here, and while no
+// one has loaded it the answer is false and it is looked for again the next
+// time.
+bool DynamicLibraryFindLoaded(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count);
+
+template <std::size_t N>
+bool DynamicLibraryFindLoaded(DynamicLibrary &lib, const DynamicSymbol (&symbols)[N]) {
+    return DynamicLibraryFindLoaded(lib, symbols, N);
+}
+
 // Why a library could not be opened, in the program's words, from what the
 // dynamic loader said: "нет библиотеки CUPS (libcups.so.2)" when it is not
 // installed, else "библиотека CUPS (libcups.so.2) не загружается: " and the
