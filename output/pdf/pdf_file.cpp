@@ -1,31 +1,14 @@
 #include "output/pdf/pdf_file.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 
-#include "ui/dynamic_library.h"
+#include "ui/zlib_library.h"
 
 namespace {
-
-// zlib is opened when a PDF is first made; without it the streams go in
-// unpacked.
-#define PFBK_Z_FUNCTIONS(X)                                                                        \
-    X(compressBound)                                                                               \
-    X(compress2)
-
-struct ZLibrary {
-    PFBK_DYNAMIC_FUNCTIONS(PFBK_Z_FUNCTIONS)
-};
-
-ZLibrary Z;
-DynamicLibrary ZFile{"libz.so.1", "zlib", 0, {}};
-#define PFBK_Z_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Z, name)
-const DynamicSymbol ZSymbols[] = {PFBK_Z_FUNCTIONS(PFBK_Z_SYMBOL)};
-#undef PFBK_Z_SYMBOL
 
 constexpr std::size_t FlushSize = 256 * 1024;
 // Page contents are plain text operators; a fast level packs them to a
@@ -74,12 +57,13 @@ void StartObject(PdfFile &f, int number) {
 } // namespace
 
 bool PdfDeflate(std::string_view data, std::string &out) {
-    if (!DynamicLibraryLoad(ZFile, ZSymbols)) return false;
-    uLongf size = Z.compressBound(static_cast<uLong>(data.size()));
+    const ZlibLibrary *z = Zlib();
+    if (!z) return false;
+    uLongf size = z->compressBound(static_cast<uLong>(data.size()));
     out.resize(size);
-    if (Z.compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                    reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
-                    DeflateLevel) != Z_OK)
+    if (z->compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                     reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
+                     DeflateLevel) != Z_OK)
         return false;
     out.resize(size);
     return true;
