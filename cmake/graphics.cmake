@@ -38,4 +38,5 @@ target_compile_options(pfbk_ui PUBLIC ${GRAPHICS_ZLIB_CFLAGS})
 find_package(PNG REQUIRED)
 add_library(pfbk_png STATIC ${CMAKE_SOURCE_DIR}/ui/graphics/png_file.cpp)
 target_include_directories(pfbk_png PRIVATE ${CMAKE_BINARY_DIR}/layers/ui)
-target_link_libraries(pfbk_png PUBLIC pfbk_ui PNG::PNG)
+# The tests that read the kitty pictures back inflate them with zlib.
+target_link_libraries(pfbk_png PUBLIC pfbk_ui PNG::PNG ${GRAPHICS_ZLIB_LINK_LIBRARIES})
