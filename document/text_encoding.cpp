@@ -4,6 +4,7 @@
 #include <cstring>
 #include <uchardet/uchardet.h>
 
+#include "ui/dynamic_library.h"
 #include "ui/utf8.h"
 
 TextEncoding RequestedEncoding = TextEncoding::Auto;
@@ -55,15 +56,39 @@ long SmallLetters(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     return count;
 }
 
+// uchardet is opened only when a text's code page must be guessed: most
+// texts are told by their bytes, and a print of a CP866 text never loads it.
+#define PFBK_UCHARDET_FUNCTIONS(X)                                                                 \
+    X(uchardet_new)                                                                                \
+    X(uchardet_handle_data)                                                                        \
+    X(uchardet_data_end)                                                                           \
+    X(uchardet_get_charset)                                                                        \
+    X(uchardet_delete)
+
+struct UchardetLibrary {
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_UCHARDET_FUNCTIONS)
+};
+
+UchardetLibrary Ud;
+DynamicLibrary UdFile{"libuchardet.so.0", "uchardet", 0, {}};
+#define PFBK_UCHARDET_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Ud, name)
+const DynamicSymbol UdSymbols[] = {PFBK_UCHARDET_FUNCTIONS(PFBK_UCHARDET_SYMBOL)};
+#undef PFBK_UCHARDET_SYMBOL
+
 // uchardet's guess among the single-byte Cyrillic code pages; CP866 when it
-// guesses anything else.
+// guesses anything else. Without the library, the code page whose small
+// letters are the more is the guess.
 TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
-    uchardet_t ud = uchardet_new();
+    if (!DynamicLibraryLoad(UdFile, UdSymbols))
+        return SmallLetters(p, n, TextEncoding::Cp1251) >= SmallLetters(p, n, TextEncoding::Koi8r)
+                   ? TextEncoding::Cp1251
+                   : TextEncoding::Koi8r;
+    uchardet_t ud = Ud.uchardet_new();
     if (!ud) return TextEncoding::Cp866;
     TextEncoding e = TextEncoding::Cp866;
-    if (uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
-        uchardet_data_end(ud);
-        const std::string name = Lower(uchardet_get_charset(ud));
+    if (Ud.uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
+        Ud.uchardet_data_end(ud);
+        const std::string name = Lower(Ud.uchardet_get_charset(ud));
         // Mac Cyrillic has its letters where CP1251 has them; the
         // detector takes a CP1251 text rich in typographic signs for it.
         if (name == "windows-1251" || name == "mac-cyrillic")
@@ -71,7 +96,7 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
         else if (name == "koi8-r")
             e = TextEncoding::Koi8r;
     }
-    uchardet_delete(ud);
+    Ud.uchardet_delete(ud);
     return e;
 }
 

@@ -1,11 +1,12 @@
 #include "output/pdf/pdf_file.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+
+#include "ui/zlib_library.h"
 
 namespace {
 
@@ -57,11 +58,13 @@ void StartObject(PdfFile &f, int number) {
 } // namespace
 
 bool PdfDeflate(std::string_view data, std::string &out) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    const ZlibLibrary *z = Zlib();
+    if (!z) return false;
+    uLongf size = z->compressBound(static_cast<uLong>(data.size()));
     out.resize(size);
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
-                  DeflateLevel) != Z_OK)
+    if (z->compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                     reinterpret_cast<const Bytef *>(data.data()), static_cast<uLong>(data.size()),
+                     DeflateLevel) != Z_OK)
         return false;
     out.resize(size);
     return true;

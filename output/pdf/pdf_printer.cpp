@@ -90,13 +90,12 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
     if (!job.started) {
         job.started = true;
         if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
-            // A library that is not installed is not a font to look for.
-            Say(job.reportErrors, !FontconfigOpened()
-                                      ? "для PDF нет библиотеки fontconfig (libfontconfig.so.1)"
-                                  : !FontSubsetterOpened()
-                                      ? "для PDF нет библиотеки HarfBuzz (libharfbuzz-subset.so.0)"
-                                      : "для PDF нет моноширинного шрифта TrueType или CFF с "
-                                        "кириллицей");
+            // A library that cannot be opened is not a font to look for.
+            std::string library;
+            Say(job.reportErrors,
+                !FontconfigOpened(library) || !FontSubsetterOpened(library)
+                    ? "для PDF " + library
+                    : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей");
             Fail(job, 0);
             return;
         }
