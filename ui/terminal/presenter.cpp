@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ui/cp866.h"
+#include "ui/reason_text.h"
 #include "ui/screen.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
@@ -167,7 +168,15 @@ bool PresenterStart(std::string &failure) {
         "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
     terminalScreen = newterm(nullptr, stdout, stdin);
     if (terminalScreen == nullptr) {
-        failure = unusable;
+        // ncursesw keeps no reason. A description it could not even open
+        // for want of a descriptor is no unknown terminal: one more
+        // descriptor, asked for now, fails the same way.
+        const int probe = dup(STDIN_FILENO);
+        const int why = probe < 0 ? errno : 0;
+        if (probe >= 0) close(probe);
+        failure = why == EMFILE || why == ENFILE
+                      ? "не могу открыть описание терминала: " + ReasonText(why)
+                      : unusable;
         return false;
     }
     set_term(terminalScreen);
