@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +75,30 @@ int MakeStore(const std::string &path) {
     return EBUSY;
 }
 
+constexpr const char *PrivatePrefix = "pfbk-";
+
+// The private directories of runs that did not end (killed, the machine
+// stopped), left under base: each of ours whose store no running pfbk holds
+// goes. A store made in the last minute is spared: the run that made it may
+// not have locked it yet.
+void RemoveDeadPrivateStores(const std::string &base) {
+    DIR *d = opendir(base.c_str());
+    if (!d) return;
+    const time_t now = time(nullptr);
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != std::strlen(PrivatePrefix) + 6 || name.rfind(PrivatePrefix, 0) != 0)
+            continue;
+        const std::string dir = base + "/" + name, store = dir + "/" + PageStoreFileName;
+        struct stat ds, ss;
+        if (lstat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode) || ds.st_uid != geteuid() ||
+            lstat(store.c_str(), &ss) != 0 || !S_ISREG(ss.st_mode) || now - ss.st_mtime < 60)
+            continue;
+        if (VArrayRemoveLeftOver(store) == 0) rmdir(dir.c_str());
+    }
+    closedir(d);
+}
+
 // A directory of our own, mode 0700, under $XDG_RUNTIME_DIR, else $TMPDIR,
 // else /tmp; the first that takes it. False with the last place tried and
 // its reason.
@@ -80,10 +106,13 @@ bool MakePrivateDirectory(std::string &dir, int &error) {
     const char *bases[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char *base : bases) {
         if (base == nullptr || base[0] != '/') continue;
-        std::string tmpl =
-            std::string(base) + (base[std::strlen(base) - 1] == '/' ? "" : "/") + "pfbk-XXXXXX";
+        std::string at = base;
+        while (at.size() > 1 && at.back() == '/')
+            at.pop_back();
+        std::string tmpl = at + (at == "/" ? "" : "/") + PrivatePrefix + "XXXXXX";
         if (tmpl.size() > PATH_MAX - 20) continue;
         if (mkdtemp(tmpl.data()) != nullptr) {
+            RemoveDeadPrivateStores(at);
             dir = tmpl;
             return true;
         }

@@ -103,6 +103,46 @@ TEST_F(PageStoreTest, StoreHeldByAnotherRunIsLeftAloneAndOursMadeApart) {
     if (xdg) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
 }
 
+// Private directories left by runs that were killed go when the next run
+// makes one there; a living run's, a store made a moment ago and what is
+// not ours stay.
+TEST_F(PageStoreTest, DeadRunsPrivateStoresGoWhenAnotherIsMadeBesideThem) {
+    const std::filesystem::path tmp = dir_ / "tmp";
+    auto leftOver = [&](const char *name, bool old) {
+        std::filesystem::create_directories(tmp / name);
+        const std::string store = (tmp / name / PageStoreFileName).string();
+        WriteFile(store, "pages");
+        if (old) {
+            const timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+        }
+        return store;
+    };
+    leftOver("pfbk-dead01", true);
+    const int living = open(leftOver("pfbk-alive1", true).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(living, LOCK_EX), 0);
+    leftOver("pfbk-young1", false);
+    leftOver("other-dead1", true);
+    // This run's store cannot be in the working directory: another holds it.
+    WriteFile(PageStoreFileName, "theirs");
+    const int theirs = open(PageStoreFileName, O_RDONLY);
+    ASSERT_EQ(flock(theirs, LOCK_EX), 0);
+    const char *xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg ? xdg : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    CreatePageStore();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "pfbk-dead01"));
+    for (const char *kept : {"pfbk-alive1", "pfbk-young1", "other-dead1"})
+        EXPECT_TRUE(std::filesystem::exists(tmp / kept / PageStoreFileName)) << kept;
+    DisposePageStore();
+    close(living);
+    close(theirs);
+    unsetenv("TMPDIR");
+    if (xdg) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+}
+
 int FailOpen(const char *, int, mode_t) {
     errno = ENOSPC;
     return -1;
