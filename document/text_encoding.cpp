@@ -140,6 +140,9 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     if (logOf[0] == 0)
         for (int k = 0; k < LetterCount; ++k)
             logOf[k] = std::log(PerMille[k] / 1000.0);
+    Letter letterOf[256];
+    for (int b = 0; b < 256; ++b)
+        letterOf[b] = LetterIn(e, static_cast<std::uint8_t>(b));
     const std::uint8_t space = NoBreakSpace(e);
     auto between = [&](std::size_t i) {
         return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space;
@@ -158,21 +161,21 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
                 letters = true;
                 continue;
             }
-            const Letter l = LetterIn(e, p[to]);
+            const Letter l = letterOf[p[to]];
             letters |= l.index >= 0;
             cyrillic += l.index >= 0;
             vowel |= Vowel(l.index);
         }
         for (std::size_t i = from; i < to; ++i) {
             if (p[i] < 0x80) continue;
-            const Letter l = LetterIn(e, p[i]);
+            const Letter l = letterOf[p[i]];
             if (l.index < 0) {
                 score += !letters ? -4.0 : (i == from || i + 1 == to) ? -2.0 : -8.0;
                 continue;
             }
             score += logOf[l.index];
             if (l.capital && i > from && p[i - 1] >= 0x80) {
-                const Letter before = LetterIn(e, p[i - 1]);
+                const Letter before = letterOf[p[i - 1]];
                 if (before.index >= 0 && !before.capital) score -= 4.0;
             }
         }
