@@ -131,9 +131,10 @@ bool Vowel(std::int8_t index) {
 // How much the bytes read like Russian in the code page, word by word (a
 // word: what stands between ASCII blanks, digits and signs). Each letter
 // counts by how common it is; against the reading count a sign inside a word
-// (one at its edge is a quote or a dot), a capital after a small letter, a
-// word of three Cyrillic letters or more without a vowel, and a word with no
-// letter at all (box drawing, which another code page reads as words). Only
+// (one at its edge is a quote or a dot), a capital after a small letter, one
+// letter three times in a row, a word of three Cyrillic letters or more
+// without a vowel, and a word with no letter at all (box drawing, which
+// another code page reads as words). Only
 // bytes above 0x7F differ between the code pages, so the sums compare.
 double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     static double logOf[LetterCount];
@@ -174,6 +175,7 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
                 continue;
             }
             score += logOf[l.index];
+            if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2]) score -= 4.0;
             if (l.capital && i > from && p[i - 1] >= 0x80) {
                 const Letter before = letterOf[p[i - 1]];
                 if (before.index >= 0 && !before.capital) score -= 4.0;
