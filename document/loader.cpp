@@ -151,7 +151,7 @@ void Load(const std::string &name, const std::string &path) {
     PresentNow();
 
     const int lines = PageLines();
-    static TextReader reader; // 24 KB of buffers: kept off the stack
+    static TextReader reader; // 90 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);
     long bytesRead = 0;
     int shownCells = -1, sincePresent = 0;

@@ -41,6 +41,10 @@ ssize_t ReadSome(TextReader &r, void *to, std::size_t n) {
     }
 }
 
+bool AllAscii(const std::uint8_t *p, std::size_t n) {
+    return std::none_of(p, p + n, [](std::uint8_t b) { return b >= 0x80; });
+}
+
 // Gathers the sample and tells the encoding from it: the whole sample when
 // the text is not named one, else enough to see a byte-order mark. A read
 // that fails ends the sample; the text before it is read all the same. A
@@ -66,9 +70,7 @@ void Decide(TextReader &r) {
         DetectTextStart(r.requested, r.sample, r.sampleHave, r.sampleEnded, atStart);
     r.encoding = start.encoding;
     if (r.requested == TextEncoding::Auto && r.encoding == TextEncoding::Cp866 && !r.sampleEnded &&
-        !r.sampleFailed && std::find_if(r.sample, r.sample + r.sampleHave, [](std::uint8_t b) {
-                               return b >= 0x80;
-                           }) == r.sample + r.sampleHave)
+        !r.sampleFailed && AllAscii(r.sample, r.sampleHave))
         return;
     r.decided = true;
     if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);

@@ -2,8 +2,9 @@
 // CR LF, at a lone LF or at a lone CR, only its first 255 characters are
 // kept, and Ctrl-Z ends the text, also inside a line. A text in another
 // encoding than CP866 is converted as it is read, block by block; the
-// encoding is told from the text's first 64 KB (all of it when shorter),
-// however the reads deliver them, unless the user named one.
+// encoding is told from the text's first 64 KB (all of it when shorter;
+// past any 64 KB of plain ASCII, which every encoding but UTF-16 reads the
+// same), however the reads deliver them, unless the user named one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
