@@ -185,17 +185,29 @@ bool SettingsFileExists() {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
-void ReportPrinterNotReady(const std::string &printer) {
-    std::string line =
-        ShownArgument(printer.empty() ? DefaultPrinter : printer) + ": Принтер не готов к печати";
+void ReportPrinterNotReady() {
+    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
 
-int Finish(int code, const std::string &printer = std::string()) {
+// Where a print into a PDF or a queue went, and the queue's job number.
+void ReportWhereItWent() {
+    const PrinterKind kind = PrinterDestinationKind();
+    if (kind == PrinterKind::Pdf)
+        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+    else if (PrinterLastJob() != 0)
+        Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
+}
+
+int Finish(int code) {
     bool closed = PrinterClose();
+    // A signal that cut the last wait short (a queue's submit) ends the run
+    // as a signal does.
+    CheckPendingStop();
     if (code == BatchPrinted && !closed) {
-        ReportPrinterNotReady(printer);
+        ReportPrinterNotReady();
         code = BatchPrinterFailed;
     }
     Cleanup();
@@ -307,7 +319,7 @@ int RunBatchPrint(const CommandLine &cl) {
     // existing output file as it was.
     SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
     SetPrinterCommandErrorsShown(true);
-    PrinterOpenAtStartUp(cl.printer);
+    PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
 
     bool done = req.kind == BatchKind::Booklets ? PrintBooklets(static_cast<std::uint8_t>(first),
                                                                 static_cast<std::uint8_t>(last))
@@ -317,10 +329,13 @@ int RunBatchPrint(const CommandLine &cl) {
     // not as a printer that failed.
     CheckPendingStop();
     const bool commandOk = PrinterEndCommand();
+    CheckPendingStop();
     if (LastRunPrinterFailed() || !commandOk) {
-        ReportPrinterNotReady(cl.printer);
+        ReportPrinterNotReady();
         return Finish(BatchPrinterFailed);
     }
     if (ErrorShown || !done) return Finish(BatchError);
-    return Finish(BatchPrinted, cl.printer);
+    const int code = Finish(BatchPrinted);
+    if (code == BatchPrinted) ReportWhereItWent();
+    return code;
 }

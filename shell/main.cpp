@@ -40,13 +40,12 @@ int main(int argc, char **argv) {
     if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
     PrintOptions = cl.printOptions;
-    SetPrinterDuplex(cl.printOptions.duplex != DuplexMode::None);
     RequestedEncoding = cl.encoding;
     RequestedLongLines = cl.longLines;
     RequestedPreview = cl.preview;
     if (cl.printGiven) return RunBatchPrint(cl);
     if (!UseTerminalBackend()) return 1;
-    PrinterOpenAtStartUp(cl.printer);
+    PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
     InitProgram();
     StartUp(cl);
     RunMainLoop();
