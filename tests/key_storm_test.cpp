@@ -239,6 +239,8 @@ class KeyStorm : public ::testing::Test {
         cl.file = "STORM.TXT";
         cl.hasFile = true;
         int code = -1;
+        // The buffer start-up would allocate once for the run.
+        ScreenSaveBuffer = saveBuffer;
         try {
             StartUp(cl);
             // A machine with graphics: the Page View on the headless surface.
@@ -246,7 +248,6 @@ class KeyStorm : public ::testing::Test {
             RegisterGraphicsDriverAndFonts();
             GraphicsDriver = 3;
             GraphicsMode = 1;
-            ScreenSaveBuffer = saveBuffer;
             RunMainLoop();
             ShutDown();
             if (std::memcmp(Video.cells, before.cells, sizeof before.cells) != 0)
