@@ -127,10 +127,8 @@ void OnSignal(int sig) {
         raise(sig);
         _exit(128 + sig);
     }
-    if (sig == SIGINT)
-        SignalBreak();
-    else
-        SignalTerminate(128 + sig);
+    // Without the screen Ctrl-C is a signal like the others: 128 + N.
+    SignalTerminate(128 + sig);
 }
 
 void InstallSignal(int sig) {
@@ -279,6 +277,8 @@ int RunBatchPrint(const CommandLine &cl) {
     if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
     if (TextSource.Encoding != TextEncoding::Cp866)
         Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(ConversionNote()));
+    if (TextSource.LongLines != 0)
+        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(LongLinesNote()));
     if (TextSource.CutAtPageLimit && !req.ranged) {
         Report(ShownArgument(cl.file) + ": текст длиннее " + std::to_string(MaxPages) +
                " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
