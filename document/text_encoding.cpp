@@ -141,9 +141,18 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     if (logOf[0] == 0)
         for (int k = 0; k < LetterCount; ++k)
             logOf[k] = std::log(PerMille[k] / 1000.0);
-    Letter letterOf[256];
-    for (int b = 0; b < 256; ++b)
-        letterOf[b] = LetterIn(e, static_cast<std::uint8_t>(b));
+    static Letter tables[3][256];
+    static bool made = false;
+    if (!made) {
+        const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 256; ++b)
+                tables[k][b] = LetterIn(all[k], static_cast<std::uint8_t>(b));
+        made = true;
+    }
+    const Letter *letterOf = tables[e == TextEncoding::Cp1251  ? 1
+                                    : e == TextEncoding::Koi8r ? 2
+                                                               : 0];
     const std::uint8_t space = NoBreakSpace(e);
     auto between = [&](std::size_t i) {
         return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space;
@@ -221,8 +230,15 @@ bool Utf16ByItsNuls(const std::uint8_t *p, std::size_t n, bool whole, bool &bigE
 bool MostlyUtf8(const std::uint8_t *p, std::size_t n, bool complete) {
     Utf8Decoder d{};
     std::size_t wide = 0, bad = 0;
-    Utf8FeedBlock(
-        d, p, n, [&](char32_t cp) { wide += cp >= 0x80; }, [&] { ++bad; });
+    // In slices: a text in another encoding shows hundreds of bad pieces in
+    // its first kilobytes, and the rest of it need not be looked at.
+    constexpr std::size_t Slice = 1024;
+    for (std::size_t at = 0; at < n; at += Slice) {
+        Utf8FeedBlock(
+            d, p + at, n - at < Slice ? n - at : Slice, [&](char32_t cp) { wide += cp >= 0x80; },
+            [&] { ++bad; });
+        if (bad >= 256 && bad * 4 >= wide) return false;
+    }
     if (complete && Utf8InCharacter(d)) ++bad;
     return wide > 0 && bad * 4 < wide;
 }
@@ -322,14 +338,25 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     // The code page whose letters read most like Russian; CP866 unless
     // another is clearly ahead. Where two are close, the detector decides.
     const TextEncoding pages[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
-    double score[3];
-    int best = 0, second = -1;
-    for (int k = 0; k < 3; ++k) {
-        score[k] = RussianScore(p, n, pages[k]);
-        if (score[k] > score[best]) best = k;
+    // Scored a few KB at a time, cut between words: once one code page is
+    // far ahead, the rest of the sample cannot change the answer.
+    double score[3] = {0, 0, 0};
+    int best = 0, second = 1;
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = n - from > 4096 ? from + 4096 : n;
+        while (to < n && (p[to] >= 0x80 || AsciiLetter(p[to])))
+            ++to;
+        for (int k = 0; k < 3; ++k)
+            score[k] += RussianScore(p + from, to - from, pages[k]);
+        best = 0;
+        for (int k = 1; k < 3; ++k)
+            if (score[k] > score[best]) best = k;
+        second = best == 0 ? 1 : 0;
+        for (int k = 0; k < 3; ++k)
+            if (k != best && score[k] > score[second]) second = k;
+        if (score[best] - score[second] > 500) break;
+        from = to;
     }
-    for (int k = 0; k < 3; ++k)
-        if (k != best && (second < 0 || score[k] > score[second])) second = k;
     const double margin = 3.0;
     if (score[best] - score[second] >= margin) return {pages[best], 0};
     const TextEncoding guess = GuessCodePage(p, n);
