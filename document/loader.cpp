@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
@@ -16,14 +16,12 @@
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
-#include "ui/dos/dos_names.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {
 
 constexpr int BarCells = 30;
-constexpr std::size_t MaxDocumentName = 80;
 constexpr std::size_t MaxPageLineChars = 100;
 constexpr std::uint8_t WaitAttr = 0x2F;
 
@@ -91,7 +89,6 @@ bool PutLine(const std::string &line, LineText &slot) {
     return ff != nullptr;
 }
 
-// The path as it can be opened again after the working directory changed.
 void Load(const std::string &name, const std::string &path);
 
 } // namespace
@@ -101,35 +98,38 @@ std::string ProgressBar(long bytesRead, long fileSize) {
                        BarCells);
 }
 
+void LoadText(const LoadedText &named) {
+    // What the last load found stays until this one finds otherwise.
+    Document.TypedName = named.TypedName;
+    Document.DocumentName = named.DocumentName;
+    Document.Path = named.Path;
+    Load(named.TypedName, named.Path);
+}
+
 void LoadText(const std::string &name) {
-    Document.NoTextLoaded = true;
-    const std::string dosName = UpperCase(ShortPathName(name));
-    Document.DocumentName = Cut(dosName, MaxDocumentName);
-    // The file is found by its whole name: the kept one may be cut short.
-    const std::string host = HostPathOf(dosName);
-    Load(name, host.empty() ? name : host);
+    LoadText(NamedText(name));
 }
 
 void ReloadText() {
     Document.NoTextLoaded = true;
-    const std::string path = TextSource.Path;
+    const std::string path = Document.Path;
     Load(path, path);
 }
 
 std::string ConversionNote() {
-    if (TextSource.Encoding == TextEncoding::Cp866) return std::string();
-    return "Из "_cp + EncodingLabel(TextSource.Encoding) + "; без места в CP866: "_cp +
-           std::to_string(TextSource.UnplacedChars);
+    if (Document.Encoding == TextEncoding::Cp866) return std::string();
+    return "Из "_cp + EncodingLabel(Document.Encoding) + "; без места в CP866: "_cp +
+           std::to_string(Document.UnplacedChars);
 }
 
 namespace {
 
 // name: as the user gave it, for the reports; path: what is opened.
 void Load(const std::string &name, const std::string &path) {
-    TextSource.Encoding = TextEncoding::Cp866;
-    TextSource.UnplacedChars = 0;
-    TextSource.CutAtPageLimit = false;
-    TextSource.Path = AbsolutePath(path);
+    Document.NoTextLoaded = true;
+    Document.Encoding = TextEncoding::Cp866;
+    Document.UnplacedChars = 0;
+    Document.CutAtPageLimit = false;
     struct stat st;
     int fd = OpenText(path, st);
     if (fd < 0) {
@@ -193,9 +193,9 @@ void Load(const std::string &name, const std::string &path) {
             ++Document.PageCount;
         }
     }
-    TextSource.CutAtPageLimit = Document.PageCount == MaxPages && !TextEnded(reader);
-    TextSource.Encoding = TextReaderEncoding(reader);
-    TextSource.UnplacedChars = TextReaderUnplaced(reader);
+    Document.CutAtPageLimit = Document.PageCount == MaxPages && !TextEnded(reader);
+    Document.Encoding = TextReaderEncoding(reader);
+    Document.UnplacedChars = TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();
@@ -205,7 +205,7 @@ void Load(const std::string &name, const std::string &path) {
     }
     Document.NoTextLoaded = false;
     // The pages that fit stay loaded; the user must know the rest is not there.
-    if (TextSource.CutAtPageLimit)
+    if (Document.CutAtPageLimit)
         FileErrorBox("Загружены только первые "_cp + std::to_string(MaxPages) + " страниц"_cp,
                      name);
 }

@@ -1,6 +1,6 @@
 #include "output/print_run.h"
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
@@ -179,8 +179,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
-    // The path the loader opened: the DOS name kept for the panel may be cut.
-    SetPrinterGuardedText(TextSource.Path);
+    PrinterRecheckGuard();
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {

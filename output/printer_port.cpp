@@ -1,8 +1,7 @@
 #include "output/printer_port.h"
 
-#include "document/page_store.h"
+#include "document/loaded_text.h"
 #include "output/printer_guard.h"
-#include "settings/settings.h"
 #include "ui/dos/dos_names.h"
 #include "ui/ending_signals.h"
 #include "ui/shown_argument.h"
@@ -62,7 +61,6 @@ struct PortState {
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
-    std::string text; // the text being printed: never a destination
     // A CUPS queue: its name as given ("" for the default), whether it
     // takes the stream raw, and a PDF job's file while it is made.
     std::string queue;
@@ -104,13 +102,7 @@ void CloseFd() {
 
 // Whether an open destination is a file the print must not overwrite.
 bool Forbidden(int fd) {
-    struct stat st, own;
-    if (fstat(fd, &st) != 0) return true;
-    for (const std::string &p : {Port.text, SettingsFileName, std::string(PageStoreFileName)})
-        if (!p.empty() && stat(p.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
-            own.st_ino == st.st_ino)
-            return true;
-    return false;
+    return IsProtectedOpenFile(fd, Document.Path);
 }
 
 // Opens the path. The open itself never waits (a FIFO without a reader, a
@@ -118,7 +110,7 @@ bool Forbidden(int fd) {
 // file is emptied only at the first write of the run, and only once it is
 // known not to be one that must be kept.
 bool OpenPath() {
-    if (NamesProgramFile(Port.path)) return false;
+    if (IsProtectedFile(Port.path, Document.Path)) return false;
     int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     // A printer that is not plugged in has no device node; a file made in
     // its place would swallow the prints.
@@ -293,8 +285,7 @@ bool WriteFd(const char *data, std::size_t len, std::size_t &done) {
 // Whether the PDF destination is a file the print must not overwrite: the
 // text being printed, the settings file or the page store.
 bool PdfForbidden() {
-    return Port.kind == PrinterKind::Pdf &&
-           (NamesProgramFile(Port.path) || SameExistingFile(Port.path, Port.text));
+    return Port.kind == PrinterKind::Pdf && IsProtectedFile(Port.path, Document.Path);
 }
 
 bool WritePdf(std::string_view bytes) {
@@ -695,8 +686,7 @@ bool PrinterClose() {
     return ok;
 }
 
-void SetPrinterGuardedText(const std::string &hostPath) {
-    Port.text = hostPath;
+void PrinterRecheckGuard() {
     // A destination left open by an earlier print may be the text loaded
     // since: it is let go, and the next write refuses to open it.
     if (Port.kind == PrinterKind::Path && Port.fd >= 0 && Forbidden(Port.fd)) CloseFd();

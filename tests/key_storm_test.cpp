@@ -21,7 +21,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_store.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
@@ -226,7 +226,7 @@ class KeyStorm : public ::testing::Test {
 
     // One session, as one run of the program; gives the exit code.
     int Session(Storm &st) {
-        Document = DocumentStateRec{std::string(), 0, true};
+        Document = LoadedText();
         UseHeadlessBackend();
         HeadlessClearKeys();
         FlushKeyboard();
@@ -235,9 +235,7 @@ class KeyStorm : public ::testing::Test {
         ScribbleScreen(st.rng);
         const VideoState before = Video;
 
-        CommandLine cl;
-        cl.file = "STORM.TXT";
-        cl.hasFile = true;
+        const CommandLine cl = ParseCommandLine({"STORM.TXT"});
         int code = -1;
         try {
             StartUp(cl);

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "document/document_state.h"
 #include "document/load_command.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -82,7 +82,7 @@ class LoadCommandTest : public ::testing::Test {
         EnsureWindowSet();
         SetDefaultSettings();
         BuildMainMenu();
-        Document = DocumentStateRec{"", 0, true};
+        Document = LoadedText();
         tree.Enter();
         CreatePageStore();
         rootDos = ShortPathName(tree.root);

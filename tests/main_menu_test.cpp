@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "shell/main_menu.h"
@@ -25,7 +25,7 @@ class MainMenuTest : public ::testing::Test {
         for (auto &row : Video.cells)
             for (auto &c : row)
                 c = Cell{0xB0, 0x1F};
-        Document = DocumentStateRec{"", 0, true};
+        Document = LoadedText();
         GraphicsDriver = 0;
         BuildMainMenu();
     }
@@ -51,7 +51,8 @@ TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
         {900, "900", "0", "23"}, {41, "41", "3", "2"}, {40, "40", "0", "1"}, {0, "0", "0", "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pages);
-        Document = DocumentStateRec{"C:\\TEXTS\\BOOK.TXT", c.pages, false};
+        Document = LoadedText{
+            .DocumentName = "C:\\TEXTS\\BOOK.TXT", .PageCount = c.pages, .NoTextLoaded = false};
         RefreshMenuState();
         ASSERT_TRUE(WindowIsShown(InfoWindow));
         EXPECT_EQ(ShownWindowCount(), 1) << "shown once only";
@@ -68,21 +69,23 @@ TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
 }
 
 TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
-    Document = DocumentStateRec{"C:\\BOOK.TXT", 3, false};
-    TextSource.Encoding = TextEncoding::Utf8;
-    TextSource.UnplacedChars = 2;
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
+    Document.Encoding = TextEncoding::Utf8;
+    Document.UnplacedChars = 2;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     for (int col = 5; col <= 44; ++col)
         EXPECT_EQ(AttrAt(col, 21), 0x70) << col;
     // A CP866 text leaves the row blank, as the panel always was.
-    TextSource = TextSourceRec();
+    Document.Encoding = TextEncoding::Cp866;
+    Document.UnplacedChars = 0;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), std::string(39, ' '));
 }
 
 TEST_F(MainMenuTest, InfoPanelNameKeepsOffTheFrame) {
-    Document = DocumentStateRec{"LONGER-THAN-AN-8.3-NAME.TEXT", 1, false};
+    Document = LoadedText{
+        .DocumentName = "LONGER-THAN-AN-8.3-NAME.TEXT", .PageCount = 1, .NoTextLoaded = false};
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(17, 32, 45), "LONGER-THAN-A║");
 }
@@ -106,7 +109,8 @@ TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
         // Start-up leaves the Page View off without graphics.
         GraphicsDriver = c.graphics;
         if (GraphicsDriver != 3) DisableMenuItem(MainMenu, View);
-        Document = DocumentStateRec{"A.TXT", c.pages, !c.loaded};
+        Document =
+            LoadedText{.DocumentName = "A.TXT", .PageCount = c.pages, .NoTextLoaded = !c.loaded};
         RefreshMenuState();
         EXPECT_EQ(MenuItemEnabled(MainMenu, Print), c.print);
         EXPECT_EQ(MenuItemEnabled(MainMenu, View), c.view);
@@ -117,7 +121,7 @@ TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
 
 TEST_F(MainMenuTest, ATextGoneDisablesAgainAndLeavesThePanel) {
     GraphicsDriver = 3;
-    Document = DocumentStateRec{"A.TXT", 12, false};
+    Document = LoadedText{.DocumentName = "A.TXT", .PageCount = 12, .NoTextLoaded = false};
     RefreshMenuState();
     ASSERT_TRUE(MenuItemEnabled(MainMenu, View));
     Document.NoTextLoaded = true;

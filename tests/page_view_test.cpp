@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -106,7 +106,7 @@ class PageViewTest : public ::testing::Test {
         ScreenSaveBuffer = nullptr;
         GraphicsDriver = GraphicsMode = 0;
         if (PageStoreCreated()) DisposePageStore();
-        Document = {std::string(), 0, true};
+        Document = LoadedText();
         work_.Leave();
     }
     static void DetectedAs(std::int16_t driver, std::int16_t mode) {

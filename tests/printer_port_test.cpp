@@ -9,9 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/loaded_text.h"
 #include "output/printer_port.h"
 
 namespace {
+
+// The loaded text is now the file at path, as a load leaves it.
+void GuardText(const std::string &path) {
+    Document.Path = path;
+    PrinterRecheckGuard();
+}
 
 std::string ReadAll(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
@@ -139,13 +146,13 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     ASSERT_EQ(symlink("PAMFLEXP.$@$", "store.pdf"), 0);
     ASSERT_EQ(symlink("PFBK.SET", "modes.pdf"), 0);
     ASSERT_EQ(mkdir("sub", 0755), 0);
-    SetPrinterGuardedText(dir + "/BOOK.TXT");
+    GuardText(dir + "/BOOK.TXT");
     for (const char *dest :
          {"BOOK.TXT", "book.lnk", "PAMFLEXP.$@$", "sub/../pamflexp.$@$", "PFBK.SET", "pfbk.set",
           "modes.lnk", "book.pdf", "store.pdf", "modes.pdf"}) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
-        SetPrinterGuardedText(dir + "/BOOK.TXT");
+        GuardText(dir + "/BOOK.TXT");
         EXPECT_FALSE(PrinterWrite("line\r\n"));
         EXPECT_FALSE(PrinterWrite("line\r\n"));
         PrinterClose();
@@ -156,7 +163,7 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     EXPECT_FALSE(Exists("pfbk.set"));
     // Another text is printed: the same file is an ordinary destination now.
     ASSERT_TRUE(PrinterOpenAtStartUp("BOOK.TXT"));
-    SetPrinterGuardedText(dir + "/OTHER.TXT");
+    GuardText(dir + "/OTHER.TXT");
     EXPECT_TRUE(PrinterWrite("line\r\n"));
     PrinterClose();
     EXPECT_EQ(ReadAll("BOOK.TXT"), "line\r\n");
@@ -166,18 +173,18 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     for (const char *dest : {"OUT.PRN", "OUT.PDF"}) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
-        SetPrinterGuardedText(dir + "/OTHER.TXT");
+        GuardText(dir + "/OTHER.TXT");
         EXPECT_TRUE(PrinterWrite("line\r\n\f"));
         EXPECT_TRUE(PrinterEndCommand());
         const std::string printed = ReadAll(dest);
         EXPECT_FALSE(printed.empty());
-        SetPrinterGuardedText(dir + "/" + dest);
+        GuardText(dir + "/" + dest);
         EXPECT_FALSE(PrinterWrite("more\r\n\f"));
         PrinterEndCommand();
         PrinterClose();
         EXPECT_EQ(ReadAll(dest), printed);
     }
-    SetPrinterGuardedText("");
+    GuardText("");
     ASSERT_EQ(chdir(cwd), 0);
 }
 
