@@ -155,12 +155,17 @@ void PrepareSheetSide(SheetRunState &st) {
 }
 
 void AppendSheetLine(std::string &out, int slot) {
+    // An underlined head goes between the printer's underline codes.
+    static const LineMarks Underlined = {UnderlineOn, UnderlineOff};
+    auto marks = [slot](int side) {
+        return slot == HeadSlot() && HeadUnderlined[side] ? Underlined : LineMarks();
+    };
     const std::size_t start = out.size();
-    AppendOutputLine(out, slot, 0, false);
+    AppendOutputLine(out, slot, 0, false, marks(0));
     // Blanks and control bytes at the end of the right half go, except in
     // the head and foot slots: a head may end with ESC - 0, whose last byte
     // is 0x00.
-    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4);
+    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4, marks(1));
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
     out += LineEnd;
 }

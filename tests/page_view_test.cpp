@@ -363,8 +363,7 @@ TEST_F(PageViewTest, ReadFailureAfterLeafingClosesGraphicsBeforeTheMessage) {
     EXPECT_FALSE(GraphicsStarted());
 }
 
-// The printer's underline command is shown as a line under the head, not as
-// a stray dash.
+// An underlined head is shown with a line under it.
 TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
     StartGraphics(3, 1, "");
     ASSERT_EQ(GraphicsResult(), GraphicsOk);
@@ -372,7 +371,7 @@ TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
     ShowViewLine("Page 5");
     auto plain = PageArea();
     PreparePageArea();
-    ShowViewLine(UnderlineOn + "Page 5" + UnderlineOff);
+    ShowViewLine("Page 5", 6);
     auto underlined = PageArea();
     std::vector<std::pair<int, int>> added;
     for (std::size_t i = 0; i < plain.size(); ++i) {
