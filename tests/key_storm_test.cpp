@@ -30,6 +30,7 @@
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/halt_catch.h"
+#include "support/temp_tree.h"
 #include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
 #include "ui/graphics/presenter.h"
@@ -181,9 +182,7 @@ extern "C" void Watchdog(int) {
 class KeyStorm : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-storm-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tree.root;
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         // A text of 95 pages (three booklets), a binary file, a directory
@@ -210,8 +209,6 @@ class KeyStorm : public ::testing::Test {
         UseGraphicsPresenter(nullptr);
         GraphicsDriver = 0;
         std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // The screen a new process finds: whatever the shell had there.
@@ -278,6 +275,7 @@ class KeyStorm : public ::testing::Test {
         return code;
     }
 
+    TempTree tree{"pfbk-storm"};
     std::string dir;
     std::filesystem::path old;
     std::string workDos;

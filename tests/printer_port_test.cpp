@@ -11,6 +11,7 @@
 
 #include "document/loaded_text.h"
 #include "output/printer_port.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -34,17 +35,10 @@ bool Exists(const std::string &path) {
 
 class PrinterPortTest : public ::testing::Test {
   protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/pfbk_port_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        SetPrinterTimeoutMs(30000);
-    }
-    void TearDown() override {
-        PrinterClose();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    TempTree tree{"pfbk-port"};
+    std::string dir = tree.root;
+    void SetUp() override { SetPrinterTimeoutMs(30000); }
+    void TearDown() override { PrinterClose(); }
 };
 
 // Every byte value, 0x00 included, passes unchanged.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_tree.h"
 #include "tests/support/work_dir.h"
 
 #include <cerrno>
@@ -36,14 +37,13 @@ void RecordMessage() {
 
 class SettingsFile : public ::testing::Test {
   protected:
+    TempTree tree{"pfbk-settings"};
     std::string dir;
     std::string path;
 
     void SetUp() override {
         EnsureWindowSet();
-        char tmpl[] = "/tmp/pfbk-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tree.root;
         path = dir + "/PFBK.SET";
         SettingsFileName = path;
         UseDefaultSettingsIo();
@@ -54,10 +54,6 @@ class SettingsFile : public ::testing::Test {
     void TearDown() override {
         HeadlessOnEmpty(nullptr);
         UseDefaultSettingsIo();
-        chmod(path.c_str(), 0644);
-        rmdir(path.c_str());
-        unlink(path.c_str());
-        rmdir(dir.c_str());
         SettingsFileName = "PFBK.SET";
     }
 
