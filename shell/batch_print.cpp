@@ -199,8 +199,8 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     if (req.ranged) {
         if (req.last > count) {
             const bool pages = unit == PrintUnit::Pages;
-            ReportWithUsage((pages ? "нет страниц " : "нет тетрадей ") + RangeText(req) +
-                            (pages ? " (всего страниц " : " (всего тетрадей ") +
+            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
+                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
                             std::to_string(count) + ")");
             return BatchBadCommandLine;
         }

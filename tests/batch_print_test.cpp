@@ -251,7 +251,7 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
         {"--print=all --printer=out.prn short.txt missing.txt short.txt", "/dev/null", 1, one + one,
          "pfbk: missing.txt: Не могу открыть файл (нет такого файла)\n"},
         {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 2, pages3,
-         "нет страниц 3 (всего страниц 1)"},
+         "pfbk: short.txt: нет страниц 3 (всего страниц 1)"},
         {"--print=all --printer=out.prn short.txt empty.txt", "/dev/null", 1, one,
          "pfbk: empty.txt: в тексте нет ни одной страницы\n"},
         // The destination is the second text: nothing is printed at all.
