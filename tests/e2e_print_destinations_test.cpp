@@ -71,6 +71,23 @@ TEST_F(PrintDestinations, ANamedModelStartsTheStreamAndLeavesThePdfAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(texts + "/x.prn"));
 }
 
+// Several texts without the screen go into one PDF, one print command
+// each: the file holds all their sheets and is whole.
+TEST_F(PrintDestinations, SeveralTextsPrintIntoOnePdf) {
+    ASSERT_EQ(Batch("--printer=one.pdf"), 0);
+    int status = -1;
+    ShellOutput("cd '" + texts +
+                    "' && cat book.txt | '" PFBK_BINARY
+                    "' --print=all --printer=three.pdf book.txt - book.txt 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PdfPages(texts + "/one.pdf"), 2);
+    EXPECT_EQ(PdfPages(texts + "/three.pdf"), 6);
+    EXPECT_NE(
+        ShellOutput("qpdf --check '" + texts + "/three.pdf' 2>&1").find("No syntax or stream"),
+        std::string::npos);
+}
+
 // Print all, twice, into a PDF: one prompt each time, and after each the
 // file is a whole PDF of every side so far, while the program still runs.
 TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) {
