@@ -19,6 +19,7 @@ struct LoadedText {
     // may be cut): what is opened, read again for a new page length, and
     // never overwritten by a print.
     std::string Path{};
+    // What reading it found: the encoding and the line statistics.
     TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
     unsigned long UnplacedChars = 0; // characters with no place in CP866, printed as '?'
     bool CutAtPageLimit = false;     // the text went on past the store's last page

@@ -232,13 +232,14 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
     WriteText();
     std::ofstream(run_ / "short.txt", std::ios::binary) << "one page\r\n";
     const std::string text = Slurp(run_ / "text.txt");
-    const std::string whole = Run("--print=all --printer=text.prn text.txt").err.empty()
-                                  ? Slurp(run_ / "text.prn")
-                                  : std::string();
+    // What each print gives alone.
+    auto alone = [this](const std::string &what, const std::string &name) {
+        EXPECT_EQ(Run("--print=" + what + " --printer=alone.prn " + name).status, 0);
+        return Slurp(run_ / "alone.prn");
+    };
+    const std::string whole = alone("all", "text.txt"), one = alone("all", "short.txt"),
+                      pages3 = alone("3", "text.txt");
     ASSERT_FALSE(whole.empty());
-    ASSERT_EQ(Run("--print=all --printer=short.prn short.txt").status, 0);
-    const std::string one = Slurp(run_ / "short.prn");
-    const std::string pages3 = (Run("--print=3 --printer=p3.prn text.txt"), Slurp(run_ / "p3.prn"));
     struct Case {
         std::string args, input;
         int status;
@@ -254,6 +255,8 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
          "pfbk: short.txt: нет страниц 3 (всего страниц 1)"},
         {"--print=all --printer=out.prn short.txt empty.txt", "/dev/null", 1, one,
          "pfbk: empty.txt: в тексте нет ни одной страницы\n"},
+        {"--print=all --printer=/dev/full missing.txt short.txt", "/dev/null", 3, "",
+         "pfbk: /dev/full: Принтер не готов к печати (нет места на диске)\n"},
         // The destination is the second text: nothing is printed at all.
         {"--print=all --printer=text.prn short.txt text.prn", "/dev/null", 2, "",
          "--printer= указывает на файл текста"},
@@ -264,8 +267,7 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         std::filesystem::remove(run_ / "out.prn");
-        std::filesystem::copy_file(run_ / "short.prn", run_ / "text.prn",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(run_ / "text.prn", std::ios::binary) << one; // a text, too
         const RunResult r = Run(c.args, c.input);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_TRUE(Slurp(run_ / "out.prn") == c.printed);
@@ -273,6 +275,7 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
             EXPECT_EQ(r.err, "");
         else
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Использование: pfbk") != std::string::npos, c.status == 2);
         EXPECT_TRUE(Slurp(run_ / "text.prn") == one);
     }
     EXPECT_EQ(Slurp(run_ / "text.txt"), text);
