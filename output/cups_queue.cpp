@@ -1,10 +1,13 @@
 #include "output/cups_queue.h"
 
+#include <csignal>
 #include <cups/cups.h>
 #include <dlfcn.h>
-#include <time.h>
+#include <sys/socket.h>
 
+#include "output/destinations/destination.h"
 #include "ui/halt.h"
+#include "ui/shown_argument.h"
 
 namespace {
 
@@ -37,7 +40,12 @@ namespace {
     X(httpSetTimeout)                                                                              \
     X(cupsServer)                                                                                  \
     X(ippPort)                                                                                     \
-    X(cupsEncryption)
+    X(cupsEncryption)                                                                              \
+    X(ippAddInteger)                                                                               \
+    X(ippAddStrings)                                                                               \
+    X(ippGetInteger)                                                                               \
+    X(ippGetBoolean)                                                                               \
+    X(httpGetFd)
 
 struct CupsLibrary {
 #define PFBK_CUPS_POINTER(name) decltype(&::name) name;
@@ -70,6 +78,22 @@ std::string LastReason() {
 int RawJob = 0;            // the raw job being written, 0 for none
 http_t *RawConn = nullptr; // and its connection
 
+// The socket of the call under way, which a stop shuts from its signal
+// handler: libcups waits a second for a first answer without asking the
+// wait's callback, and a stop must not wait that long.
+volatile std::sig_atomic_t WaitFd = -1;
+
+void WakeTheWait() {
+    const int fd = WaitFd;
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+void Close(http_t *&h) {
+    if (h) Cups.httpClose(h);
+    h = nullptr;
+    WaitFd = RawConn ? Cups.httpGetFd(RawConn) : -1;
+}
+
 std::string NotAnswering() {
     return std::string("планировщик CUPS не отвечает (") + Cups.cupsServer() + ")";
 }
@@ -78,19 +102,14 @@ std::string NotAnswering() {
 // counts as a printer that is not ready after this long, as a pipe's command
 // does; and a stop the user asked for (a signal, Ctrl-Break) ends the wait
 // at once, so the program ends within a second.
-constexpr double WaitSliceSeconds = 0.25;
-constexpr double WaitLimitSeconds = 30;
-double WaitStart = 0;
+constexpr double WaitSliceSeconds = 0.1;
+constexpr long long WaitLimitMs = 30000;
+long long WaitStart = 0;
+long long WaitLimit = WaitLimitMs;
 bool WaitGivenUp = false;
 
-double Now() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 int KeepWaiting(http_t *, void *) {
-    WaitGivenUp = TerminatePending() != 0 || BreakPending() || Now() - WaitStart > WaitLimitSeconds;
+    WaitGivenUp = WaitAbandoned() || MonotonicMs() - WaitStart > WaitLimit;
     return WaitGivenUp ? 0 : 1;
 }
 
@@ -98,14 +117,23 @@ int KeepWaiting(http_t *, void *) {
 // its end), so that its waits can be given up. Null when the scheduler
 // cannot be reached; reason says so.
 http_t *Connect(std::string &reason) {
+    // A stop already asked for is not kept waiting by a new call.
+    if (TerminatePending() != 0 || BreakPending()) {
+        WaitGivenUp = true;
+        reason = "печать прервана";
+        return nullptr;
+    }
     http_t *h = Cups.httpConnect2(Cups.cupsServer(), Cups.ippPort(), nullptr, AF_UNSPEC,
                                   Cups.cupsEncryption(), 1, 5000, nullptr);
     if (!h) {
         reason = NotAnswering();
         return nullptr;
     }
-    WaitStart = Now();
+    WaitStart = MonotonicMs();
+    WaitLimit = WaitLimitMs;
     WaitGivenUp = false;
+    WaitFd = Cups.httpGetFd(h);
+    SetStopWake(WakeTheWait);
     Cups.httpSetTimeout(h, WaitSliceSeconds, KeepWaiting, nullptr);
     return h;
 }
@@ -113,87 +141,166 @@ http_t *Connect(std::string &reason) {
 // Why the last call failed: the wait given up, or the scheduler's words.
 std::string FailureReason() {
     if (!WaitGivenUp) return LastReason();
-    if (TerminatePending() != 0 || BreakPending()) return "печать прервана";
+    if (MonotonicMs() - WaitStart <= WaitLimit) return "печать прервана";
     return NotAnswering();
 }
 
-// The queue's name as the scheduler has it, asked on h alone (libcups's own
-// look-up falls back to a connection of its own, whose waits cannot be given
-// up); empty when the scheduler has no such queue.
-std::string NameOnScheduler(http_t *h, const std::string &queue) {
+std::string PrinterUri(const std::string &queue) {
     char uri[1024];
     Cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
                           Cups.ippPort(), "/printers/%s", queue.c_str());
+    return uri;
+}
+
+std::string StringOf(ipp_t *response, const char *name, ipp_tag_t tag) {
+    ipp_attribute_t *a = Cups.ippFindAttribute(response, name, tag);
+    const char *s = a ? Cups.ippGetString(a, 0, nullptr) : nullptr;
+    return s ? s : "";
+}
+
+// The queue's state as the scheduler has it, asked on h alone (libcups's own
+// look-up falls back to a connection of its own, whose waits cannot be given
+// up); false when the scheduler has no such queue or gave no answer.
+bool StateOnScheduler(http_t *h, const std::string &queue, CupsQueueState &state) {
+    static const char *const wanted[] = {"printer-name", "printer-state", "printer-state-message",
+                                         "printer-is-accepting-jobs", "printer-make-and-model"};
     ipp_t *request = Cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    Cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    Cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                      "printer-name");
+    Cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      PrinterUri(queue).c_str());
+    Cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       sizeof wanted / sizeof *wanted, nullptr, wanted);
     ipp_t *response = Cups.cupsDoRequest(h, request, "/");
-    std::string name;
-    if (response && Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING) {
-        ipp_attribute_t *a = Cups.ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
-        const char *n = a ? Cups.ippGetString(a, 0, nullptr) : nullptr;
-        name = n && *n ? n : queue;
+    const bool found = response && Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    if (found) {
+        state = CupsQueueState();
+        state.name = StringOf(response, "printer-name", IPP_TAG_NAME);
+        if (state.name.empty()) state.name = queue;
+        state.makeAndModel = StringOf(response, "printer-make-and-model", IPP_TAG_TEXT);
+        // A queue made without a driver says so in these words.
+        if (state.makeAndModel == "Local Raw Printer") state.makeAndModel.clear();
+        state.message = StringOf(response, "printer-state-message", IPP_TAG_TEXT);
+        if (ipp_attribute_t *a = Cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+            state.stopped = Cups.ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+            state.printing = Cups.ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
+        }
+        if (ipp_attribute_t *a =
+                Cups.ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+            state.accepting = Cups.ippGetBoolean(a, 0) != 0;
     }
     if (response) Cups.ippDelete(response);
+    return found;
+}
+
+// The user's default queue (PRINTER, LPDEST, lpoptions, then the
+// scheduler's), with its instance: "" for none.
+std::string DefaultOn(http_t *h) {
+    std::string name;
+    if (cups_dest_t *d = Cups.cupsGetNamedDest(h, nullptr, nullptr)) {
+        name = d->name;
+        if (d->instance) name += std::string("/") + d->instance;
+        Cups.cupsFreeDests(1, d);
+    }
     return name;
+}
+
+void AddOptions(const CupsOptionList &list, int &count, cups_option_t **options) {
+    for (const auto &[name, value] : list)
+        count = Cups.cupsAddOption(name.c_str(), value.c_str(), count, options);
 }
 
 } // namespace
 
-bool CupsFindQueue(const std::string &queue, std::string &name, std::string &reason) {
+bool CupsFindQueue(const std::string &queue, CupsQueueRec &found, std::string &reason) {
     if (!CupsLoaded(reason)) return false;
     http_t *h = Connect(reason);
     if (!h) return false;
-    std::string wanted = queue;
-    if (wanted.empty()) {
-        // The user's default (lpoptions, LPDEST, PRINTER) before the
-        // scheduler's, as lp takes it.
-        if (cups_dest_t *d = Cups.cupsGetNamedDest(h, nullptr, nullptr)) {
-            wanted = d->name;
+    const std::string wanted = queue.empty() ? DefaultOn(h) : queue;
+    const std::size_t slash = wanted.find('/');
+    found = CupsQueueRec();
+    found.instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);
+    CupsQueueState state;
+    bool ok =
+        !wanted.empty() && !WaitGivenUp && StateOnScheduler(h, wanted.substr(0, slash), state);
+    if (ok) {
+        found.name = state.name;
+        // The options lpoptions saved for the queue or its instance, as lp
+        // applies them; an instance nobody saved is no queue.
+        cups_dest_t *d = Cups.cupsGetNamedDest(
+            h, found.name.c_str(), found.instance.empty() ? nullptr : found.instance.c_str());
+        ok = d != nullptr;
+        if (d) {
+            for (int i = 0; i < d->num_options; ++i)
+                found.saved.emplace_back(d->options[i].name, d->options[i].value);
             Cups.cupsFreeDests(1, d);
         }
     }
-    name = wanted.empty() || WaitGivenUp ? std::string() : NameOnScheduler(h, wanted);
-    Cups.httpClose(h);
-    if (!name.empty()) return true;
+    Close(h);
+    if (ok) return true;
     if (WaitGivenUp)
         reason = FailureReason();
-    else if (Cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND || wanted.empty())
-        reason = queue.empty() ? "нет очереди печати по умолчанию" : "нет очереди " + queue;
+    else if (wanted.empty())
+        reason = "нет очереди печати по умолчанию";
     else
-        reason = LastReason();
+        reason = "нет очереди " + ShownArgument(wanted);
     return false;
 }
 
+std::string CupsDefaultQueue(int limitMs) {
+    std::string reason;
+    if (!CupsLoaded(reason)) return std::string();
+    http_t *h = Connect(reason);
+    if (!h) return std::string();
+    WaitLimit = limitMs;
+    std::string name = DefaultOn(h);
+    CupsQueueState state;
+    if (!name.empty() &&
+        (WaitGivenUp || !StateOnScheduler(h, name.substr(0, name.find('/')), state)))
+        name.clear();
+    Close(h);
+    return name;
+}
+
+bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::string &reason) {
+    if (!CupsLoaded(reason)) return false;
+    http_t *h = Connect(reason);
+    if (!h) return false;
+    const bool ok = StateOnScheduler(h, name, state);
+    if (!ok) reason = WaitGivenUp ? FailureReason() : "нет очереди " + ShownArgument(name);
+    Close(h);
+    return ok;
+}
+
 int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::string &title,
-                  bool twoSided, std::string &reason) {
+                  const CupsOptionList &list, std::string &reason) {
     if (!CupsLoaded(reason)) return 0;
     http_t *h = Connect(reason);
     if (!h) return 0;
     cups_option_t *options = nullptr;
     int count = 0;
-    count = Cups.cupsAddOption("print-scaling", "none", count, &options);
-    if (twoSided) count = Cups.cupsAddOption("sides", "two-sided-short-edge", count, &options);
+    AddOptions(list, count, &options);
     count = Cups.cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
     const int job =
         Cups.cupsPrintFile2(h, queue.c_str(), path.c_str(), title.c_str(), count, options);
     Cups.cupsFreeOptions(count, options);
     if (job == 0) reason = FailureReason();
-    Cups.httpClose(h);
+    Close(h);
     return job;
 }
 
-bool CupsStartRawJob(const std::string &queue, const std::string &title, std::string &reason) {
+bool CupsStartRawJob(const std::string &queue, const std::string &title, const CupsOptionList &list,
+                     std::string &reason) {
     if (!CupsLoaded(reason)) return false;
     CupsCancelRawJob(queue);
     RawConn = Connect(reason);
     if (!RawConn) return false;
-    RawJob = Cups.cupsCreateJob(RawConn, queue.c_str(), title.c_str(), 0, nullptr);
+    cups_option_t *options = nullptr;
+    int count = 0;
+    AddOptions(list, count, &options);
+    RawJob = Cups.cupsCreateJob(RawConn, queue.c_str(), title.c_str(), count, options);
+    Cups.cupsFreeOptions(count, options);
     if (RawJob == 0) {
         reason = FailureReason();
-        Cups.httpClose(RawConn);
-        RawConn = nullptr;
+        Close(RawConn);
         return false;
     }
     if (Cups.cupsStartDocument(RawConn, queue.c_str(), RawJob, title.c_str(), CUPS_FORMAT_RAW, 1) !=
@@ -207,21 +314,21 @@ bool CupsStartRawJob(const std::string &queue, const std::string &title, std::st
 
 bool CupsWriteRawJob(const char *data, std::size_t size, std::string &reason) {
     if (RawJob == 0) return false;
-    WaitStart = Now();
+    WaitStart = MonotonicMs();
     if (Cups.cupsWriteRequestData(RawConn, data, size) == HTTP_STATUS_CONTINUE) return true;
     reason = FailureReason();
     return false;
 }
 
-bool CupsFinishRawJob(const std::string &queue, std::string &reason) {
-    if (RawJob == 0) return true;
-    WaitStart = Now();
+int CupsFinishRawJob(const std::string &queue, std::string &reason) {
+    if (RawJob == 0) return 0;
+    WaitStart = MonotonicMs();
+    const int job = RawJob;
     const bool ok = Cups.cupsFinishDocument(RawConn, queue.c_str()) == IPP_STATUS_OK;
     if (!ok) reason = FailureReason();
     RawJob = 0;
-    Cups.httpClose(RawConn);
-    RawConn = nullptr;
-    return ok;
+    Close(RawConn);
+    return ok ? job : 0;
 }
 
 void CupsCancelRawJob(const std::string &queue) {
@@ -230,39 +337,85 @@ void CupsCancelRawJob(const std::string &queue) {
         // would wait for it: the job is cancelled on a fresh connection,
         // unless a stop is pending, when the scheduler drops what it got
         // once the connection closes.
-        Cups.httpClose(RawConn);
-        RawConn = nullptr;
+        Close(RawConn);
         std::string reason;
         if (TerminatePending() == 0 && !BreakPending()) {
             if (http_t *h = Connect(reason)) {
                 Cups.cupsCancelJob2(h, queue.c_str(), RawJob, 0);
-                Cups.httpClose(h);
+                Close(h);
             }
         }
     }
-    if (RawConn) Cups.httpClose(RawConn);
-    RawConn = nullptr;
+    if (RawConn) Close(RawConn);
     RawJob = 0;
 }
 
-bool CupsQueues(std::vector<std::string> &names, std::string &defaultName, std::string &reason) {
+CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason) {
+    if (!CupsLoaded(reason)) return CupsJobFate::Failed;
+    http_t *h = Connect(reason);
+    if (!h) return CupsJobFate::Stopped;
+    ipp_t *request = Cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    Cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      PrinterUri(queue).c_str());
+    Cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    Cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                      "job-state");
+    ipp_t *response = Cups.cupsDoRequest(h, request, "/");
+    int state = 0;
+    if (response && Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
+        if (ipp_attribute_t *a = Cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = Cups.ippGetInteger(a, 0);
+    if (response) Cups.ippDelete(response);
+    CupsJobFate fate = CupsJobFate::Waiting;
+    CupsQueueState q;
+    if (state == 0) {
+        reason = WaitGivenUp ? FailureReason() : LastReason();
+        fate = WaitGivenUp ? CupsJobFate::Stopped : CupsJobFate::Failed;
+    } else if (state == IPP_JSTATE_COMPLETED) {
+        fate = CupsJobFate::Completed;
+    } else if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED) {
+        reason = "задание снято";
+        fate = CupsJobFate::Failed;
+    } else if (!StateOnScheduler(h, queue, q)) {
+        reason = FailureReason();
+        fate = CupsJobFate::Stopped;
+    } else if (state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_HELD || q.stopped) {
+        // A queue stopped by hand or by its backend keeps the job; the
+        // scheduler says why.
+        reason = !q.message.empty()         ? q.message
+                 : q.stopped                ? "очередь остановлена"
+                 : state == IPP_JSTATE_HELD ? "задание задержано"
+                                            : "задание остановлено";
+        fate = CupsJobFate::Stopped;
+    } else if (state == IPP_JSTATE_PROCESSING) {
+        fate = CupsJobFate::Printing;
+    }
+    Close(h);
+    return fate;
+}
+
+bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName,
+                std::string &reason) {
     if (!CupsLoaded(reason)) return false;
     http_t *h = Connect(reason);
     if (!h) return false;
     cups_dest_t *dests = nullptr;
     const int n = Cups.cupsGetDests2(h, &dests);
-    Cups.httpClose(h);
-    if (n == 0 && Cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        reason = FailureReason();
-        return false;
-    }
-    names.clear();
+    bool ok = n > 0 || Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    queues.clear();
     defaultName.clear();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; ok && i < n; ++i) {
         if (dests[i].instance) continue;
-        names.push_back(dests[i].name);
+        CupsQueueState q;
+        if (!StateOnScheduler(h, dests[i].name, q)) {
+            if (WaitGivenUp) ok = false;
+            continue;
+        }
+        queues.push_back(q);
         if (dests[i].is_default) defaultName = dests[i].name;
     }
-    Cups.cupsFreeDests(n, dests);
-    return true;
+    if (n > 0) Cups.cupsFreeDests(n, dests);
+    if (!ok) reason = FailureReason();
+    Close(h);
+    return ok;
 }

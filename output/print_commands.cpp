@@ -11,6 +11,8 @@
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
 #include "ui/line_editor.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
@@ -62,13 +64,28 @@ bool AskRange(const RangeTexts &t, std::uint16_t count, std::uint16_t &first, st
     return ok;
 }
 
+bool EndGivenUp = false;
+
+// Esc ends the wait for a spooler or a scheduler at once; any other key is
+// swallowed, as while a side prints.
+bool EscGivesUpTheEnd() {
+    if (!KeyReady() || ReadKeyCode() != Key::Esc) return false;
+    EndGivenUp = true;
+    return true;
+}
+
 // A pipe's command ends with the print command; one that failed after a
-// complete print is reported, as the printer would be.
+// complete print is reported, as the printer would be, unless the operator
+// gave its wait up with Esc.
 void EndPrintCommand(bool completed) {
     // The menu screen is shown before a spooler is waited for; a PDF is made
     // whole first, so that the file can be read as soon as the menu is back.
     if (PrinterDestinationKind() != PrinterKind::Pdf) PresentNow();
-    if (!PrinterEndCommand(!completed) && completed) ErrorBox("Принтер не готов к печати"_cp);
+    EndGivenUp = false;
+    SetPrinterWaitAbandon(EscGivesUpTheEnd);
+    const bool ended = PrinterEndCommand(!completed);
+    SetPrinterWaitAbandon(nullptr);
+    if (!ended && completed && !EndGivenUp) ErrorBox("Принтер не готов к печати"_cp);
 }
 
 } // namespace

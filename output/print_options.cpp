@@ -1,3 +1,7 @@
 #include "output/print_options.h"
 
 PrintOptionsRec PrintOptions;
+
+PaperSize PaperInUse() {
+    return PrintOptions.paper;
+}

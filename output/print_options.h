@@ -27,3 +27,7 @@ struct PrintOptionsRec {
 };
 
 extern PrintOptionsRec PrintOptions;
+
+// The sheet the prints are made for: the one --paper= named, else the
+// system's paper setting, else A4.
+PaperSize PaperInUse();

@@ -5,6 +5,7 @@
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -43,12 +44,20 @@ std::string SideBytes;
 std::size_t SideWriteEnds[PageSlotCount + 2];
 int SideWrites = 0;
 
-// The run's first side starts by setting up a printer of a named model.
+// The run's first side starts by setting up a printer of a named model, and
+// so does every side that goes out as a job of its own: a printer used by
+// another job in between, or switched off while the sheet was turned, must
+// not print it in another line spacing.
 void ComposeSide(bool firstSide) {
     SideBytes.clear();
     SideWrites = 0;
     const PrinterModel model = PrinterModelInUse();
-    if (firstSide && model != PrinterModel::Plain) SideBytes += PrinterInitCodes;
+    const bool ownJob = PrinterDestinationKind() == PrinterKind::CupsRaw;
+    if ((firstSide || ownJob) && model != PrinterModel::Plain) {
+        SideBytes += PrinterInitCodes.substr(0, 2);
+        if (PrintOptions.table == EscpTable::Pc866) SideBytes += Pc866TableCodes;
+        SideBytes += PrinterInitCodes.substr(2);
+    }
     SideBytes += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
     SideBytes += LineEnd;
     SideWriteEnds[SideWrites++] = SideBytes.size();
@@ -115,6 +124,29 @@ bool SendLines() {
     return true;
 }
 
+const std::string WaitingHint = "Идёт печать стороны; Esc - выход"_cp;
+
+// Waits for what the destination makes of the side just sent; Interrupted
+// and NotReady come back only as Esc (stopped) or a retry of the wait.
+SideFate AwaitSide(bool &stopped) {
+    for (bool hinted = false;;) {
+        const SideFate fate = PrinterSideFate();
+        if (fate == SideFate::Interrupted) {
+            if ((stopped = EscPressed())) return fate;
+        } else if (fate == SideFate::Printing) {
+            // A queue prints the side before the sheet is turned: the window
+            // says so while it waits.
+            if (!hinted) WriteInWindow(CenterText(WaitingHint, PrintWindowInner), 3, 1, HintAttr);
+            hinted = true;
+            PresentIfDue();
+        } else if (fate == SideFate::NotReady) {
+            if ((stopped = !PrinterNotReady())) return fate;
+        } else {
+            return fate;
+        }
+    }
+}
+
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
@@ -125,10 +157,8 @@ bool SendSide(bool firstSide) {
     while (SendLines()) {
         // A command that failed to start, or died, has the side in its pipe:
         // it is reported now and sent again, not counted as printed.
-        SideFate fate = PrinterSideFate();
         bool stopped = false;
-        while (fate == SideFate::Interrupted && !(stopped = EscPressed()))
-            fate = PrinterSideFate();
+        const SideFate fate = AwaitSide(stopped);
         if (stopped) break;
         if (fate == SideFate::Taken) {
             sent = true;

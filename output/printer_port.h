@@ -1,9 +1,14 @@
 // The printer stream: where the bytes of a print go, written raw (0x00
-// included), every write reporting whether it reached its destination.
+// included), every write reporting whether it reached its destination. The
+// port chooses one destination record (output/destinations/destination.h)
+// from --printer=DEST and keeps what every kind shares: the retry of a write
+// that went out in part, the fault seam, the system's reason.
 //
-// Destinations (--printer=DEST, default /dev/lp0):
-//   PATH       a device or a file, opened by the first write of a print (a
-//              file is created or emptied then, never earlier); while it
+// Destinations (--printer=DEST; by default /dev/lp0 when that device exists,
+// else the CUPS default queue when there is one, else /dev/lp0):
+//   PATH       a device (a character or block device) or a file (anything
+//              else, under /dev/ too), opened by the first write of a print
+//              (a file is created or emptied then, never earlier); while it
 //              cannot be opened or written the writes fail, and every later
 //              write opens it again. The text being printed, the settings
 //              file and the page store are never opened as one.
@@ -13,12 +18,14 @@
 //   NAME.pdf   rendered into that PDF by the printer model, opened by the
 //              first write of a print and never when it is one of the files
 //              a PATH must not be; complete after every print command.
-//   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (cups:
-//              for the default one) as one job per print command, printed at
-//              actual size on both sides (one side with SetPrinterDuplex).
+//   cups:QUEUE rendered into a PDF and submitted to that CUPS queue (QUEUE
+//              or QUEUE/INSTANCE; cups: for the default one) as one job per
+//              print command, with the options lpoptions saved for it, the
+//              sides and the paper, and every --cups-option.
 //   cups:QUEUE:raw  the stream itself, as raw jobs of one sheet side each,
-//              so that every side is printed before the operator turns it.
-//              A queue that is missing or refuses the job makes the writes
+//              each completed before the next side is asked for, so that
+//              every side is printed before the operator turns it. A queue
+//              that is missing, stopped or refuses the job makes the writes
 //              fail; the scheduler's reason goes to standard error where the
 //              command's errors are shown.
 #pragma once
@@ -29,7 +36,7 @@
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
-enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups };
+enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
 
 // The printer the stream is set up for (--escp=): the stream as it always
 // was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are
@@ -39,14 +46,21 @@ enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups };
 enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
 void SetPrinterModel(PrinterModel m);
 PrinterModel PrinterModelInUse();
-// Whether the sheets are printed on both sides, flipped on the short edge
-// (--duplex=, for a PDF and a queue); set before the destination is opened.
-void SetPrinterDuplex(bool twoSided);
+// How the sheets are printed (the sides, the paper, the character table, a
+// queue's options) is PrintOptions (output/print_options.h), read when the
+// destination opens.
 
-// Chooses the destination; nothing is opened before the first write of a
-// print. Also ignores SIGPIPE for the rest of the run.
+// Chooses the destination ("" for the default); nothing is opened before the
+// first write of a print. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
+// The destination as --printer= names it, the default resolved: what the
+// information panel and the messages show.
+const std::string &PrinterDestinationText();
+// The queue the last job went to (QUEUE or QUEUE/INSTANCE) and its number;
+// 0 before any job.
+int PrinterLastJob();
+const std::string &PrinterLastJobQueue();
 // A destination that is the loaded text (Document.Path) makes the writes
 // fail instead of overwriting it. The text may have changed since a
 // destination was opened: one that is the text now is let go.
@@ -75,9 +89,11 @@ bool PrinterTakesWholeSides();
 
 // A print command has returned: a pipe's input is closed and the command
 // awaited (false when it ended with a non-zero status or by a signal); a
-// PDF takes out a side left unfinished. Nothing to do (true) for a path.
-// A command the operator stopped with Esc gets a second, not half a minute,
-// to take what is still in the pipe.
+// PDF takes out a side left unfinished; a queue gets the command's PDF job,
+// or the rest of a raw side. Nothing to do (true) for a path. A command the
+// operator stopped with Esc gets a second, not half a minute, to take what is
+// still in the pipe; a stop or the abandon check ends the wait (false) and
+// the command at once.
 bool PrinterEndCommand(bool stoppedByOperator = false);
 // A PDF is made a complete file of every side written so far, so that it
 // can be read as soon as the print window goes (PrinterEndCommand still
@@ -87,9 +103,12 @@ bool PrinterCompleteSoFar();
 // taken every byte of it (Taken), or has died or exited with an error with
 // bytes left (Lost: what it swallowed went nowhere, and the next write starts
 // a new command), or gives no sign of taking them within the time-out (Lost,
-// the command ended). Interrupted: the wait-abandon check said so first.
-// Taken at once for every other destination.
-enum class SideFate : std::uint8_t { Taken, Lost, Interrupted };
+// the command ended). For a raw queue, waits until the side's job has been
+// printed: Printing after the first look (ask again), NotReady while the
+// queue or the job is stopped (the job stays; ask again after the operator's
+// retry), Lost when the job was cancelled. Interrupted: the wait-abandon
+// check said so first. Taken at once for every other destination.
+enum class SideFate : std::uint8_t { Taken, Lost, Interrupted, Printing, NotReady };
 SideFate PrinterSideFate();
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();
@@ -112,9 +131,12 @@ void SetPrinterCommandErrorsShown(bool shown);
 // A pipe that gives no room for this long (10 s unless set) counts as a
 // printer that is not ready, as the BIOS times out a busy printer.
 void SetPrinterTimeoutMs(int ms);
-// Asked every tenth of a second while the printer makes no room; true gives
-// the write up as failed at once (what went out stays sent, so the retry
-// sends only the rest). The print run asks whether a key is waiting.
+// Asked every tenth of a second or less while the printer makes no room, a
+// command or a scheduler keeps the program waiting, or a raw queue prints;
+// true gives the wait up at once (what went out stays sent, so the retry
+// sends only the rest). A pending stop (a signal, Ctrl-Break) gives it up
+// the same way. The print run asks whether a key is waiting, the end of a
+// print command whether it is Esc.
 void SetPrinterWaitAbandon(bool (*abandon)());
 
 // Fault seam for tests: the nth write from now on (1 = the next) and the

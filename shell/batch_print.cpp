@@ -162,14 +162,24 @@ std::string RangeText(const BatchRequest &r) {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
-void ReportPrinterNotReady(const std::string &printer) {
-    std::string line =
-        ShownArgument(printer.empty() ? DefaultPrinter : printer) + ": Принтер не готов к печати";
+void ReportPrinterNotReady() {
+    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
 
+// Where a print into a PDF or a queue went, and the queue's job number.
+void ReportWhereItWent() {
+    const PrinterKind kind = PrinterDestinationKind();
+    if (kind == PrinterKind::Pdf)
+        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+    else if (PrinterLastJob() != 0)
+        Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
+}
+
 // One text of the command line, loaded and printed; its exit status.
+// printer: the destination to open ("" for the default) if none is open yet.
 int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
               bool &printerOpen) {
     ErrorShown = false;
@@ -222,11 +232,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // not as a printer that failed.
     CheckPendingStop();
     const bool commandOk = PrinterEndCommand();
+    CheckPendingStop(); // a signal that cut a queue's submit short
     if (LastRunPrinterFailed() || !commandOk) {
-        ReportPrinterNotReady(printer);
+        ReportPrinterNotReady();
         return BatchPrinterFailed;
     }
     if (ErrorShown || !done) return BatchError;
+    ReportWhereItWent();
     return BatchPrinted;
 }
 
@@ -277,11 +289,13 @@ int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
     bool printerOpen = false;
     int worst = BatchPrinted;
     for (const LoadedText &text : cl.texts)
-        worst = std::max(worst, PrintText(text, req, cl.printer, printerOpen));
-    // A PDF is completed, a file closed, only now: a failure there is the
-    // printer's too.
-    if (!PrinterClose() && worst == BatchPrinted) {
-        ReportPrinterNotReady(cl.printer);
+        worst = std::max(
+            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+    // A file is closed only now: a failure there is the printer's too.
+    const bool closed = PrinterClose();
+    CheckPendingStop(); // a signal that cut the last wait short
+    if (!closed && worst == BatchPrinted) {
+        ReportPrinterNotReady();
         worst = BatchPrinterFailed;
     }
     return worst;

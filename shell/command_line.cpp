@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "output/destinations/destination.h"
 #include "output/printer_guard.h"
 #include "ui/shown_argument.h"
 
@@ -10,8 +11,8 @@ namespace {
 // A printer file is emptied when a print first writes to it: one that is a
 // text to print or one of the program's own files would be destroyed.
 bool PrinterIsAnInput(const CommandLine &cl) {
-    if (cl.printer.empty() || cl.printer[0] == '|' || cl.printer.rfind("cups:", 0) == 0)
-        return false;
+    const PrinterKind kind = ParseDestination(cl.printer).kind;
+    if (kind != PrinterKind::Path && kind != PrinterKind::Pdf) return false;
     if (IsProtectedFile(cl.printer, std::string())) return true;
     for (const LoadedText &t : cl.texts)
         if (IsProtectedFile(cl.printer, t.Path)) return true;
@@ -39,6 +40,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             cl.version = true;
         } else if (a.rfind("--printer=", 0) == 0) {
             cl.printer = a.substr(10);
+            cl.printerGiven = true;
             if (cl.printer.empty() && cl.error.empty())
                 cl.error = "--printer= требует имени принтера или файла";
         } else if (a.rfind("--escp=", 0) == 0) {
@@ -149,11 +151,13 @@ std::string UsageText() {
            "\n"
            "  FILE               текст, который загружается при запуске; с --print\n"
            "                     печатается каждый FILE по очереди, - стандартный ввод\n"
-           "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0):\n"
+           "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0, а если\n"
+           "                     его нет - очередь CUPS по умолчанию):\n"
            "                     устройство или файл; NAME.pdf - PDF-файл;\n"
            "                     '|COMMAND' - на вход команды, например '|lp -o raw';\n"
-           "                     cups:QUEUE - PDF в очередь CUPS (cups: - в очередь\n"
-           "                     по умолчанию), cups:QUEUE:raw - сам поток ESC/P\n"
+           "                     cups:QUEUE[/INSTANCE] - PDF в очередь CUPS (cups: -\n"
+           "                     в очередь по умолчанию), cups:QUEUE:raw - сам поток\n"
+           "                     ESC/P, задание на каждую сторону листа\n"
            "  --print=WHAT       печать без экрана и без вопросов, как если бы на\n"
            "                     каждый вопрос был ответ Enter:\n"
            "                       all            весь текст\n"
@@ -178,7 +182,7 @@ std::string UsageText() {
            "                     (по умолчанию), cut - обрезать\n"
            "  --preview=HOW      просмотр страниц: auto (по умолчанию), kitty, sixel,\n"
            "                     window или text\n"
-           "  --list-printers    очереди CUPS\n"
+           "  --list-printers    очереди CUPS: драйвер или raw, состояние, по умолчанию\n"
            "  --help             эта справка\n"
            "  --version          версия программы\n"
            "\n"

@@ -13,7 +13,8 @@
 
 struct CommandLine {
     std::string printer = DefaultPrinter;
-    std::string print; // empty: the interactive program
+    bool printerGiven = false; // else the default destination is looked for
+    std::string print;         // empty: the interactive program
     bool printGiven = false;
     TextEncoding encoding = TextEncoding::Auto;  // --encoding=
     LongLineRule longLines = LongLineRule::Wrap; // --long-lines=

@@ -32,7 +32,6 @@ int main(int argc, char **argv) {
     if (cl.listPrinters) return ListPrinters();
     SetPrinterModel(cl.escp);
     PrintOptions = cl.printOptions;
-    SetPrinterDuplex(cl.printOptions.duplex != DuplexMode::None);
     RequestedEncoding = cl.encoding;
     RequestedLongLines = cl.longLines;
     RequestedPreview = cl.preview;
@@ -43,7 +42,7 @@ int main(int argc, char **argv) {
         if (!StartBatchPrint(cl, batch)) return BatchBadCommandLine;
     } else {
         if (!UseTerminalBackend()) return 1;
-        PrinterOpenAtStartUp(cl.printer);
+        PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
     }
     InitProgram();
     StartUp(cl);

@@ -3,12 +3,14 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
+#include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/cp866.h"
 #include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
+#include "ui/shown_argument.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
@@ -116,6 +118,14 @@ void ShowInfoPanel(const std::string &fileName) {
     const int width = InfoInnerRight - InfoColumn + 1;
     WriteAt(PadRight(Cut(ConversionNote(), static_cast<std::size_t>(width)), width),
             InfoFirstRow + 4, InfoColumn, PanelAttr);
+    // Above them, where a print goes, and the queue's number of the last job;
+    // a long path keeps its end, where the file's name is.
+    const std::string label = "Печать: "_cp;
+    std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationText()));
+    if (PrinterLastJob() != 0) where += ", задание "_cp + NumberToText(PrinterLastJob());
+    const std::size_t room = static_cast<std::size_t>(width) - label.size();
+    if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
+    WriteAt(PadRight(label + where, width), InfoFirstRow - 1, InfoColumn, PanelAttr);
 }
 
 void ShowAboutBox() {

@@ -88,6 +88,33 @@ TEST_F(PrintDestinations, SeveralTextsPrintIntoOnePdf) {
         std::string::npos);
 }
 
+// --escp-table=pc866 selects the table after the reset of a named model; a
+// regular file under /dev/ is a file like any other.
+TEST_F(PrintDestinations, TheCodePageFollowsTheResetAndAFileUnderDevIsAFile) {
+    const std::string shm = "/dev/shm/pfbk-dest-" + std::to_string(getpid()) + ".prn";
+    ASSERT_EQ(Batch("--escp=9pin --escp-table=pc866 --printer=" + shm), 0);
+    const std::string stream = Slurp(shm);
+    std::remove(shm.c_str());
+    EXPECT_EQ(stream.substr(0, 15),
+              std::string("\x1B@\x1B(t\x03\x00\x01\x0E\x00\x1Bt\x01\x1B\x36", 15));
+    ASSERT_EQ(Batch("--escp=9pin --printer=nine.prn"), 0);
+    EXPECT_EQ(stream.size(), Slurp(texts + "/nine.prn").size() + 11);
+}
+
+// The end of a print command waits for |COMMAND, but an ending signal ends
+// the wait, the command and the program at once, as a signal does.
+TEST_F(PrintDestinations, ASignalEndsTheWaitForAPrintCommand) {
+    int status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    ShellOutput("cd '" + texts +
+                    "' && { timeout 20 '" PFBK_BINARY
+                    "' --print=all '--printer=|cat >/dev/null; sleep 20' book.txt >/dev/null 2>&1 "
+                    "</dev/null & } && sleep 1 && kill -TERM $! && wait $!",
+                &status);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
 // Print all, twice, into a PDF: one prompt each time, and after each the
 // file is a whole PDF of every side so far, while the program still runs.
 TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) {
@@ -150,46 +177,159 @@ class CupsQueues : public PrintDestinations {
     CupsScheduler cups;
 };
 
-// One job for the print: the booklet's PDF, both sides flipped on the short
-// edge, at actual size; with --duplex=none one-sided.
+// One job for the print: the booklet's PDF, named after the text, with the
+// sides and the paper asked for explicitly (a queue whose default is duplex
+// must not turn a one-sided print over), no forced scaling, and every
+// --cups-option last; the job's number on standard error.
 TEST_F(CupsQueues, APrintIsOnePdfJob) {
-    ASSERT_EQ(Batch("--printer=cups:booklet"), 0);
+    // A job file a run killed outright left behind goes with the next job.
+    std::ofstream(texts + "/pfbk-job-4194000-abcdef.pdf") << "%PDF-";
+    int status = -1;
+    const std::string err =
+        ShellOutput("cd '" + texts +
+                        "' && '" PFBK_BINARY
+                        "' --print=all --printer=cups:booklet book.txt </dev/null 2>&1 >/dev/null",
+                    &status);
+    ASSERT_EQ(status, 0) << err;
     std::vector<int> jobs;
     ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs)) << jobs.size();
+    EXPECT_NE(err.find("задание " + std::to_string(jobs[0]) + " в очереди CUPS booklet"),
+              std::string::npos)
+        << err;
     const std::string pdf = texts + "/job.pdf";
     std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, jobs[0]);
     EXPECT_EQ(PdfPages(pdf), 2);
     EXPECT_NE(ShellOutput("pdftotext '" + pdf + "' -").find("Line 54"), std::string::npos);
+    EXPECT_EQ(CupsJobTitle(cups, jobs[0]), "book.txt\n");
     const std::string options = CupsJobOptions(cups, jobs[0]);
     EXPECT_NE(options.find("sides=two-sided-short-edge"), std::string::npos) << options;
-    EXPECT_NE(options.find("print-scaling=none"), std::string::npos) << options;
+    EXPECT_NE(options.find("media=A4"), std::string::npos) << options;
+    EXPECT_EQ(options.find("print-scaling=none"), std::string::npos) << options;
     EXPECT_NE(
         ShellOutput("lpstat -W completed -o booklet").find("booklet-" + std::to_string(jobs[0])),
         std::string::npos);
     std::remove(pdf.c_str());
     EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
 
-    ASSERT_EQ(Batch("--printer=cups:booklet --duplex=none"), 0);
-    ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
-    EXPECT_EQ(CupsJobOptions(cups, jobs[1]).find("sides="), std::string::npos);
-    EXPECT_EQ(ShellOutput("'" PFBK_BINARY "' --list-printers"), "cups:booklet\n");
-
-    // cups: alone is the default queue.
-    ASSERT_EQ(std::system("lpadmin -d booklet"), 0);
-    EXPECT_EQ(ShellOutput("'" PFBK_BINARY "' --list-printers"), "cups:booklet  (по умолчанию)\n");
-    ASSERT_EQ(Batch("--printer=cups:"), 0);
-    EXPECT_TRUE(CupsWaitForJobs(cups, 3, jobs));
+    const struct {
+        const char *options;
+        std::vector<std::string> wanted;
+    } cases[] = {
+        {"--duplex=none", {"sides=one-sided"}},
+        {"--duplex=long", {"sides=two-sided-long-edge"}},
+        {"--paper=letter", {"media=Letter"}},
+        {"--cups-option=sides=one-sided --cups-option=print-color-mode=color",
+         {"sides=one-sided", "print-color-mode=color"}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].options);
+        ASSERT_EQ(Batch(std::string("--printer=cups:booklet ") + cases[i].options), 0);
+        ASSERT_TRUE(CupsWaitForJobs(cups, i + 2, jobs));
+        const std::string o = " " + CupsJobOptions(cups, jobs[i + 1]);
+        for (const std::string &w : cases[i].wanted)
+            EXPECT_NE(o.find(" " + w), std::string::npos) << o;
+    }
 }
 
-// The raw queue gets the stream itself, a job for each sheet side, byte for
-// byte what a file gets.
-TEST_F(CupsQueues, ARawQueueGetsTheStreamItself) {
+// --list-printers: one line a queue with its driver (or raw), its state and
+// the scheduler's reason, the default marked; cups: alone is the default.
+TEST_F(CupsQueues, TheQueuesAreListedWithTheirStateAndTheDefault) {
+    // A queue with a driver: a PPD of the smallest kind.
+    std::ofstream(texts + "/laser.ppd")
+        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+           "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"LASER.PPD\"\n"
+           "*Manufacturer: \"Test\"\n*Product: \"(Laser)\"\n*ModelName: \"Test Laser\"\n"
+           "*ShortNickName: \"Test Laser\"\n*NickName: \"Test Laser 1.0\"\n"
+           "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+           "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4: \"18 18 577 824\"\n"
+           "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
+    ASSERT_EQ(std::system(("lpadmin -p laser -E -v 'savejob:" + cups.jobs + "' -P '" + texts +
+                           "/laser.ppd'")
+                              .c_str()),
+              0);
+    std::remove((texts + "/laser.ppd").c_str());
+    ASSERT_EQ(std::system("cupsdisable -r 'paper jam' booklet && lpadmin -d laser"), 0);
+    const std::string listed = ShellOutput("'" PFBK_BINARY "' --list-printers");
+    EXPECT_EQ(listed, "cups:booklet  raw  остановлена: paper jam\n"
+                      "cups:laser  Test Laser 1.0  готова  (по умолчанию)\n");
+    // cups: alone is the default queue; so is the default destination where
+    // there is no parallel printer.
+    ASSERT_EQ(std::system("cupsenable booklet && lpadmin -d booklet"), 0);
+    ASSERT_EQ(Batch("--printer=cups:"), 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    if (!std::filesystem::exists("/dev/lp0")) {
+        ASSERT_EQ(Batch(""), 0);
+        EXPECT_TRUE(CupsWaitForJobs(cups, 2, jobs));
+    }
+}
+
+// An instance saved with lpoptions is a queue with its options: copies
+// included, as lp applies them; a name with control characters is shown
+// escaped when there is no such queue.
+TEST_F(CupsQueues, AnInstanceSavedByLpoptionsPrintsWithItsOptions) {
+    std::filesystem::create_directories(texts + "/home/.cups");
+    std::ofstream(texts + "/home/.cups/lpoptions") << "Dest booklet/two copies=2\n";
+    setenv("HOME", (texts + "/home").c_str(), 1);
+    const int printed = Batch("--printer=cups:booklet/two");
+    int status = -1;
+    const std::string err =
+        ShellOutput("cd '" + texts +
+                        "' && '" PFBK_BINARY "' --print=all --printer=$(printf "
+                        "'cups:x\\033[31m/y') book.txt 2>&1 >/dev/null </dev/null",
+                    &status);
+    unsetenv("HOME");
+    ASSERT_EQ(printed, 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    EXPECT_EQ(CupsJobCopies(cups, jobs[0]), 2);
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(err.find("нет очереди x\\x1B[31m/y"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1B'), std::string::npos) << err;
+}
+
+// The raw queue gets the stream itself, a job for each sheet side, each job
+// whole in itself (the model's set-up first), and each side printed before
+// the next is sent.
+TEST_F(CupsQueues, ARawQueueGetsEverySideAsAJobOfItsOwn) {
     ASSERT_EQ(Batch("--printer=cups:booklet:raw --escp=9pin"), 0);
     ASSERT_EQ(Batch("--printer=nine.prn --escp=9pin"), 0);
     std::vector<int> jobs;
     ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
-    EXPECT_EQ(CupsJobData(cups, jobs[0]) + CupsJobData(cups, jobs[1]), Slurp(texts + "/nine.prn"));
+    const std::string init("\x1B\x40\x1B\x36", 4), stream = Slurp(texts + "/nine.prn");
+    for (int job : jobs)
+        EXPECT_EQ(CupsJobData(cups, job).substr(0, 4), init);
+    EXPECT_EQ(CupsJobData(cups, jobs[0]) + CupsJobData(cups, jobs[1]).substr(4), stream);
     EXPECT_EQ(CupsJobData(cups, jobs[1]).back(), '\x0C');
+    EXPECT_EQ(CupsJobTitle(cups, jobs[1]), "book.txt\n");
+}
+
+// A raw print to a queue stopped with a reason: the printer is not ready,
+// with the scheduler's words, and at most one side is queued.
+TEST_F(CupsQueues, ARawPrintToAStoppedQueueStopsWithItsReason) {
+    for (const char *stop :
+         {"cupsdisable -r 'paper jam' booklet",
+          "cupsenable booklet && lpadmin -p booklet -o job-hold-until-default=indefinite"}) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(std::system(stop), 0);
+        int status = -1;
+        const std::string err =
+            ShellOutput("cd '" + texts +
+                            "' && timeout 20 '" PFBK_BINARY
+                            "' --print=all --printer=cups:booklet:raw book.txt 2>&1 >/dev/null "
+                            "</dev/null",
+                        &status);
+        EXPECT_EQ(status, 3) << err;
+        EXPECT_NE(err.find("Принтер не готов к печати"), std::string::npos) << err;
+        if (std::string(stop).rfind("cupsdisable", 0) == 0) {
+            EXPECT_NE(err.find("paper jam"), std::string::npos) << err;
+        }
+        EXPECT_LE(ShellOutput("lpstat -o booklet | wc -l"), "1\n");
+        std::system("cancel -a booklet >/dev/null 2>&1");
+    }
+    EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
 }
 
 // A queue that does not exist, one that refuses jobs, or a scheduler that
@@ -205,7 +345,7 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
         {"cups:nosuch:raw", "", "nosuch"},
         {"cups:", "", "по умолчанию"},
         {"cups:booklet", "cupsreject booklet", "not accepting jobs"},
-        {"cups:booklet:raw", "", "not accepting jobs"},
+        {"cups:booklet:raw", "", "не принимает заданий"},
         {"cups:booklet", "stop", "не отвечает"},
         {"cups:booklet:raw", "", "не отвечает"},
     };
@@ -234,7 +374,7 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
 }
 
 // A scheduler that takes the connection and never answers (stopped with
-// SIGSTOP): a SIGTERM ends the print within a second or two, as a signal,
+// SIGSTOP): a SIGTERM ends the print within a fifth of a second, as a signal,
 // and no job is sent once the scheduler wakes up.
 TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
     ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
@@ -249,7 +389,7 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
                     &status);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(status, 128 + SIGTERM);
-        EXPECT_LT(took, std::chrono::seconds(4));
+        EXPECT_LT(took, std::chrono::milliseconds(2000));
         EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
     }
     ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
@@ -286,6 +426,81 @@ TEST_F(CupsQueues, FromTheMenuAPdfQueueAsksOnceAndARawQueueEverySide) {
         EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
         TmuxKill(s);
     }
+}
+
+// From the menu, a scheduler that takes the connection and never answers
+// gives way to Esc at once: the print stops, the menu is back, and nothing
+// is sent once the scheduler wakes up.
+TEST_F(CupsQueues, EscEndsTheWaitForASilentSchedulerFromTheMenu) {
+    for (const char *dest : {"cups:booklet", "cups:booklet:raw"}) {
+        SCOPED_TRACE(dest);
+        ASSERT_TRUE(
+            TmuxStartAtMenu(s, std::string("--printer=") + dest + " '" + texts + "/book.txt'"));
+        ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+        ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
+        TmuxType(s, "т");
+        TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+        ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+        TmuxSendKeys(s, {"Enter"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto start = std::chrono::steady_clock::now();
+        TmuxSendKeys(s, {"Escape"});
+        EXPECT_TRUE(TmuxWaitGone(s, "Печатаются страницы", 2000)) << TmuxCapture(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
+        TmuxSendKeys(s, {"Escape"});
+        EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+        TmuxKill(s);
+    }
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 1000));
+}
+
+// From the menu, a stopped raw queue is a printer that is not ready: any key
+// tries again once the queue prints, and the side is printed once.
+TEST_F(CupsQueues, FromTheMenuAStoppedRawQueueIsRetriedOnceItPrints) {
+    ASSERT_EQ(std::system("cupsdisable -r 'paper jam' booklet"), 0);
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:booklet:raw '" + texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "Печать: cups:booklet:raw")) << TmuxCapture(s);
+    TmuxType(s, "т");
+    TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Принтер не готов к печати")) << TmuxCapture(s);
+    ASSERT_EQ(std::system("cupsenable booklet"), 0);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Печатаются страницы 2 и 3")) << TmuxCapture(s);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    TmuxSendKeys(s, {"Escape"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "задание " + std::to_string(jobs[0]))) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_FALSE(CupsWaitForJobs(cups, 2, jobs, 500));
+}
+
+// A raw queue prints each side before the next is asked for: while the
+// printer works the window says so, and the next prompt comes only once the
+// side's job is done.
+TEST_F(CupsQueues, ARawQueuePrintsEachSideBeforeTheNextPrompt) {
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "slow", true));
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:slow:raw '" + texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    TmuxType(s, "т");
+    TmuxSendKeys(s, {"Down", "Enter", "Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Идёт печать стороны; Esc - выход")) << TmuxCapture(s);
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side is still printing";
+    ASSERT_TRUE(TmuxWaitFor(s, "Печатаются страницы 2 и 3", 10000)) << TmuxCapture(s);
+    EXPECT_TRUE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side printed before the prompt";
+    TmuxSendKeys(s, {"Escape"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/loaded_text.h"
+#include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "shell/main_menu.h"
@@ -81,6 +82,27 @@ TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
     Document.UnplacedChars = 0;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), std::string(39, ' '));
+}
+
+// The spare row above the counts says where a print goes, escaped as every
+// name the user gave; a long path keeps its end, off the frame.
+TEST_F(MainMenuTest, InfoPanelNamesTheDestination) {
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
+    const struct {
+        const char *dest, *shown;
+    } cases[] = {
+        {"cups:laser/two", "cups:laser/two"},
+        {"|lp\x1B[2J", "|lp\\x1B[2J"},
+        {"/home/someone/very/long/path/of/the/book.pdf", "...ry/long/path/of/the/book.pdf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dest);
+        PrinterOpenAtStartUp(c.dest);
+        RefreshMenuState();
+        EXPECT_EQ(ScreenRowUtf8(16, 6, 44), PanelRow("Печать: ", c.shown));
+        EXPECT_EQ(AttrAt(6, 16), 0x70);
+    }
+    PrinterOpenAtStartUp("/dev/null");
 }
 
 TEST_F(MainMenuTest, InfoPanelNameKeepsOffTheFrame) {

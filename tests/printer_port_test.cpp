@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -7,11 +8,16 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "document/loaded_text.h"
+#include "output/destinations/destination.h"
 #include "output/printer_port.h"
+#include "support/halt_catch.h"
 #include "support/temp_tree.h"
+#include "ui/halt.h"
 
 namespace {
 
@@ -107,11 +113,20 @@ TEST_F(PrinterPortTest, DeviceThatCannotBeWrittenFailsEveryTry) {
     EXPECT_FALSE(PrinterWrite("line\r\n")); // opened again, fails again
 }
 
+// In /dev and in its folders on the same file system (where /dev/usb/lp0
+// appears once a printer is plugged in).
 TEST_F(PrinterPortTest, AbsentDeviceIsNeverMadeAFile) {
-    const std::string dev = "/dev/pfbk-no-such-printer";
-    EXPECT_TRUE(PrinterOpenAtStartUp(dev));
-    EXPECT_FALSE(PrinterWrite("line\r\n"));
-    EXPECT_FALSE(Exists(dev));
+    std::vector<std::string> devs = {"/dev/pfbk-no-such-printer"};
+    struct stat dev, sub;
+    for (const char *folder : {"/dev/net", "/dev/usb", "/dev/bus"})
+        if (stat("/dev", &dev) == 0 && stat(folder, &sub) == 0 && sub.st_dev == dev.st_dev)
+            devs.push_back(std::string(folder) + "/pfbk-no-such-printer");
+    for (const std::string &d : devs) {
+        SCOPED_TRACE(d);
+        EXPECT_TRUE(PrinterOpenAtStartUp(d));
+        EXPECT_FALSE(PrinterWrite("line\r\n"));
+        EXPECT_FALSE(Exists(d));
+    }
 }
 
 TEST_F(PrinterPortTest, MissingDirectoryFailsAtTheWriteAndWorksOnceItExists) {
@@ -226,6 +241,110 @@ TEST_F(PrinterPortTest, OperatorCanGiveUpAStalledCommandBeforeItsTimeOut) {
     SetPrinterWaitAbandon(nullptr);
     SetPrinterTimeoutMs(200);
     PrinterEndCommand();
+}
+
+// The --printer= text is read in one place: what kind of destination, and
+// what it names.
+TEST(ParseDestinationTest, EveryKindFromItsText) {
+    const struct {
+        const char *text;
+        PrinterKind kind;
+        const char *target;
+    } cases[] = {
+        {"", PrinterKind::Path, "/dev/lp0"},
+        {"/dev/usb/lp0", PrinterKind::Path, "/dev/usb/lp0"},
+        {"out.prn", PrinterKind::Path, "out.prn"},
+        {"Book.PDF", PrinterKind::Pdf, "Book.PDF"},
+        {".pdf", PrinterKind::Pdf, ".pdf"},
+        {"|lp -o raw", PrinterKind::Pipe, "lp -o raw"},
+        {"cups:", PrinterKind::Cups, ""},
+        {"cups:laser", PrinterKind::Cups, "laser"},
+        {"cups:laser/two", PrinterKind::Cups, "laser/two"},
+        {"cups:laser:raw", PrinterKind::CupsRaw, "laser"},
+        {"cups::raw", PrinterKind::CupsRaw, ""},
+        {"cups:a:b", PrinterKind::Cups, "a:b"},
+        {"cups.pdf", PrinterKind::Pdf, "cups.pdf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedDestination d = ParseDestination(c.text);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.target, c.target);
+    }
+}
+
+// Only character and block devices are devices: a new name deeper under
+// /dev (a tmpfs such as /dev/shm) is a file, made and written whole.
+TEST_F(PrinterPortTest, ARegularFileUnderDevIsAFile) {
+    if (!Exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    const std::string out = "/dev/shm/pfbk-port-" + std::to_string(getpid()) + ".prn";
+    ASSERT_TRUE(PrinterOpenAtStartUp(out));
+    EXPECT_TRUE(PrinterTakesWholeSides());
+    EXPECT_TRUE(PrinterWrite(AllBytes));
+    EXPECT_TRUE(PrinterClose());
+    EXPECT_EQ(ReadAll(out), AllBytes);
+    std::remove(out.c_str());
+}
+
+namespace {
+void NoteAlarm(int) {}
+} // namespace
+
+// Time-outs count real time however often signals cut the waits short: a
+// storm of 1,000 signals a second neither ends a wait for a command that
+// takes its side late, nor lets a stalled command wait past its time-out.
+TEST_F(PrinterPortTest, TimeOutsCountRealTimeThroughASignalStorm) {
+    struct sigaction sa = {}, old = {};
+    sa.sa_handler = NoteAlarm; // no SA_RESTART: every sleep and poll is cut short
+    ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+    struct itimerval storm = {{0, 1000}, {0, 1000}}, off = {};
+    setitimer(ITIMER_REAL, &storm, nullptr);
+    const std::string chunk(256 * 1024, 'x'); // more than a pipe holds
+    const struct {
+        const char *command;
+        bool taken;
+    } cases[] = {{"|sleep 1; cat >/dev/null", true}, {"|sleep 5", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        SetPrinterTimeoutMs(1500);
+        ASSERT_TRUE(PrinterOpenAtStartUp(c.command));
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = PrinterWrite(chunk) && PrinterSideFate() == SideFate::Taken;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(written, c.taken);
+        if (!c.taken) {
+            EXPECT_GE(took, std::chrono::milliseconds(1400));
+        }
+        EXPECT_LT(took, std::chrono::milliseconds(4000));
+        PrinterStopCommand();
+    }
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+// The end of a print command waits for the command to finish, but a stop
+// (Ctrl-C, an ending signal) or the operator's Esc ends the wait and the
+// command within a fifth of a second.
+TEST_F(PrinterPortTest, TheEndOfACommandAnswersAStopAtOnce) {
+    const std::string marker = dir + "/still-running";
+    for (bool byOperator : {false, true}) {
+        SCOPED_TRACE(byOperator);
+        ASSERT_TRUE(PrinterOpenAtStartUp("|cat >/dev/null; sleep 20; touch '" + marker + "'"));
+        ASSERT_TRUE(PrinterWrite("side\r\n\f"));
+        if (byOperator)
+            SetPrinterWaitAbandon([] { return true; });
+        else
+            SignalBreak();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(PrinterEndCommand());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+        EXPECT_FALSE(PrinterCommandRunning());
+        SetPrinterWaitAbandon(nullptr);
+        if (!byOperator) {
+            EXPECT_THROW(CheckPendingStop(), HaltCalled);
+        }
+    }
+    EXPECT_FALSE(Exists(marker));
 }
 
 TEST_F(PrinterPortTest, RetriedWriteSendsOnlyWhatHadNotGoneOut) {

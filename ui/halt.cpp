@@ -13,7 +13,16 @@ bool halting = false;
 // Set from signal handlers, so plain flags of the signal-safe kind.
 volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t terminateCode = 0;
+void (*volatile stopWake)() = nullptr;
+
+void WakeWaits() {
+    if (void (*wake)() = stopWake) wake();
+}
 } // namespace
+
+void SetStopWake(void (*wake)()) {
+    stopWake = wake;
+}
 
 void SetHaltHook(void (*hook)(int)) {
     haltHook = hook;
@@ -39,12 +48,14 @@ void Halt(int code) {
 
 void SignalBreak() {
     breakPending = 1;
+    WakeWaits();
 }
 bool BreakPending() {
     return breakPending != 0;
 }
 void SignalTerminate(int code) {
     terminateCode = code;
+    WakeWaits();
 }
 int TerminatePending() {
     return terminateCode;

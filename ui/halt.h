@@ -19,5 +19,9 @@ bool BreakPending();
 // screen update, through the exit procedures.
 void SignalTerminate(int code);
 int TerminatePending(); // 0 when none
+// A wait that no look at the pending stops reaches (a library's own poll)
+// is woken by wake, which SignalBreak and SignalTerminate call, from signal
+// handlers too: it must be async-signal-safe. nullptr for none.
+void SetStopWake(void (*wake)());
 // Ends the program when a break or termination is pending.
 void CheckPendingStop();

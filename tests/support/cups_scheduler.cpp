@@ -69,7 +69,11 @@ bool CupsStart(CupsScheduler &c) {
           "# Saves each job: its bytes, then its options.\n"
           "if [ $# -eq 0 ]; then echo 'direct savejob \"Unknown\" \"Saves jobs\"'; exit 0; fi\n"
           "out=\"${DEVICE_URI#savejob:}\"\n"
+          "# A printer that takes two seconds for each job: savejob:DIR?slow.\n"
+          "case \"$out\" in *'?slow') out=\"${out%?slow}\"; sleep 2;; esac\n"
           "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.data\" || exit 1\n"
+          "printf '%s\\n' \"$3\" > \"$out/job-$1.title\"\n"
+          "printf '%s\\n' \"$4\" > \"$out/job-$1.copies\"\n"
           "printf '%s\\n' \"$5\" > \"$out/job-$1.tmp\" && mv \"$out/job-$1.tmp\" "
           "\"$out/job-$1.options\"\n",
           rx);
@@ -110,11 +114,11 @@ bool CupsStart(CupsScheduler &c) {
     return false;
 }
 
-bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name) {
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow) {
     // A scheduler that has just started, on a busy machine, may turn the
     // first request away; what lpadmin said stays in the log directory.
-    const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + "' >>'" + c.dir +
-                            "/log/lpadmin' 2>&1";
+    const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs +
+                            (slow ? "?slow" : "") + "' >>'" + c.dir + "/log/lpadmin' 2>&1";
     for (int i = 0; i < 50; ++i) {
         if (Run(add) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -161,4 +165,12 @@ std::string CupsJobData(const CupsScheduler &c, int job) {
 
 std::string CupsJobOptions(const CupsScheduler &c, int job) {
     return Slurp(c.jobs + "/job-" + std::to_string(job) + ".options");
+}
+
+std::string CupsJobTitle(const CupsScheduler &c, int job) {
+    return Slurp(c.jobs + "/job-" + std::to_string(job) + ".title");
+}
+
+int CupsJobCopies(const CupsScheduler &c, int job) {
+    return std::atoi(Slurp(c.jobs + "/job-" + std::to_string(job) + ".copies").c_str());
 }

@@ -1,7 +1,7 @@
 // A CUPS scheduler of the test's own: cupsd in the foreground with its
 // configuration, spool, state and logs under a scratch directory, listening
 // only on a socket there, and a queue whose device is a small backend that
-// saves every job (its bytes and its options) into a folder. CUPS_SERVER
+// saves every job (its bytes, title, copies and options) into a folder. CUPS_SERVER
 // points libcups, and the programs the test starts, at it.
 #pragma once
 #include <string>
@@ -23,8 +23,9 @@ struct CupsScheduler {
 bool CupsdAvailable();
 // Starts the scheduler and waits until it answers; sets CUPS_SERVER.
 bool CupsStart(CupsScheduler &c);
-// Adds an enabled queue that saves its jobs; false when lpadmin failed.
-bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name);
+// Adds an enabled queue that saves its jobs (slow: two seconds after it has
+// read each one); false when lpadmin failed.
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow = false);
 // Stops the scheduler (the directory stays for CupsStop... until the end).
 void CupsHalt(CupsScheduler &c);
 // Halts it, removes the directory and unsets CUPS_SERVER.
@@ -35,3 +36,6 @@ bool CupsWaitForJobs(const CupsScheduler &c, std::size_t count, std::vector<int>
                      int timeoutMs = 10000);
 std::string CupsJobData(const CupsScheduler &c, int job);
 std::string CupsJobOptions(const CupsScheduler &c, int job);
+// The job's title and its number of copies, as the backend was given them.
+std::string CupsJobTitle(const CupsScheduler &c, int job);
+int CupsJobCopies(const CupsScheduler &c, int job);

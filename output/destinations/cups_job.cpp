@@ -1,0 +1,51 @@
+#include "output/destinations/cups_job.h"
+
+#include <cstdio>
+
+#include "document/loaded_text.h"
+#include "output/destinations/destination.h"
+#include "output/print_options.h"
+#include "ui/halt.h"
+#include "ui/shown_argument.h"
+
+// A name IPP takes: UTF-8 without control characters, as messages show it.
+std::string CupsJobTitle() {
+    const std::string name = FileNameOf(Document.Path);
+    return name.empty() ? std::string("pfbk") : ShownArgument(name);
+}
+
+CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
+    CupsOptionList list = found.saved;
+    auto set = [&list](const std::string &name, const std::string &value) {
+        for (auto &o : list)
+            if (o.first == name) {
+                o.second = value;
+                return;
+            }
+        list.emplace_back(name, value);
+    };
+    if (pdf) {
+        // Said every time: a queue whose default is two-sided must not turn
+        // a one-sided print over, nor a long-edge duplexer flip it wrong.
+        const DuplexMode d = PrintOptions.duplex;
+        set("sides", d == DuplexMode::Short  ? "two-sided-short-edge"
+                     : d == DuplexMode::Long ? "two-sided-long-edge"
+                                             : "one-sided");
+        set("media", PaperInUse() == PaperSize::Letter ? "Letter" : "A4");
+    }
+    for (const auto &[name, value] : PrintOptions.cupsOptions)
+        set(name, value);
+    return list;
+}
+
+void ReportCups(const std::string &queue, const std::string &reason) {
+    if (!PortShared.commandErrorsShown) return; // the screen is the program's
+    if (TerminatePending() != 0 || BreakPending()) return;
+    const std::string shown = queue.empty() ? "по умолчанию" : ShownArgument(queue);
+    std::fprintf(stderr, "pfbk: очередь CUPS %s: %s\n", shown.c_str(), reason.c_str());
+}
+
+void NoteCupsJob(const CupsQueueRec &found, int job) {
+    PortShared.lastJob = job;
+    PortShared.queue = found.name + (found.instance.empty() ? "" : "/" + found.instance);
+}

@@ -1,0 +1,159 @@
+// cups:QUEUE: the stream rendered into a PDF of the job's own and submitted
+// to the queue as one job per print command, with the sides and the paper
+// asked for. The job's file lives in the temp directory only while the
+// command prints; it is removed when the job is sent, on every stop, and by
+// the crash clean-up; one left by a run that was killed outright (its
+// process id is in the name) is removed by the next job made there.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output/destinations/cups_job.h"
+#include "output/destinations/destination.h"
+#include "output/destinations/pdf_destination.h"
+#include "ui/terminal/crash_cleanup.h"
+
+namespace {
+
+struct CupsPdfState {
+    std::string queue; // as given: QUEUE, QUEUE/INSTANCE, or "" for the default
+    CupsQueueRec found;
+    PdfPrinter *pdf = nullptr;
+    std::string jobFile;
+};
+
+CupsPdfState Job;
+// The job file's name where a crash's handler can reach it.
+char JobFileAtCrash[4096];
+
+void RemoveJobFileAtCrash() {
+    if (JobFileAtCrash[0]) unlink(JobFileAtCrash);
+}
+
+void ForgetJobFile() {
+    if (!Job.jobFile.empty()) unlink(Job.jobFile.c_str());
+    Job.jobFile.clear();
+    JobFileAtCrash[0] = '\0';
+}
+
+void Open(const ParsedDestination &d) {
+    Job = CupsPdfState();
+    Job.queue = d.target;
+}
+
+// Job files of runs that no longer live.
+void RemoveLeftOverJobFiles(const std::string &dir) {
+    DIR *d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind("pfbk-job-", 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
+        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
+// The first write of a print command finds the queue, so that a missing one
+// is known before anything is made.
+bool StartJob() {
+    std::string reason;
+    if (!CupsFindQueue(Job.queue, Job.found, reason)) {
+        ReportCups(Job.queue, reason);
+        return false;
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    RemoveLeftOverJobFiles(dir);
+    std::string file = dir + "/pfbk-job-" + std::to_string(getpid()) + "-XXXXXX.pdf";
+    const int fd = mkstemps(file.data(), 4);
+    if (fd < 0) {
+        ReportCups(Job.queue, std::string("нет места для задания: ") + std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    Job.jobFile = file;
+    if (file.size() < sizeof JobFileAtCrash) {
+        std::memcpy(JobFileAtCrash, file.c_str(), file.size() + 1);
+        AddCrashCleanup(RemoveJobFileAtCrash);
+    }
+    Job.pdf = OpenPdfOf(file);
+    if (!Job.pdf) ForgetJobFile();
+    return Job.pdf != nullptr;
+}
+
+bool Write(std::string_view bytes, std::size_t &done) {
+    if (!Job.pdf && !StartJob()) return false;
+    if (!WritePdfBytes(Job.pdf, bytes.substr(done))) return false;
+    done = bytes.size();
+    return true;
+}
+
+bool NoPaper() {
+    return false;
+}
+
+bool WholeSides() {
+    return true;
+}
+
+SideFate SideTaken() {
+    return SideFate::Taken;
+}
+
+// The print command's job goes to the queue: a PDF that holds at least one
+// side.
+bool EndCommand(bool) {
+    bool ok = true;
+    if (Job.pdf) {
+        ok = PdfPrinterClose(Job.pdf);
+        Job.pdf = nullptr;
+    }
+    if (Job.jobFile.empty()) return ok;
+    struct stat st;
+    if (ok && stat(Job.jobFile.c_str(), &st) == 0 && st.st_size > 0) {
+        std::string reason;
+        const int job = CupsSubmitPdf(Job.found.name, Job.jobFile, CupsJobTitle(),
+                                      CupsJobOptions(Job.found, true), reason);
+        ok = job != 0;
+        if (ok)
+            NoteCupsJob(Job.found, job);
+        else
+            ReportCups(Job.queue, reason);
+    }
+    ForgetJobFile();
+    return ok;
+}
+
+bool CompleteSoFar() {
+    return true;
+}
+
+// A job half made is given up: the user ended the program, and a booklet cut
+// short is paper wasted.
+void Stop() {
+    if (Job.pdf) PdfPrinterClose(Job.pdf);
+    Job.pdf = nullptr;
+    ForgetJobFile();
+}
+
+bool Close() {
+    return EndCommand(false);
+}
+
+void TextChanged() {}
+
+bool NoCommand() {
+    return false;
+}
+
+} // namespace
+
+const DestinationRec CupsPdfDestination = {Open,      Write,       NoPaper,       WholeSides,
+                                           SideTaken, EndCommand,  CompleteSoFar, Stop,
+                                           Close,     TextChanged, NoCommand};

@@ -1,0 +1,107 @@
+#include "output/destinations/destination.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "ui/halt.h"
+
+PortSharedRec PortShared;
+
+namespace {
+
+bool EndsWithPdf(const std::string &s) {
+    if (s.size() < 4) return false;
+    std::string tail = s.substr(s.size() - 4);
+    for (char &c : tail)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return tail == ".pdf";
+}
+
+} // namespace
+
+ParsedDestination ParseDestination(const std::string &dest) {
+    ParsedDestination d;
+    if (dest.empty()) {
+        d.target = DefaultPrinter;
+        return d;
+    }
+    if (dest.rfind("cups:", 0) == 0) {
+        d.kind = PrinterKind::Cups;
+        d.target = dest.substr(5);
+        const std::size_t colon = d.target.rfind(':');
+        if (colon != std::string::npos && d.target.substr(colon) == ":raw") {
+            d.kind = PrinterKind::CupsRaw;
+            d.target.resize(colon);
+        }
+        return d;
+    }
+    if (dest[0] == '|') {
+        d.kind = PrinterKind::Pipe;
+        d.target = dest.substr(1);
+        return d;
+    }
+    d.kind = EndsWithPdf(dest) ? PrinterKind::Pdf : PrinterKind::Path;
+    d.target = dest;
+    return d;
+}
+
+long long MonotonicMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool WaitAbandoned() {
+    if (TerminatePending() != 0 || BreakPending()) return true;
+    return PortShared.abandonWait && PortShared.abandonWait();
+}
+
+void SleepMs(int ms) {
+    struct timespec ts = {ms / 1000, static_cast<long>(ms % 1000) * 1000 * 1000};
+    nanosleep(&ts, nullptr);
+}
+
+namespace {
+
+// Waits until fd takes bytes again, in slices, so that the operator can give
+// up (a key waiting) long before the printer counts as not ready.
+bool WaitForRoom(int fd) {
+    constexpr int SliceMs = 100;
+    const long long end = MonotonicMs() + PortShared.timeoutMs;
+    for (long long now = MonotonicMs(); now < end; now = MonotonicMs()) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<long long>(SliceMs, end - now)));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+        if (WaitAbandoned()) return false;
+    }
+    errno = ETIMEDOUT;
+    return false;
+}
+
+} // namespace
+
+bool WriteToFd(int fd, bool nonBlocking, std::string_view bytes, std::size_t &done) {
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && nonBlocking) {
+            if (!WaitForRoom(fd)) return false; // no room for too long, or the operator gave up
+            continue;                           // room, or an error the next write reports
+        }
+        return false;
+    }
+    return true;
+}
+
+std::string FileNameOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -1,0 +1,73 @@
+// One kind of printer destination behind one record of procedures. The
+// printer port (output/printer_port.h) chooses the record once from the
+// --printer= text and calls only through it; each kind keeps its own state in
+// its own file. What every kind shares (the time-out, the operator's way to
+// give a wait up, the text that must not be printed over, the system's
+// reason for the last failure) is in PortShared.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output/printer_port.h"
+
+// The --printer= text taken apart, the one place it is read.
+struct ParsedDestination {
+    PrinterKind kind = PrinterKind::Path;
+    std::string target; // the path as given, the command, or the queue (QUEUE or QUEUE/INSTANCE)
+};
+// "" is the default destination, which the port resolves (Path "/dev/lp0"
+// here); a path ending in .pdf in any case is a PDF.
+ParsedDestination ParseDestination(const std::string &dest);
+
+struct DestinationRec {
+    // Takes the destination; nothing is opened before the first write.
+    void (*open)(const ParsedDestination &d);
+    // Writes bytes from done on; done tells how far they went out.
+    bool (*write)(std::string_view bytes, std::size_t &done);
+    bool (*takesPaper)();
+    bool (*takesWholeSides)();
+    SideFate (*sideFate)();
+    bool (*endCommand)(bool stoppedByOperator);
+    bool (*completeSoFar)();
+    // The program ends before its time: whatever is under way is dropped.
+    void (*stop)();
+    bool (*close)();
+    // The guarded text has changed: a destination left open that is it goes.
+    void (*textChanged)();
+    bool (*commandRunning)();
+};
+
+extern const DestinationRec PathDestination;    // a device or a file
+extern const DestinationRec PipeDestination;    // |COMMAND
+extern const DestinationRec PdfDestination;     // NAME.pdf
+extern const DestinationRec CupsPdfDestination; // cups:QUEUE
+extern const DestinationRec CupsRawDestination; // cups:QUEUE:raw
+
+struct PortSharedRec {
+    int timeoutMs = 10000;
+    bool commandErrorsShown = false;
+    bool (*abandonWait)() = nullptr;
+    int lastError = 0; // the system's reason for the last failed write
+    int lastJob = 0;   // the queue's number of the last job sent, 0 for none
+    std::string queue; // where the last job went, as the scheduler names the queue
+    PrinterModel model = PrinterModel::Plain;
+};
+extern PortSharedRec PortShared;
+
+// Milliseconds of CLOCK_MONOTONIC: time-outs count real time, however often
+// signals cut the sleeps short.
+long long MonotonicMs();
+// Whether a wait must end now: a stop is pending (a signal, Ctrl-Break) or the
+// operator's check says so (a key waiting).
+bool WaitAbandoned();
+// Sleeps ms, or less when a signal arrives.
+void SleepMs(int ms);
+// Writes data[done..] to fd, completing short writes; a non-blocking fd is
+// waited for in slices until it takes bytes again, for timeoutMs of real
+// time at most, the abandon check asked between slices. errno tells why
+// when false (ETIMEDOUT for no room).
+bool WriteToFd(int fd, bool nonBlocking, std::string_view bytes, std::size_t &done);
+// The file part of a path.
+std::string FileNameOf(const std::string &path);

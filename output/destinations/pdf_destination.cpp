@@ -1,0 +1,105 @@
+// NAME.pdf: the stream rendered into that PDF by the model of the printer,
+// opened by the first write of a print and never when it is the text being
+// printed or one of the program's own files; complete after every print
+// command.
+#include "output/destinations/pdf_destination.h"
+
+#include <cerrno>
+
+#include "document/loaded_text.h"
+#include "output/destinations/destination.h"
+#include "output/print_options.h"
+#include "output/printer_guard.h"
+#include "ui/dos/dos_names.h"
+
+PdfPrinter *OpenPdfOf(const std::string &path) {
+    PdfPrinterOptions o;
+    o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
+    o.duplex = PrintOptions.duplex != DuplexMode::None;
+    o.reportErrors = PortShared.commandErrorsShown;
+    errno = 0;
+    PdfPrinter *p = PdfPrinterOpen(path, o);
+    if (!p) PortShared.lastError = errno;
+    return p;
+}
+
+bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {
+    return PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+}
+
+namespace {
+
+struct PdfState {
+    std::string path; // absolute
+    PdfPrinter *pdf = nullptr;
+};
+
+PdfState Pdf;
+
+// Whether the PDF is a file the print must not overwrite: the text being
+// printed, the settings file or the page store.
+bool Forbidden() {
+    return IsProtectedFile(Pdf.path, Document.Path);
+}
+
+void Open(const ParsedDestination &d) {
+    Pdf = PdfState();
+    Pdf.path = AbsolutePath(d.target);
+}
+
+bool Write(std::string_view bytes, std::size_t &done) {
+    // Opened by the first write of a print, like a file, once it is known
+    // not to be one that must be kept.
+    if (!Pdf.pdf && !Forbidden()) Pdf.pdf = OpenPdfOf(Pdf.path);
+    if (!Pdf.pdf || !WritePdfBytes(Pdf.pdf, bytes.substr(done))) return false;
+    done = bytes.size();
+    return true;
+}
+
+bool NoPaper() {
+    return false;
+}
+
+bool WholeSides() {
+    return true;
+}
+
+SideFate SideTaken() {
+    return SideFate::Taken;
+}
+
+// A side left unfinished by Esc comes out, so the next command starts on a
+// fresh sheet as it would on the printer; the PDF is then made whole, so it
+// can be read while the program runs.
+bool EndCommand(bool) {
+    return !Pdf.pdf || (PdfPrinterEject(Pdf.pdf) && PdfPrinterComplete(Pdf.pdf));
+}
+
+bool CompleteSoFar() {
+    return !Pdf.pdf || PdfPrinterComplete(Pdf.pdf);
+}
+
+void Stop() {}
+
+bool Close() {
+    if (!Pdf.pdf) return true;
+    const bool ok = PdfPrinterClose(Pdf.pdf);
+    Pdf.pdf = nullptr;
+    return ok;
+}
+
+// A PDF left open by an earlier print may be the text loaded since: it is
+// let go, and the next write refuses to open it.
+void TextChanged() {
+    if (Pdf.pdf && Forbidden()) Close();
+}
+
+bool NoCommand() {
+    return false;
+}
+
+} // namespace
+
+const DestinationRec PdfDestination = {Open,      Write,       NoPaper,       WholeSides,
+                                       SideTaken, EndCommand,  CompleteSoFar, Stop,
+                                       Close,     TextChanged, NoCommand};
