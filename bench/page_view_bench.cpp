@@ -1,6 +1,9 @@
-// A page flip of the Page View: the page read again from the store, the
-// label and the page area cleared, 50 lines of stroked text drawn; then the
-// same flip as the terminal sees it, scaled and encoded as sixel graphics.
+// The Page View's three moments as the terminal sees them: opening it (the
+// screen drawn with the first page), a page turn (the page read again from
+// the store, the label and the page area cleared, 50 lines of stroked text
+// drawn) and a zoom, each drawn afresh at the terminal's size and encoded as
+// kitty graphics or sixel. The baseline is the same work at the design's
+// 640 x 350; the figures of interest are for a terminal of 1600 x 1000.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,8 +15,10 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view.h"
+#include "session/graphics_state.h"
 #include "settings/settings.h"
 #include "ui/cp866.h"
+#include "ui/graphics/kitty_encoder.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/sixel_encoder.h"
@@ -78,27 +83,67 @@ void BM_PageFlipOnSurface(benchmark::State &state) {
 }
 BENCHMARK(BM_PageFlipOnSurface)->Unit(benchmark::kMillisecond);
 
-// The size of the picture in an xterm of 100 x 30 cells of 9 x 19 pixels,
-// and at xterm's largest.
-void BM_PageFlipAsSixel(benchmark::State &state) {
+enum Moment { Open, Turn, Zoom };
+enum Encoding { Kitty, Sixel };
+
+// range(0): the moment, range(1): the encoding, range(2) x range(3): the
+// terminal's text area in pixels (80 x 25 cells).
+void BM_PageViewShown(benchmark::State &state) {
     Fixture f;
-    const PictureSize size =
-        FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<std::uint8_t> scaled;
+    CloseGraphics();
+    static std::uint8_t saveBuffer[ScreenSaveBufferSize];
+    ScreenSaveBuffer = saveBuffer;
+    GraphicsDriver = EgaDriver;
+    GraphicsMode = EgaHiMode;
+    const auto moment = static_cast<Moment>(state.range(0));
+    const auto encoding = static_cast<Encoding>(state.range(1));
+    const PictureSize room = TerminalPictureRoom(static_cast<int>(state.range(2)),
+                                                 static_cast<int>(state.range(3)), 80, 25);
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(room.width) * room.height);
+    auto show = [&] {
+        SetSurfaceOutputSize(room.width, room.height);
+        RenderSurface(picture.data(), room.width, room.height);
+        return encoding == Kitty ? EncodeKitty(picture, room.width, room.height)
+                                 : EncodeSixel(picture, room.width, room.height);
+    };
+    if (moment != Open) {
+        if (!EnterPageView()) std::abort();
+        Flip(1);
+    }
     int page = 1;
+    bool zoomed = false;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        Flip(page);
-        page = 3 - page;
-        ScaleSurface(size, scaled);
-        std::string out = EncodeSixel(scaled, size.width, size.height);
+        if (moment == Open) {
+            SetSurfaceOutputSize(room.width, room.height);
+            if (!EnterPageView()) std::abort();
+            Flip(1);
+        } else if (moment == Turn) {
+            page = 3 - page;
+            Flip(page);
+        } else {
+            zoomed = !zoomed;
+            SetSurfaceZoom({zoomed, {90, 15, 550, 325}, 0, 330, 1});
+        }
+        const std::string out = show();
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
+        if (moment == Open) {
+            state.PauseTiming();
+            LeavePageView();
+            state.ResumeTiming();
+        }
     }
-    state.counters["sixel_bytes"] = static_cast<double>(bytes);
-    state.counters["width"] = size.width;
+    if (moment != Open) LeavePageView();
+    ScreenSaveBuffer = nullptr;
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["width"] = room.width;
 }
-BENCHMARK(BM_PageFlipAsSixel)->Args({900, 551})->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageViewShown)
+    ->ArgNames({"moment", "kitty0_sixel1", "w", "h"})
+    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {640}, {375}})
+    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {1600}, {1000}})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 # The graphics surface: stroked fonts generated from the Hershey fonts at
-# build time, PNG output through libpng for tests, and the two presenters
-# (sixel in the terminal, an SDL2 window).
+# build time, PNG output through libpng for tests, and the presenters (kitty
+# graphics and sixel in the terminal, an SDL2 window). Kitty pictures are
+# sent deflated with zlib.
 
 find_path(PFBK_HERSHEY_DIR rowmans.jhf
   PATHS /usr/share/hershey-fonts
@@ -27,6 +28,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # needed here.
 target_include_directories(pfbk_ui PUBLIC ${SDL2_INCLUDE_DIRS})
 target_link_libraries(pfbk_ui PUBLIC ${CMAKE_DL_LIBS})
+pkg_check_modules(GRAPHICS_ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(pfbk_ui PUBLIC PkgConfig::GRAPHICS_ZLIB)
 
 # Pictures of the surface as PNG files, for tests and tools; the program
 # itself does not write PNG.

@@ -16,6 +16,10 @@
 namespace {
 constexpr int Black = 0, Blue = 1, Yellow = 14, White = 15;
 constexpr int LabelX = 60, LabelY = 334;
+constexpr int HelpX = 380, HelpY = 334;
+// The page area, and the screen rows above the label that the enlarged page fills.
+constexpr RasterRect PageArea{90, 15, 550, 325};
+constexpr int ZoomBottom = 330;
 
 const std::string &LabelWord() {
     static const std::string s = "Страница "_cp;
@@ -28,10 +32,12 @@ bool EnterPageView() {
     // not started then, as when they fail.
     bool saved = SaveScreen(1, 1, 80, 25, false, ScreenSaveBuffer);
     if (saved) StartGraphics(GraphicsDriver, GraphicsMode, "");
-    // A presenter that cannot take the display now fails the start as well.
+    // A presenter that cannot take the display now fails the start as well,
+    // with the display's own reason where it gave one.
     if (!saved || GraphicsResult() != GraphicsOk || !OpenPresenter()) {
         CloseGraphics();
-        ErrorBox("Вся свободная память исчерпана"_cp);
+        const std::string why = TakePresenterFailure();
+        ErrorBox(why.empty() ? "Вся свободная память исчерпана"_cp : why);
         return false;
     }
     SetFillStyle(SolidFill, Blue);
@@ -44,8 +50,18 @@ bool EnterPageView() {
 
     SetTextStyle(SmallFont, HorizontalText, 4);
     SetColour(Yellow);
-    MoveTo(380, 334);
-    DrawText("PgUp/PgDn - листать,   Esc - выход"_cp);
+    // Shown at the design's own size, the help line is the design's; larger,
+    // where the enlarged view is worth having, it names + and - too, ending
+    // where the design's ends.
+    const std::string help = "PgUp/PgDn - листать,   Esc - выход"_cp;
+    if (SurfaceOutputWidth() == SurfaceWidth && SurfaceOutputHeight() == SurfaceHeight) {
+        MoveTo(HelpX, HelpY);
+        DrawText(help);
+    } else {
+        const std::string longer = "PgUp/PgDn - листать,  +/- - масштаб,  Esc - выход"_cp;
+        MoveTo(HelpX + TextWidth(help) - TextWidth(longer), HelpY);
+        DrawText(longer);
+    }
     return true;
 }
 
@@ -86,10 +102,17 @@ void NextViewLine() {
     MoveRelative(5 - CurrentX(), TextHeight("M"));
 }
 
-void PageView(int p) {
-    if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
-    if (!EnterPageView()) return;
+// The view on the graphics surface; false when no graphics presenter
+// applies here, or the one chosen could not open (after saying why).
+bool PageViewInGraphics(int p) {
+    std::string whyNot;
+    if (!ChooseViewPresenter(whyNot)) {
+        if (!whyNot.empty()) ErrorBox(whyNot);
+        return false;
+    }
+    if (!EnterPageView()) return false;
     PageViewState s = StartPageView(p);
+    PageZoomState zoom{false, 0};
     for (;;) {
         if (s.redraw) {
             SetViewport(0, 0, 639, 349, true);
@@ -103,17 +126,30 @@ void PageView(int p) {
                              t == HeadSlot() && HeadUnderlined[0] ? PageSlot(0, t).len : 0);
         }
         const std::uint16_t key = ReadGraphicsKey();
-        const PageViewStep step = ApplyPageViewKey(s, key, Document.PageCount, PageLines());
+        const PageZoomState before = zoom;
+        const PageViewStep step =
+            ApplyPageViewKeyZoomed(s, zoom, key, Document.PageCount, PageLines());
+        if (zoom.on != before.on || zoom.top != before.top)
+            SetSurfaceZoom({zoom.on, PageArea, zoom.top, ZoomBottom, Blue});
         if (step == PageViewStep::Refetch &&
             !FetchPage(static_cast<std::int16_t>(s.page), 0, false)) {
             // No message box while graphics are on: the text screen first.
             LeavePageView();
             ErrorBox("Ошибка чтения из временного файла"_cp);
-            return;
+            return true;
         }
         if (step == PageViewStep::Leave) {
             LeavePageView();
-            return;
+            // A display that went away ended the view: said once it is gone.
+            const std::string why = TakePresenterFailure();
+            if (!why.empty()) ErrorBox(why);
+            return true;
         }
     }
+}
+
+void PageView(int p) {
+    if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
+    if (PageViewInGraphics(p)) return;
+    // Here no graphics presenter shows the page: the text Page View does.
 }

@@ -12,10 +12,16 @@
 // Runs the view from page p (a sequence number). Returns on Esc, when
 // graphics cannot start, or after a read failure, which it has reported.
 void PageView(int p);
+// The view on the graphics surface, page p already in buffer side 0. False
+// when no graphics presenter applies where the program runs, or the one
+// chosen could not open (which it has said): the page is then to be shown
+// in the terminal's cells.
+bool PageViewInGraphics(int p);
 
 // Saves the text screen into ScreenSaveBuffer, starts graphics and draws the
-// title and the help line. False (after telling the user) when graphics
-// cannot start; the text screen is then as it was.
+// title and the help line (at a size other than 640 x 350 naming + and -
+// too). False (after telling the user) when graphics cannot start; the text
+// screen is then as it was.
 bool EnterPageView();
 // Closes graphics and puts the saved text screen back, cell for cell.
 void LeavePageView();

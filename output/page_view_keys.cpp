@@ -75,3 +75,51 @@ PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount
     s.last = s.first + ViewSlots - 1;
     return PageViewStep::Stay;
 }
+
+namespace {
+constexpr int ZoomLastTop = PageAreaRows - ZoomShownRows;
+} // namespace
+
+PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uint16_t key,
+                                    int pageCount, int linesPerPage) {
+    const std::uint8_t ch = Key::CharOf(key);
+    if (ch == '+' || ch == '-') {
+        z = {ch == '+', 0};
+        s.redraw = false;
+        return PageViewStep::Stay;
+    }
+    if (!z.on) return ApplyPageViewKey(s, key, pageCount, linesPerPage);
+    switch (key) {
+    case Key::Down:
+        if (z.top < ZoomLastTop) {
+            z.top = std::min(z.top + ZoomStep, ZoomLastTop);
+            s.redraw = false;
+            return PageViewStep::Stay;
+        }
+        break;
+    case Key::Up:
+        if (z.top > 0) {
+            z.top = std::max(z.top - ZoomStep, 0);
+            s.redraw = false;
+            return PageViewStep::Stay;
+        }
+        break;
+    case Key::Home:
+    case Key::CtrlHome:
+        z.top = 0;
+        return ApplyPageViewKey(s, Key::CtrlHome, pageCount, linesPerPage);
+    case Key::End:
+    case Key::CtrlEnd:
+        z.top = ZoomLastTop;
+        return ApplyPageViewKey(s, Key::CtrlEnd, pageCount, linesPerPage);
+    case Key::Left:
+    case Key::Right:
+        s.redraw = false; // the page's whole width is shown
+        return PageViewStep::Stay;
+    default:
+        break;
+    }
+    const PageViewStep step = ApplyPageViewKey(s, key, pageCount, linesPerPage);
+    if (step == PageViewStep::Refetch) z.top = 0;
+    return step;
+}

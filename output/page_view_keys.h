@@ -24,3 +24,23 @@ PageViewState StartPageView(int page);
 // One keystroke. linesPerPage is L; a page covers slots 1 to L + 4. The page
 // keys also bring the range back to slots 1 to 50, as the page is read anew.
 PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount, int linesPerPage);
+
+// The enlarged view (+): the page's width fills the picture, and the view
+// shows a window of the page area from its row top on (rows of the 640 x
+// 350 screen). Outside it the keys are the design's.
+struct PageZoomState {
+    bool on;
+    int top;
+};
+// The page area's rows, and how many of them the enlarged view shows at once.
+constexpr int PageAreaRows = 311;
+constexpr int ZoomShownRows = 237; // the area's width, 461, enlarged to 640; 330 rows shown
+constexpr int ZoomStep = 6;        // one line of the page
+
+// One keystroke with the enlarged view in mind: + and - (main keyboard or
+// keypad) switch it; in it the arrows move over the page, first over the
+// area drawn and then slot by slot, and Home and End go to the page's top
+// and bottom. PgUp and PgDn keep their meaning and the enlargement, showing
+// the new page from its top.
+PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uint16_t key,
+                                    int pageCount, int linesPerPage);

@@ -91,8 +91,10 @@ void StartScreen() {
         GraphicsDriver = EgaDriver;
         GraphicsMode = EgaHiMode;
         RegisterGraphicsDriverAndFonts();
-        void *p = nullptr;
-        if (!AllocChecked(p, ScreenSaveBufferSize)) FatalStop("Вся свободная память исчерпана"_cp);
+        // Allocated once for the run.
+        void *p = ScreenSaveBuffer;
+        if (!p && !AllocChecked(p, ScreenSaveBufferSize))
+            FatalStop("Вся свободная память исчерпана"_cp);
         ScreenSaveBuffer = static_cast<std::uint8_t *>(p);
     }
     if (GraphicsDriver != EgaDriver) DisableMenuItem(MainMenu, MenuCommand::View);

@@ -4,76 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_decoders.h"
+#include "ui/cp866.h"
+#include "ui/graphics/kitty_encoder.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"
+#include "ui/graphics/presenter_choice.h"
 #include "ui/graphics/sdl_presenter.h"
 #include "ui/graphics/sixel_encoder.h"
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-
-namespace {
-// A small sixel reader: colour numbers of the picture, or false when the
-// data is not what a terminal could draw.
-bool DecodeSixel(const std::string &s, int &w, int &h, std::vector<int> &px) {
-    if (s.rfind("\x1bP0;1;0q\"1;1;", 0) != 0 || s.size() < 2 || s.substr(s.size() - 2) != "\x1b\\")
-        return false;
-    std::size_t i = 13;
-    auto number = [&] {
-        int n = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            n = n * 10 + (s[i++] - '0');
-        return n;
-    };
-    w = number();
-    if (s[i++] != ';') return false;
-    h = number();
-    px.assign(static_cast<std::size_t>(w) * h, -1);
-    int colour = 0, x = 0, band = 0;
-    const std::size_t end = s.size() - 2;
-    while (i < end) {
-        char c = s[i];
-        if (c == '#') {
-            ++i;
-            colour = number();
-            if (s[i] == ';') { // a colour definition: #n;2;r;g;b
-                while (i < end && s[i] != '#' && !(s[i] >= '?' && s[i] <= '~'))
-                    ++i;
-            }
-            continue;
-        }
-        int repeat = 1;
-        if (c == '!') {
-            ++i;
-            repeat = number();
-            c = s[i];
-        }
-        ++i;
-        if (c == '$')
-            x = 0;
-        else if (c == '-')
-            x = 0, ++band;
-        else if (c >= '?' && c <= '~') {
-            const int bits = c - '?';
-            for (int r = 0; r < repeat; ++r, ++x)
-                for (int b = 0; b < 6; ++b)
-                    if (bits & (1 << b)) {
-                        const int y = band * 6 + b;
-                        if (x >= w || y >= h) return false;
-                        px[static_cast<std::size_t>(y) * w + x] = colour;
-                    }
-        } else
-            return false;
-    }
-    return true;
-}
-} // namespace
+#include "ui/palette.h"
+#include "ui/terminal/graphics_replies.h"
 
 TEST(Sixel, EncodedPictureDecodesToTheSamePixels) {
     // 13 rows: two full bands and a short one; every colour, runs and single pixels.
@@ -95,19 +46,23 @@ TEST(Sixel, EncodedPictureDecodesToTheSamePixels) {
     EXPECT_NE(s.find("#6;2;66;33;0"), std::string::npos) << "brown as on the EGA";
 }
 
-TEST(PictureFit, KeepsFourToThreeWithinTheRoom) {
+TEST(PictureFit, ScreenKeepsItsShapeAndIsCentred) {
     struct Case {
-        int roomW, roomH, w, h;
-    } cases[] = {{900, 551, 732, 549},
-                 {1000, 1000, 1000, 750},
-                 {640, 350, 464, 348},
-                 {2000, 300, 400, 300},
-                 {3, 2, 4, 3}};
+        int w, h;
+        RasterRect shown;
+    } cases[] = {
+        {640, 350, {0, 0, 639, 349}},     // the design's size: pixel for pixel
+        {1600, 960, {0, 42, 1599, 916}},  // 80 x 25 cells of 1600 x 1000, one row short
+        {1000, 1000, {0, 227, 999, 772}}, // taller than wide
+        {2000, 350, {680, 0, 1319, 349}}, // wider: centred across
+    };
     for (const Case &c : cases) {
-        PictureSize s = FitPicture(c.roomW, c.roomH);
-        EXPECT_EQ(s.width, c.w) << c.roomW << "x" << c.roomH;
-        EXPECT_EQ(s.height, c.h) << c.roomW << "x" << c.roomH;
-        EXPECT_EQ(s.width * 3, s.height * 4);
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const RasterRect r = ScreenInPicture(c.w, c.h);
+        EXPECT_EQ(r.x1, c.shown.x1);
+        EXPECT_EQ(r.y1, c.shown.y1);
+        EXPECT_EQ(r.x2, c.shown.x2);
+        EXPECT_EQ(r.y2, c.shown.y2);
     }
 }
 
@@ -129,24 +84,6 @@ TEST(PictureFit, TerminalRoomIsWholeCellsAndOneRowShort) {
         EXPECT_EQ(room.width, c.roomW);
         EXPECT_EQ(room.height, c.roomH);
     }
-    EXPECT_EQ(FitPicture(800, 480).height, 480); // the picture fits rows 1 to 24
-}
-
-TEST(PictureFit, ScalingTakesTheNearestSurfacePixel) {
-    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
-    RegisterGraphicsDriverAndFonts();
-    StartGraphics(EgaDriver, EgaHiMode, "");
-    SetFillStyle(SolidFill, 4);
-    FilledBar(320, 175, 639, 349); // the lower right quarter
-    std::vector<std::uint8_t> out;
-    ScaleSurface({1280, 960}, out);
-    EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(out[static_cast<std::size_t>(959) * 1280 + 1279], 4);
-    EXPECT_EQ(out[static_cast<std::size_t>(480) * 1280 + 640], 4);
-    EXPECT_EQ(out[static_cast<std::size_t>(479) * 1280 + 639], 0);
-    CloseGraphics();
-    ForgetGraphicsDriver();
-    UseGraphicsPresenter(nullptr);
 }
 
 TEST(SdlKeys, MapToTheBiosCodesOfTheView) {
@@ -169,6 +106,8 @@ TEST(SdlKeys, MapToTheBiosCodesOfTheView) {
         {SDLK_KP_1, KMOD_CTRL, Key::CtrlEnd},
         {SDLK_F1, 0, Key::F1},
         {SDLK_a, 0, Key::Char('a')},
+        {SDLK_KP_PLUS, 0, Key::Char('+')},
+        {SDLK_KP_MINUS, KMOD_NUM, Key::Char('-')},
         {SDLK_LSHIFT, KMOD_LSHIFT, 0},
     };
     for (const Case &c : cases)
@@ -216,21 +155,131 @@ TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
     UseGraphicsPresenter(nullptr);
 }
 
-TEST(GraphicsDetection, NoDisplayAndNoSixelTerminalMeansNoGraphics) {
-    // The tests run on the headless back-end: there is no terminal to ask.
-    const char *display = std::getenv("DISPLAY");
-    const char *wayland = std::getenv("WAYLAND_DISPLAY");
-    std::string keepDisplay = display ? display : "", keepWayland = wayland ? wayland : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+TEST(PresenterChoice, AskedForOrTheFirstThatWorksWhereTheProgramRuns) {
+    using P = PreviewChoice;
+    using K = PresenterKind;
+    // kitty, sixel, display, multiplexed, remote, forwarded
+    const PreviewPlace kittyTerm{true, false, false, false, true, false};
+    const PreviewPlace sixelTerm{false, true, true, false, false, false};
+    const PreviewPlace desktop{false, false, true, false, false, false};
+    const PreviewPlace inTmux{false, false, true, true, false, false};
+    const PreviewPlace sshNoX{false, false, true, false, true, false};
+    const PreviewPlace sshForwardedX{false, false, true, false, true, true};
+    const PreviewPlace console{false, false, false, false, false, false};
+    struct Case {
+        const char *what;
+        P requested;
+        PreviewPlace place;
+        K kind;
+    } cases[] = {
+        {"kitty over SSH", P::Auto, kittyTerm, K::Kitty},
+        {"sixel before a window", P::Auto, sixelTerm, K::Sixel},
+        {"a desktop", P::Auto, desktop, K::Window},
+        {"tmux: its DISPLAY may be nobody's screen", P::Auto, inTmux, K::Text},
+        {"SSH without a forwarded display", P::Auto, sshNoX, K::Text},
+        {"SSH with X forwarded", P::Auto, sshForwardedX, K::Window},
+        {"the console", P::Auto, console, K::Text},
+        {"text asked for", P::Text, kittyTerm, K::Text},
+        {"sixel asked for where there is none", P::Sixel, kittyTerm, K::Text},
+        {"kitty asked for", P::Kitty, kittyTerm, K::Kitty},
+        {"a window asked for in tmux is tried", P::Window, inTmux, K::Window},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ChoosePresenterKind(c.requested, c.place), c.kind) << c.what;
+}
+
+TEST(PresenterChoice, ForwardedDisplaysNameAHost) {
+    struct Case {
+        const char *display;
+        bool host;
+    } cases[] = {{"localhost:10.0", true}, {"example.org:0", true}, {":0", false},
+                 {":1.0", false},          {"unix:0", false},       {"", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DisplayHasHost(c.display), c.host) << c.display;
+    EXPECT_FALSE(DisplayHasHost(nullptr));
+}
+
+// Without a terminal to ask (the headless back-end), a forced terminal
+// presenter cannot work: the view says so once and goes to the text view.
+TEST(PresenterChoice, ForcedPresenterThatCannotWorkSaysSoOnce) {
+    const PreviewChoice keep = RequestedPreview;
     std::int16_t driver = -1, mode = -1;
     DetectGraphics(driver, mode);
-    EXPECT_EQ(driver, 0);
-    EXPECT_EQ(mode, 0);
-    EXPECT_EQ(ActiveGraphicsPresenter(), nullptr);
-    RegisterGraphicsDriverAndFonts();
-    EXPECT_FALSE(GraphicsDriverRegistered());
-    if (display) setenv("DISPLAY", keepDisplay.c_str(), 1);
-    if (wayland) setenv("WAYLAND_DISPLAY", keepWayland.c_str(), 1);
-    ForgetGraphicsDriver();
+    EXPECT_EQ(driver, EgaDriver) << "the surface is the program's own";
+    EXPECT_EQ(mode, EgaHiMode);
+    std::string why;
+    RequestedPreview = PreviewChoice::Kitty;
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(Cp866ToUtf8(why), "Терминал не показывает графику kitty");
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(why, "") << "told once a run";
+    RequestedPreview = PreviewChoice::Text;
+    EXPECT_EQ(ChooseViewPresenter(why), nullptr);
+    EXPECT_EQ(why, "");
+    // A presenter a test chose is used as it is.
+    UseGraphicsPresenter(&HeadlessGraphicsPresenter);
+    EXPECT_EQ(ChooseViewPresenter(why), &HeadlessGraphicsPresenter);
+    UseGraphicsPresenter(nullptr);
+    RequestedPreview = keep;
+}
+
+// A picture large enough for several chunks comes back, inflated, as the
+// EGA colours of its pixels.
+TEST(Kitty, EncodedPictureDecodesToTheSameColours) {
+    const int w = 300, h = 211;
+    std::vector<std::uint8_t> pic(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < pic.size(); ++i)
+        pic[i] = static_cast<std::uint8_t>((i * 2654435761u >> 7) % 16); // little to deflate
+    const std::string s = EncodeKitty(pic, w, h);
+    std::string keys, payload;
+    ASSERT_TRUE(SplitKitty(s, keys, payload));
+    EXPECT_EQ(keys, "a=T,f=24,i=1,p=1,q=2,C=1,s=300,v=211,o=z,m=1");
+    const std::vector<unsigned char> packed = Base64(payload);
+    std::vector<unsigned char> rgb(pic.size() * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    for (std::size_t i = 0; i < pic.size(); ++i) {
+        const Rgb &c = DosPalette[pic[i]];
+        ASSERT_EQ(rgb[3 * i], c.r) << i;
+        ASSERT_EQ(rgb[3 * i + 1], c.g) << i;
+        ASSERT_EQ(rgb[3 * i + 2], c.b) << i;
+    }
+}
+
+TEST(TerminalAnswers, GraphicsRepliesAreTakenOutOfWhatWasRead) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool complete, kitty, sixel;
+        int areaW, areaH, cellW, cellH;
+        std::string left;
+    } cases[] = {
+        {"kitty: OK, sizes, no sixel",
+         "\x1b_Gi=31;OK\x1b\\\x1b[4;1000;1600t\x1b[6;40;20t\x1b[?62;22c", true, true, false, 1600,
+         1000, 20, 40, ""},
+        {"xterm -ti vt340: no kitty answer, sixel", "\x1b[4;700;1000t\x1b[?63;1;2;4;6;9c", true,
+         false, true, 1000, 700, 0, 0, ""},
+        {"kitty's refusal is no kitty", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62c", true, false,
+         false, 0, 0, 0, 0, ""},
+        {"keys typed in between stay", "a\x1b_Gi=31;OK\x1b\\b\x1b[?1;2cc", true, true, false, 0, 0,
+         0, 0, "abc"},
+        {"not yet complete", "\x1b_Gi=31;OK\x1b\\\x1b[4;10", false, true, false, 0, 0, 0, 0,
+         "\x1b[4;10"},
+        {"a cursor key is no size", "\x1b[1;5A\x1b[?62c", true, false, false, 0, 0, 0, 0,
+         "\x1b[1;5A"},
+    };
+    for (const Case &c : cases) {
+        TerminalGraphics g{false, false, false, 0, 0, 0, 0};
+        std::string bytes = c.bytes;
+        EXPECT_EQ(TakeGraphicsReplies(bytes, g), c.complete) << c.what;
+        EXPECT_EQ(g.kitty, c.kitty) << c.what;
+        EXPECT_EQ(g.sixel, c.sixel) << c.what;
+        EXPECT_EQ(g.areaWidth, c.areaW) << c.what;
+        EXPECT_EQ(g.areaHeight, c.areaH) << c.what;
+        EXPECT_EQ(g.cellWidth, c.cellW) << c.what;
+        EXPECT_EQ(g.cellHeight, c.cellH) << c.what;
+        EXPECT_EQ(bytes, c.left) << c.what;
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,10 +75,9 @@ TEST(GraphicsStart, FailuresAreReportedAndLeaveGraphicsOff) {
         EXPECT_EQ(GraphicsResult(), c.result) << c.driver << "/" << c.mode;
         EXPECT_FALSE(GraphicsStarted());
     }
-    // Without a presenter the driver cannot be registered at all.
+    // Without the driver registered graphics do not start.
     ForgetGraphicsDriver();
     UseGraphicsPresenter(nullptr);
-    RegisterGraphicsDriverAndFonts();
     StartGraphics(EgaDriver, EgaHiMode, "");
     EXPECT_EQ(GraphicsResult(), GraphicsNoDriver);
     EXPECT_FALSE(GraphicsStarted());
@@ -386,4 +386,38 @@ TEST_F(Graphics, PngThatCannotBeWrittenLeavesNothing) {
     int w, h;
     std::vector<std::uint8_t> rgb;
     EXPECT_FALSE(ReadPngRgb(path, w, h, rgb));
+}
+
+// The figures kept for the presenters draw, at the design's own size, the
+// very pixels of the screen: clipped viewports, vertical text, lines off
+// the edges, a covered label drawn again.
+TEST_F(Graphics, FiguresDrawnAfreshAtTheScreensSizeAreTheScreen) {
+    SetFillStyle(SolidFill, 1);
+    FilledBar(1, 1, 639, 349);
+    SetTextStyle(TriplexFont, VerticalText, 4);
+    DrawTextAt(15, 80, "Page View");
+    SetViewport(90, 15, 550, 325, true);
+    SetFillStyle(SolidFill, 15);
+    FilledBar(0, 0, 460, 310);
+    SetColour(0);
+    SetTextStyle(SmallFont, HorizontalText, 3);
+    for (int i = 0; i < 60; ++i)
+        DrawTextAt(5 - i, 5 + 6 * i, Utf8ToCp866("Ёжик ║ the quick brown fox ─┼─ WWWWWWWWWWWWWW"));
+    DrawLine(-100, 300, 900, -20);
+    SetViewport(0, 0, 639, 349, false);
+    SetColour(14);
+    for (int n = 0; n < 3; ++n) {
+        SetFillStyle(SolidFill, 1);
+        FilledBar(60, 334, 160, 349);
+        DrawTextAt(60, 334, "Page " + std::to_string(n));
+    }
+    std::vector<std::uint8_t> drawn(static_cast<std::size_t>(SurfaceWidth) * SurfaceHeight);
+    RenderSurface(drawn.data(), SurfaceWidth, SurfaceHeight);
+    EXPECT_EQ(std::memcmp(drawn.data(), Surface.pixels, drawn.size()), 0);
+    // Each label's bar forgot the label before it; a page's bar its lines:
+    // the blue, the title, the label's bar and text, the page's bar are left.
+    SetViewport(90, 15, 550, 325, true);
+    SetFillStyle(SolidFill, 15);
+    FilledBar(0, 0, 460, 310);
+    EXPECT_EQ(SurfaceFigureCount(), 5u);
 }

@@ -145,6 +145,7 @@ TEST(KeyDecoder, UnknownAndBrokenInputNeverLeaksCharacters) {
     Check({
         {"unknown CSI", "\x1b[99~x", {0x2D78}},
         {"private CSI (device attributes reply)", "\x1b[?64;1;4cA", {0x1E41}},
+        {"late graphics answer", "\x1b_Gi=31;OK\x1b\\x\x1b[4;1000;1600tA", {0x2D78, 0x1E41}},
         {"focus report", "\x1b[I", {}},
         {"SGR mouse", "\x1b[<0;10;5M", {}},
         {"X10 mouse with raw bytes", "\x1b[M !!", {}},

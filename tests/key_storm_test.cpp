@@ -234,6 +234,8 @@ class KeyStorm : public ::testing::Test {
 
         const CommandLine cl = ParseCommandLine({"STORM.TXT"});
         int code = -1;
+        // The buffer start-up would allocate once for the run.
+        ScreenSaveBuffer = saveBuffer;
         try {
             StartUp(cl);
             // A machine with graphics: the Page View on the headless surface.
@@ -241,7 +243,6 @@ class KeyStorm : public ::testing::Test {
             RegisterGraphicsDriverAndFonts();
             GraphicsDriver = 3;
             GraphicsMode = 1;
-            ScreenSaveBuffer = saveBuffer;
             RunMainLoop();
             ShutDown();
             if (std::memcmp(Video.cells, before.cells, sizeof before.cells) != 0)

@@ -139,3 +139,74 @@ TEST(PageViewKeys, ViewStartsAtTheTopOfThePageWithARedraw) {
     PageViewState s = StartPageView(7);
     EXPECT_TRUE(Same(s, {7, 1, 50, true}));
 }
+
+// The enlarged view over the same state: its window of the page area (top)
+// moves first, the slots after; the page keys keep the zoom.
+TEST(PageViewKeys, EnlargedViewTable) {
+    const int last = PageAreaRows - ZoomShownRows;
+    struct ZRow {
+        const char *what;
+        PageViewState before;
+        PageZoomState zoomBefore;
+        std::uint16_t key;
+        PageViewState after;
+        PageZoomState zoomAfter;
+        PageViewStep step;
+    } rows[] = {
+        {"+ enlarges", Top, {false, 0}, Key::Char('+'), Top, {true, 0}, K::Stay},
+        {"- goes back",
+         {3, 4, 53, false},
+         {true, 18},
+         Key::Char('-'),
+         {3, 4, 53, false},
+         {false, 0},
+         K::Stay},
+        {"Down moves over the area", Top, {true, 0}, Key::Down, Top, {true, ZoomStep}, K::Stay},
+        {"Down at the area's end scrolls the slots",
+         Top,
+         {true, last},
+         Key::Down,
+         {3, 2, 51, true},
+         {true, last},
+         K::Stay},
+        {"Up at the top scrolls the slots back",
+         {3, 2, 51, false},
+         {true, 0},
+         Key::Up,
+         {3, 1, 50, true},
+         {true, 0},
+         K::Stay},
+        {"Home: the page's top",
+         {3, 5, 54, false},
+         {true, 30},
+         Key::Home,
+         {3, 1, 50, true},
+         {true, 0},
+         K::Stay},
+        {"End: the page's foot", Top, {true, 0}, Key::End, {3, 8, 57, true}, {true, last}, K::Stay},
+        {"PgDn keeps the zoom, from the top",
+         {3, 5, 54, false},
+         {true, 30},
+         Key::PgDn,
+         {4, 1, 50, true},
+         {true, 0},
+         K::Refetch},
+        {"Left does nothing", Top, {true, 12}, Key::Left, Top, {true, 12}, K::Stay},
+        {"not enlarged, Home is the first page",
+         {3, 5, 54, false},
+         {false, 0},
+         Key::Home,
+         {1, 1, 50, true},
+         {false, 0},
+         K::Refetch},
+        {"Esc leaves", Top, {true, 12}, Key::Esc, Top, {true, 12}, K::Leave},
+    };
+    for (const ZRow &r : rows) {
+        PageViewState s = r.before;
+        PageZoomState z = r.zoomBefore;
+        EXPECT_EQ(ApplyPageViewKeyZoomed(s, z, r.key, 5, 53), r.step) << r.what;
+        EXPECT_TRUE(Same(s, r.after)) << r.what << ": got " << testing::PrintToString(s);
+        EXPECT_EQ(z.on, r.zoomAfter.on) << r.what;
+        EXPECT_EQ(z.top, r.zoomAfter.top) << r.what;
+    }
+}

@@ -3,8 +3,11 @@
 // the text screen given back, and the three failures.
 #include <gtest/gtest.h>
 
+#include "tests/support/shell.h"
 #include "tests/support/work_dir.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -21,10 +24,12 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view.h"
+#include "output/page_view_keys.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "ui/cp866.h"
+#include "ui/graphics/picture_fit.h"
 #include "ui/graphics/png_file.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/stroke_font.h"
@@ -388,4 +393,176 @@ TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
         EXPECT_EQ(underlined[static_cast<std::size_t>(row) * 461 + x], 0)
             << "under all of it, x " << x;
     CloseGraphics();
+}
+
+namespace {
+// A presenter of a 1600 x 1000 terminal: the picture drawn at its room,
+// 1600 x 960 (one text row short), as the terminal presenters draw it.
+constexpr int BigW = 1600, BigH = 960;
+std::vector<std::uint8_t> bigPicture;
+const GraphicsPresenter BigPresenter = {
+    "big",
+    [] {
+        SetSurfaceOutputSize(BigW, BigH);
+        return true;
+    },
+    [] {
+        bigPicture.resize(static_cast<std::size_t>(BigW) * BigH);
+        RenderSurface(bigPicture.data(), BigW, BigH);
+        if (const char *dir = std::getenv("PFBK_PICTURE_DIR"))
+            WritePicturePng(std::string(dir) + "/view" + std::to_string(SurfacePresentCount()) +
+                                ".png",
+                            bigPicture.data(), BigW, BigH);
+    },
+    nullptr, [] {}};
+
+std::uint8_t BigAt(int x, int y) {
+    return bigPicture[static_cast<std::size_t>(y) * BigW + x];
+}
+
+// The longest run of white along a picture row.
+int WhiteRun(int y) {
+    int best = 0, run = 0;
+    for (int x = 0; x < BigW; ++x) {
+        run = BigAt(x, y) == 15 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+int Count(int colour, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            n += BigAt(x, y) == colour;
+    return n;
+}
+} // namespace
+
+// 1600 x 960: the screen is 2.5 times the design's (1600 x 875, centred
+// down); the page's text is drawn at that size, its strokes one pixel thin,
+// not the 640 x 350 screen blown up.
+TEST_F(PageViewTest, LargerOutputIsDrawnAtItsOwnSizeWithThinStrokes) {
+    LoadPages(2);
+    UseGraphicsPresenter(&BigPresenter);
+    User::looks.push_back([] {
+        ASSERT_EQ(bigPicture.size(), static_cast<std::size_t>(BigW) * BigH);
+        const RasterRect page = MapRect(FitScreen(BigW, BigH), {90, 15, 550, 325});
+        EXPECT_EQ(page.x2 - page.x1 + 1, 1152) << "the page area";
+        EXPECT_EQ(WhiteRun(page.y1 + 3), 1152);
+        EXPECT_EQ(BigAt(800, 10), 0) << "black above the screen";
+        const int design =
+            static_cast<int>(std::count(&Surface.pixels[15][90], &Surface.pixels[325][551], 0));
+        const int big = Count(0, page.x1, page.y1, page.x2, page.y2);
+        // A line 2.5 times as long has 2.5 times the pixels; blown up, 6.25.
+        EXPECT_GT(big, design * 2);
+        EXPECT_LT(big, design * 4);
+        // The help line names the zoom keys, ending where the design's does.
+        EXPECT_GT(Count(14, 160 * 5 / 2, 875 * 334 / 350 + 42, 370 * 5 / 2, 959), 200);
+    });
+    PageView(1);
+    EXPECT_EQ(User::keysWithGraphics, 1);
+}
+
+TEST_F(PageViewTest, PlusEnlargesThePageToThePicturesWidthAndMinusGoesBack) {
+    LoadPages(2);
+    UseGraphicsPresenter(&BigPresenter);
+    const int top = 42, zoomRowsEnd = top + 330 * 5 / 2;
+    std::vector<std::uint8_t> whole;
+    int presents = 0;
+    User::keys = {Key::Char('+'), Key::Down, Key::PgDn, Key::End, Key::Char('-')};
+    User::looks.push_back([&] {
+        whole = bigPicture;
+        EXPECT_LT(WhiteRun(400), 1200);
+    });
+    User::looks.push_back([&] {
+        EXPECT_TRUE(CurrentSurfaceZoom().on);
+        EXPECT_EQ(WhiteRun(top + 10), BigW) << "the page's width fills the picture";
+        EXPECT_EQ(BigAt(2, zoomRowsEnd - 1), 15);
+        EXPECT_EQ(BigAt(2, zoomRowsEnd + 1), 1) << "the label's rows are not covered";
+        EXPECT_TRUE(LabelReads("Страница 1"));
+        presents = SurfacePresentCount();
+    });
+    User::looks.push_back([&] {
+        EXPECT_EQ(CurrentSurfaceZoom().top, ZoomStep) << "Down moves over the page";
+        EXPECT_EQ(SurfacePresentCount(), presents + 1);
+    });
+    User::looks.push_back([&] {
+        EXPECT_TRUE(CurrentSurfaceZoom().on) << "PgDn keeps the zoom";
+        EXPECT_EQ(CurrentSurfaceZoom().top, 0) << "and shows the page from its top";
+        EXPECT_TRUE(LabelReads("Страница 2"));
+    });
+    User::looks.push_back([&] {
+        EXPECT_EQ(CurrentSurfaceZoom().top, PageAreaRows - ZoomShownRows);
+        EXPECT_EQ(PageArea(), PageAreaFor(8, 57)) << "End: the page's foot";
+    });
+    User::looks.push_back([&] {
+        EXPECT_FALSE(CurrentSurfaceZoom().on);
+        EXPECT_LT(WhiteRun(400), 1200);
+    });
+    PageView(1);
+    EXPECT_EQ(User::keysWithGraphics, 6);
+}
+
+namespace {
+std::vector<std::string> Words(const std::string &utf8) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : utf8 + " ") {
+        const bool part = static_cast<unsigned char>(c) >= 0x80 || std::isalnum(c);
+        if (part) {
+            w += c;
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    return words;
+}
+} // namespace
+
+// Legible, not only large: OCR reads the enlarged page's first lines back,
+// word after word in order (tesseract with its Russian data).
+TEST_F(PageViewTest, EnlargedPageReadsBackThroughOcr) {
+    if (std::system("tesseract --list-langs 2>/dev/null | grep -qx rus") != 0)
+        GTEST_SKIP() << "tesseract with its Russian data is not installed";
+    const std::vector<std::string> lines = {
+        "Как сделать книжку из текста",
+        "Текст делится на страницы по строкам",
+        "Каждая страница получает заголовок",
+        "Листы складываются пополам и вкладываются",
+        "Просмотр показывает страницы как на бумаге",
+        "Печать идет тетрадками по сорок страниц",
+    };
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + "\r\n";
+    std::ofstream("ocr.txt", std::ios::binary) << Utf8ToCp866(text);
+    LoadText("ocr.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    UseGraphicsPresenter(&BigPresenter);
+    User::keys = {Key::Char('+')};
+    std::string read;
+    User::looks.push_back(nullptr);
+    User::looks.push_back([&] {
+        const std::string png = testing::TempDir() + "page_view_ocr.png";
+        ASSERT_TRUE(WritePicturePng(png, bigPicture.data(), BigW, BigH));
+        read = ShellOutput("tesseract '" + png + "' - -l rus 2>/dev/null");
+        std::remove(png.c_str());
+    });
+    PageView(1);
+    std::vector<std::string> want;
+    for (const std::string &l : lines)
+        for (const std::string &w : Words(l))
+            want.push_back(w);
+    const std::vector<std::string> got = Words(read);
+    std::size_t found = 0, at = 0;
+    for (const std::string &w : want)
+        for (std::size_t i = at; i < got.size(); ++i)
+            if (got[i] == w) {
+                ++found;
+                at = i + 1;
+                break;
+            }
+    EXPECT_GE(found * 2, want.size()) << "read: " << read;
 }

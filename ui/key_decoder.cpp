@@ -309,7 +309,28 @@ void EscThen(KeyDecoder &d, std::uint8_t b) {
     FeedByte(d, b);
 }
 
+// The longest answer string of a terminal kept while it is read.
+constexpr std::size_t MaxAnswerString = 4096;
+
 void SequenceByte(KeyDecoder &d, std::uint8_t b) {
+    // A terminal's answer to its graphics question that came after the
+    // program stopped waiting for it, "Esc _ G ... Esc \": it holds no keys.
+    if (d.pending.size() == 1 && b == '_') {
+        d.pending += '_';
+        return;
+    }
+    if (d.pending.size() >= 2 && d.pending[1] == '_') {
+        if (d.pending.size() == 2 && b != 'G') {
+            EscThen(d, '_');
+            FeedByte(d, b);
+            return;
+        }
+        d.pending += static_cast<char>(b);
+        const bool ended =
+            d.pending.size() > 3 && d.pending[d.pending.size() - 2] == '\x1b' && b == '\\';
+        if (ended || b == 0x07 || d.pending.size() > MaxAnswerString) d.pending.clear();
+        return;
+    }
     if (d.pending.size() == 1 && b != '[' && b != 'O') {
         d.pending += static_cast<char>(b);
         const TableMatch m = MatchTables(d);

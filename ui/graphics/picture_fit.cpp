@@ -4,29 +4,23 @@
 
 #include "ui/graphics/surface.h"
 
-PictureSize FitPicture(int roomWidth, int roomHeight) {
-    int w = std::max(4, std::min(roomWidth, roomHeight * 4 / 3));
-    w -= w % 4;
-    int h = w * 3 / 4;
-    return {w, h};
+SurfaceMapping FitScreen(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    // The narrower of the two scales, as an exact fraction.
+    const bool byWidth = std::int64_t(width) * SurfaceHeight <= std::int64_t(height) * SurfaceWidth;
+    const std::int64_t num = byWidth ? width : height, den = byWidth ? SurfaceWidth : SurfaceHeight;
+    const int w = static_cast<int>(SurfaceWidth * num / den);
+    const int h = static_cast<int>(SurfaceHeight * num / den);
+    return {0, 0, num, den, (width - w) / 2, (height - h) / 2};
+}
+
+RasterRect ScreenInPicture(int width, int height) {
+    return MapRect(FitScreen(width, height), {0, 0, SurfaceWidth - 1, SurfaceHeight - 1});
 }
 
 PictureSize TerminalPictureRoom(int widthPx, int heightPx, int cols, int rows) {
     if (cols > 0) widthPx = widthPx / cols * cols;
     if (rows > 1) heightPx = heightPx / rows * (rows - 1);
     return {widthPx, heightPx};
-}
-
-void ScaleSurface(PictureSize size, std::vector<std::uint8_t> &out) {
-    out.resize(static_cast<std::size_t>(size.width) * size.height);
-    // Source column of each target column, worked out once.
-    std::vector<int> srcX(static_cast<std::size_t>(size.width));
-    for (int x = 0; x < size.width; ++x)
-        srcX[x] = x * SurfaceWidth / size.width;
-    std::uint8_t *p = out.data();
-    for (int y = 0; y < size.height; ++y) {
-        const std::uint8_t *row = Surface.pixels[y * SurfaceHeight / size.height];
-        for (int x = 0; x < size.width; ++x)
-            *p++ = row[srcX[x]];
-    }
 }

@@ -9,11 +9,15 @@
 #include "ui/palette.h"
 
 bool WriteSurfacePng(const std::string &path) {
+    return WritePicturePng(path, &Surface.pixels[0][0], SurfaceWidth, SurfaceHeight);
+}
+
+bool WritePicturePng(const std::string &path, const std::uint8_t *pixels, int width, int height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = SurfaceWidth;
-    image.height = SurfaceHeight;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = 16;
     std::uint8_t colours[16 * 3];
@@ -24,12 +28,9 @@ bool WriteSurfacePng(const std::string &path) {
     }
     // Encoded in memory first, so that a failure leaves no half-written file.
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, Surface.pixels, SurfaceWidth,
-                                   colours))
-        return false;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, width, colours)) return false;
     std::vector<std::uint8_t> data(size);
-    if (!png_image_write_to_memory(&image, data.data(), &size, 0, Surface.pixels, SurfaceWidth,
-                                   colours))
+    if (!png_image_write_to_memory(&image, data.data(), &size, 0, pixels, width, colours))
         return false;
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

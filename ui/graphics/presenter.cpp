@@ -1,22 +1,35 @@
 #include "ui/graphics/presenter.h"
 
 #include "ui/backend.h"
+#include "ui/cp866.h"
+#include "ui/graphics/kitty_presenter.h"
+#include "ui/graphics/presenter_choice.h"
 #include "ui/graphics/sdl_presenter.h"
 #include "ui/graphics/sixel_presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
 #include "ui/halt.h"
 #include "ui/screen.h"
+#include "ui/terminal/graphics_replies.h"
+#include "ui/terminal/terminal_io.h"
 
 namespace {
 const GraphicsPresenter *active = nullptr;
+bool chosenByTest = false;
 bool presenterOpen = false;
 ExitProcType exitProcBefore = nullptr;
 std::uint32_t shownGeneration = 0;
 int presentCount = 0;
+std::string failure;
+bool toldWhyNot = false;
 
-// How long the terminal may take to answer the device-attributes query.
-constexpr int SixelQueryTimeoutMs = 300;
+TerminalGraphics terminal = {false, false, false, 0, 0, 0, 0};
+int asked = 0; // times the terminal was asked: at start-up, and once more
+
+// How long the terminal may take to answer at start-up, and later, when
+// that answer did not come in time (a slow link).
+constexpr int StartUpAnswerMs = 300;
+constexpr int LateAnswerMs = 1000;
 // While the presenter has its own keys, the terminal is looked at this often.
 constexpr int PollSliceMs = 30;
 
@@ -32,16 +45,53 @@ void PresenterExitProc() {
     ExitProc = exitProcBefore;
     ClosePresenter();
 }
+
+const GraphicsPresenter *PresenterOf(PresenterKind kind) {
+    switch (kind) {
+    case PresenterKind::Kitty:
+        return &KittyPresenter;
+    case PresenterKind::Sixel:
+        return &SixelPresenter;
+    case PresenterKind::Window:
+        return &SdlPresenter;
+    case PresenterKind::Text:
+        break;
+    }
+    return nullptr;
+}
+
+std::string WhyNot(PreviewChoice requested) {
+    switch (requested) {
+    case PreviewChoice::Kitty:
+        return "Терминал не показывает графику kitty"_cp;
+    case PreviewChoice::Sixel:
+        return "Терминал не показывает графику sixel"_cp;
+    default:
+        return std::string();
+    }
+}
 } // namespace
 
 const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, HeadlessPresent,
                                                      nullptr, HeadlessClose};
 
+void SetPresenterFailure(const char *reason) {
+    failure = reason ? reason : "";
+}
+
+std::string TakePresenterFailure() {
+    // The display's reason is English or UTF-8; a message line holds about 48 characters.
+    std::string r = Utf8ToCp866(failure);
+    failure.clear();
+    if (r.size() > 46) r = r.substr(0, 45) + "\xF9"; // CP866's middle dot for "more"
+    return r;
+}
+
 void UseGraphicsPresenter(const GraphicsPresenter *p) {
     if (presenterOpen) ClosePresenter();
     active = p;
-    // The driver is usable exactly while there is a presenter.
-    if (!active) SetGraphicsDriverRegistered(false);
+    chosenByTest = p != nullptr;
+    toldWhyNot = false;
 }
 
 const GraphicsPresenter *ActiveGraphicsPresenter() {
@@ -49,21 +99,17 @@ const GraphicsPresenter *ActiveGraphicsPresenter() {
 }
 
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
-    if (SixelPresenterUsable(SixelQueryTimeoutMs))
-        active = &SixelPresenter;
-    else if (SdlDisplayReachable())
-        active = &SdlPresenter;
-    else
-        active = nullptr;
-    if (!active) SetGraphicsDriverRegistered(false);
-    driver = active ? EgaDriver : NoGraphicsDriver;
-    mode = active ? EgaHiMode : 0;
+    if (RequestedPreview != PreviewChoice::Text && !chosenByTest) {
+        AskTerminalGraphics(StartUpAnswerMs, terminal);
+        ++asked;
+    }
+    driver = EgaDriver;
+    mode = EgaHiMode;
 }
 
 void RegisterGraphicsDriverAndFonts() {
-    // The driver is ours and needs nothing loaded; it is usable exactly when
-    // there is a presenter.
-    SetGraphicsDriverRegistered(active != nullptr);
+    // The driver is ours and needs nothing loaded.
+    SetGraphicsDriverRegistered(true);
     RegisterStrokeFont(&SmallFontData);
     RegisterStrokeFont(&TriplexFontData);
 }
@@ -71,6 +117,28 @@ void RegisterGraphicsDriverAndFonts() {
 void ForgetGraphicsDriver() {
     SetGraphicsDriverRegistered(false);
     ForgetRegisteredFonts();
+}
+
+const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot) {
+    whyNot.clear();
+    if (chosenByTest) return active;
+    const PreviewChoice requested = RequestedPreview;
+    if (requested == PreviewChoice::Text) return active = nullptr;
+    // No answer in time at start-up: the terminal gets one more chance, a
+    // longer one (a terminal that never answers is not waited for again).
+    const bool terminalMatters = requested != PreviewChoice::Window;
+    if (terminalMatters && !terminal.answered && asked < 2) {
+        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, terminal);
+        ++asked;
+    }
+    PreviewPlace place{terminal.kitty, terminal.sixel, false, false, false, false};
+    LookAroundForDisplay(place);
+    active = PresenterOf(ChoosePresenterKind(requested, place));
+    if (!active && !toldWhyNot) {
+        whyNot = WhyNot(requested);
+        toldWhyNot = true;
+    }
+    return active;
 }
 
 bool OpenPresenter() {
@@ -88,6 +156,7 @@ void ClosePresenter() {
     presenterOpen = false;
     if (ExitProc == PresenterExitProc) ExitProc = exitProcBefore;
     active->close();
+    SetSurfaceOutputSize(SurfaceWidth, SurfaceHeight);
     // The text screen is to be shown again at the next wait.
     Touch();
 }

@@ -1,9 +1,11 @@
 // Presenters show the graphics surface on a real display and give the keys
-// pressed while it is shown. One is chosen at start-up: sixel graphics in
-// the terminal itself, else an SDL2 window, else none (the Page View then
-// stays disabled for the run).
+// pressed while it is shown: kitty graphics or sixel in the terminal itself,
+// or an SDL2 window. Start-up asks the terminal what it shows; the Page View
+// chooses when it opens (ChooseViewPresenter), and where none applies it is
+// shown in the terminal's cells instead.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "ui/graphics/presenter_record.h"
 
@@ -15,12 +17,24 @@ const GraphicsPresenter *ActiveGraphicsPresenter();
 // back-end: for tests.
 extern const GraphicsPresenter HeadlessGraphicsPresenter;
 
-// Start-up: finds the first presenter that works. Gives driver 3 and mode 1
-// (EGA, 640 x 350, 16 colours) when one does, 0 and 0 otherwise.
+// Start-up: asks the terminal what pictures it shows (unless the text view
+// is asked for). The surface is the program's own, so it always gives
+// driver 3 and mode 1 (EGA, 640 x 350, 16 colours).
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode);
 // Registers the graphics driver and the two stroked fonts, the small font
 // first and the triplex font second.
 void RegisterGraphicsDriverAndFonts();
+
+// The presenter for the Page View now: the one a test chose, else the one
+// --preview= asks for or the first that works here (the terminal is asked
+// again, for up to a second, when its answer at start-up did not come in
+// time). nullptr: no graphics presenter applies, and the view is to be
+// shown in the terminal's cells; whyNot then says why a forced one cannot
+// work (CP866, once a run; empty otherwise).
+const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot);
+// Why the last presenter could not open or stopped showing (CP866, cut to
+// fit a message line); empty when it told nothing. Reading it clears it.
+std::string TakePresenterFailure();
 void ForgetGraphicsDriver(); // for tests
 
 // Whoever starts graphics shows the surface: OpenPresenter after a

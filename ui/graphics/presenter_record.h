@@ -15,3 +15,7 @@ struct GraphicsPresenter {
     // Graphics off: give the display back to the text screen.
     void (*close)();
 };
+
+// Why the presenter could not open or stopped showing (a display's own
+// reason, in UTF-8): set by the presenter, read once by whoever shows it.
+void SetPresenterFailure(const char *reason);

@@ -14,6 +14,8 @@
     X(FlushEvents)                                                                                 \
     X(GetCurrentVideoDriver)                                                                       \
     X(GetDesktopDisplayMode)                                                                       \
+    X(GetError)                                                                                    \
+    X(GetRendererOutputSize)                                                                       \
     X(InitSubSystem)                                                                               \
     X(PollEvent)                                                                                   \
     X(PumpEvents)                                                                                  \

@@ -1,13 +1,18 @@
 #include "ui/graphics/sdl_presenter.h"
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "ui/cp866.h"
+#include "ui/graphics/picture_fit.h"
 #include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
+#include "ui/graphics/x_display_guard.h"
 #include "ui/halt.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
@@ -18,38 +23,97 @@ bool videoUp = false;
 SDL_Window *window = nullptr;
 SDL_Renderer *renderer = nullptr;
 SDL_Texture *texture = nullptr;
-std::uint32_t argb[SurfaceHeight][SurfaceWidth];
+int textureWidth = 0, textureHeight = 0;
+std::vector<std::uint8_t> picture;
+std::vector<std::uint32_t> argb;
 
-// The picture keeps the shape of a 640 x 350 screen on a 4:3 monitor.
-constexpr int LogicalWidth = 640, LogicalHeight = 480;
+// The smallest window: the design's screen pixel for pixel.
+constexpr int MinimumWidth = SurfaceWidth, MinimumHeight = SurfaceHeight;
+
+// A lost X connection inside one of our SDL calls comes back here: nothing
+// of SDL is touched again for the run (its display is dead), the view is
+// told to end and why.
+sigjmp_buf lostJump;
+bool guarding = false;
+bool displayLost = false;
+
+void ForgetDisplay() {
+    guarding = false;
+    videoUp = false;
+    window = nullptr;
+    renderer = nullptr;
+    texture = nullptr;
+    SetPresenterFailure("Связь с X-сервером потеряна");
+}
+
+int OnDisplayLost(void *) {
+    displayLost = true;
+    if (guarding) siglongjmp(lostJump, 1);
+    // Outside our calls Xlib is never entered; should it be, the program
+    // still ends through its exit handler rather than Xlib's exit.
+    Halt(1);
+}
+
+// Every function that calls SDL starts with this; it gives value when the
+// display went away during the call.
+#define PFBK_GUARD_DISPLAY(value)                                                                  \
+    if (displayLost) return value;                                                                 \
+    if (sigsetjmp(lostJump, 0) != 0) {                                                             \
+        ForgetDisplay();                                                                           \
+        return value;                                                                              \
+    }                                                                                              \
+    guarding = true
+
+void SdlFailure(const char *what) {
+    const char *why = Sdl().GetError();
+    std::string reason = what;
+    if (why && *why) reason += std::string(": ") + why;
+    SetPresenterFailure(reason.c_str());
+}
 
 bool StartVideo() {
     if (videoUp) return true;
-    if (!LoadSdlLibrary()) return false;
+    if (displayLost) {
+        SetPresenterFailure("Связь с X-сервером потеряна");
+        return false;
+    }
+    if (!LoadSdlLibrary()) {
+        SetPresenterFailure("Окно: нет библиотеки SDL2");
+        return false;
+    }
+    PFBK_GUARD_DISPLAY(false);
     // The program has its own handlers for SIGINT and SIGTERM.
     Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    Sdl().SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        SdlFailure("Окно не открылось");
+        guarding = false;
+        return false;
+    }
     // Only a desktop counts: the dummy, off-screen and console drivers would
     // show nothing or take the console from the terminal.
     const char *driver = Sdl().GetCurrentVideoDriver();
     if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
         Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+        SetPresenterFailure("Окно не открылось: нет рабочего стола");
+        guarding = false;
         return false;
     }
+    if (std::strcmp(driver, "x11") == 0) GuardXDisplay(OnDisplayLost);
+    guarding = false;
     videoUp = true;
     return true;
 }
 
-// The largest 4:3 window within four fifths of the desktop, 640 x 480 at least.
+// The window's first size: the screen's shape within four fifths of the
+// desktop, at least the screen's own size.
 void WindowSize(int &w, int &h) {
-    w = 960;
-    h = 720;
+    w = 1120;
+    h = 612;
     SDL_DisplayMode dm;
     if (Sdl().GetDesktopDisplayMode(0, &dm) == 0 && dm.w > 0 && dm.h > 0) {
-        int byWidth = dm.w * 4 / 5, byHeight = dm.h * 4 / 5 * 4 / 3;
-        w = std::clamp(std::min(byWidth, byHeight), LogicalWidth, 1440);
-        h = w * 3 / 4;
+        const SurfaceMapping fit = FitScreen(dm.w * 4 / 5, dm.h * 4 / 5);
+        w = std::max(MinimumWidth, static_cast<int>(SurfaceWidth * fit.num / fit.den));
+        h = std::max(MinimumHeight, static_cast<int>(SurfaceHeight * fit.num / fit.den));
     }
 }
 
@@ -60,39 +124,62 @@ void Destroy() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
+    textureWidth = textureHeight = 0;
 }
 
 bool Open() {
     if (!StartVideo()) return false;
+    PFBK_GUARD_DISPLAY(false);
     int w, h;
     WindowSize(w, h);
     window = Sdl().CreateWindow("Просмотр", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window) renderer = Sdl().CreateRenderer(window, -1, 0);
-    if (renderer)
-        texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, SurfaceWidth, SurfaceHeight);
-    if (!texture) {
+    if (!renderer) {
+        SdlFailure("Окно не открылось");
         Destroy();
+        guarding = false;
         return false;
     }
-    Sdl().SetWindowMinimumSize(window, LogicalWidth, LogicalHeight);
-    Sdl().RenderSetLogicalSize(renderer, LogicalWidth, LogicalHeight);
+    Sdl().SetWindowMinimumSize(window, MinimumWidth, MinimumHeight);
     Sdl().RaiseWindow(window);
+    // The view's help line goes with the size it will be shown at.
+    if (Sdl().GetRendererOutputSize(renderer, &w, &h) == 0) SetSurfaceOutputSize(w, h);
+    guarding = false;
     return true;
 }
 
+// The picture drawn afresh at the window's size in pixels.
 void Present() {
-    if (!texture) return;
-    for (int y = 0; y < SurfaceHeight; ++y)
-        for (int x = 0; x < SurfaceWidth; ++x) {
-            argb[y][x] = 0xFF000000u | PackedRgb(DosPalette[Surface.pixels[y][x] & 15]);
-        }
-    Sdl().UpdateTexture(texture, nullptr, argb, SurfaceWidth * 4);
+    PFBK_GUARD_DISPLAY();
+    if (!renderer) return void(guarding = false);
+    int w = 0, h = 0;
+    if (Sdl().GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        w = MinimumWidth;
+        h = MinimumHeight;
+    }
+    if (!texture || w != textureWidth || h != textureHeight) {
+        if (texture) Sdl().DestroyTexture(texture);
+        texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, w, h);
+        textureWidth = texture ? w : 0;
+        textureHeight = texture ? h : 0;
+    }
+    if (texture) {
+        const std::size_t count = static_cast<std::size_t>(w) * h;
+        picture.resize(count);
+        argb.resize(count);
+        SetSurfaceOutputSize(w, h);
+        RenderSurface(picture.data(), w, h);
+        for (std::size_t i = 0; i < count; ++i)
+            argb[i] = 0xFF000000u | PackedRgb(DosPalette[picture[i] & 15]);
+        Sdl().UpdateTexture(texture, nullptr, argb.data(), w * 4);
+    }
     Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
     Sdl().RenderClear(renderer);
-    Sdl().RenderCopy(renderer, texture, nullptr, nullptr);
+    if (texture) Sdl().RenderCopy(renderer, texture, nullptr, nullptr);
     Sdl().RenderPresent(renderer);
+    guarding = false;
 }
 
 // One event: true with a key of ours in code.
@@ -122,30 +209,36 @@ bool Handle(const SDL_Event &e, std::uint16_t &code) {
     }
 }
 
+// A display that went away ends the view as Esc does; the view then says why.
 bool PollKey(std::uint16_t &code, int timeoutMs) {
+    code = Key::Esc;
+    PFBK_GUARD_DISPLAY(true);
     SDL_Event e;
-    if (!Sdl().WaitEventTimeout(&e, timeoutMs)) return false;
-    do {
-        if (Handle(e, code)) return true;
-    } while (Sdl().PollEvent(&e));
-    return false;
+    bool got = false;
+    if (Sdl().WaitEventTimeout(&e, timeoutMs)) {
+        do {
+            got = Handle(e, code);
+        } while (!got && !displayLost && Sdl().PollEvent(&e));
+    }
+    guarding = false;
+    return got || displayLost;
 }
 
 void Close() {
+    picture = {};
+    argb = {};
+    PFBK_GUARD_DISPLAY();
     Destroy();
-    if (!videoUp) return;
-    // Keys typed into the window must not reach the menu afterwards.
-    Sdl().PumpEvents();
-    Sdl().FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (videoUp) {
+        // Keys typed into the window must not reach the menu afterwards.
+        Sdl().PumpEvents();
+        Sdl().FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    guarding = false;
 }
 } // namespace
 
 const GraphicsPresenter SdlPresenter = {"sdl", Open, Present, PollKey, Close};
-
-bool SdlDisplayReachable() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-    return StartVideo();
-}
 
 namespace {
 struct SymKey {
@@ -210,6 +303,9 @@ const BiosKey *CharacterKey(int sym, std::uint8_t &cyrillic) {
 
 std::uint16_t SdlKeyToBios(int sym, int mod) {
     const BiosKey *key = Find(NamedSyms, std::size(NamedSyms), sym);
+    // The keypad's + and - type their characters, Num Lock or not.
+    if (sym == SDLK_KP_PLUS) return Key::Char('+');
+    if (sym == SDLK_KP_MINUS) return Key::Char('-');
     if (!key && !(mod & KMOD_NUM)) key = Find(KeypadSyms, std::size(KeypadSyms), sym);
     std::uint8_t cyrillic = 0;
     if (!key) key = CharacterKey(sym, cyrillic);

@@ -6,8 +6,5 @@
 
 extern const GraphicsPresenter SdlPresenter;
 
-// True when a window can be opened on an X11 or Wayland display.
-bool SdlDisplayReachable();
-
 // SDL key symbols and modifiers as 16-bit BIOS key codes (0: no key of ours).
 std::uint16_t SdlKeyToBios(int sym, int mod);

@@ -47,9 +47,14 @@ const StrokeGlyph *GlyphOf(const StrokeFontData &font, std::uint8_t code) {
 }
 
 int ScaleQuarter(std::int64_t q, int size, std::int32_t num, std::int32_t den) {
-    std::int64_t a = q * size * num * 2, d = std::int64_t(den) * 2;
+    return ScaleQuarterAt(q, size, num, den, 1, 1);
+}
+
+int ScaleQuarterAt(std::int64_t q, int size, std::int32_t num, std::int32_t den,
+                   std::int64_t scaleNum, std::int64_t scaleDen) {
+    const std::int64_t a = q * size * num * scaleNum * 2, d = std::int64_t(den) * scaleDen * 2;
     // Round half up, also for negative values (floor of a / d + 1/2).
-    std::int64_t n = a + den;
+    const std::int64_t n = a + d / 2;
     std::int64_t r = n / d;
     if (n % d != 0 && ((n < 0) != (d < 0))) --r;
     return static_cast<int>(r);
@@ -65,14 +70,23 @@ int StrokeTextHeight(const StrokeFontData &font, int size) {
 
 void DrawStrokeText(const StrokeFontData &font, int size, bool vertical, int x, int y,
                     const std::string &text, StrokeLineSink line, void *ctx) {
-    const int length = vertical ? StrokeTextLength(font, size, text) : 0;
+    DrawStrokeTextScaled(font, size, vertical, x, y, 1, 1, text, line, ctx);
+}
+
+void DrawStrokeTextScaled(const StrokeFontData &font, int size, bool vertical, int x, int y,
+                          std::int64_t scaleNum, std::int64_t scaleDen, const std::string &text,
+                          StrokeLineSink line, void *ctx) {
+    auto along = [&](std::int64_t q) {
+        return ScaleQuarterAt(q, size, font.alongNum, font.alongDen, scaleNum, scaleDen);
+    };
+    const int length = vertical ? along(QuarterLength(font, text)) : 0;
     std::int64_t pen = 0; // quarter units along the text
     for (char ch : text) {
         const StrokeGlyph *g = GlyphOf(font, static_cast<std::uint8_t>(ch));
         if (!g) continue;
         // Each glyph starts on a whole pixel, so that a letter looks the same
         // wherever it stands.
-        const int origin = ScaleQuarter(pen, size, font.alongNum, font.alongDen);
+        const int origin = along(pen);
         pen += g->advance;
         bool haveLast = false;
         int lx = 0, ly = 0;
@@ -84,14 +98,15 @@ void DrawStrokeText(const StrokeFontData &font, int size, bool vertical, int x, 
                 haveLast = false;
                 continue;
             }
-            const int along = origin + ScaleQuarter(p->x, size, font.alongNum, font.alongDen);
-            const int across = ScaleQuarter(p->y, size, font.acrossNum, font.acrossDen);
+            const int a = origin + along(p->x);
+            const int across =
+                ScaleQuarterAt(p->y, size, font.acrossNum, font.acrossDen, scaleNum, scaleDen);
             int px, py;
             if (vertical) { // rotated counter-clockwise: along the text is upwards
                 px = x + across;
-                py = y + length - along;
+                py = y + length - a;
             } else {
-                px = x + along;
+                px = x + a;
                 py = y + across;
             }
             if (haveLast) line(lx, ly, px, py, ctx);

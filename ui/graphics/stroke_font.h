@@ -49,6 +49,10 @@ const StrokeGlyph *GlyphOf(const StrokeFontData &font, std::uint8_t code);
 
 // Rounded s * q * num / den, halves away from zero on the positive side.
 int ScaleQuarter(std::int64_t q, int size, std::int32_t num, std::int32_t den);
+// The same length drawn larger by scaleNum / scaleDen, rounded once at the
+// picture's own pixels; at 1 / 1 it is ScaleQuarter.
+int ScaleQuarterAt(std::int64_t q, int size, std::int32_t num, std::int32_t den,
+                   std::int64_t scaleNum, std::int64_t scaleDen);
 
 // Pixel sizes of a text in a font and size, along the text and across it.
 int StrokeTextLength(const StrokeFontData &font, int size, const std::string &text);
@@ -60,3 +64,10 @@ int StrokeTextHeight(const StrokeFontData &font, int size);
 using StrokeLineSink = void (*)(int x0, int y0, int x1, int y1, void *ctx);
 void DrawStrokeText(const StrokeFontData &font, int size, bool vertical, int x, int y,
                     const std::string &text, StrokeLineSink line, void *ctx);
+// The same text on a picture scaleNum / scaleDen times the screen's size,
+// (x, y) in the picture's pixels: the strokes are worked out at that size,
+// each glyph starting on a whole pixel of it, so that they stay one pixel
+// thin and sharp however large the picture is.
+void DrawStrokeTextScaled(const StrokeFontData &font, int size, bool vertical, int x, int y,
+                          std::int64_t scaleNum, std::int64_t scaleDen, const std::string &text,
+                          StrokeLineSink line, void *ctx);

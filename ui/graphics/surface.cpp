@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "ui/graphics/picture_fit.h"
 #include "ui/graphics/stroke_font.h"
-#include "ui/halt.h"
 
 SurfaceState Surface = {};
 
@@ -21,6 +22,25 @@ struct Style {
 Style style;
 int lastResult = GraphicsOk;
 bool driverRegistered = false;
+
+// A figure as drawn, in screen coordinates, with the clip it was drawn
+// under and the screen pixels it can touch (box).
+enum class FigureKind : std::uint8_t { Bar, Line, Text };
+struct Figure {
+    FigureKind kind;
+    RasterRect clip, box;
+    int x0, y0, x1, y1; // bar corners, line ends, the text's corner
+    std::uint8_t colour;
+    const StrokeFontData *font;
+    int size;
+    bool vertical;
+    std::string text;
+};
+std::vector<Figure> figures;
+SurfaceZoom zoom = {false, {0, 0, 0, 0}, 0, 0, 0};
+int outputWidth = SurfaceWidth, outputHeight = SurfaceHeight;
+
+constexpr RasterRect WholeScreen{0, 0, SurfaceWidth - 1, SurfaceHeight - 1};
 
 void Fail(int code) {
     lastResult = code;
@@ -38,49 +58,65 @@ void ResetStyle() {
 }
 
 // The clip rectangle in screen coordinates.
-void ClipRect(int &x1, int &y1, int &x2, int &y2) {
-    if (style.clip) {
-        x1 = std::max(style.vx1, 0);
-        y1 = std::max(style.vy1, 0);
-        x2 = std::min(style.vx2, SurfaceWidth - 1);
-        y2 = std::min(style.vy2, SurfaceHeight - 1);
-    } else {
-        x1 = 0;
-        y1 = 0;
-        x2 = SurfaceWidth - 1;
-        y2 = SurfaceHeight - 1;
+RasterRect ClipRect() {
+    if (!style.clip) return WholeScreen;
+    return {std::max(style.vx1, 0), std::max(style.vy1, 0), std::min(style.vx2, SurfaceWidth - 1),
+            std::min(style.vy2, SurfaceHeight - 1)};
+}
+
+RasterRect Intersect(const RasterRect &a, const RasterRect &b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+bool Empty(const RasterRect &r) {
+    return r.x1 > r.x2 || r.y1 > r.y2;
+}
+bool Inside(const RasterRect &a, const RasterRect &b) {
+    return a.x1 >= b.x1 && a.y1 >= b.y1 && a.x2 <= b.x2 && a.y2 <= b.y2;
+}
+
+const Raster &ScreenRaster() {
+    static const Raster r{&Surface.pixels[0][0], SurfaceWidth, SurfaceHeight, WholeScreen};
+    return r;
+}
+
+void Draw(const Raster &out, const SurfaceMapping &m, const Figure &f) {
+    switch (f.kind) {
+    case FigureKind::Bar:
+        RasterBar(out, m, f.clip, {f.x0, f.y0, f.x1, f.y1}, f.colour);
+        break;
+    case FigureKind::Line:
+        RasterLine(out, m, f.clip, f.x0, f.y0, f.x1, f.y1, f.colour);
+        break;
+    case FigureKind::Text:
+        RasterText(out, m, f.clip, *f.font, f.size, f.vertical, f.x0, f.y0, f.text, f.colour);
+        break;
     }
 }
 
-// A line in screen coordinates, clipped pixel by pixel.
-void ScreenLine(int x0, int y0, int x1, int y1, int colour) {
-    int cx1, cy1, cx2, cy2;
-    ClipRect(cx1, cy1, cx2, cy2);
-    // Lines wholly outside the clip rectangle are dropped at once.
-    if (std::max(x0, x1) < cx1 || std::min(x0, x1) > cx2 || std::max(y0, y1) < cy1 ||
-        std::min(y0, y1) > cy2)
-        return;
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    auto c = static_cast<std::uint8_t>(colour);
-    for (;;) {
-        if (x0 >= cx1 && x0 <= cx2 && y0 >= cy1 && y0 <= cy2) Surface.pixels[y0][x0] = c;
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
-        }
-    }
+// Draws a figure on the screen and keeps it; a bar makes the figures it
+// covers wholly no longer worth keeping.
+void Keep(Figure f) {
+    f.box = Intersect(f.box, f.clip);
+    if (Empty(f.box)) return;
+    Draw(ScreenRaster(), SameSize, f);
+    if (f.kind == FigureKind::Bar)
+        std::erase_if(figures, [&](const Figure &old) { return Inside(old.box, f.box); });
+    figures.push_back(std::move(f));
+    ++Surface.generation;
 }
 
-void TextLine(int x0, int y0, int x1, int y1, void *) {
-    ScreenLine(x0, y0, x1, y1, style.colour);
+// The screen pixels a text's strokes reach. Drawn larger, a stroke may land
+// a picture pixel beyond them; a bar over the box still hides the text.
+struct TextBox {
+    RasterRect box;
+    bool any;
+};
+void Widen(int x0, int y0, int x1, int y1, void *ctx) {
+    auto &b = *static_cast<TextBox *>(ctx);
+    if (!b.any) b.box = {x0, y0, x0, y0};
+    b.any = true;
+    b.box = {std::min({b.box.x1, x0, x1}), std::min({b.box.y1, y0, y1}),
+             std::max({b.box.x2, x0, x1}), std::max({b.box.y2, y0, y1})};
 }
 
 const StrokeFontData *StyleFont() {
@@ -90,9 +126,12 @@ const StrokeFontData *StyleFont() {
 void DrawTextScreen(int sx, int sy, const std::string &text) {
     const StrokeFontData *font = StyleFont();
     if (!font) return Fail(GraphicsInvalidFont);
-    DrawStrokeText(*font, style.size, style.direction == VerticalText, sx, sy, text, TextLine,
-                   nullptr);
-    ++Surface.generation;
+    const bool vertical = style.direction == VerticalText;
+    TextBox b{{0, 0, -1, -1}, false};
+    DrawStrokeText(*font, style.size, vertical, sx, sy, text, Widen, &b);
+    if (!b.any) return;
+    Keep({FigureKind::Text, ClipRect(), b.box, sx, sy, 0, 0,
+          static_cast<std::uint8_t>(style.colour), font, style.size, vertical, text});
 }
 } // namespace
 
@@ -102,6 +141,8 @@ void StartGraphics(std::int16_t driver, std::int16_t mode, const std::string &) 
     if (mode != EgaHiMode) return Fail(GraphicsInvalidMode);
     if (!GraphicsDriverRegistered()) return Fail(GraphicsNoDriver);
     std::memset(Surface.pixels, 0, sizeof Surface.pixels);
+    figures.clear();
+    zoom.on = false;
     ++Surface.generation;
     ResetStyle();
     Surface.started = true;
@@ -163,16 +204,11 @@ void FilledBar(int x1, int y1, int x2, int y2) {
     if (!Ready()) return;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    int cx1, cy1, cx2, cy2;
-    ClipRect(cx1, cy1, cx2, cy2);
-    const int ax1 = std::max(x1 + style.vx1, cx1), ax2 = std::min(x2 + style.vx1, cx2);
-    const int ay1 = std::max(y1 + style.vy1, cy1), ay2 = std::min(y2 + style.vy1, cy2);
+    const RasterRect bar{x1 + style.vx1, y1 + style.vy1, x2 + style.vx1, y2 + style.vy1};
     // The empty pattern fills with the background, which is colour 0.
     auto c = static_cast<std::uint8_t>(style.fillPattern == EmptyFill ? 0 : style.fillColour);
-    for (int y = ay1; y <= ay2; ++y)
-        if (ax1 <= ax2)
-            std::memset(&Surface.pixels[y][ax1], c, static_cast<std::size_t>(ax2 - ax1 + 1));
-    ++Surface.generation;
+    Keep({FigureKind::Bar, ClipRect(), bar, bar.x1, bar.y1, bar.x2, bar.y2, c, nullptr, 0, false,
+          std::string()});
 }
 
 void SetColour(int colour) {
@@ -243,6 +279,54 @@ void DrawLine(int x0, int y0, int x1, int y1) {
     // Coordinates of the 16-bit days keep the walk along the line short.
     auto limit = [](int &v) { v = std::clamp(v, -32768, 32767); };
     limit(x0), limit(y0), limit(x1), limit(y1);
-    ScreenLine(x0 + style.vx1, y0 + style.vy1, x1 + style.vx1, y1 + style.vy1, style.colour);
+    x0 += style.vx1, x1 += style.vx1, y0 += style.vy1, y1 += style.vy1;
+    const RasterRect box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    Keep({FigureKind::Line, ClipRect(), box, x0, y0, x1, y1,
+          static_cast<std::uint8_t>(style.colour), nullptr, 0, false, std::string()});
+}
+
+void SetSurfaceZoom(const SurfaceZoom &z) {
+    zoom = z;
     ++Surface.generation;
+}
+
+const SurfaceZoom &CurrentSurfaceZoom() {
+    return zoom;
+}
+
+void SetSurfaceOutputSize(int width, int height) {
+    outputWidth = std::max(width, 1);
+    outputHeight = std::max(height, 1);
+}
+int SurfaceOutputWidth() {
+    return outputWidth;
+}
+int SurfaceOutputHeight() {
+    return outputHeight;
+}
+
+void RenderSurface(std::uint8_t *pixels, int width, int height) {
+    std::memset(pixels, 0, static_cast<std::size_t>(width) * height);
+    const SurfaceMapping fit = FitScreen(width, height);
+    const Raster out{pixels, width, height, {0, 0, width - 1, height - 1}};
+    for (const Figure &f : figures)
+        Draw(out, fit, f);
+    if (!zoom.on || zoom.from.x2 < zoom.from.x1) return;
+    // The part of the screen enlarged over the picture's width, above its bottom row.
+    const RasterRect shown = ScreenInPicture(width, height);
+    const RasterRect area{shown.x1, shown.y1, shown.x2, MapY(fit, zoom.bottom) - 1};
+    const Raster zoomed{pixels, width, height, area};
+    RasterBar(zoomed, SameSize, {0, 0, width - 1, height - 1}, area, zoom.background);
+    const SurfaceMapping m{zoom.from.x1,
+                           zoom.from.y1 + zoom.top,
+                           shown.x2 - shown.x1 + 1,
+                           zoom.from.x2 - zoom.from.x1 + 1,
+                           shown.x1,
+                           shown.y1};
+    for (const Figure &f : figures)
+        if (Inside(f.clip, zoom.from)) Draw(zoomed, m, f);
+}
+
+std::size_t SurfaceFigureCount() {
+    return figures.size();
 }

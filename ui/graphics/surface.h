@@ -1,9 +1,13 @@
 // The graphics screen: an in-memory 640 x 350 surface of 16 EGA colours with
 // a viewport, a current point, fill and text styles. The Page View draws
-// here; a presenter shows it; tests read its pixels.
+// here; tests read its pixels. What is drawn is also kept as figures (bars,
+// lines, texts), from which a presenter draws the screen afresh at the size
+// it shows it, as sharp as the display allows.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "ui/graphics/surface_raster.h"
 
 constexpr int SurfaceWidth = 640;
 constexpr int SurfaceHeight = 350;
@@ -79,6 +83,33 @@ void DrawText(const std::string &text);
 void DrawTextAt(int x, int y, const std::string &text);
 int TextWidth(const std::string &text);  // pixels along the text
 int TextHeight(const std::string &text); // pixels across it
+
+// A part of the screen shown enlarged in the picture (the Page View's page):
+// the figures drawn inside from, from its row top on (screen rows from
+// from.y1), so that from's width fills the picture's width, in the picture's
+// part above screen row bottom, on background. Changing it is a change of
+// the picture.
+struct SurfaceZoom {
+    bool on;
+    RasterRect from;
+    int top, bottom;
+    std::uint8_t background;
+};
+void SetSurfaceZoom(const SurfaceZoom &zoom);
+const SurfaceZoom &CurrentSurfaceZoom();
+
+// The size the presenter shows the screen at (640 x 350 until one says
+// otherwise). Telling it is no change of the picture.
+void SetSurfaceOutputSize(int width, int height);
+int SurfaceOutputWidth();
+int SurfaceOutputHeight();
+// Draws the screen into a width x height picture of colour numbers: the
+// 640 x 350 layout as large as fits, centred, black around it; at 640 x 350
+// it is the screen pixel for pixel.
+void RenderSurface(std::uint8_t *pixels, int width, int height);
+// How many figures the screen is kept as (tests: a figure covered by a bar
+// is forgotten).
+std::size_t SurfaceFigureCount();
 
 // For tests and presenters: the colour at a screen position (0 outside).
 std::uint8_t PixelAt(int x, int y);

@@ -1,12 +1,14 @@
 #include "ui/terminal/terminal_io.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "ui/halt.h"
 #include "ui/terminal/device_attributes.h"
+#include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_state.h"
@@ -39,13 +41,18 @@ void TerminalResumeOutput() {
     PresenterResume();
 }
 
-bool TerminalHasSixel(int timeoutMs) {
+namespace {
+TerminalGraphics known = {false, false, false, 0, 0, 0, 0};
+
+// Sends a question and reads the answers until take says they are complete
+// or timeoutMs have passed. Keys typed meanwhile go to the keyboard; an
+// answer that comes later is swallowed there as an unknown sequence.
+template <typename Take> bool AskTerminal(const char *question, int timeoutMs, Take take) {
     if (!TerminalScreenUp()) return false;
-    if (!TtyWriteAll(STDOUT_FILENO, "\x1b[c", 3)) return false;
+    if (!TtyWriteAll(STDOUT_FILENO, question, std::strlen(question))) return false;
     const std::uint64_t until =
         TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
     std::string buf;
-    DeviceAttributesReply reply{0, 0, false};
     bool answered = false;
     for (;;) {
         const std::uint64_t now = TtyNowMs();
@@ -56,7 +63,7 @@ bool TerminalHasSixel(int timeoutMs) {
             const long n = TtyReadAvailable(STDIN_FILENO, chunk, sizeof chunk);
             if (n < 0) break;
             buf.append(reinterpret_cast<const char *>(chunk), static_cast<std::size_t>(n));
-            if (FindDeviceAttributesReply(buf, reply)) {
+            if (take(buf)) {
                 answered = true;
                 break;
             }
@@ -69,11 +76,29 @@ bool TerminalHasSixel(int timeoutMs) {
             break;
         }
     }
-    if (answered) buf.erase(reply.at, reply.length);
-    // Keys typed meanwhile go to the keyboard; a late answer is swallowed
-    // there as an unknown sequence.
     if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
+    return answered;
+}
+} // namespace
+
+bool TerminalHasSixel(int timeoutMs) {
+    DeviceAttributesReply reply{0, 0, false};
+    const bool answered = AskTerminal("\x1b[c", timeoutMs, [&](std::string &buf) {
+        if (!FindDeviceAttributesReply(buf, reply)) return false;
+        buf.erase(reply.at, reply.length);
+        return true;
+    });
     return answered && reply.sixel;
+}
+
+bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g) {
+    TerminalGraphics got = {false, false, false, 0, 0, 0, 0};
+    AskTerminal(TerminalGraphicsQuestion, timeoutMs,
+                [&](std::string &buf) { return TakeGraphicsReplies(buf, got); });
+    // What an earlier answer told stays known when this one did not come.
+    if (got.answered || !known.answered) known = got;
+    g = known;
+    return got.answered;
 }
 
 bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows) {
@@ -83,5 +108,15 @@ bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows) {
     heightPx = ws.ws_ypixel;
     cols = ws.ws_col;
     rows = ws.ws_row;
-    return ws.ws_xpixel > 0 && ws.ws_ypixel > 0;
+    if (widthPx > 0 && heightPx > 0) return true;
+    // Where the kernel was not told (some terminals, some links), what the
+    // terminal said of its cells or its text area.
+    if (known.cellWidth > 0 && known.cellHeight > 0) {
+        widthPx = known.cellWidth * cols;
+        heightPx = known.cellHeight * rows;
+    } else {
+        widthPx = known.areaWidth;
+        heightPx = known.areaHeight;
+    }
+    return widthPx > 0 && heightPx > 0 && cols > 0 && rows > 0;
 }

@@ -19,5 +19,11 @@ void TerminalResumeOutput();
 // whether the answer lists attribute 4 (sixel graphics). Waits at most
 // timeoutMs; keys typed meanwhile are kept, the answer never becomes keys.
 bool TerminalHasSixel(int timeoutMs);
-// The terminal's size in pixels and in cells, when it tells them.
+// Asks the terminal what pictures it shows (kitty graphics, sixel) and its
+// sizes in pixels, waiting at most timeoutMs for the answer. False when it
+// did not come in time; g then holds what an earlier answer told.
+struct TerminalGraphics;
+bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g);
+// The terminal's size in pixels and in cells, when it tells them (the
+// kernel's size, else the terminal's own answer).
 bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows);

@@ -1,0 +1,247 @@
+// The real binary on a pseudo-terminal that plays a graphics terminal: the
+// Page View reaches it as kitty graphics or sixel at the terminal's own
+// size in pixels, enlarged with +, and the menu comes back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/picture_decoders.h"
+#include "tests/support/pty_terminal.h"
+#include "tests/support/tmux.h"
+
+namespace {
+const std::string Right = "\x1b[C", Down = "\x1b[B", Enter = "\r", Esc = "\x1b";
+
+// Three pages of a text with Cyrillic and Latin words.
+std::string SampleText() {
+    std::string t;
+    for (int i = 1; i <= 150; ++i)
+        t += "Строка " + std::to_string(i) + ": КАК СДЕЛАТЬ КНИЖКУ, the quick brown fox\n";
+    return t;
+}
+
+// From the menu bar after the About box: Текст, then Просмотр.
+void OpenView(PtyProgram &p) {
+    ASSERT_TRUE(PtyWaitFor(p, "Pamflex Printing", 0, 5000)) << p.output;
+    PtyType(p, Enter);
+    ASSERT_TRUE(PtyWaitFor(p, "екст", 0, 3000)); // its first letter stands out
+    for (const std::string &k : {Right, Down, Down, Down}) {
+        PtyType(p, k);
+        PtyWaitFor(p, "", 0, 150); // the menu moves
+    }
+    PtyType(p, Enter);
+}
+
+// RGB pixels of a picture, with its width.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    bool White(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF;
+    }
+    bool Black(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] == 0 && c[1] == 0 && c[2] == 0;
+    }
+    // The widest run of white on any row: the page area.
+    int PageWidth() const {
+        int best = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0, run = 0; x < w; ++x)
+                best = std::max(best, run = White(x, y) ? run + 1 : 0);
+        return best;
+    }
+    // Black pixels with white on both sides: the strokes of the page's text.
+    int TextPixels() const {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 1; x + 1 < w; ++x)
+                n += Black(x, y) && (White(x - 1, y) || White(x + 1, y));
+        return n;
+    }
+};
+
+Picture FromColours(int w, int h, const std::vector<int> &px) {
+    static const unsigned char ega[16][3] = {
+        {0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
+        {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+    Picture p{w, h, std::vector<unsigned char>(px.size() * 3)};
+    for (std::size_t i = 0; i < px.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            p.rgb[i * 3 + k] = px[i] < 0 ? 0 : ega[px[i] & 15][k];
+    return p;
+}
+
+// The next kitty picture after from, once complete; from moves past it.
+bool NextKittyPicture(PtyProgram &p, std::size_t &from, Picture &pic) {
+    if (!PtyWaitFor(p, "\x1b_Ga=T", from, 5000)) return false;
+    const std::size_t at = p.output.find("\x1b_Ga=T", from);
+    if (!PtyWaitFor(p, "m=0;", at, 5000)) return false;
+    const std::size_t last = p.output.find("m=0;", at);
+    if (!PtyWaitFor(p, "\x1b\\", last, 5000)) return false;
+    from = p.output.find("\x1b\\", last) + 2;
+    return DecodeKitty(p.output.substr(at, from - at), pic.w, pic.h, pic.rgb);
+}
+
+bool NextSixelPicture(PtyProgram &p, std::size_t &from, Picture &pic) {
+    if (!PtyWaitFor(p, "\x1bP0;1;0q", from, 5000)) return false;
+    const std::size_t at = p.output.find("\x1bP0;1;0q", from);
+    if (!PtyWaitFor(p, "\x1b\\", at, 5000)) return false;
+    from = p.output.find("\x1b\\", at) + 2;
+    std::vector<int> px;
+    if (!DecodeSixel(p.output.substr(at, from - at), pic.w, pic.h, px)) return false;
+    pic = FromColours(pic.w, pic.h, px);
+    return true;
+}
+
+// Esc leaves the view, Esc closes the submenu, Esc on the bar ends the program.
+void LeaveAndEnd(PtyProgram &p, const std::string &pictureGone) {
+    const std::size_t before = p.output.size();
+    PtyType(p, Esc);
+    EXPECT_TRUE(PtyWaitFor(p, pictureGone, before, 3000)) << "the picture is taken away";
+    EXPECT_TRUE(PtyWaitFor(p, "екст", before, 3000)) << "the menu is drawn again";
+    for (int i = 0; i < 3 && PtyExitCode(p, 300) < 0; ++i)
+        PtyType(p, Esc);
+    EXPECT_EQ(PtyExitCode(p, 3000), 0);
+}
+} // namespace
+
+// kitty over SSH: the kernel knows no pixels, the terminal tells them.
+TEST(E2ePageViewGraphics, KittyTerminalGetsThePageAtItsOwnSizeAndTheZoom) {
+    PlayedTerminal kitty;
+    kitty.kittyAnswer = "\x1b_Gi=31;OK\x1b\\";
+    kitty.areaAnswer = "\x1b[4;1000;1600t";
+    kitty.cellAnswer = "\x1b[6;40;20t";
+    kitty.attributesAnswer = "\x1b[?62;c";
+    PtyProgram p;
+    ASSERT_TRUE(PtyStart(p, kitty, {"t.txt"}, {{"t.txt", SampleText()}}));
+    OpenView(p);
+    std::size_t from = 0;
+    Picture whole;
+    ASSERT_TRUE(NextKittyPicture(p, from, whole)) << "no kitty picture";
+    EXPECT_EQ(whole.w, 1600) << "80 cells of 20 pixels";
+    EXPECT_EQ(whole.h, 960) << "24 rows of 40: the last row stays for the cursor";
+    EXPECT_GE(whole.w, 1200);
+    EXPECT_GT(whole.PageWidth(), 1100) << "the page area at 2.5 times the design's";
+    EXPECT_GT(whole.TextPixels(), 20000) << "the page's lines are drawn";
+
+    PtyType(p, "+");
+    Picture zoomed;
+    ASSERT_TRUE(NextKittyPicture(p, from, zoomed));
+    EXPECT_EQ(zoomed.PageWidth(), 1600) << "the page's width fills the picture";
+    EXPECT_GT(zoomed.TextPixels(), whole.TextPixels() / 2);
+    LeaveAndEnd(p, "\x1b_Ga=d");
+}
+
+// An xterm with sixel, its size in the kernel; its answer at start-up came
+// too late, so the question is asked again when the view is chosen.
+TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
+    PlayedTerminal xterm;
+    xterm.kernelWidthPx = 1600;
+    xterm.kernelHeightPx = 1000;
+    xterm.attributesAnswer = "\x1b[?63;1;2;4;6;9;15;22c";
+    xterm.silentAtFirst = true;
+    PtyProgram p;
+    ASSERT_TRUE(PtyStart(p, xterm, {"t.txt"}, {{"t.txt", SampleText()}}));
+    OpenView(p);
+    PtyWaitFor(p, "", 0, 300); // the second question is asked
+    EXPECT_EQ(p.attributeQuestions, 2) << "asked at start-up and again for the view";
+    std::size_t from = 0;
+    Picture whole;
+    ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
+    EXPECT_EQ(whole.w, 1600);
+    EXPECT_GT(whole.PageWidth(), 1000);
+    EXPECT_GT(whole.TextPixels(), 20000);
+    PtyType(p, "+");
+    Picture zoomed;
+    ASSERT_TRUE(NextSixelPicture(p, from, zoomed));
+    EXPECT_EQ(zoomed.PageWidth(), 1600);
+    LeaveAndEnd(p, "\x1b[2J");
+}
+
+namespace {
+// A private X server on a display of the test's own, ended by the test.
+struct PrivateXServer {
+    pid_t pid = -1;
+    std::string display;
+    bool Start() {
+        const int n = 100 + static_cast<int>(getpid() % 800);
+        display = ":" + std::to_string(n);
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "1280x1024x24", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (access(socket.c_str(), F_OK) == 0) return true;
+            usleep(50000);
+        }
+        return false;
+    }
+    void Kill() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~PrivateXServer() { Kill(); }
+};
+} // namespace
+
+// The X server goes away under the window: the program says so, the menu
+// comes back, and the program ends as usual, its page store removed.
+TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start());
+    TmuxSession s;
+    // What SDL and the libraries under it hold for the dead display is left
+    // as it is, on purpose: the sanitizer build is not to count it a leak.
+    s.shellBefore =
+        "printf 'One\\r\\nTwo\\r\\n' > t.txt; ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + x.display +
+        " ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
+    TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
+    // The window is on its way once SDL has brought libX11 in; then a moment
+    // more for it to be mapped.
+    const int pid = TmuxProgramPid(s);
+    ASSERT_GT(pid, 0);
+    bool x11 = false;
+    for (int i = 0; i < 200 && !x11; ++i) {
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        x11 = std::string(std::istreambuf_iterator<char>(maps), {}).find("libX11") !=
+              std::string::npos;
+        if (!x11) usleep(50000);
+    }
+    ASSERT_TRUE(x11) << TmuxCapture(s);
+    usleep(700 * 1000);
+    ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
+    x.Kill();
+    EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    EXPECT_TRUE(TmuxWaitGone(s, "Связь с X-сервером потеряна"));
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_FALSE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
+    TmuxKill(s);
+}

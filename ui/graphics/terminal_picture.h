@@ -1,0 +1,26 @@
+// What the two terminal presenters (kitty graphics, sixel) share: the room
+// the terminal gives a picture, the picture drawn at that size, and the
+// terminal taken over and given back around it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/graphics/picture_fit.h"
+
+struct TerminalPicture {
+    PictureSize size;                 // of the picture last drawn (0 x 0: none yet)
+    std::vector<std::uint8_t> pixels; // colour numbers, row by row
+};
+
+// The room for the picture: the terminal's text area in pixels less one
+// text row, so that drawing down to the bottom never scrolls the screen.
+PictureSize TerminalRoom();
+// Draws the surface at the terminal's room into picture; true when the size
+// changed since the last drawing (the screen is then to be cleared).
+bool DrawTerminalPicture(TerminalPicture &picture);
+
+// The terminal taken over for pictures (cursor off, screen cleared) and given back.
+bool TakeTerminalForPictures();
+void GiveTerminalBack(const std::string &before);
+bool WriteToTerminal(const std::string &bytes);
