@@ -57,7 +57,7 @@ BENCHMARK(BM_TableDecoder)->Unit(benchmark::kMillisecond);
 void BM_IconvDecoder(benchmark::State &state) {
     const std::string &text = Text();
     std::vector<char32_t> wide(Block + 8);
-    std::vector<char> out(3 * Block + 8);
+    std::vector<char> out(MaxStandInBytes * Block + 8);
     iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
     for (auto _ : state) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -75,7 +75,7 @@ void BM_IconvDecoder(benchmark::State &state) {
             char *p = out.data();
             for (std::size_t k = 0; k < chars; ++k) {
                 const int n = TextCharToCp866(wide[k], p);
-                p += n > 0 ? n : (*p = '?', 1);
+                p += n >= 0 ? n : (*p = '?', 1);
             }
             total += static_cast<std::size_t>(p - out.data());
             if (before == take) break; // nothing could be taken

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/long_lines.h"
 #include "document/text_encoding.h"
 
 constexpr int MaxPages = 900;
@@ -23,6 +24,13 @@ struct LoadedText {
     TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
     unsigned long UnplacedChars = 0; // characters with no place in CP866, printed as '?'
     bool CutAtPageLimit = false;     // the text went on past the store's last page
+    unsigned long LongLines = 0;     // lines longer than a body line, wrapped or cut
+    LongLineRule LongLinesRule = LongLineRule::Wrap; // which of the two
+    // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
+    // which a new page length reads again; -1 with the reason when it could not be kept.
+    bool FromPipe = false;
+    int Spool = -1;
+    int SpoolError = 0;
 };
 
 extern LoadedText Document;

@@ -7,22 +7,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document/line_wrap.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "document/text_reader.h"
+#include "document/text_spool.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
+#include "ui/halt.h"
+#include "ui/keyboard.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {
 
 constexpr int BarCells = 30;
-constexpr std::size_t MaxPageLineChars = 100;
 constexpr std::uint8_t WaitAttr = 0x2F;
 
 int FilledCells(long bytesRead, long fileSize) {
@@ -59,37 +62,50 @@ long TextFileSize(const struct stat &st) {
     return -1;
 }
 
-// The line with its tabs expanded to the next multiple of 8 columns, cut to
-// 100 characters and without its first form feed, straight into the slot;
-// true when it held a form feed.
-bool PutLine(const std::string &line, LineText &slot) {
-    std::size_t out = 0;
-    const char *in = line.data(), *end = in + line.size();
-    while (in < end && out < MaxPageLineChars) {
-        const char *tab = static_cast<const char *>(std::memchr(in, '\t', end - in));
-        std::size_t run = static_cast<std::size_t>((tab ? tab : end) - in);
-        if (run > MaxPageLineChars - out) run = MaxPageLineChars - out;
-        std::memcpy(slot.text + out, in, run);
-        out += run;
-        in += run;
-        if (in < end && *in == '\t' && out < MaxPageLineChars) {
-            std::size_t next = (out / 8 + 1) * 8;
-            if (next > MaxPageLineChars) next = MaxPageLineChars;
-            std::memset(slot.text + out, ' ', next - out);
-            out = next;
-            ++in;
-        }
+// Where the body lines of the text go: slot by slot into buffer side 0, a
+// full page into the store.
+struct PageFill {
+    int lines;        // LinesPerPage
+    bool storeFailed; // told to the user already
+    bool atLimit;     // a body line found the store's last page full
+};
+
+bool StoreFullPage(PageFill &f) {
+    if (!StorePage(Document.PageCount)) {
+        ErrorBox("Ошибка записи во временный файл"_cp);
+        f.storeFailed = true;
+        return false;
     }
-    char *ff = static_cast<char *>(std::memchr(slot.text, '\f', out));
-    if (ff) {
-        std::memmove(ff, ff + 1, static_cast<std::size_t>(slot.text + out - ff - 1));
-        --out;
-    }
-    slot.len = static_cast<std::uint8_t>(out);
-    return ff != nullptr;
+    ClearPageBuffer(0);
+    ++Document.PageCount;
+    return true;
 }
 
-void Load(const std::string &name, const std::string &path);
+bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
+    PageFill &f = *static_cast<PageFill *>(ctx);
+    if (Document.PageCount >= MaxPages) {
+        f.atLimit = true;
+        return false;
+    }
+    LineText &slot = PageSlot(0, LineCursor);
+    std::memcpy(slot.text, text, len);
+    slot.len = static_cast<std::uint8_t>(len);
+    LineCursor = formFeed ? static_cast<std::uint8_t>(f.lines + 1)
+                          : static_cast<std::uint8_t>(LineCursor + 1);
+    return LineCursor <= f.lines || StoreFullPage(f);
+}
+
+// The spool of the last text from a pipe is let go when another text comes.
+void DropSpool() {
+    if (Document.Spool >= 0) ::close(Document.Spool);
+    Document.Spool = -1;
+    Document.SpoolError = 0;
+    Document.FromPipe = false;
+}
+
+// name: as the user gave it, for the reports; path: what is opened, unless
+// the text is read again from its spool.
+void Load(const std::string &name, const std::string &path, bool fromSpool = false);
 
 } // namespace
 
@@ -100,6 +116,7 @@ std::string ProgressBar(long bytesRead, long fileSize) {
 
 void LoadText(const LoadedText &named) {
     // What the last load found stays until this one finds otherwise.
+    Document.NoTextLoaded = true;
     Document.TypedName = named.TypedName;
     Document.DocumentName = named.DocumentName;
     Document.Path = named.Path;
@@ -113,7 +130,15 @@ void LoadText(const std::string &name) {
 void ReloadText() {
     Document.NoTextLoaded = true;
     const std::string path = Document.Path;
-    Load(path, path);
+    if (!Document.FromPipe) {
+        Load(path, path);
+    } else if (Document.Spool >= 0) {
+        Load(path, path, true);
+    } else {
+        // The pipe is empty now, and what came through it could not be kept.
+        FileErrorBox("Не могу прочесть файл"_cp, path, Document.SpoolError);
+        DropSpool();
+    }
 }
 
 std::string ConversionNote() {
@@ -122,26 +147,47 @@ std::string ConversionNote() {
            std::to_string(Document.UnplacedChars);
 }
 
+std::string LongLinesNote() {
+    if (Document.LongLines == 0) return std::string();
+    return (Document.LongLinesRule == LongLineRule::Cut ? "Обрезано длинных строк: "_cp
+                                                        : "Перенесено длинных строк: "_cp) +
+           std::to_string(Document.LongLines);
+}
+
+std::string LoadNotes() {
+    const std::string conversion = ConversionNote(), longLines = LongLinesNote();
+    if (longLines.empty()) return conversion;
+    if (conversion.empty()) return longLines;
+    // Both on one row: each in its short form.
+    return EncodingLabel(Document.Encoding) + "; без места: "_cp +
+           std::to_string(Document.UnplacedChars) +
+           (Document.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp : "; перенесено: "_cp) +
+           std::to_string(Document.LongLines);
+}
+
 namespace {
 
-// name: as the user gave it, for the reports; path: what is opened.
-void Load(const std::string &name, const std::string &path) {
-    Document.NoTextLoaded = true;
+void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.Encoding = TextEncoding::Cp866;
     Document.UnplacedChars = 0;
     Document.CutAtPageLimit = false;
+    Document.LongLines = 0;
     struct stat st;
-    int fd = OpenText(path, st);
+    int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
+    if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
     if (fd < 0) {
         FileErrorBox("Не могу открыть файл"_cp, name, errno);
+        DropSpool();
         return;
     }
     long fileSize = TextFileSize(st);
     if (fileSize < 0) {
         TextFileIo.close(fd);
         FileErrorBox("Не могу прочесть файл"_cp, name);
+        DropSpool();
         return;
     }
+    if (!fromSpool) DropSpool();
 
     ShowWindowNoCursor(WaitWindow);
     WriteInWindow(CenterText("Читается файл "_cp + FileNameOnly(Document.DocumentName), 32), 2, 1,
@@ -150,50 +196,64 @@ void Load(const std::string &name, const std::string &path) {
     // last step of the window's explode on the screen while it waits.
     PresentNow();
 
-    const int lines = PageLines();
     static TextReader reader; // 24 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);
-    long bytesRead = 0;
+    if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        Document.FromPipe = true;
+        Document.Spool = CreateTextSpool();
+        if (Document.Spool < 0) Document.SpoolError = errno;
+        TextReaderSpoolInto(reader, Document.Spool);
+    }
+    PageFill fill{PageLines(), false, false};
+    LineWrap wrap;
+    LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
+    long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
-    std::string line;
+    bool inLine = false, readFailed = false;
     Document.PageCount = 0;
     ClearPageBuffer(0);
-    while (!TextEnded(reader) && Document.PageCount < MaxPages) {
-        if (!ReadTextLine(reader, line)) {
+    for (;;) {
+        if (!inLine && (TextEnded(reader) || Document.PageCount >= MaxPages)) break;
+        LinePart part;
+        if (!ReadLinePart(reader, part)) {
             FileErrorBox("Не могу прочесть файл"_cp, name, reader.error);
+            readFailed = true;
             break;
         }
-        // A CP866 text counts a CR LF after every line, as it always has; a
-        // converted one counts the file bytes it has come through.
-        if (TextReaderEncoding(reader) == TextEncoding::Cp866)
-            bytesRead += static_cast<long>(line.size()) + 2;
-        else
-            bytesRead = TextBytesTaken(reader);
-        int cells = FilledCells(bytesRead, fileSize);
+        inLine = !part.lineEnds;
+        if (!LineWrapFeed(wrap, part.text, part.n)) break;
+        if (part.lineEnds && !LineWrapEnd(wrap)) break;
+
+        // The bar follows the file bytes read, also inside one endless line;
+        // each new block is a moment to notice a Ctrl-Break or a signal.
+        const long bytesRead = TextBytesTaken(reader);
+        const int cells = FilledCells(bytesRead, fileSize);
         if (cells != shownCells) {
             WriteInWindow(ProgressBar(bytesRead, fileSize), 3, 2, WaitAttr);
             shownCells = cells;
             PresentIfDue();
+        }
+        if (reader.rawTaken != blocksSeen) {
+            blocksSeen = reader.rawTaken;
+            KeyReady();
+            CheckPendingStop();
         } else if (++sincePresent == 64) {
             sincePresent = 0;
-            PresentIfDue(); // also where a Ctrl-Break is noticed during a long load
-        }
-
-        if (PutLine(line, PageSlot(0, LineCursor)))
-            LineCursor = static_cast<std::uint8_t>(lines + 1);
-        else
-            ++LineCursor;
-
-        if (LineCursor > lines || TextEnded(reader)) {
-            if (!StorePage(Document.PageCount)) {
-                ErrorBox("Ошибка записи во временный файл"_cp);
-                break;
-            }
-            ClearPageBuffer(0);
-            ++Document.PageCount;
+            PresentIfDue();
         }
     }
-    Document.CutAtPageLimit = Document.PageCount == MaxPages && !TextEnded(reader);
+    // The last page, short, once the text has ended.
+    if (!readFailed && !fill.storeFailed && LineCursor > 1 && Document.PageCount < MaxPages)
+        StoreFullPage(fill);
+    Document.CutAtPageLimit =
+        fill.atLimit || (Document.PageCount == MaxPages && !TextEnded(reader));
+    Document.LongLines = wrap.longLines;
+    if (reader.spoolError != 0 && Document.Spool >= 0) {
+        ::close(Document.Spool);
+        Document.Spool = -1;
+        Document.SpoolError = reader.spoolError;
+    }
+    Document.LongLinesRule = RequestedLongLines;
     Document.Encoding = TextReaderEncoding(reader);
     Document.UnplacedChars = TextReaderUnplaced(reader);
 

@@ -1,6 +1,7 @@
-// Loading a text file into pages: reads it line by line, expands tabs, cuts
-// lines to 100 characters, fills buffer side 0 and stores every finished page,
-// with a progress bar in WaitWindow. The outcome is in Document.
+// Loading a text file into pages: reads it line by line, expands tabs, wraps
+// (or cuts) lines longer than 100 characters, fills buffer side 0 and stores
+// every finished page, with a progress bar in WaitWindow. The outcome is in
+// Document.
 #pragma once
 #include <string>
 
@@ -16,6 +17,12 @@ void ReloadText();
 // Of the last load, when its text was converted: "Из UTF-8; без места в
 // CP866: 3" (CP866); empty for a text read as CP866.
 std::string ConversionNote();
+// Of the last load, when lines were longer than a body line: "Перенесено
+// длинных строк: 12" (or "Обрезано ..." under the cut rule); else empty.
+std::string LongLinesNote();
+// Both notes for one row of the information panel: either alone as it is,
+// both in their short forms ("UTF-8; без места: 3; перенесено: 12").
+std::string LoadNotes();
 // 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
 // A size of 0 or less (not known) gives no full block.
 std::string ProgressBar(long bytesRead, long fileSize);

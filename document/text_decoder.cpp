@@ -15,11 +15,12 @@ const char *IconvName(TextEncoding e) {
 // its CP866 place; the lower half is ASCII in both.
 void BuildSingleByteTable(TextDecoder &d) {
     for (int b = 0; b < 0x80; ++b)
-        d.single[b] = {1, {static_cast<char>(b), 0, 0}};
+        d.single[b] = {1, false, {static_cast<char>(b), 0, 0, 0}};
     iconv_t cd = iconv_open("UTF-32LE", IconvName(d.encoding));
     for (int b = 0x80; b < 0x100; ++b) {
         ByteForm &f = d.single[b];
         f.len = 0;
+        f.none = true;
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;
         char in = static_cast<char>(b);
         std::uint8_t u[4] = {};
@@ -28,14 +29,16 @@ void BuildSingleByteTable(TextDecoder &d) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 0) continue;
         const char32_t cp = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
-        f.len = static_cast<std::uint8_t>(TextCharToCp866(cp, f.bytes));
+        const int n = TextCharToCp866(cp, f.bytes);
+        f.none = n < 0;
+        f.len = static_cast<std::uint8_t>(n < 0 ? 0 : n);
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 
 std::size_t PutChar(TextDecoder &d, char32_t cp, std::uint8_t *out) {
     const int n = TextCharToCp866(cp, reinterpret_cast<char *>(out));
-    if (n > 0) return static_cast<std::size_t>(n);
+    if (n >= 0) return static_cast<std::size_t>(n);
     ++d.unplaced;
     *out = '?';
     return 1;
@@ -47,7 +50,7 @@ std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, 
         const ByteForm &f = d.single[in[i]];
         if (f.len == 1) {
             *o++ = static_cast<std::uint8_t>(f.bytes[0]);
-        } else if (f.len == 0) {
+        } else if (f.none) {
             *o++ = '?';
             ++d.unplaced;
         } else {

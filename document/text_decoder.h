@@ -8,12 +8,14 @@
 
 #include "document/text_encoding.h"
 #include "document/utf8_to_cp866.h"
+#include "ui/cp866.h"
 
-// The CP866 form of each byte of a single-byte code page: 1 to 3 bytes, or
-// none (len 0) where CP866 has no place for the character.
+// The CP866 form of each byte of a single-byte code page: 0 to 4 bytes, or
+// none where CP866 has no place for the character.
 struct ByteForm {
     std::uint8_t len;
-    char bytes[3];
+    bool none;
+    char bytes[MaxStandInBytes];
 };
 
 struct TextDecoder {
@@ -27,7 +29,7 @@ struct TextDecoder {
 
 // Worst case of output bytes for n input bytes.
 constexpr std::size_t DecodedRoom(std::size_t n) {
-    return 3 * n + 8;
+    return MaxStandInBytes * n + 8;
 }
 
 void TextDecoderInit(TextDecoder &d, TextEncoding e);

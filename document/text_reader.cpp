@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "document/text_spool.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
 
@@ -114,9 +115,20 @@ bool Fill(TextReader &r) {
             if (r.end == 0) return false;
             break;
         }
+        if (r.spool >= 0 &&
+            !SpoolTextBytes(r.spool, r.raw + r.held, static_cast<std::size_t>(got))) {
+            r.spoolError = errno;
+            r.spool = -1;
+        }
         Take(r, r.held + static_cast<std::size_t>(got), false);
         r.rawTaken += got;
         r.blockRawBytes = got;
+        // A block that gives no text (all of it prints as nothing, or is held
+        // back) is read past here: a break must still get through.
+        if (r.end == 0) {
+            KeyReady();
+            CheckPendingStop();
+        }
     }
     const void *z = std::memchr(r.buf, CtrlZ, r.end);
     r.zEnd = z ? static_cast<std::size_t>(static_cast<const std::uint8_t *>(z) - r.buf) : r.end;
@@ -151,10 +163,17 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.crAt = r.lfAt = NotLooked;
     r.atEof = false;
     r.failed = false;
+    r.afterCr = false;
+    r.spool = -1;
+    r.spoolError = 0;
     r.error = 0;
     r.requested = requested;
     r.decided = false;
     r.encoding = TextEncoding::Cp866;
+}
+
+void TextReaderSpoolInto(TextReader &r, int spool) {
+    r.spool = spool;
 }
 
 TextEncoding TextReaderEncoding(const TextReader &r) {
@@ -172,28 +191,41 @@ long TextBytesTaken(const TextReader &r) {
                              static_cast<double>(r.end));
 }
 
+namespace {
+
+// A CR that ended a line at the end of a block: an LF at the start of the
+// next block belongs to it.
+void SkipLfAfterCr(TextReader &r) {
+    if (!r.afterCr) return;
+    r.afterCr = false;
+    if (Fill(r) && r.buf[r.pos] == LF) ++r.pos;
+}
+
+} // namespace
+
 bool TextEnded(TextReader &r) {
+    SkipLfAfterCr(r);
     if (!Fill(r)) return !r.failed;
     return r.buf[r.pos] == CtrlZ;
 }
 
-bool ReadTextLine(TextReader &r, std::string &line) {
-    line.clear();
-    for (;;) {
-        if (!Fill(r)) return !r.failed;
-        const std::size_t start = r.pos, stop = LineStop(r);
-        if (line.size() < MaxTextLineChars) {
-            std::size_t room = MaxTextLineChars - line.size();
-            std::size_t take = stop - start < room ? stop - start : room;
-            line.append(reinterpret_cast<const char *>(r.buf + start), take);
-        }
-        r.pos = stop;
-        if (stop == r.end) continue;           // the line goes on in the next block
-        if (r.buf[stop] == CtrlZ) return true; // left in place: the text has ended
-        ++r.pos;                               // past the CR or LF
-        if (r.buf[stop] == LF) return true;
-        if (!Fill(r)) return !r.failed;
+bool ReadLinePart(TextReader &r, LinePart &part) {
+    part.n = 0;
+    part.lineEnds = true;
+    SkipLfAfterCr(r);
+    if (!Fill(r)) return !r.failed;
+    const std::size_t start = r.pos, stop = LineStop(r);
+    part.text = r.buf + start;
+    part.n = stop - start;
+    r.pos = stop;
+    part.lineEnds = stop < r.end;
+    if (!part.lineEnds || r.buf[stop] == CtrlZ) return true; // a Ctrl-Z is left in place
+    ++r.pos;                                                 // past the CR or LF
+    if (r.buf[stop] == LF) return true;
+    if (r.pos < r.end) {
         if (r.buf[r.pos] == LF) ++r.pos; // CR LF is one end
-        return true;
+    } else {
+        r.afterCr = true; // the LF may start the next block
     }
+    return true;
 }

@@ -1,6 +1,7 @@
 // Reads a text file line by line through an 8192-byte buffer: a line ends at
-// CR LF, at a lone LF or at a lone CR, only its first 255 characters are
-// kept, and Ctrl-Z ends the text, also inside a line. A text in another
+// CR LF, at a lone LF or at a lone CR, and Ctrl-Z ends the text, also inside
+// a line. A line is given in parts as the blocks hold it, so that one of any
+// length is never held whole. A text in another
 // encoding than CP866 is converted as it is read, block by block; the
 // encoding is told from the first block that is not pure ASCII (before it,
 // every encoding reads the same) unless the user named one.
@@ -14,7 +15,6 @@
 #include "document/text_encoding.h"
 
 constexpr std::size_t TextBufferSize = 8192;
-constexpr std::size_t MaxTextLineChars = 255;
 
 struct TextReader {
     int fd;
@@ -34,15 +34,27 @@ struct TextReader {
     std::size_t crAt, lfAt; // the next CR and LF at or after pos, or zEnd; npos: not looked for
     bool atEof;             // the file has no more bytes
     bool failed;            // a read of the file failed
+    bool afterCr;           // a line ended at a CR that closed the block
+    int spool;              // where the bytes read are kept as well, or -1
+    int spoolError;         // errno of a write to the spool that failed, which ended it
     int error;              // errno of the failed read
 };
 
 void TextReaderInit(TextReader &r, int fd, TextEncoding requested);
+// Every byte read from now on is written to spool too (document/text_spool.h).
+void TextReaderSpoolInto(TextReader &r, int spool);
 // True at the end of the file or before a Ctrl-Z. A read that fails here
-// gives false, and the next ReadTextLine reports it.
+// gives false, and the next ReadLinePart reports it.
 bool TextEnded(TextReader &r);
-// The next line without its end; false when the file could not be read.
-bool ReadTextLine(TextReader &r, std::string &line);
+// A part of the current line, in CP866, valid until the next call.
+struct LinePart {
+    const std::uint8_t *text;
+    std::size_t n;
+    bool lineEnds; // the line ends after this part (its end is passed)
+};
+// The next part of the current line; false when the file could not be read.
+// At the end of the text the part is empty and ends the line.
+bool ReadLinePart(TextReader &r, LinePart &part);
 // The encoding the text is read in (CP866 until the first block is read).
 TextEncoding TextReaderEncoding(const TextReader &r);
 // Characters that had no place in CP866 and became '?'.

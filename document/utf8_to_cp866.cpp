@@ -21,16 +21,25 @@ std::size_t Utf8ToCp866Chunk(Utf8ToCp866Stream &s, const std::uint8_t *__restric
                 *o++ = static_cast<std::uint8_t>(cp); // controls stay: they mean something
                 return;
             }
-            if (cp < 0x800) { // one byte or none
+            if (cp < 0x800) {
                 const std::uint8_t c = twoByte[cp];
-                unplaced += c == 0;
-                *o++ = c == 0 ? '?' : c;
-                return;
+                if (c >= 0x20) { // the character's own byte, or a one-byte stand-in
+                    *o++ = c;
+                    return;
+                }
+            }
+            // A mark after a letter of this block that it makes another letter of.
+            if (o > out) {
+                const int composed = ComposeCp866(o[-1], cp);
+                if (composed >= 0) {
+                    o[-1] = static_cast<std::uint8_t>(composed);
+                    return;
+                }
             }
             const int k = TextCharToCp866(cp, reinterpret_cast<char *>(o));
-            unplaced += k == 0;
-            if (k == 0) *o = '?';
-            o += k == 0 ? 1 : k;
+            unplaced += k < 0;
+            if (k < 0) *o = '?';
+            o += k < 0 ? 1 : k;
         },
         [&] {
             ++unplaced;

@@ -109,10 +109,8 @@ void OnSignal(int sig) {
         raise(sig);
         _exit(128 + sig);
     }
-    if (sig == SIGINT)
-        SignalBreak();
-    else
-        SignalTerminate(128 + sig);
+    // Without the screen Ctrl-C is a signal like the others: 128 + N.
+    SignalTerminate(128 + sig);
 }
 
 void InstallSignal(int sig) {
@@ -192,6 +190,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
     if (Document.Encoding != TextEncoding::Cp866)
         Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
                " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +

@@ -114,10 +114,11 @@ void ShowInfoPanel(const std::string &fileName) {
     InfoRow(1, NumberToText(pages));
     InfoRow(2, NumberToText(BlankPageCount(pages)));
     InfoRow(3, NumberToText(BookletCount(pages)));
-    // Below the counts, the encoding a converted text came in; blank for CP866.
+    // Below the counts, the encoding a converted text came in and the lines
+    // that were too long; blank for a CP866 text whose lines fit.
     const int width = InfoInnerRight - InfoColumn + 1;
-    WriteAt(PadRight(Cut(ConversionNote(), static_cast<std::size_t>(width)), width),
-            InfoFirstRow + 4, InfoColumn, PanelAttr);
+    WriteAt(PadRight(Cut(LoadNotes(), static_cast<std::size_t>(width)), width), InfoFirstRow + 4,
+            InfoColumn, PanelAttr);
     // Above them, where a print goes, and the queue's number of the last job;
     // a long path keeps its end, where the file's name is.
     const std::string label = "Печать: "_cp;

@@ -383,6 +383,36 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
     }
 }
 
+// A text of one endless line (20 GB, all of it one line, under the cut rule
+// read to its end) is still stopped by a signal, which gives 128 + N.
+TEST_F(BatchPrintTest, ASignalEndsTheReadingOfOneEndlessLine) {
+    const auto big = run_ / "endless.txt";
+    { std::ofstream(big, std::ios::binary) << "x"; }
+    std::filesystem::resize_file(big, 20ull << 30); // holes: read as NULs, stored as nothing
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string cmd = "cd '" + run_.string() +
+                                "' && exec '" PFBK_BINARY
+                                "' --print=all --long-lines=cut --printer=out.prn endless.txt "
+                                "2>/dev/null";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        usleep(400 * 1000); // well into the line
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
+        EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
+    }
+    std::filesystem::remove(big);
+}
+
 // Standard error into a pipe nobody reads: the messages are lost, but the
 // program still ends on its own terms, with its status and no page store.
 TEST_F(BatchPrintTest, StandardErrorIntoAClosedPipeIsNoReasonToDie) {
@@ -436,7 +466,7 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
         {"forced.txt", Recode(SampleUtf8(plain), "KOI8-R"), plain, "--encoding=koi8-r ",
          "Из KOI8-R;"},
         // Characters CP866 has no place for are counted.
-        {"euro.txt", SampleUtf8() + "€\n", all, "--encoding=utf-8 ", "без места в CP866: 1\n"},
+        {"euro.txt", SampleUtf8() + "漢\n", all, "--encoding=utf-8 ", "без места в CP866: 1\n"},
     };
     std::map<int, std::string> reference; // the bytes of the CP866 CR LF form, by features
     for (const Case &c : cases) {
@@ -467,6 +497,70 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
     for (const char *words : {"Съешь же ещё этих мягких французских булок", "\"Ёлка\" - это",
                               "№6...", "╔══════╦══════╗"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
+}
+
+// Paragraphs of one line each, as texts are saved today: every word reaches
+// the printer and the PDF, and standard error says how many lines wrapped.
+TEST_F(BatchPrintTest, LongLinesWrapSoThatEveryWordIsPrinted) {
+    static const char *const words[] = {"книжка", "страница", "печать", "тетрадь", "слово",
+                                        "абзац",  "строка",   "лист",   "принтер", "бумага"};
+    std::string text;
+    std::vector<std::string> all;
+    int longLines = 0;
+    unsigned seed = 7;
+    for (int p = 0; p < 60; ++p) {
+        std::string line = p == 10 ? "    " : ""; // one indented paragraph
+        seed = seed * 1103515245u + 12345u;
+        const int count = 20 + static_cast<int>((seed >> 16) % 141);
+        for (int w = 0; w < count; ++w) {
+            std::string word = words[(seed >> (w % 13)) % 10] + std::to_string(p * 1000 + w);
+            if (p == 20 && w == 5) word = std::string(250, 'x'); // a word longer than a line
+            all.push_back(word);
+            line += (w ? " " : "") + word;
+        }
+        longLines += Utf8ToCp866(line).size() > 100;
+        text += line + "\n";
+        if (p == 30) text += "\n"; // an empty line
+    }
+    std::ofstream(run_ / "paragraphs.txt", std::ios::binary) << text;
+
+    RunResult r = Run("--print=all --printer=out.prn paragraphs.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("pfbk: paragraphs.txt: Перенесено длинных строк: " +
+                         std::to_string(longLines) + "\n"),
+              std::string::npos)
+        << r.err;
+    const std::string printed = Slurp(run_ / "out.prn");
+    for (const std::string &w : all)
+        if (w[0] != 'x') {
+            EXPECT_NE(printed.find(Utf8ToCp866(w)), std::string::npos) << w;
+        }
+    EXPECT_NE(printed.find(std::string(100, 'x')), std::string::npos) << "cut hard at 100";
+
+    // Under the cut rule the note says so, and words are lost as they always were.
+    r = Run("--print=all --long-lines=cut --printer=cut.prn paragraphs.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Обрезано длинных строк: " + std::to_string(longLines)),
+              std::string::npos);
+    EXPECT_LT(Slurp(run_ / "cut.prn").size(), printed.size());
+
+    ASSERT_EQ(Run("--print=all --printer=book.pdf paragraphs.txt").status, 0);
+    const std::string pdf = ShellOutput("pdftotext '" + (run_ / "book.pdf").string() + "' -");
+    for (const std::string &w : all)
+        if (w[0] != 'x') {
+            EXPECT_NE(pdf.find(w), std::string::npos) << w;
+        }
+}
+
+// A text whose lines fit prints the same bytes under either rule.
+TEST_F(BatchPrintTest, TextsWhoseLinesFitPrintTheSameUnderEitherRule) {
+    WriteSettings();
+    WriteText();
+    ASSERT_EQ(Run("--print=all --printer=wrap.prn text.txt").status, 0);
+    RunResult r = Run("--print=all --long-lines=cut --printer=cut.prn text.txt");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Slurp(run_ / "wrap.prn") == Slurp(run_ / "cut.prn"));
 }
 
 TEST_F(BatchPrintTest, TextLongerThanTheStorePrintsOnlyARangeWithinIt) {

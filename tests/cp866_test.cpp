@@ -81,7 +81,7 @@ const BadUtf8 BadUtf8Cases[] = {
     {"\xF4\x90\x80\x80", "????"},
     {"\xF0\x9F\xC0", "??"}, // cut by a byte that is no continuation
     {"\xFF\xFE", "??"},     // bytes UTF-8 never uses
-    {"€", "?"},             // valid, but not in CP866
+    {"漢", "?"},            // valid, but not in CP866
     {"\xE2\x96"
      "\xD0\x90",
      "?\x80"}, // cut character, then А

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "settings/settings.h"
 #include "support/end_to_end.h"
@@ -83,6 +84,41 @@ TEST_F(TextsEndToEnd, Utf8TextLoadsAndIsCutAgainForNewLinesPerPage) {
     const std::string printed = Slurp(s.workDir + "/OUT.PRN");
     EXPECT_TRUE(printed == Reference(40)) << "every line once, 40 to a page";
     EXPECT_FALSE(printed == Reference(53));
+}
+
+TEST_F(TextsEndToEnd, LongLinesAreToldAndATextFromAPipeIsCutAgainForNewLinesPerPage) {
+    // 30 paragraphs of three 99-letter words: three body lines each.
+    std::string word;
+    for (int i = 0; i < 99; ++i)
+        word += "ж";
+    std::ofstream text(texts + "/paragraphs.txt", std::ios::binary);
+    for (int line = 0; line < 30; ++line)
+        text << word << ' ' << word << ' ' << word << '\n';
+    text.close();
+    const std::string fifo = texts + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string writer = "cat '" + texts + "/paragraphs.txt' > '" + fifo + "' 2>/dev/null &";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+    // As `pfbk <(cat paragraphs.txt)` hands it over: a pipe behind /dev/fd.
+    ASSERT_TRUE(TmuxStart(s, "/dev/fd/3 3<'" + fifo + "'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "перенесено: 30")) << TmuxCapture(s);
+    EXPECT_NE(PanelRow(21).find("║ UTF-8; без места: 0; перенесено: 30"), std::string::npos)
+        << PanelRow(21);
+    EXPECT_NE(PanelRow(18).find("  2 "), std::string::npos) << PanelRow(18);
+
+    TmuxType(s, "р");
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Строк на странице 53")) << TmuxCapture(s);
+    TmuxType(s, "10");
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Строк на странице")) << TmuxCapture(s);
+    // Read again from what came through the pipe: 90 body lines, 10 a page.
+    ASSERT_TRUE(TmuxWaitFor(s, "Найдено страниц           9 ")) << TmuxCapture(s);
+    EXPECT_NE(PanelRow(21).find("перенесено: 30"), std::string::npos) << PanelRow(21);
+    TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
 }
 
 TEST_F(TextsEndToEnd, TextOverTheStoreSaysThatOnlyThePagesThatFitAreLoaded) {

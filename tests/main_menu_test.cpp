@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "document/loaded_text.h"
+#include "document/long_lines.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
@@ -82,6 +83,32 @@ TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
     Document.UnplacedChars = 0;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), std::string(39, ' '));
+}
+
+TEST_F(MainMenuTest, InfoPanelTellsOfLinesThatWereTooLong) {
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
+    struct Case {
+        TextEncoding encoding;
+        unsigned long unplaced, longLines;
+        LongLineRule rule;
+        const char *row;
+    } cases[] = {
+        {TextEncoding::Cp866, 0, 12, LongLineRule::Wrap, "Перенесено длинных строк: 12"},
+        {TextEncoding::Cp866, 0, 3, LongLineRule::Cut, "Обрезано длинных строк: 3"},
+        {TextEncoding::Utf8, 2, 140, LongLineRule::Wrap, "UTF-8; без места: 2; перенесено: 140"},
+        {TextEncoding::Utf16Le, 0, 7, LongLineRule::Cut, "UTF-16LE; без места: 0; обрезано: 7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        Document.Encoding = c.encoding;
+        Document.UnplacedChars = c.unplaced;
+        Document.LongLines = c.longLines;
+        Document.LongLinesRule = c.rule;
+        RefreshMenuState();
+        EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow(c.row, ""));
+        EXPECT_EQ(AttrAt(6, 21), 0x70);
+    }
+    Document = LoadedText();
 }
 
 // The spare row above the counts says where a print goes, escaped as every

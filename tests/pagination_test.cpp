@@ -48,6 +48,7 @@ class PaginationTest : public InTempDir {
     }
     void TearDown() override {
         RequestedEncoding = TextEncoding::Auto;
+        RequestedLongLines = LongLineRule::Wrap;
         ErrorBoxSpy::Remove();
         UseDefaultTextFileIo();
         VArraySetFileOps(nullptr);
@@ -82,6 +83,7 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         int lines; // LinesPerPage
         std::string text;
         Pages pages;
+        LongLineRule rule = LongLineRule::Wrap;
     } cases[] = {
         {"54 lines", 53, Lines(1, 54), {Numbered(1, 53), Numbered(54, 54)}},
         {"106 lines: no third, empty page",
@@ -102,7 +104,8 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         {"form feed past column 100 is not seen",
          53,
          std::string(120, 'b') + "\f\r\nsame page",
-         {{std::string(100, 'b'), "same page"}}},
+         {{std::string(100, 'b'), "same page"}},
+         LongLineRule::Cut},
         {"tabs every 8 columns",
          53,
          "\tA\r\nab\tc\r\n1234567\t8\r\n12345678\t9",
@@ -110,11 +113,13 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         {"300 characters: first 100 kept, rest up to CR skipped",
          53,
          a300 + "\r\nnext",
-         {{std::string(100, 'a'), "next"}}},
+         {{std::string(100, 'a'), "next"}},
+         LongLineRule::Cut},
         {"a form feed after the 255th character is never read",
          53,
          std::string(260, 'c') + "\f\r\nsame page",
-         {{std::string(100, 'c'), "same page"}}},
+         {{std::string(100, 'c'), "same page"}},
+         LongLineRule::Cut},
         {"lone LF and lone CR end lines too", 53, "a\nb\r\nc\rd\n", {{"a", "b", "c", "d"}}},
         {"CR CR LF: an empty line between", 53, "a\r\r\nb", {{"a", "", "b"}}},
         {"LF CR: two ends", 53, "a\n\rb", {{"a", "", "b"}}},
@@ -131,6 +136,7 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Settings.LinesPerPage = static_cast<std::uint8_t>(c.lines);
+        RequestedLongLines = c.rule;
         Load(c.text);
         EXPECT_FALSE(Document.NoTextLoaded);
         EXPECT_EQ(Document.PageCount, c.pages.size());
@@ -138,6 +144,57 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         EXPECT_TRUE(ErrorBoxSpy::messages.empty());
         EXPECT_EQ(ShownWindowCount(), 0) << "the wait window is gone";
     }
+}
+
+TEST_F(PaginationTest, LongLinesWrapIntoPagesAndAreCounted) {
+    // CP866, CR LF, a tab, an indented paragraph and a form feed in a long line.
+    const std::string para = "\t" + std::string(95, 'a') + " " + std::string(50, 'b');
+    const std::string text =
+        "short\r\n" + para + "\r\n  " + std::string(98, 'c') + " d\f e\r\nlast";
+    Settings.LinesPerPage = 3;
+    Load(text);
+    EXPECT_EQ(StoredPages(),
+              (Pages{{"short", std::string(8, ' ') + std::string(95, 'a').substr(0, 92),
+                      std::string(3, 'a') + " " + std::string(50, 'b')},
+                     {"  " + std::string(98, 'c'), "d e"},
+                     {"last"}}));
+    EXPECT_EQ(Document.LongLines, 2u);
+    EXPECT_EQ(LongLinesNote(), "Перенесено длинных строк: 2"_cp);
+
+    RequestedLongLines = LongLineRule::Cut;
+    Load(text);
+    EXPECT_EQ(StoredPages(), (Pages{{"short", std::string(8, ' ') + std::string(92, 'a'),
+                                     "  " + std::string(98, 'c')},
+                                    {"last"}}));
+    EXPECT_EQ(LongLinesNote(), "Обрезано длинных строк: 2"_cp);
+    EXPECT_EQ(LoadNotes(), LongLinesNote()) << "a CP866 text has no conversion note";
+
+    // A text whose lines fit has no note.
+    Load("a\r\nb\r\n");
+    EXPECT_EQ(LongLinesNote(), "");
+}
+
+TEST_F(PaginationTest, OneEndlessLineFillsTheStoreAndStops) {
+    Settings.LinesPerPage = 1;
+    Load(std::string(MaxPages * 100 + 30, 'x') + "\r\nnever read\r\n");
+    EXPECT_EQ(Document.PageCount, MaxPages);
+    EXPECT_TRUE(Document.CutAtPageLimit);
+    ASSERT_TRUE(FetchPage(MaxPages, 0, false));
+    EXPECT_EQ(SlotText(0, 3), std::string(100, 'x'));
+    EXPECT_EQ(ErrorBoxSpy::messages,
+              std::vector<std::string>{"Загружены только первые 900 страниц"});
+}
+
+TEST_F(PaginationTest, ACrLfSplitByTheBlocksIsOneLineEnd) {
+    std::string text(TextBufferSize - 1, 'p');
+    text += "\r\nq\r\n";
+    Load(text);
+    Page lines;
+    for (const Page &p : StoredPages())
+        lines.insert(lines.end(), p.begin(), p.end());
+    ASSERT_EQ(lines.size(), 83u) << "82 pieces of p, then q, no empty line";
+    EXPECT_EQ(lines[81], std::string(91, 'p'));
+    EXPECT_EQ(lines[82], "q");
 }
 
 // The 120-line sample as it is stored, 53, 53 and 14 lines, each page
@@ -396,12 +453,40 @@ TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
     close(p[0]);
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 2);
+    // The pipe is empty now; a new page length reads what came through it.
+    Settings.LinesPerPage = 25;
+    ReloadText();
+    EXPECT_FALSE(Document.NoTextLoaded);
+    EXPECT_EQ(StoredPages(), (Pages{Numbered(1, 25), Numbered(26, 50), Numbered(51, 60)}));
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+    Settings.LinesPerPage = 53;
 
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     LoadText("fifo"); // must not wait for a writer
     EXPECT_FALSE(Document.NoTextLoaded);
     EXPECT_EQ(Document.PageCount, 0);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+}
+
+TEST_F(PaginationTest, APipeThatCouldNotBeKeptIsNotReadAgainAsEmpty) {
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    setenv("TMPDIR", (dir_ / "no such folder").c_str(), 1);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const std::string text = Lines(1, 10);
+    ASSERT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(p[1]);
+    LoadText("/dev/fd/" + std::to_string(p[0]));
+    close(p[0]);
+    if (tmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(Document.PageCount, 1) << "the text itself loads";
+    ReloadText();
+    EXPECT_TRUE(Document.NoTextLoaded);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу прочесть файл"});
 }
 
 TEST_F(PaginationTest, NamesAreKeptInDosFormAndOpenTheFileTheUserNamed) {
@@ -555,6 +640,39 @@ TEST_F(PaginationTest, StalledPipeStillEndsOnASignal) {
     ExitCode = 0;
     if (WindowIsShown(WaitWindow)) WaitWindow = HideTopWindow();
     EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+// Inside one line with no end the bar follows the bytes read, and a signal
+// to end the program is acted on at the next block.
+struct EndlessLine {
+    static inline int reads, signalAt;
+    static inline std::string barAtSignal;
+    static ssize_t Read(int fd, void *b, std::size_t n) {
+        if (++reads == signalAt) {
+            barAtSignal = ScreenTextCp866(15, 25, 54);
+            SignalTerminate(128 + SIGTERM);
+        }
+        return ::read(fd, b, n);
+    }
+};
+
+TEST_F(PaginationTest, OneEndlessLineShowsItsProgressAndEndsOnASignal) {
+    WriteFile("endless.txt", std::string(256 * TextBufferSize, 'x'));
+    RequestedLongLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
+    EndlessLine::reads = 0;
+    EndlessLine::signalAt = 129;
+    TextFileIo.read = EndlessLine::Read;
+    int code = 0;
+    try {
+        LoadText("endless.txt");
+    } catch (const HaltCalled &h) {
+        code = h.code;
+    }
+    ExitCode = 0;
+    if (WindowIsShown(WaitWindow)) WaitWindow = HideTopWindow();
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_EQ(EndlessLine::reads, EndlessLine::signalAt) << "no block read after the signal";
+    EXPECT_EQ(EndlessLine::barAtSignal, ProgressBar(1, 2)) << "half of the file read";
 }
 
 TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {

@@ -12,15 +12,15 @@
 namespace {
 
 std::string OneChar(char32_t cp) {
-    char out[3];
+    char out[MaxStandInBytes];
     const int n = TextCharToCp866(cp, out);
-    return std::string(out, static_cast<std::size_t>(n));
+    return n < 0 ? "(none)" : std::string(out, static_cast<std::size_t>(n));
 }
 
 TEST(TextCharTest, OwnPlacesStandInsAndNone) {
     struct Case {
         char32_t cp;
-        std::string want; // empty: no place
+        std::string want; // "(none)": no place; empty: prints as nothing
     } cases[] = {
         {U'A', "A"},
         {U'\t', "\t"},
@@ -44,13 +44,33 @@ TEST(TextCharTest, OwnPlacesStandInsAndNone) {
         {U'…', "..."},
         {0x00A0, " "},
         {U'•', "\xF9"},
-        {U'€', ""},
-        {U'é', ""},
+        // Stand-ins: Ukrainian, Latin letters without their marks, signs.
+        {U'і', "i"},
+        {U'Ґ', "\x83"},
+        {U'é', "e"},
+        {U'Å', "A"},
+        {U'ž', "z"},
+        {U'ő', "o"},
+        {U'ạ', "a"},
+        {U'ß', "ss"},
+        {U'Œ', "OE"},
+        {U'ł', "l"},
+        {U'€', "EUR"},
+        {U'©', "(c)"},
+        {U'™', "(TM)"},
+        {U'≠', "<>"},
+        {U'½', "1/2"},
+        {U'°', "\xF8"},
+        // What prints as nothing: a soft hyphen, a zero-width space, a mark.
+        {0x00AD, ""},
+        {0x200B, ""},
+        {0x0301, ""},
         // The IBM pictures of the control range are codes to a printer: no place in a text.
-        {U'☺', ""},
-        {U'►', ""},
-        {U'⌂', ""},
-        {0x1F600, ""},
+        {U'☺', "(none)"},
+        {U'►', "(none)"},
+        {U'⌂', "(none)"},
+        {U'漢', "(none)"},
+        {0x1F600, "(none)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(OneChar(c.cp), c.want) << std::hex << static_cast<unsigned>(c.cp);
@@ -114,8 +134,8 @@ TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMark
         {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                // a surrogate
         {TextEncoding::Utf8, "\xD0z", "?z", 1},                          // cut short by a letter
         {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                    // cut short by the end
-        {TextEncoding::Utf8, "\xE2\x82\xAC \xF0\x9F\x98\x80", "? ?", 2}, // € and an emoji
-        {TextEncoding::Utf8, "\xEF\xBB\xBFx", "?x", 1}, // a mark inside is no character
+        {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "? ?", 2}, // 漢 and an emoji
+        {TextEncoding::Utf8, "\xEF\xBB\xBFx", "x", 0}, // a mark inside prints as nothing
         {TextEncoding::Utf16Le, std::string("\x3D\xD8\x00\xDE", 4), "?", 1}, // emoji pair
         {TextEncoding::Utf16Le, std::string("\x00\xD8x\x00", 4), "?x", 1},   // lone high
         {TextEncoding::Utf16Le, std::string("\x00\xDCx\x00", 4), "?x", 1},   // lone low
@@ -131,6 +151,35 @@ TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMark
             EXPECT_EQ(got.unplaced, c.unplaced) << &c - cases;
         }
     }
+}
+
+// Letters CP866 has no place for get stand-ins, in every encoding and
+// wherever the blocks are cut; only what is left becomes '?' and is counted.
+TEST(TextDecoderTest, StandInsForWhatCp866Lacks) {
+    const std::string shy = "\u00AD", zwsp = "\u200B";
+    struct Case {
+        std::string utf8, want;
+        unsigned long unplaced;
+    } cases[] = {
+        {"Він іде до шко" + shy + "ли. Ґанок і їжак, є. Ca" + zwsp + "fé Straße €5 → ©™ ≤≥ ×",
+         "Вiн iде до школи. Ганок i їжак, є. Cafe Strasse EUR5 -> (c)(TM) <=>= x"_cp, 0},
+        {"漢字 и текст", "?? и текст"_cp, 2},
+        {"e\u0301\u0302 x", "e x", 0}, // combining marks print as nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        for (const auto &[e, name] : {std::pair{TextEncoding::Utf8, "UTF-8"},
+                                      std::pair{TextEncoding::Utf16Le, "UTF-16LE"}}) {
+            const std::string bytes = Recode(c.utf8, name);
+            for (std::size_t cut = 0; cut <= bytes.size(); cut += 3) {
+                const Converted got = Decode(e, bytes, cut);
+                EXPECT_EQ(got.text, c.want) << name << " cut " << cut;
+                EXPECT_EQ(got.unplaced, c.unplaced) << name;
+            }
+        }
+    }
+    // A UTF-8 text written with the marks apart gets CP866's own й, ё and ў.
+    EXPECT_EQ(Decode(TextEncoding::Utf8, "и\u0306 Е\u0308 у\u0306", 0).text, "й Ё ў"_cp);
 }
 
 TextStart Detect(const std::string &bytes, TextEncoding requested = TextEncoding::Auto) {

@@ -3,7 +3,12 @@
 #include "ui/cp866.h"
 
 #include <array>
+#include <clocale>
 #include <cstddef>
+#include <cstring>
+#include <iconv.h>
+#include <iterator>
+#include <locale.h>
 
 #include "ui/utf8.h"
 
@@ -122,39 +127,179 @@ std::string Cp866ToUtf8(const std::string &cp866) {
 
 namespace {
 
-// Stand-ins for signs a text may use that CP866 has no place for.
-constexpr struct {
+// Stand-ins for what a text may hold that CP866 has no place for, as a
+// reader would write it on a DOS machine. The Latin letters with marks are
+// not here: glibc's transliteration gives them (see LatinStandIns).
+struct StandIn {
     char32_t cp;
-    char byte;
-} Substitutes[] = {
-    {0x00A0, ' '},  {0x2007, ' '},    {0x2009, ' '},  {0x202F, ' '},  // no-break and thin spaces
-    {0x00AB, '"'},  {0x00BB, '"'},    {0x201C, '"'},  {0x201D, '"'},  // « » “ ”
-    {0x201E, '"'},  {0x201F, '"'},    {0x2018, '\''}, {0x2019, '\''}, // „ ‟ ‘ ’
-    {0x201A, '\''}, {0x201B, '\''},   {0x2010, '-'},  {0x2011, '-'},  // ‚ ‛ hyphens
-    {0x2012, '-'},  {0x2013, '-'},    {0x2014, '-'},  {0x2015, '-'},  // dashes
-    {0x2212, '-'},  {0x2022, '\xF9'},                                 // minus, bullet
+    const char *text; // CP866; "" prints as nothing
+};
+constexpr StandIn StandIns[] = {
+    // spaces: no-break, figure, thin, narrow no-break
+    {0x00A0, " "},
+    {0x2007, " "},
+    {0x2009, " "},
+    {0x202F, " "},
+    // quotes « » “ ” „ ‟ ‘ ’ ‚ ‛
+    {0x00AB, "\""},
+    {0x00BB, "\""},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x201E, "\""},
+    {0x201F, "\""},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201A, "'"},
+    {0x201B, "'"},
+    // hyphens, dashes, minus; bullet; ellipsis
+    {0x2010, "-"},
+    {0x2011, "-"},
+    {0x2012, "-"},
+    {0x2013, "-"},
+    {0x2014, "-"},
+    {0x2015, "-"},
+    {0x2212, "-"},
+    {0x2022, "\xF9"},
+    {0x2026, "..."},
+    // Ukrainian and Belarusian: і І as the same glyph, ґ Ґ as г Г
+    {0x0456, "i"},
+    {0x0406, "I"},
+    {0x0491, "\xA3"},
+    {0x0490, "\x83"},
+    // letters that are not a base letter with marks
+    {0x00DF, "ss"},
+    {0x00E6, "ae"},
+    {0x00C6, "AE"},
+    {0x0153, "oe"},
+    {0x0152, "OE"},
+    {0x00F8, "o"},
+    {0x00D8, "O"},
+    {0x0142, "l"},
+    {0x0141, "L"},
+    {0x0111, "d"},
+    {0x0110, "D"},
+    // signs € © ® ™ → ← ⇒ ≤ ≥ ≠ × ÷ ½ ¼ ¾
+    {0x20AC, "EUR"},
+    {0x00A9, "(c)"},
+    {0x00AE, "(R)"},
+    {0x2122, "(TM)"},
+    {0x2192, "->"},
+    {0x2190, "<-"},
+    {0x21D2, "=>"},
+    {0x2264, "<="},
+    {0x2265, ">="},
+    {0x2260, "<>"},
+    {0x00D7, "x"},
+    {0x00F7, "/"},
+    {0x00BD, "1/2"},
+    {0x00BC, "1/4"},
+    {0x00BE, "3/4"},
+    // what prints as nothing: soft hyphen, zero-width space, non-joiner and
+    // joiner, word joiner, a byte-order mark inside the text
+    {0x00AD, ""},
+    {0x200B, ""},
+    {0x200C, ""},
+    {0x200D, ""},
+    {0x2060, ""},
+    {0xFEFF, ""},
+};
+
+// The Latin letters whose marks are dropped: Latin-1, Latin Extended-A and
+// -B, and Latin Extended Additional (Vietnamese and the like).
+constexpr struct { char32_t from, to; } LatinRanges[] = {{0x00C0, 0x024F}, {0x1E00, 0x1EFF}};
+
+bool IsCombiningMark(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+// Byte codes of the table below that are not characters: a text's own
+// characters of 0x01-0x1F never go through it.
+constexpr std::uint8_t NoPlace = 0, Nothing = 1, Several = 2;
+
+struct Multi {
+    char32_t cp;
+    std::uint8_t len;
+    char bytes[MaxStandInBytes];
 };
 
 // The CP866 byte of every code point of the Basic Multilingual Plane for a
-// text, 0 where there is none; one look-up a character while a text loads.
+// text, or one of the codes above; one look-up a character while a text
+// loads. Stand-ins of several bytes are kept sorted apart.
 struct TextTable {
     std::uint8_t byte[0x10000];
+    Multi multi[512];
+    std::size_t multiCount;
 };
 
-TextTable BuildTextTable() {
-    TextTable t{};
+void Put(TextTable &t, char32_t cp, const char *text, std::size_t len) {
+    if (len == 0) {
+        t.byte[cp] = Nothing;
+    } else if (len == 1) {
+        t.byte[cp] = static_cast<std::uint8_t>(text[0]);
+    } else if (t.multiCount < std::size(t.multi)) {
+        std::size_t i = t.multiCount++;
+        while (i > 0 && t.multi[i - 1].cp > cp) {
+            t.multi[i] = t.multi[i - 1];
+            --i;
+        }
+        t.multi[i].cp = cp;
+        t.multi[i].len = static_cast<std::uint8_t>(len);
+        std::memcpy(t.multi[i].bytes, text, len);
+        t.byte[cp] = Several;
+    }
+}
+
+// The letters without their marks, as glibc's transliteration of the
+// Unicode decompositions gives them in the C.UTF-8 locale (the plain C
+// locale knows none); what it cannot give plainly stays without a place.
+void LatinStandIns(TextTable &t) {
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (!utf8) return;
+    const locale_t previous = uselocale(utf8);
+    iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-32LE");
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        for (const auto &range : LatinRanges)
+            for (char32_t cp = range.from; cp <= range.to; ++cp) {
+                if (t.byte[cp] != NoPlace) continue;
+                std::uint8_t in[4] = {static_cast<std::uint8_t>(cp),
+                                      static_cast<std::uint8_t>(cp >> 8),
+                                      static_cast<std::uint8_t>(cp >> 16), 0};
+                char out[8];
+                char *ip = reinterpret_cast<char *>(in), *op = out;
+                std::size_t il = sizeof in, ol = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) continue;
+                const std::size_t len = static_cast<std::size_t>(op - out);
+                bool plain = len >= 1 && len <= MaxStandInBytes;
+                for (std::size_t k = 0; k < len && plain; ++k)
+                    plain = (out[k] >= 'A' && out[k] <= 'Z') || (out[k] >= 'a' && out[k] <= 'z');
+                if (plain) Put(t, cp, out, len);
+            }
+        iconv_close(cd);
+    }
+    uselocale(previous);
+    freelocale(utf8);
+}
+
+TextTable *BuildTextTable() {
+    auto *t = new TextTable{};
     for (int b = 0x20; b < 0x7F; ++b)
-        t.byte[b] = static_cast<std::uint8_t>(b);
+        t->byte[b] = static_cast<std::uint8_t>(b);
     for (int b = 0x80; b < 0x100; ++b)
-        t.byte[Glyphs[b]] = static_cast<std::uint8_t>(b);
-    for (const auto &s : Substitutes)
-        t.byte[s.cp] = static_cast<std::uint8_t>(s.byte);
+        t->byte[Glyphs[b]] = static_cast<std::uint8_t>(b);
+    for (const StandIn &s : StandIns)
+        Put(*t, s.cp, s.text, std::strlen(s.text));
+    for (char32_t cp = 0x0300; cp < 0x10000; ++cp)
+        if (IsCombiningMark(cp)) t->byte[cp] = Nothing;
+    LatinStandIns(*t);
     return t;
 }
 
 const TextTable &TextTableOnce() {
-    static const TextTable table = BuildTextTable();
-    return table;
+    static const TextTable *table = BuildTextTable();
+    return *table;
 }
 
 } // namespace
@@ -163,20 +308,43 @@ const std::uint8_t *TextCp866TwoByteTable() {
     return TextTableOnce().byte;
 }
 
-int TextCharToCp866(char32_t cp, char out[3]) {
+int TextCharToCp866(char32_t cp, char out[MaxStandInBytes]) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp); // controls stay: tab, form feed, Ctrl-Z mean something
         return 1;
     }
-    if (cp == 0x2026) { // …
-        out[0] = out[1] = out[2] = '.';
-        return 3;
+    if (cp >= 0x10000) return -1;
+    const TextTable &t = TextTableOnce();
+    const std::uint8_t b = t.byte[cp];
+    if (b == NoPlace) return -1;
+    if (b == Nothing) return 0;
+    if (b == Several) {
+        std::size_t lo = 0, hi = t.multiCount;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (t.multi[mid].cp < cp)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        std::memcpy(out, t.multi[lo].bytes, t.multi[lo].len);
+        return t.multi[lo].len;
     }
-    if (cp >= 0x10000) return 0;
-    const std::uint8_t b = TextTableOnce().byte[cp];
-    if (b == 0) return 0;
     out[0] = static_cast<char>(b);
     return 1;
+}
+
+int ComposeCp866(std::uint8_t letter, char32_t mark) {
+    // Only the letters of CP866 that are a letter and a mark: й ё ў.
+    constexpr struct {
+        std::uint8_t letter;
+        char32_t mark;
+        std::uint8_t composed;
+    } Pairs[] = {{0xA8, 0x0306, 0xA9}, {0x88, 0x0306, 0x89}, {0xA5, 0x0308, 0xF1},
+                 {0x85, 0x0308, 0xF0}, {0xE3, 0x0306, 0xF7}, {0x93, 0x0306, 0xF6}};
+    for (const auto &p : Pairs)
+        if (p.letter == letter && p.mark == mark) return p.composed;
+    return -1;
 }
 
 std::string Utf8ToCp866(const std::string &utf8) {

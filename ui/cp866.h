@@ -11,16 +11,25 @@ std::string Cp866ToUtf8(const std::string &cp866);
 // Characters without a CP866 form become '?'.
 std::string Utf8ToCp866(const std::string &utf8);
 
-// One character of a text being read into CP866: its own place, or the
-// stand-in of a typographic sign that CP866 lacks (quotes to '"' and '\'',
-// dashes to '-', the ellipsis to "...", the no-break spaces to a blank).
-// Gives the bytes written to out (1 to 3), or 0 when CP866 has no place for
-// it. A text gets no control byte this way: the IBM glyphs of 0x01-0x1F and
-// 0x7F are pictures on the screen, but codes to a printer.
-int TextCharToCp866(char32_t cp, char out[3]);
-// The table behind TextCharToCp866 for the code points below U+0800, where
-// every character has one byte or none (0): for a decoder's inner loop.
+constexpr int MaxStandInBytes = 4; // "(TM)"
+
+// One character of a text being read into CP866: its own place, or a
+// stand-in for what CP866 lacks: typographic signs (quotes to '"' and '\'',
+// dashes to '-', the ellipsis to "...", the no-break spaces to a blank, € to
+// "EUR", → to "->"), Ukrainian і and ґ as i and г, Latin letters without
+// their marks (é to e, ß to ss), and nothing for what prints as nothing (the
+// soft hyphen, zero-width characters, combining marks). Gives the bytes
+// written to out (0 to 4), or -1 when CP866 has no place for it. A text gets
+// no control byte this way: the IBM glyphs of 0x01-0x1F and 0x7F are
+// pictures on the screen, but codes to a printer.
+int TextCharToCp866(char32_t cp, char out[MaxStandInBytes]);
+// The table behind TextCharToCp866 for the code points below U+0800: a
+// byte of 0x20 or above is the character's one CP866 byte; below, the
+// character must go through TextCharToCp866. For a decoder's inner loop.
 const std::uint8_t *TextCp866TwoByteTable();
+// A CP866 letter with a combining mark after it that makes another CP866
+// letter (и and U+0306 make й), or -1.
+int ComposeCp866(std::uint8_t letter, char32_t mark);
 
 // A UTF-8 literal in the source as the CP866 text the program works with:
 // "Печатать"_cp.
