@@ -101,6 +101,8 @@ void StartScreen() {
 
     SetFillChar(0xB0);
     ShowWindowNoCursor(DesktopWindow);
+    // A larger terminal shows the desktop's colour around the 80 x 25.
+    Video.surroundAttr = DesktopAttr;
     ResetMenu(MainMenu);
     SelectMenuItem(MainMenu, MenuCommand::About);
     SetMenuKeepPulledDown(MainMenu, true);

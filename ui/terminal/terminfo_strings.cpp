@@ -48,6 +48,27 @@ const KeyCap KeyCaps[] = {
 
 } // namespace
 
+bool TerminfoLoad(int fd) {
+    int err = 0;
+    return setupterm(nullptr, fd, &err) == OK && err == 1;
+}
+
+std::string TerminfoParam(const char *capName, int p1, int p2, int p3, int p4) {
+    const char *s = tigetstr(capName);
+    if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
+    const char *filled = tiparm(s, p1, p2, p3, p4);
+    return filled ? WithoutPadding(filled) : std::string();
+}
+
+int TerminfoNumber(const char *capName) {
+    const int n = tigetnum(capName);
+    return n >= 0 ? n : -1;
+}
+
+bool TerminfoFlag(const char *capName) {
+    return tigetflag(capName) > 0;
+}
+
 std::string TerminfoString(const char *capName) {
     const char *s = tigetstr(capName);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
