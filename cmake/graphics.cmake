@@ -28,12 +28,15 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # needed here.
 target_include_directories(pfbk_ui PUBLIC ${SDL2_INCLUDE_DIRS})
 target_link_libraries(pfbk_ui PUBLIC ${CMAKE_DL_LIBS})
-pkg_check_modules(GRAPHICS_ZLIB REQUIRED IMPORTED_TARGET zlib)
-target_link_libraries(pfbk_ui PUBLIC PkgConfig::GRAPHICS_ZLIB)
+# zlib is opened when first needed (ui/zlib_library.cpp): only its header
+# is needed to build.
+pkg_check_modules(GRAPHICS_ZLIB REQUIRED zlib)
+target_compile_options(pfbk_ui PUBLIC ${GRAPHICS_ZLIB_CFLAGS})
 
 # Pictures of the surface as PNG files, for tests and tools; the program
 # itself does not write PNG.
 find_package(PNG REQUIRED)
 add_library(pfbk_png STATIC ${CMAKE_SOURCE_DIR}/ui/graphics/png_file.cpp)
 target_include_directories(pfbk_png PRIVATE ${CMAKE_BINARY_DIR}/layers/ui)
-target_link_libraries(pfbk_png PUBLIC pfbk_ui PNG::PNG)
+# The tests that read the kitty pictures back inflate them with zlib.
+target_link_libraries(pfbk_png PUBLIC pfbk_ui PNG::PNG ${GRAPHICS_ZLIB_LINK_LIBRARIES})

@@ -6,8 +6,8 @@
 # headers are needed to build.
 pkg_check_modules(PDF_FONT_LIBS REQUIRED fontconfig harfbuzz harfbuzz-subset)
 target_include_directories(pfbk_output PUBLIC ${PDF_FONT_LIBS_INCLUDE_DIRS})
-pkg_check_modules(PDF_ZLIB REQUIRED IMPORTED_TARGET zlib)
-target_link_libraries(pfbk_output PUBLIC PkgConfig::PDF_ZLIB ${CMAKE_DL_LIBS})
+# zlib is opened the same way (ui/zlib_library.cpp).
+target_link_libraries(pfbk_output PUBLIC ${CMAKE_DL_LIBS})
 # The PDF's renderer process deflates its pages on a few threads.
 find_package(Threads REQUIRED)
 target_link_libraries(pfbk_output PUBLIC Threads::Threads)

@@ -1,3 +1,5 @@
-# Telling the encoding of a text: uchardet guesses among the Cyrillic code pages.
-pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET uchardet)
-target_link_libraries(pfbk_document PUBLIC PkgConfig::UCHARDET)
+# Telling the encoding of a text: uchardet guesses among the Cyrillic code
+# pages. It is opened with dlopen when a guess is needed
+# (document/text_encoding.cpp): only its header is needed to build.
+pkg_check_modules(UCHARDET REQUIRED uchardet)
+target_compile_options(pfbk_document PUBLIC ${UCHARDET_CFLAGS})

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <uchardet/uchardet.h>
 
+#include "ui/dynamic_library.h"
 #include "ui/utf8.h"
 
 TextEncoding RequestedEncoding = TextEncoding::Auto;
@@ -243,15 +244,36 @@ bool MostlyUtf8(const std::uint8_t *p, std::size_t n, bool complete) {
     return wide > 0 && bad * 4 < wide;
 }
 
-// uchardet's guess among the single-byte Cyrillic code pages; CP866 when it
-// guesses anything else.
+// uchardet is opened only when a text's code page must be guessed: most
+// texts are told by their bytes, and a print of a CP866 text never loads it.
+#define PFBK_UCHARDET_FUNCTIONS(X)                                                                 \
+    X(uchardet_new)                                                                                \
+    X(uchardet_handle_data)                                                                        \
+    X(uchardet_data_end)                                                                           \
+    X(uchardet_get_charset)                                                                        \
+    X(uchardet_delete)
+
+struct UchardetLibrary {
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_UCHARDET_FUNCTIONS)
+};
+
+UchardetLibrary Ud;
+DynamicLibrary UdFile{"libuchardet.so.0", "uchardet", 0, {}};
+#define PFBK_UCHARDET_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Ud, name)
+const DynamicSymbol UdSymbols[] = {PFBK_UCHARDET_FUNCTIONS(PFBK_UCHARDET_SYMBOL)};
+#undef PFBK_UCHARDET_SYMBOL
+
+// uchardet's guess among the single-byte Cyrillic code pages, asked only
+// where two of them read alike; CP866 when it guesses anything else, and
+// without the library, as every doubt is.
 TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
-    uchardet_t ud = uchardet_new();
+    if (!DynamicLibraryLoad(UdFile, UdSymbols)) return TextEncoding::Cp866;
+    uchardet_t ud = Ud.uchardet_new();
     if (!ud) return TextEncoding::Cp866;
     TextEncoding e = TextEncoding::Cp866;
-    if (uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
-        uchardet_data_end(ud);
-        const std::string name = Lower(uchardet_get_charset(ud));
+    if (Ud.uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
+        Ud.uchardet_data_end(ud);
+        const std::string name = Lower(Ud.uchardet_get_charset(ud));
         // Mac Cyrillic has its letters where CP1251 has them; the
         // detector takes a CP1251 text rich in typographic signs for it.
         if (name == "windows-1251" || name == "mac-cyrillic")
@@ -259,7 +281,7 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
         else if (name == "koi8-r")
             e = TextEncoding::Koi8r;
     }
-    uchardet_delete(ud);
+    Ud.uchardet_delete(ud);
     return e;
 }
 

@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include "output/destinations/destination.h"
+#include "ui/dynamic_library.h"
 #include "ui/halt.h"
 #include "ui/shown_argument.h"
 
@@ -48,26 +48,20 @@ namespace {
     X(httpGetFd)
 
 struct CupsLibrary {
-#define PFBK_CUPS_POINTER(name) decltype(&::name) name;
-    PFBK_CUPS_FUNCTIONS(PFBK_CUPS_POINTER)
-#undef PFBK_CUPS_POINTER
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_CUPS_FUNCTIONS)
 };
 
 CupsLibrary Cups;
+DynamicLibrary CupsFile{"libcups.so.2", "CUPS", 0, {}};
+#define PFBK_CUPS_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Cups, name)
+const DynamicSymbol CupsSymbols[] = {PFBK_CUPS_FUNCTIONS(PFBK_CUPS_SYMBOL)};
+#undef PFBK_CUPS_SYMBOL
 
-// Whether libcups is there; reason says what is missing when it is not.
+// Whether libcups is there; reason says why not when it is not.
 bool CupsLoaded(std::string &reason) {
-    static int state = 0; // 0 not tried, 1 loaded, -1 missing
-    if (state == 0) {
-        void *h = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-        state = h ? 1 : -1;
-#define PFBK_CUPS_LOOKUP(name)                                                                     \
-    if (h && !(Cups.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name)))) state = -1;
-        PFBK_CUPS_FUNCTIONS(PFBK_CUPS_LOOKUP)
-#undef PFBK_CUPS_LOOKUP
-    }
-    if (state < 0) reason = "нет библиотеки CUPS (libcups.so.2)";
-    return state > 0;
+    if (DynamicLibraryLoad(CupsFile, CupsSymbols)) return true;
+    reason = CupsFile.reason;
+    return false;
 }
 
 std::string LastReason() {

@@ -4,7 +4,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
-#include <dlfcn.h>
+#include "ui/dynamic_library.h"
 
 namespace {
 
@@ -37,24 +37,17 @@ namespace {
     X(hb_subset_or_fail)
 
 struct HbLibrary {
-#define PFBK_HB_POINTER(name) decltype(&::name) name;
-    PFBK_HB_FUNCTIONS(PFBK_HB_POINTER)
-#undef PFBK_HB_POINTER
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_HB_FUNCTIONS)
 };
 
 HbLibrary Hb;
+DynamicLibrary HbFile{"libharfbuzz-subset.so.0", "HarfBuzz", 0, {}};
+#define PFBK_HB_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Hb, name)
+const DynamicSymbol HbSymbols[] = {PFBK_HB_FUNCTIONS(PFBK_HB_SYMBOL)};
+#undef PFBK_HB_SYMBOL
 
 bool HbLoaded() {
-    static int state = 0; // 0 not tried, 1 loaded, -1 missing
-    if (state == 0) {
-        void *h = dlopen("libharfbuzz-subset.so.0", RTLD_LAZY | RTLD_LOCAL);
-        state = h ? 1 : -1;
-#define PFBK_HB_LOOKUP(name)                                                                       \
-    if (h && !(Hb.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name)))) state = -1;
-        PFBK_HB_FUNCTIONS(PFBK_HB_LOOKUP)
-#undef PFBK_HB_LOOKUP
-    }
-    return state > 0;
+    return DynamicLibraryLoad(HbFile, HbSymbols);
 }
 
 std::int16_t Int16At(const char *p) {
@@ -164,6 +157,8 @@ bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::
     return !out.empty();
 }
 
-bool FontSubsetterOpened() {
-    return HbLoaded();
+bool FontSubsetterOpened(std::string &reason) {
+    if (HbLoaded()) return true;
+    reason = HbFile.reason;
+    return false;
 }

@@ -28,8 +28,8 @@ struct FontFace {
 // or it has no outlines of either kind.
 bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index);
 // Whether HarfBuzz's subsetter (libharfbuzz-subset.so.0, opened when first
-// asked) is there.
-bool FontSubsetterOpened();
+// asked) is there; reason says why not when it is not.
+bool FontSubsetterOpened(std::string &reason);
 void FontFaceFree(FontFace &f);
 // The glyph of a Unicode character, 0 (.notdef) when the font has none.
 std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);

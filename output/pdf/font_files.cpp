@@ -3,7 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
-#include <dlfcn.h>
+
+#include "ui/dynamic_library.h"
 
 namespace {
 
@@ -27,24 +28,17 @@ namespace {
     X(FcPatternGetString)
 
 struct FcLibrary {
-#define PFBK_FC_POINTER(name) decltype(&::name) name;
-    PFBK_FC_FUNCTIONS(PFBK_FC_POINTER)
-#undef PFBK_FC_POINTER
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_FC_FUNCTIONS)
 };
 
 FcLibrary Fc;
+DynamicLibrary FcFile{"libfontconfig.so.1", "fontconfig", 0, {}};
+#define PFBK_FC_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Fc, name)
+const DynamicSymbol FcSymbols[] = {PFBK_FC_FUNCTIONS(PFBK_FC_SYMBOL)};
+#undef PFBK_FC_SYMBOL
 
 bool FcLoaded() {
-    static int state = 0; // 0 not tried, 1 loaded, -1 missing
-    if (state == 0) {
-        void *h = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL);
-        state = h ? 1 : -1;
-#define PFBK_FC_LOOKUP(name)                                                                       \
-    if (h && !(Fc.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name)))) state = -1;
-        PFBK_FC_FUNCTIONS(PFBK_FC_LOOKUP)
-#undef PFBK_FC_LOOKUP
-    }
-    return state > 0;
+    return DynamicLibraryLoad(FcFile, FcSymbols);
 }
 
 // What every CP866 page needs of a face: Cyrillic and the box-drawing lines.
@@ -116,6 +110,8 @@ bool FindMonospaceFaces(FaceFile faces[4]) {
     return !faces[0].path.empty();
 }
 
-bool FontconfigOpened() {
-    return FcLoaded();
+bool FontconfigOpened(std::string &reason) {
+    if (FcLoaded()) return true;
+    reason = FcFile.reason;
+    return false;
 }

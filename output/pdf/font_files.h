@@ -12,5 +12,6 @@ struct FaceFile {
 // The files of the family's four faces, indexed by bold (1) | oblique (2),
 // from one question to fontconfig. False when no usable family is found.
 bool FindMonospaceFaces(FaceFile faces[4]);
-// Whether fontconfig (libfontconfig.so.1, opened when first asked) is there.
-bool FontconfigOpened();
+// Whether fontconfig (libfontconfig.so.1, opened when first asked) is there;
+// reason says why not when it is not.
+bool FontconfigOpened(std::string &reason);

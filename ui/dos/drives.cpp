@@ -95,6 +95,8 @@ DriveKind DriveKindOf(char letter) {
     letter = Upper(letter);
     if (letter == 'A' || letter == 'B') return DriveKind::Diskette;
     if (letter < 'C' || letter > 'Z') return DriveKind::None;
+    // C: always is: the mount table is read only for the letters after it.
+    if (letter == 'C') return DriveKind::FileSystem;
     return letter - 'A' < LogicalDriveCount() ? DriveKind::FileSystem : DriveKind::None;
 }
 

@@ -1,8 +1,7 @@
 #include "ui/graphics/kitty_encoder.h"
 
-#include <zlib.h>
-
 #include "ui/palette.h"
+#include "ui/zlib_library.h"
 
 const char KittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
@@ -41,11 +40,12 @@ std::string EncodeKitty(const std::vector<std::uint8_t> &pixels, int width, int 
         rgb[3 * i + 1] = c.g;
         rgb[3 * i + 2] = c.b;
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+    const ZlibLibrary *z = Zlib();
+    uLongf packedSize = z ? z->compressBound(static_cast<uLong>(rgb.size())) : 0;
     std::vector<unsigned char> packed(packedSize);
     // The fastest level: a page is mostly runs of one colour.
-    const bool deflated = compress2(packed.data(), &packedSize, rgb.data(),
-                                    static_cast<uLong>(rgb.size()), Z_BEST_SPEED) == Z_OK;
+    const bool deflated = z && z->compress2(packed.data(), &packedSize, rgb.data(),
+                                            static_cast<uLong>(rgb.size()), Z_BEST_SPEED) == Z_OK;
     const unsigned char *data = deflated ? packed.data() : rgb.data();
     const std::size_t size = deflated ? packedSize : rgb.size();
     std::string b64;

@@ -3,6 +3,7 @@
 // libraries a window system brings along.
 #pragma once
 #include <SDL.h>
+#include <string>
 
 #define PFBK_SDL_FUNCTIONS(X)                                                                      \
     X(CreateRenderer)                                                                              \
@@ -39,5 +40,7 @@ struct SdlLibrary {
 
 // Opens the library once; false when it or one of its functions is missing.
 bool LoadSdlLibrary();
+// Why it could not be opened, in the program's words; empty before.
+const std::string &SdlLibraryFailure();
 // The functions; valid after LoadSdlLibrary gave true.
 const SdlLibrary &Sdl();

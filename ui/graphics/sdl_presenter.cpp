@@ -78,7 +78,7 @@ bool StartVideo() {
         return false;
     }
     if (!LoadSdlLibrary()) {
-        SetPresenterFailure("Окно: нет библиотеки SDL2");
+        SetPresenterFailure(("Окно: " + SdlLibraryFailure()).c_str());
         return false;
     }
     PFBK_GUARD_DISPLAY(false);

@@ -1,20 +1,18 @@
 #include "ui/graphics/x_display_guard.h"
 
-#include <dlfcn.h>
+#include "ui/dynamic_library.h"
 
 namespace {
 X11Library library;
+DynamicLibrary x11{"libX11.so.6", "Xlib", 0, {}};
+#define PFBK_X11_SYMBOL(name) DynamicSymbol{"X" #name, &library.name},
+const DynamicSymbol symbols[] = {PFBK_X11_FUNCTIONS(PFBK_X11_SYMBOL)};
+#undef PFBK_X11_SYMBOL
 } // namespace
 
 bool GuardXDisplay(XIoErrorHandler handler) {
     // Only the copy SDL loaded matters: it is not loaded a second time here.
-    void *handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (!handle) return false;
-#define PFBK_X11_RESOLVE(name)                                                                     \
-    library.name = reinterpret_cast<decltype(library.name)>(dlsym(handle, "X" #name));             \
-    if (!library.name) return false;
-    PFBK_X11_FUNCTIONS(PFBK_X11_RESOLVE)
-#undef PFBK_X11_RESOLVE
+    if (!DynamicLibraryFindLoaded(x11, symbols)) return false;
     library.SetIOErrorHandler(handler);
     return true;
 }

@@ -7,8 +7,11 @@
 
 #include "ui/key_decoder.h"
 
+// Opens the library that reads descriptions; false, with the reason in the
+// program's words, when it cannot be opened.
+bool TerminfoLibraryLoad(std::string &reason);
 // Reads the description of the terminal named by TERM for fd. False when
-// there is none.
+// there is none (or no library to read it).
 bool TerminfoLoad(int fd);
 // A string capability without its padding marks; empty when absent.
 std::string TerminfoString(const char *capName);

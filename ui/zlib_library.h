@@ -1,0 +1,18 @@
+// zlib, opened when a picture for the terminal or a PDF is first packed: a
+// print into a file never loads it. Without it, what would be packed goes
+// as it is.
+#pragma once
+#include <zlib.h>
+
+#include "ui/dynamic_library.h"
+
+#define PFBK_ZLIB_FUNCTIONS(X)                                                                     \
+    X(compressBound)                                                                               \
+    X(compress2)
+
+struct ZlibLibrary {
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_ZLIB_FUNCTIONS)
+};
+
+// The functions, opened the first time; null when zlib is not to be had.
+const ZlibLibrary *Zlib();
