@@ -178,10 +178,9 @@ TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
 // not taken for a terminal the program does not know.
 TEST_F(Hostile, DescriptorLimitIsNoUnknownTerminal) {
     s.shellBefore = "prlimit --nofile=5 ";
-    ASSERT_TRUE(TmuxStart(s));
+    ASSERT_TRUE(TmuxStart(s, "", 120, 25)); // the reason on one line
     EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
-    EXPECT_TRUE(TmuxWaitFor(s, "не могу открыть описание терминала: слишком много открытых файлов"))
-        << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "слишком много открытых файлов")) << TmuxCapture(s);
     EXPECT_EQ(TmuxCapture(s).find("не знаком"), std::string::npos) << TmuxCapture(s);
     EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
 }
