@@ -263,11 +263,14 @@ DynamicLibrary UdFile{"libuchardet.so.0", "uchardet", 0, {}};
 const DynamicSymbol UdSymbols[] = {PFBK_UCHARDET_FUNCTIONS(PFBK_UCHARDET_SYMBOL)};
 #undef PFBK_UCHARDET_SYMBOL
 
-// uchardet's guess among the single-byte Cyrillic code pages, asked only
-// where two of them read alike; CP866 when it guesses anything else, and
-// without the library, as every doubt is.
+// uchardet's guess among the single-byte Cyrillic code pages; CP866 when it
+// guesses anything else. Without the library, the code page whose letters
+// read more like Russian is the guess.
 TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
-    if (!DynamicLibraryLoad(UdFile, UdSymbols)) return TextEncoding::Cp866;
+    if (!DynamicLibraryLoad(UdFile, UdSymbols))
+        return RussianScore(p, n, TextEncoding::Cp1251) >= RussianScore(p, n, TextEncoding::Koi8r)
+                   ? TextEncoding::Cp1251
+                   : TextEncoding::Koi8r;
     uchardet_t ud = Ud.uchardet_new();
     if (!ud) return TextEncoding::Cp866;
     TextEncoding e = TextEncoding::Cp866;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
@@ -43,22 +44,15 @@ bool ProcessRuns(const std::vector<std::string> &argv) {
     return false;
 }
 
-class Hostile : public ::testing::Test {
+class Hostile : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts = tmpl;
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         // 300 pages: more than the page store keeps in memory.
         std::ofstream big(texts + "/big.txt", std::ios::binary);
         for (int i = 1; i <= 300 * 53; ++i)
             big << "Line " << i << " of a long text\r\n";
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts, ec);
     }
     std::string File(const char *name) const { return s.workDir + "/" + name; }
 
@@ -70,8 +64,6 @@ class Hostile : public ::testing::Test {
         EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
         EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
     }
-    std::string texts;
-    TmuxSession s;
 };
 
 // A file destination is opened at the first write of a print: starting and
@@ -174,13 +166,14 @@ TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
     }
 }
 
-// Too few descriptors to read the terminal's description is said as such,
-// not taken for a terminal the program does not know.
+// Too few descriptors to open the terminal's library or read its
+// description is said as such, not taken for a terminal the program does not
+// know.
 TEST_F(Hostile, DescriptorLimitIsNoUnknownTerminal) {
     s.shellBefore = "prlimit --nofile=5 ";
     ASSERT_TRUE(TmuxStart(s, "", 120, 25)); // the reason on one line
     EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
-    EXPECT_TRUE(TmuxWaitFor(s, "слишком много открытых файлов")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "слишком много открытых")) << TmuxCapture(s);
     EXPECT_EQ(TmuxCapture(s).find("не знаком"), std::string::npos) << TmuxCapture(s);
     EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
 }
