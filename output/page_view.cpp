@@ -5,6 +5,7 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view_keys.h"
+#include "output/text_page_view.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
 #include "ui/cp866.h"
@@ -167,4 +168,5 @@ void PageView(int p) {
     if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
     if (PageViewInGraphics(p)) return;
     // Here no graphics presenter shows the page: the text Page View does.
+    RunTextPageView(p);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct PrintOptionsRec {
 
 extern PrintOptionsRec PrintOptions;
 
-// The sheet the prints are made for: the one --paper= named, else the
-// system's paper setting, else A4.
+// The sheet the booklet is printed on: the one --paper= named; else the
+// system's paper setting as Debian's programs read it (PAPERSIZE, then the
+// file PAPERCONF names or /etc/papersize); else A4.
 PaperSize PaperInUse();
+// a4 or letter, in any case; false for any other name.
+bool PaperFromName(std::string_view name, PaperSize &paper);

@@ -1,10 +1,13 @@
 #include "output/print_run.h"
 
+#include <algorithm>
+
 #include "document/document_state.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/escp/escp_interpreter.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -22,6 +25,11 @@
 namespace {
 
 PrinterFailurePolicy Policy = PrinterFailurePolicy::AskOperator;
+// Where there is no paper to handle, the program's own model of the printer
+// draws the sheets (a PDF, a queue that takes one). It is told where each
+// line's left page ends, which a left line longer than the line width moves,
+// so that it can give each page a half of its own.
+bool MarkHalves = false;
 bool PrinterFailed = false;
 
 constexpr std::uint8_t LabelAttr = 0x2F; // white on green
@@ -187,11 +195,13 @@ void PrepareSheetSide(SheetRunState &st) {
 void AppendSheetLine(std::string &out, int slot) {
     const std::size_t start = out.size();
     AppendOutputLine(out, slot, 0, false);
+    const std::size_t half = out.size();
     // Blanks and control bytes at the end of the right half go, except in
     // the head and foot slots: a head may end with ESC - 0, whose last byte
     // is 0x00.
     AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4);
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
+    if (MarkHalves) out.insert(std::min(half, out.size()), EscpHalfMark);
     out += LineEnd;
 }
 
@@ -211,6 +221,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     bool result = false;
     // The path the loader opened: the DOS name kept for the panel may be cut.
     SetPrinterGuardedText(TextSource.Path);
+    MarkHalves = !PrinterTakesPaper();
 
     ShowWindowNoCursor(PrintWindow);
     for (;;) {
@@ -242,6 +253,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     // The window goes only once a PDF is whole: what shows the menu again
     // (the window's implode among them) must find the file readable.
     if (!PrinterTakesPaper()) PrinterCompleteSoFar();
+    MarkHalves = false;
     PrintWindow = HideTopWindow();
     return result;
 }

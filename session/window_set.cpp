@@ -15,8 +15,8 @@ bool BuildWindowSet() {
     SetFrameChars("╔╚╗╝═║"_cp);
     SetShadow(false);
     SetExplode(false, 0, false);
-    ok = ok &&
-         CreateWindow(DesktopWindow, 1, 1, 80, 25, NoFrame, Clear, NoKeep, 0x1F, 0x1F, 0x1F, "");
+    ok = ok && CreateWindow(DesktopWindow, 1, 1, 80, 25, NoFrame, Clear, NoKeep, DesktopAttr,
+                            DesktopAttr, DesktopAttr, "");
 
     SetShadow(true);
     ok = ok && CreateWindow(AboutWindow, 20, 7, 59, 17, Frame, Clear, NoKeep, 0x70, 0x7F, 0x7F,

@@ -4,11 +4,9 @@
 #include "document/loader.h"
 #include "document/page_counts.h"
 #include "output/printer_port.h"
-#include "session/graphics_state.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/cp866.h"
-#include "ui/graphics/surface.h"
 #include "ui/keyboard.h"
 #include "ui/shown_argument.h"
 #include "ui/strings.h"
@@ -104,7 +102,8 @@ void RefreshMenuState() {
         return;
     }
     EnableMenuItem(MainMenu, MenuCommand::Print);
-    if (GraphicsDriver == EgaDriver) EnableMenuItem(MainMenu, MenuCommand::View);
+    // Without graphics the pages are shown in the terminal's own cells.
+    EnableMenuItem(MainMenu, MenuCommand::View);
 }
 
 void ShowInfoPanel(const std::string &fileName) {

@@ -123,6 +123,8 @@ void StartUp(const CommandLine &cl) {
 
     SetFillChar(0xB0);
     ShowWindowNoCursor(DesktopWindow);
+    // A larger terminal shows the desktop's colour around the 80 x 25.
+    Video.surroundAttr = DesktopAttr;
     ResetMenu(MainMenu);
     SelectMenuItem(MainMenu, MenuCommand::About);
     SetMenuKeepPulledDown(MainMenu, true);

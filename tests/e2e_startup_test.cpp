@@ -120,13 +120,27 @@ TEST_F(EndToEnd, SmallPaneAsksToEnlargeAndWaits) {
     ASSERT_TRUE(TmuxWaitFor(s, "Увеличьте окно терминала до 80×25")) << TmuxCapture(s);
     // Keys pressed at the request do not reach the program.
     TmuxSendKeys(s, {"Enter"});
-    TmuxResize(s, 100, 30);
+    TmuxResize(s, 120, 40);
     ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
-    // Drawn at the top-left; the rest of the larger pane stays empty.
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Pamflex Printing")) << TmuxCapture(s);
+    // The 80 x 25 in the middle, rows 8 to 32 and columns 21 to 100; around
+    // it the desktop's colour, the same blue as under the desktop's pattern.
     const auto rows = TmuxRows(s);
-    ASSERT_GE(rows.size(), 26u);
-    EXPECT_EQ(rows[25].find_first_not_of(' '), std::string::npos) << rows[25];
-    TmuxSendKeys(s, {"Enter", "Escape"});
+    ASSERT_GE(rows.size(), 40u);
+    EXPECT_EQ(rows[7].find(" PF "), 20u + 2) << rows[7];
+    EXPECT_EQ(rows[6].find_first_not_of(' '), std::string::npos) << rows[6];
+    EXPECT_EQ(rows[8].substr(0, 20), std::string(20, ' ')) << rows[8];
+    EXPECT_EQ(rows[8].find("░"), 20u) << rows[8];
+    const std::string coloured = TmuxCapture(s, true);
+    const std::size_t pattern = coloured.find("░");
+    ASSERT_NE(pattern, std::string::npos);
+    const std::size_t sgr = coloured.rfind("\x1b[", pattern);
+    const std::string desktop = coloured.substr(sgr, coloured.find('m', sgr) + 1 - sgr);
+    EXPECT_NE(desktop.find("48;"), std::string::npos) << desktop;
+    EXPECT_NE(coloured.substr(0, coloured.find('\n')).find(desktop), std::string::npos)
+        << "the first row is in the desktop's colour";
+    TmuxSendKeys(s, {"Escape"});
     ExpectEnd(0, Farewell);
 }
 

@@ -277,6 +277,34 @@ TEST(EscpInterpreter, WrapsAtTheCarriageAndLosesWhatPassesThePaperEdge) {
     EXPECT_EQ(pica[0].runs[1].y, 36);
 }
 
+// For a PDF: with no right edge, the same line is placed whole on one line,
+// and the print run's half marks say where each line's left page ended
+// without breaking its run.
+TEST(EscpInterpreter, ABoundlessCarriageKeepsEverythingAndHalfMarksAreRecorded) {
+    const std::string s = "\x0f" + std::string(110, 'x') + std::string(EscpHalfMark) +
+                          std::string(130, 'y') + "\r\n" + std::string(EscpHalfMark) + "z\r\n";
+    std::vector<EscpSheet> sheets;
+    EscpInterpreter p;
+    EscpInit(
+        p,
+        [](void *ctx, const EscpSheet &sh) {
+            static_cast<std::vector<EscpSheet> *>(ctx)->push_back(sh);
+        },
+        &sheets);
+    p.boundless = true;
+    EscpFeed(p, reinterpret_cast<const std::uint8_t *>(s.data()), s.size());
+    EscpFinish(p);
+    EXPECT_EQ(p.lostCharacters, 0u);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(Describe(sheets),
+              "0,0,42,0:'" + std::string(110, 'x') + std::string(130, 'y') + "' 0,36,42,0:'z'");
+    ASSERT_EQ(sheets[0].halves.size(), 2u);
+    EXPECT_EQ(sheets[0].halves[0].y, 0);
+    EXPECT_EQ(sheets[0].halves[0].x, EscpPaperOffset + 110 * EscpCondensedPitch);
+    EXPECT_EQ(sheets[0].halves[1].y, 36);
+    EXPECT_EQ(sheets[0].halves[1].x, EscpPaperOffset);
+}
+
 TEST(EscpInterpreter, ColumnHundredOfACondensedLineIsTheFold) {
     const std::vector<EscpSheet> sheets = EscpLayout("\x0f" + std::string(100, ' ') + "R");
     ASSERT_EQ(sheets.size(), 1u);

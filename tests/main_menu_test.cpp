@@ -145,14 +145,14 @@ TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
     };
     const Case cases[] = {
         {false, 0, 0, false, false, false}, {false, 0, 3, false, false, false},
-        {true, 1, 0, true, false, true},    {true, 900, 3, true, true, true},
+        {true, 1, 0, true, true, true},     {true, 900, 3, true, true, true},
         {true, 0, 3, false, false, true},   {true, 0, 0, false, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.loaded << " " << c.pages << " " << c.graphics);
         TearDown();
         SetUp();
-        // Start-up leaves the Page View off without graphics.
+        // Without graphics the text view stands in: the entry is on all the same.
         GraphicsDriver = c.graphics;
         if (GraphicsDriver != 3) DisableMenuItem(MainMenu, View);
         Document = DocumentStateRec{"A.TXT", c.pages, !c.loaded};

@@ -1,9 +1,12 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the fold is, in points from the page's left edge.
-constexpr double PdfFold = 841.89 / 2;
+constexpr double Mm = 72 / 25.4;
 
 class PdfPrinterTest : public ::testing::Test {
   protected:
@@ -87,6 +89,69 @@ long ColumnOf(const std::vector<std::u32string> &lines, const std::u32string &te
     return -1;
 }
 
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Names(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool QpdfChecks(const std::string &pdf) {
+    int status = -1;
+    ShellOutput("qpdf --check " + Quoted(pdf) + " >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+// A word as Poppler places it, in points from the page's top left corner.
+struct Word {
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<Word> Words(const std::string &pdf, int page) {
+    const std::string n = std::to_string(page);
+    const std::string html =
+        ShellOutput("pdftotext -bbox -f " + n + " -l " + n + " " + Quoted(pdf) + " -");
+    std::vector<Word> words;
+    for (std::size_t at = 0; (at = html.find("<word xMin=\"", at)) != std::string::npos;) {
+        Word w{};
+        std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &w.xMin, &w.yMin, &w.xMax, &w.yMax);
+        const std::size_t from = html.find('>', at) + 1, to = html.find("</word>", from);
+        w.text = html.substr(from, to - from);
+        words.push_back(w);
+        at = to;
+    }
+    return words;
+}
+
+// The words a reader extracts from a page, sorted: the same set from every
+// reader.
+std::vector<std::string> Tokens(const std::string &text) {
+    std::vector<std::string> tokens;
+    std::istringstream in(text);
+    for (std::string t; in >> t;)
+        tokens.push_back(t);
+    std::sort(tokens.begin(), tokens.end());
+    return tokens;
+}
+
+// The stream of a booklet whose every line names the word, page and slot.
+std::string Sides(int pages, const std::string &word) {
+    return booklet::Stream(pages, [word](int page, int slot) {
+        return Utf8ToCp866(word) + " " + std::to_string(page) + "-" + std::to_string(slot);
+    });
+}
+
 void Feed(PdfPrinter *p, const std::string &bytes) {
     ASSERT_TRUE(
         PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
@@ -111,27 +176,30 @@ std::string FivePageText() {
 class BookletPdf : public PdfPrinterTest {
   protected:
     // pfbk --print=all --printer=book.pdf, with underlined running feet.
-    std::string Print(const std::string &text = FivePageText()) {
-        EXPECT_EQ(PrintWith(text, ""), 0);
+    std::string Print(const std::string &text = FivePageText(), const std::string &options = "") {
+        EXPECT_EQ(PrintWith(text, "", nullptr, options), 0);
         return In("book.pdf");
     }
-    // The same with some environment; gives the exit status, and what the
-    // program said on standard error in said.
+    // The same with some environment and options; gives the exit status, and
+    // what the program said on standard error in said.
     int PrintWith(const std::string &text, const std::string &environment,
-                  std::string *said = nullptr) {
+                  std::string *said = nullptr, const std::string &options = "",
+                  int leftMargin = 0) {
         std::ofstream(In("five.txt"), std::ios::binary) << text;
         SettingsRecord s;
         SetDefaultSettings(s);
         s.UnderlineHead = 1;
+        s.LeftMargin = static_cast<std::uint8_t>(leftMargin);
         std::uint8_t file[SettingsFileSize];
         BuildSettingsFile(s, file);
         std::ofstream(In("PFBK.SET"), std::ios::binary)
             .write(reinterpret_cast<const char *>(file), sizeof file);
         int status = -1;
-        const std::string out = ShellOutput(
-            "cd " + Quoted(dir_.string()) + " && " + environment + " " + Quoted(PFBK_BINARY) +
-                " --print=all --printer=book.pdf five.txt </dev/null 2>&1",
-            &status);
+        const std::string out = ShellOutput("cd " + Quoted(dir_.string()) + " && " + environment +
+                                                " " + Quoted(PFBK_BINARY) + " " + options +
+                                                " --print=all --printer=book.pdf five.txt "
+                                                "</dev/null 2>&1",
+                                            &status);
         if (said) *said = out;
         return status;
     }
@@ -147,7 +215,10 @@ class BookletPdf : public PdfPrinterTest {
     }
 };
 
-TEST_F(BookletPdf, OnePageForEachSheetSideWithTheHalvesInPlace) {
+// Poppler and MuPDF read the same words, Russian ones included (the text is
+// shown in two-byte CIDs with a Unicode map per face); every page is in its
+// own half of the side, clear of the fold.
+TEST_F(BookletPdf, EveryReaderGetsTheSameWordsAndEachPageHasItsHalf) {
     const std::string pdf = Print();
     // Five pages and three blanks: four sides.
     ASSERT_EQ(PageCount(pdf), 4);
@@ -155,32 +226,36 @@ TEST_F(BookletPdf, OnePageForEachSheetSideWithTheHalvesInPlace) {
     EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
     const std::string fonts = ShellOutput("pdffonts " + Quoted(pdf));
     EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
-    // Embedded, as a subset, with a Unicode map.
-    EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
-
-    // The text laid out in columns of the printer's condensed pitch (4.2
-    // points, at the side's scale of 96 %): -layout would measure from the
-    // leftmost text and narrow the gaps, which says nothing of where the
-    // printer put the characters. The printer's column 0 is 4 such columns
-    // in from the edge.
-    const auto text = [&](int side) {
+    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos)
+        << fonts;
+    if (ShellOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools is not installed";
+    for (int side = 1; side <= 4; ++side) {
         const std::string n = std::to_string(side);
-        return Lines(
-            ShellOutput("pdftotext -fixed 4.032 -f " + n + " -l " + n + " " + Quoted(pdf) + " -"));
-    };
-    constexpr int Inset = 4;
-    // Side 1: a blank left half and page 1 on the right.
-    const auto side1 = text(1);
-    EXPECT_NEAR(ColumnOf(side1, U"Глава 1 ╔══════╗"), Inset + 100, 1);
-    EXPECT_NEAR(ColumnOf(side1, U"Page 1") + 3, Inset + 150, 1);
-
-    // Side 4: pages 4 and 5 side by side.
-    const auto side4 = text(4);
-    EXPECT_EQ(ColumnOf(side4, U"Глава 4 ╔══════╗"), Inset);
-    EXPECT_NEAR(ColumnOf(side4, U"Глава 5 ╔══════╗"), Inset + 100, 1);
-    EXPECT_NEAR(ColumnOf(side4, U"Page 4") + 3, Inset + 50, 1);
-    EXPECT_NEAR(ColumnOf(side4, U"Page 5") + 3, Inset + 150, 1);
-    EXPECT_GE(ColumnOf(side4, U"│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), 0);
+        const std::string poppler =
+            ShellOutput("pdftotext -f " + n + " -l " + n + " " + Quoted(pdf) + " -");
+        const std::string mupdf =
+            ShellOutput("mutool draw -q -F txt " + Quoted(pdf) + " " + n + " 2>/dev/null");
+        EXPECT_NE(mupdf.find("Привет, мир!"), std::string::npos) << "side " << side << mupdf;
+        EXPECT_EQ(Tokens(poppler), Tokens(mupdf)) << "side " << side;
+    }
+    // Side 1: a blank left half and page 1 on the right; side 4: pages 4
+    // and 5. Every line of a page names it: "строка N страницы P".
+    const double fold = 841.89 / 2;
+    for (const auto &[side, left, right] : {std::tuple{1, 0, 1}, std::tuple{4, 4, 5}}) {
+        const std::vector<Word> words = Words(pdf, side);
+        int found = 0;
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            if (words[i].text != "страницы") continue;
+            const int page = std::atoi(words[i + 1].text.c_str());
+            ASSERT_TRUE(page == left || page == right) << "page " << page << " on side " << side;
+            ++found;
+            if (page == right)
+                EXPECT_GE(words[i].xMin, fold + 8 * Mm) << "side " << side;
+            else
+                EXPECT_LE(words[i + 1].xMax, fold - 8 * Mm) << "side " << side;
+        }
+        EXPECT_EQ(found, (left ? 28 : 0) + 28) << "side " << side;
+    }
 }
 
 struct Gray {
@@ -232,59 +307,162 @@ TEST_F(BookletPdf, SideFourLooksAsStored) {
     EXPECT_LT(far / n, 0.002);
 }
 
-// Lines as long as a page takes, of full blocks, fill both halves to the
-// edges the printer reaches: at the PDF's scale every glyph stays 5 mm inside
-// the paper, and the right page still starts at the fold.
-TEST_F(BookletPdf, EveryGlyphKeepsFiveMillimetresFromTheEdgesAndTheFoldStaysInTheMiddle) {
-    std::string full;
-    // Four pages of the default 53 lines; every other line starts with a
-    // blank, so that its right half is a word of its own.
-    for (int l = 0; l < 4 * 53; ++l)
-        full += (l % 2 ? " " + std::string(99, '\xDB') : std::string(100, '\xDB')) + "\r\n";
-    const std::string pdf = Print(full);
-    ASSERT_EQ(PageCount(pdf), 2);
-    constexpr int Dpi = 100;
-    const double fiveMm = 5 / 25.4 * Dpi;
-    for (int side = 1; side <= 2; ++side) {
-        const std::string out = In("side" + std::to_string(side)), n = std::to_string(side);
-        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 100 -gray -singlefile " + Quoted(pdf) +
-                    " " + Quoted(out));
-        Gray g;
-        ASSERT_TRUE(ReadPgm(out + ".pgm", g));
-        int left = g.width, right = -1, top = g.height, bottom = -1;
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (static_cast<unsigned char>(g.pixels[std::size_t(y) * g.width + x]) < 250) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-        ASSERT_GE(right, 0) << "side " << side << " is blank";
-        EXPECT_GE(left, fiveMm) << "side " << side;
-        EXPECT_GE(top, fiveMm) << "side " << side;
-        EXPECT_LT(right, g.width - fiveMm) << "side " << side;
-        EXPECT_LT(bottom, g.height - fiveMm) << "side " << side;
-        // Both halves are full, so the ink reaches nearly as far on each side.
-        EXPECT_NEAR(left + right, g.width, 0.02 * g.width) << "side " << side;
-    }
-    // The right page's column 0 begins exactly at the middle (here its
-    // first character is in column 1).
-    const std::string words = ShellOutput("pdftotext -bbox -f 2 -l 2 " + Quoted(pdf) + " -");
-    double nearest = 1e9;
-    for (std::size_t at = 0; (at = words.find("xMin=\"", at)) != std::string::npos; ++at) {
-        const double x = std::atof(words.c_str() + at + 6);
-        if (x > PdfFold - 20) nearest = std::min(nearest, x);
-    }
-    EXPECT_NEAR(nearest, PdfFold + 4.032, 0.1) << words.substr(0, 2000);
+// Where a rasterised page has ink, in pixels.
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    int nearFold = 0; // inked pixels less than 8 mm from the middle
+};
 
-    // Viewers print it at actual size, both sides flipped on the short edge.
-    const std::string json = ShellOutput("qpdf --json " + Quoted(pdf));
-    EXPECT_NE(json.find("\"/PrintScaling\": \"/None\""), std::string::npos);
-    EXPECT_NE(json.find("\"/Duplex\": \"/DuplexFlipShortEdge\""), std::string::npos);
+Ink InkOf(const Gray &g, int dpi) {
+    Ink ink;
+    const double fold = g.width / 2.0, gutter = 8 / 25.4 * dpi;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (static_cast<unsigned char>(g.pixels[std::size_t(y) * g.width + x]) < 250) {
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+                ink.nearFold += std::abs(x + 0.5 - fold) < gutter;
+            }
+    return ink;
+}
+
+// Lines as long as a page takes, on both pages of both sides, with no left
+// margin and with a margin of 10 (110 columns): every character is in the
+// PDF, no ink is nearer than 5 mm to the paper's edges or 8 mm to the fold,
+// on A4 and on Letter, chosen by option or by the system's paper setting.
+TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
+    std::vector<std::string> lines;
+    std::string text;
+    for (int l = 0; l < 4 * 53; ++l) {
+        std::string line = "ж" + std::to_string(l) + " ";
+        while (line.size() < 200)
+            line += "Съешь ещё мягких булок ";
+        std::string cp = Utf8ToCp866(line).substr(0, 100);
+        if (cp.back() == ' ') cp.back() = '\xEE'; // ю: the line ends in a letter
+        lines.push_back(Cp866ToUtf8(cp));
+        text += cp + "\r\n";
+    }
+    std::ofstream(In("letter.conf")) << "# the paper\nletter\n";
+    struct Case {
+        int margin;
+        std::string options, environment;
+        double width, height;
+    };
+    const Case cases[] = {
+        {0, "", "PAPERSIZE=a4", 841.89, 595.28},
+        {10, "", "PAPERSIZE=a4", 841.89, 595.28},
+        {10, "--paper=letter", "PAPERSIZE=a4", 792, 612},
+        {0, "", "PAPERSIZE=letter", 792, 612},
+        {10, "", "PAPERSIZE= PAPERCONF=" + Quoted(In("letter.conf")), 792, 612},
+        {0, "--paper=a4", "PAPERSIZE=letter", 841.89, 595.28},
+    };
+    constexpr int Dpi = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("margin " + std::to_string(c.margin) + " " + c.options + " " + c.environment);
+        ASSERT_EQ(PrintWith(text, c.environment, nullptr, c.options, c.margin), 0);
+        const std::string pdf = In("book.pdf");
+        ASSERT_EQ(PageCount(pdf), 2);
+        double w = 0, h = 0;
+        const std::string info = ShellOutput("pdfinfo " + Quoted(pdf));
+        std::sscanf(info.c_str() + info.find("Page size:") + 10, "%lf x %lf", &w, &h);
+        EXPECT_NEAR(w, c.width, 0.01);
+        EXPECT_NEAR(h, c.height, 0.01);
+        const std::string all = ShellOutput("pdftotext " + Quoted(pdf) + " -");
+        int missing = 0;
+        for (const std::string &l : lines)
+            missing += all.find(l) == std::string::npos;
+        EXPECT_EQ(missing, 0) << all.substr(0, 3000);
+        for (int side = 1; side <= 2; ++side) {
+            for (const Word &word : Words(pdf, side))
+                ASSERT_FALSE(word.xMax > c.width / 2 - 8 * Mm && word.xMin < c.width / 2 + 8 * Mm)
+                    << word.text << " on side " << side;
+            const std::string out = In("side"), n = std::to_string(side);
+            ShellOutput("pdftoppm -f " + n + " -l " + n + " -r " + std::to_string(Dpi) +
+                        " -gray -singlefile " + Quoted(pdf) + " " + Quoted(out));
+            Gray g;
+            ASSERT_TRUE(ReadPgm(out + ".pgm", g));
+            const Ink ink = InkOf(g, Dpi);
+            const double fiveMm = 5 / 25.4 * Dpi;
+            ASSERT_GE(ink.right, 0) << "side " << side << " is blank";
+            EXPECT_GE(ink.left, fiveMm) << "side " << side;
+            EXPECT_GE(ink.top, fiveMm) << "side " << side;
+            EXPECT_LT(ink.right, g.width - fiveMm) << "side " << side;
+            EXPECT_LT(ink.bottom, g.height - fiveMm) << "side " << side;
+            EXPECT_EQ(ink.nearFold, 0) << "side " << side;
+            // Both halves are full, so the ink reaches as far on each side.
+            EXPECT_NEAR(ink.left + ink.right, g.width, 0.02 * g.width) << "side " << side;
+        }
+    }
+}
+
+// --duplex=long turns every back side 180° and leaves the fronts as they
+// were; the viewer preferences ask for actual size and the matching turn.
+TEST_F(BookletPdf, LongEdgeBacksAreTheShortEdgeBacksTurned) {
+    std::vector<Gray> sides[2];
+    for (const auto &[mode, turn] :
+         {std::pair{"short", "/DuplexFlipShortEdge"}, std::pair{"long", "/DuplexFlipLongEdge"},
+          std::pair{"none", "/Simplex"}}) {
+        const std::string pdf = Print(FivePageText(), std::string("--duplex=") + mode);
+        const std::string json = ShellOutput("qpdf --json " + Quoted(pdf));
+        EXPECT_NE(json.find("\"/PrintScaling\": \"/None\""), std::string::npos);
+        EXPECT_NE(json.find(std::string("\"/Duplex\": \"") + turn + "\""), std::string::npos)
+            << mode;
+        const int m = std::string(mode) == "long";
+        if (std::string(mode) == "none") break;
+        for (int side = 1; side <= 4; ++side) {
+            const std::string out = In("s"), n = std::to_string(side);
+            ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 30 -gray -singlefile " +
+                        Quoted(pdf) + " " + Quoted(out));
+            sides[m].emplace_back();
+            ASSERT_TRUE(ReadPgm(out + ".pgm", sides[m].back()));
+        }
+    }
+    // Compared in blocks of 8 x 8 pixels, as a turned raster need not fall
+    // on the same pixel grid.
+    for (int side = 0; side < 4; ++side) {
+        const Gray &a = sides[0][side], &b = sides[1][side];
+        ASSERT_EQ(a.pixels.size(), b.pixels.size());
+        const bool back = side % 2 == 1;
+        const auto at = [](const Gray &g, int x, int y) {
+            return static_cast<unsigned char>(g.pixels[std::size_t(y) * g.width + x]);
+        };
+        int differ = 0, blocks = 0;
+        for (int by = 0; by + 8 <= a.height; by += 8)
+            for (int bx = 0; bx + 8 <= a.width; bx += 8, ++blocks) {
+                long sa = 0, sb = 0;
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x) {
+                        sa += back ? at(a, a.width - 1 - x, a.height - 1 - y) : at(a, x, y);
+                        sb += at(b, x, y);
+                    }
+                differ += std::abs(sa - sb) > 64 * 16;
+            }
+        EXPECT_LT(differ, blocks / 100) << "side " << side + 1;
+    }
+}
+
+// A copy of DejaVu Sans Mono whose 'post' table is noise: it loads, but
+// HarfBuzz cannot cut it down.
+void WriteDamagedFont(const std::string &path) {
+    std::string font = Slurp("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(font[at]) << 8 |
+                                     static_cast<unsigned char>(font[at + 1]));
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (unsigned t = 0; t < u16(4); ++t) {
+        const std::size_t record = 12 + 16 * t;
+        if (font.compare(record, 4, "post") != 0) continue;
+        for (unsigned i = 0; i < u32(record + 12); ++i)
+            font[u32(record + 8) + i] = static_cast<char>(i * 7);
+    }
+    std::ofstream(path, std::ios::binary) << font;
 }
 
 // Any monospaced font with Cyrillic that fontconfig gives will do, CFF as
-// well as TrueType; without one the print fails, saying why, and leaves no
-// PDF.
+// well as TrueType; without one, or with a damaged one, the print fails
+// saying why, and an existing PDF is left byte for byte, with nothing beside
+// it.
 TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-";
     if (!fs::exists(urw + "Regular.otf")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -295,6 +473,11 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << fonts;
     const std::string text = ShellOutput("pdftotext -f 4 -l 4 " + Quoted(In("book.pdf")) + " -");
     EXPECT_NE(text.find("│ Привет, мир! │ ─ ═ ░▒▓█ № ё"), std::string::npos) << text;
+    if (!ShellOutput("command -v mutool").empty()) {
+        const std::string mupdf =
+            ShellOutput("mutool draw -q -F txt " + Quoted(In("book.pdf")) + " 4 2>/dev/null");
+        EXPECT_EQ(Tokens(mupdf), Tokens(text));
+    }
     // Rendered, the glyphs are there: not blank boxes of a missing font.
     ShellOutput("pdftoppm -f 4 -l 4 -r 40 -gray -singlefile " + Quoted(In("book.pdf")) + " " +
                 Quoted(In("cff")));
@@ -305,18 +488,71 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
         inked += static_cast<unsigned char>(p) < 200;
     EXPECT_GT(inked, static_cast<long>(g.pixels.size() / 100));
 
-    fs::remove(In("book.pdf"));
-    fs::remove_all(In("fonts"));
+    const std::string old = Slurp(In("book.pdf"));
+    for (const char *made : {"fonts", "fonts.conf", "fontcache", "cff.pgm"})
+        fs::remove_all(In(made));
+    WriteDamagedFont(In("damaged.ttf"));
+    const auto before = Names(dir_);
     std::string said;
-    // Only a proportional font, and no font at all.
-    for (const std::vector<std::string> &files :
-         {std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-          std::vector<std::string>{}}) {
+    // Only a proportional font, no font at all, and a damaged one.
+    for (const auto &[files, reason] :
+         {std::pair{std::vector<std::string>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+                    "нет моноширинного шрифта"},
+          std::pair{std::vector<std::string>{}, "нет моноширинного шрифта"},
+          std::pair{std::vector<std::string>{In("damaged.ttf")}, "damaged.ttf испорчен"}}) {
         EXPECT_EQ(PrintWith(FivePageText(), FontsOnly(files), &said), 3);
-        EXPECT_NE(said.find("нет моноширинного шрифта"), std::string::npos) << said;
+        EXPECT_NE(said.find(reason), std::string::npos) << said;
         EXPECT_NE(said.find("Принтер не готов к печати"), std::string::npos) << said;
-        EXPECT_FALSE(fs::exists(In("book.pdf")));
+        EXPECT_TRUE(Slurp(In("book.pdf")) == old);
         fs::remove_all(In("fonts"));
+        fs::remove(In("fonts.conf"));
+        fs::remove_all(In("fontcache"));
+        EXPECT_EQ(Names(dir_), before);
+    }
+}
+
+// A limit on the file size that the page store of one page keeps within and
+// its PDF does not: the renderer's write fails (no signal ends it), the print
+// says so, and the PDF there is left byte for byte.
+TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
+    const std::string old = Slurp(Print());
+    const auto before = Names(dir_);
+    std::string said;
+    EXPECT_EQ(PrintWith(Utf8ToCp866("Привет\r\n"), "ulimit -f 13;", &said), 3); // 6,656 bytes
+    EXPECT_NE(said.find("Принтер не готов к печати ("), std::string::npos) << said;
+    EXPECT_EQ(said.find("сигнал"), std::string::npos) << said;
+    EXPECT_TRUE(Slurp(In("book.pdf")) == old);
+    EXPECT_EQ(Names(dir_), before);
+}
+
+// kill -9 of the whole process group early in a long print into an
+// existing PDF: the old PDF is there whole, or a valid new one, and no
+// half-made file lies beside it.
+TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
+    std::string text;
+    for (int l = 0; l < 900 * 53; ++l)
+        text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
+    Print(FivePageText());
+    const std::string old = Slurp(In("book.pdf"));
+    const auto before = Names(dir_);
+    for (const int delayMs : {5, 15, 30}) {
+        std::ofstream(In("five.txt"), std::ios::binary) << text;
+        // The print runs in a group of its own, whose number is its pid.
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
+                    "; exec \"$0\" --print=all --printer=book.pdf " +
+                    "five.txt </dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
+                    "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
+                    std::to_string(delayMs / 1000.0) + "; kill -9 -- -$(cat " +
+                    Quoted(In("group")) + ")");
+        fs::remove(In("group"));
+        for (int check = 0; check < 2; ++check) {
+            const std::string now = Slurp(In("book.pdf"));
+            EXPECT_TRUE(now == old || QpdfChecks(In("book.pdf"))) << delayMs << " ms";
+            auto names = Names(dir_);
+            std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
+            EXPECT_EQ(names, before) << delayMs << " ms";
+            usleep(500 * 1000); // and once the renderer has finished
+        }
     }
 }
 
@@ -325,9 +561,10 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
 TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     PdfPrinter *p = PdfPrinterOpen(In("new.pdf"));
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(fs::exists(In("new.pdf"))); // created at once, so a bad place is known at start-up
+    // Made without a name, so a bad place is known at once and nothing is left.
+    EXPECT_TRUE(Names(dir_).empty());
     EXPECT_TRUE(PdfPrinterClose(p));
-    EXPECT_FALSE(fs::exists(In("new.pdf")));
+    EXPECT_TRUE(Names(dir_).empty());
 
     std::ofstream(In("old.pdf")) << "old";
     p = PdfPrinterOpen(In("old.pdf"));
@@ -364,6 +601,7 @@ TEST_F(PdfPrinterTest, AFullDiskMakesTheWritesFail) {
         if (!failed) usleep(10000);
     }
     EXPECT_TRUE(failed);
+    EXPECT_EQ(PdfPrinterError(p), ENOSPC); // the reason the print names
     EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("x"), 1));
     EXPECT_FALSE(PdfPrinterClose(p));
     EXPECT_TRUE(fs::exists("/dev/full"));
@@ -393,36 +631,146 @@ TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
 }
 
 // The PDF is whole at the end of every print command, while the program
-// still runs; a later command adds its sides as an update, in new glyphs
-// too.
-TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdf) {
-    const auto sides = [](int pages, const std::string &word) {
-        return booklet::Stream(pages, [word](int page, int slot) {
-            return Utf8ToCp866(word) + " " + std::to_string(page) + "-" + std::to_string(slot);
-        });
-    };
+// still runs, and holds whole sheets: a command of one side gets its blank
+// back, so the next command starts on a front. A later command adds its
+// sides as an update, in new glyphs too.
+TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdfOfWholeSheets) {
     const std::string path = In("runs.pdf");
     PdfPrinter *p = PdfPrinterOpen(path);
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(PdfPrinterComplete(p)); // nothing printed yet: no file to make
-    Feed(p, sides(4, "first"));
+    EXPECT_FALSE(fs::exists(path));
+    Feed(p, Sides(1, "first"));
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(PageCount(path), 2);
-    int status = -1;
-    ShellOutput("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(QpdfChecks(path));
 
-    Feed(p, sides(4, "второй"));
+    Feed(p, Sides(4, "второй"));
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(PageCount(path), 4);
-    ShellOutput("qpdf --check " + Quoted(path) + " >/dev/null 2>&1", &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(QpdfChecks(path));
     const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
     EXPECT_NE(text.find("first 1-3"), std::string::npos);
-    EXPECT_NE(text.find("второй 4-3"), std::string::npos);
+    const std::string third = ShellOutput("pdftotext -f 3 -l 3 " + Quoted(path) + " -");
+    EXPECT_NE(third.find("второй 1-3"), std::string::npos);
     const auto size = fs::file_size(path);
     ASSERT_TRUE(PdfPrinterClose(p));
     EXPECT_EQ(fs::file_size(path), size); // nothing new to add at the end
+}
+
+// Between two print commands the PDF is moved, removed, emptied or replaced
+// by someone else: the second command makes a new PDF at the name with its
+// own sides, and the file the first one wrote is left as it was.
+TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAlone) {
+    const std::string path = In("book.pdf");
+    for (const std::string change : {"rm", "truncate -s 0", "mv", "cp other"}) {
+        SCOPED_TRACE(change);
+        PdfPrinter *p = PdfPrinterOpen(path);
+        ASSERT_NE(p, nullptr);
+        Feed(p, Sides(4, "first"));
+        ASSERT_TRUE(PdfPrinterComplete(p));
+        const std::string first = Slurp(path);
+        std::ofstream(In("other")) << "someone else's";
+        if (change == "mv")
+            fs::rename(path, In("moved.pdf"));
+        else if (change == "cp other")
+            fs::copy_file(In("other"), path, fs::copy_options::overwrite_existing);
+        else
+            ShellOutput(change + " " + Quoted(path));
+        Feed(p, Sides(4, "second"));
+        ASSERT_TRUE(PdfPrinterComplete(p));
+        ASSERT_TRUE(PdfPrinterClose(p));
+        EXPECT_TRUE(QpdfChecks(path));
+        EXPECT_EQ(PageCount(path), 2);
+        const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
+        EXPECT_NE(text.find("second 1-3"), std::string::npos);
+        EXPECT_EQ(text.find("first"), std::string::npos);
+        if (change == "mv") {
+            EXPECT_TRUE(Slurp(In("moved.pdf")) == first);
+        }
+        EXPECT_EQ(Slurp(In("other")), "someone else's");
+        fs::remove(In("moved.pdf"));
+    }
+}
+
+// The renderer dies (here: killed) during the second command: the print
+// fails, and the file is left at its first revision, byte for byte.
+TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) {
+    const std::string path = In("book.pdf");
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    Feed(p, Sides(4, "first"));
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    const std::string first = Slurp(path);
+    // Most of a long second command, then the renderer (this process's only
+    // child) is killed.
+    const std::string second = Sides(200, "second");
+    Feed(p, second.substr(0, second.size() / 2));
+    std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
+    pid_t renderer = 0;
+    ASSERT_TRUE(children >> renderer);
+    kill(renderer, SIGKILL);
+    bool failed = false;
+    for (int i = 0; i < 500 && !failed; ++i) {
+        failed = !PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("\x0c"), 1);
+        if (!failed) usleep(10000);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(PdfPrinterClose(p));
+    EXPECT_TRUE(Slurp(path) == first);
+    EXPECT_TRUE(QpdfChecks(path));
+}
+
+// Without unnamed files: the new PDF has its hidden name until its first
+// revision is complete, then the PDF's own, replacing the old one; a print
+// that fails leaves neither.
+TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
+    PdfPrinterUseHiddenNames(true);
+    const std::string path = In("book.pdf"), hidden = ".book.pdf.pfbk" + std::to_string(getpid());
+    std::ofstream(path) << "old";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{hidden, "book.pdf"}));
+    Feed(p, Sides(4, "first"));
+    EXPECT_EQ(Slurp(path), "old");
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_EQ(PageCount(path), 2);
+    // The new PDF is no more readable than the one it replaced.
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(PdfPrinterClose(p));
+
+    // The renderer killed before anything was complete: the hidden file goes.
+    p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    const std::string first = Slurp(path);
+    std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
+    pid_t renderer = 0;
+    ASSERT_TRUE(children >> renderer);
+    kill(renderer, SIGKILL);
+    EXPECT_FALSE(PdfPrinterClose(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_TRUE(Slurp(path) == first);
+    PdfPrinterUseHiddenNames(false);
+}
+
+// Where a file system has no unnamed files, a new PDF is made under a
+// hidden name; what a run that died left so is removed at the next start,
+// and only that.
+TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
+    const pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid());
+    const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead);
+    for (const std::string &name :
+         {mine, theirs, std::string(".other.pdf.pfbk") + std::to_string(dead)})
+        std::ofstream(In(name)) << "x";
+    PdfPrinterClearLeftovers(In("book.pdf"));
+    EXPECT_EQ(Names(dir_),
+              (std::vector<std::string>{mine, ".other.pdf.pfbk" + std::to_string(dead)}));
 }
 
 // Whatever the stream holds, the PDF comes out whole.

@@ -48,7 +48,9 @@ bool OpenPty(Pty &p, int cols, int rows) {
 }
 
 // In the child: the pty becomes the controlling terminal and stdin/stdout.
-void BecomeTerminalChild(const Pty &p) {
+// xterm-256color says it can change its palette; with COLORTERM the program
+// takes direct colour and does not ask whether the palette works.
+void BecomeTerminalChild(const Pty &p, const char *colorterm = "truecolor") {
     setsid();
     const int slave = open(p.slaveName.c_str(), O_RDWR);
     if (slave < 0) _exit(90);
@@ -59,6 +61,10 @@ void BecomeTerminalChild(const Pty &p) {
     dup2(devnull, STDERR_FILENO);
     close(p.master);
     setenv("TERM", "xterm-256color", 1);
+    if (colorterm)
+        setenv("COLORTERM", colorterm, 1);
+    else
+        unsetenv("COLORTERM");
 }
 
 // Plays the terminal until the child ends: collects its output and sends
@@ -205,6 +211,89 @@ TEST(TerminalBackend, KeysFromTheTtyWithTheirTiming) {
     for (int i = 0; i < Count; ++i)
         EXPECT_EQ(keys[i], expected[i]) << i;
     close(pty.master);
+}
+
+// Below 80 x 25 the request to enlarge the window is up and keys mean
+// nothing, but Esc: it still leaves whatever the user can no longer see.
+// Under a picture of the graphics view, which has no such request, every key
+// counts.
+TEST(TerminalBackend, OnlyEscPassesTheRequestToEnlarge) {
+    Pty pty;
+    ASSERT_TRUE(OpenPty(pty, 60, 20));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        BecomeTerminalChild(pty);
+        std::uint16_t keys[2] = {};
+        if (UseTerminalBackend()) {
+            PresentNow();
+            keys[0] = ReadKeyCode();
+            TerminalSuspendOutput();
+            TerminalWriteRaw("picture", 7);
+            keys[1] = ReadKeyCode();
+            TerminalResumeOutput();
+            EndScreen();
+        }
+        if (write(report[1], keys, sizeof keys) < 0) _exit(91);
+        std::exit(0);
+    }
+    close(report[1]);
+    const std::string out = PlayTerminal(pty.master, child,
+                                         {{"80\xC3\x97"
+                                           "25",
+                                           0, "x\r\x1b[6~"},
+                                          {nullptr, 100, "\x1b"},
+                                          {"picture", 0, "\x1b[6~"}});
+    std::uint16_t keys[2] = {};
+    ASSERT_EQ(read(report[0], keys, sizeof keys), static_cast<ssize_t>(sizeof keys)) << out;
+    close(report[0]);
+    EXPECT_EQ(keys[0], Key::Esc);
+    EXPECT_EQ(keys[1], Key::PgDn);
+    close(pty.master);
+}
+
+// Brown is 0xAA5500 however the terminal takes colours: set by RGB where it
+// says it can, through its palette where the palette reads back as set, else
+// the nearest of its fixed 256.
+TEST(TerminalBackend, ColoursByWhatTheTerminalReallyDoes) {
+    const std::string da = "\x1b[?62;22c";
+    struct Case {
+        const char *colorterm;
+        std::string answer; // to the palette question; empty: never asked
+        std::string drawn;  // how the brown background comes out
+    } cases[] = {
+        {"truecolor", "", "\x1b[48;2;170;85;0mBrown"},
+        {nullptr, "\x1b]4;3;rgb:aaaa/5555/0000\x1b\\" + da, "\x1b[43mBrown"},
+        {nullptr, da, "\x1b[48;5;130mBrown"},                                       // no answer
+        {nullptr, "\x1b]4;3;rgb:cdcd/0000/0000\x1b\\" + da, "\x1b[48;5;130mBrown"}, // ignored
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drawn.substr(1));
+        Pty pty;
+        ASSERT_TRUE(OpenPty(pty, 80, 25));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            BecomeTerminalChild(pty, c.colorterm);
+            if (!UseTerminalBackend()) _exit(92);
+            WriteAt("Brown", 1, 1, 0x6E);
+            PresentNow();
+            EndScreen();
+            std::exit(0);
+        }
+        std::vector<Script> script;
+        if (!c.answer.empty()) script.push_back({"\x1b]4;3;?", 0, c.answer});
+        const std::string out = PlayTerminal(pty.master, child, script);
+        EXPECT_EQ(out.find("<timeout>"), std::string::npos);
+        EXPECT_NE(out.find(c.drawn), std::string::npos) << out;
+        // The palette is set only where it may work, and given back either way.
+        const bool asked = !c.answer.empty();
+        EXPECT_EQ(out.find("\x1b]4;3;rgb:AA/55/00") != std::string::npos, asked);
+        EXPECT_EQ(out.find("\x1b]104") != std::string::npos, asked);
+        close(pty.master);
+    }
 }
 
 } // namespace

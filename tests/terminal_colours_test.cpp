@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 
@@ -9,20 +7,28 @@ namespace {
 
 TEST(TerminalColours, ModeFollowsWhatTheTerminalCanDo) {
     struct Case {
-        TerminalColourCaps caps;
+        TerminalColourCaps caps; // colours, can change, has colours, direct, palette works
         ColourMode mode;
     } cases[] = {
-        {{0, 0, false, false}, ColourMode::None},
-        {{8, 64, false, true}, ColourMode::Eight},             // xterm
-        {{8, 0, false, true}, ColourMode::None},               // colours but no pairs
-        {{16, 256, false, true}, ColourMode::Sixteen},         // xterm-16color
-        {{256, 65536, false, true}, ColourMode::Palette256},   // tmux-256color
-        {{256, 65536, true, true}, ColourMode::Redefined16},   // xterm-256color
-        {{16, 64, true, true}, ColourMode::Eight},             // too few pairs for 16 x 8
-        {{0x1000000, 65536, false, true}, ColourMode::Direct}, // xterm-direct
+        {{0, false, false, false, false}, ColourMode::None},
+        {{8, false, false, false, false}, ColourMode::None}, // colours but no setaf
+        {{8, false, true, false, false}, ColourMode::Eight}, // xterm, TERM=linux
+        {{16, false, true, false, false}, ColourMode::Sixteen},
+        {{256, false, true, false, false}, ColourMode::Palette256}, // tmux-256color
+        {{256, true, true, false, true}, ColourMode::Redefined16},  // xterm-256color in xterm
+        {{256, true, true, false, false}, ColourMode::Palette256},  // one that ignores the palette
+        {{16, true, true, false, false}, ColourMode::Sixteen},      // the same with 16 colours
+        {{256, true, true, true, true}, ColourMode::Direct},        // COLORTERM=truecolor wins
+        {{0x1000000, false, true, false, false}, ColourMode::Direct}, // xterm-direct
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ChooseColourMode(c.caps), c.mode) << c.caps.colours << " " << c.caps.pairs;
+        EXPECT_EQ(ChooseColourMode(c.caps), c.mode)
+            << c.caps.colours << " " << c.caps.canChange << c.caps.hasColours << c.caps.direct
+            << c.caps.paletteWorks;
+    EXPECT_TRUE(ColourTermSaysDirect("truecolor"));
+    EXPECT_TRUE(ColourTermSaysDirect("24bit"));
+    EXPECT_FALSE(ColourTermSaysDirect(nullptr));
+    EXPECT_FALSE(ColourTermSaysDirect("yes"));
 }
 
 TEST(TerminalColours, VgaColoursAndTheirNearestInThe256Palette) {
@@ -45,23 +51,33 @@ TEST(TerminalColours, DosOrderBecomesAnsiOrder) {
     }
 }
 
-TEST(TerminalColours, EveryCombinationHasItsOwnPairWithinRange) {
-    for (ColourMode mode : {ColourMode::Eight, ColourMode::Sixteen, ColourMode::Palette256,
-                            ColourMode::Redefined16, ColourMode::Direct}) {
-        std::set<int> used;
-        const int fgCount = mode == ColourMode::Eight ? 8 : 16;
-        for (int bg = 0; bg < 8; ++bg) {
-            for (int fg = 0; fg < fgCount; ++fg) {
-                const int pair = PairFor(mode, fg, bg);
-                EXPECT_GE(pair, mode == ColourMode::Eight ? 0 : 1);
-                EXPECT_LT(pair, PairsNeeded(mode));
-                used.insert(pair);
-            }
-        }
-        EXPECT_EQ(static_cast<int>(used.size()), fgCount * 8);
+TEST(TerminalColours, PaletteReplyIsFoundAndScaled) {
+    struct Case {
+        std::string bytes;
+        bool found;
+        std::size_t at, length;
+        int index;
+        std::uint32_t rgb;
+    } cases[] = {
+        {"\x1b]4;3;rgb:aaaa/5555/0000\x1b\\", true, 0, 26, 3, 0xAA5500}, // xterm, ended by ST
+        {"\x1b]4;3;rgb:aa/55/00\a", true, 0, 19, 3, 0xAA5500},           // two digits, BEL
+        {"x\x1b]4;11;rgb:f/0/8\a", true, 1, 17, 11, 0xFF0088},           // one digit each
+        {"\x1b]4;3;rgb:AAAA/5555/0000\a", true, 0, 25, 3, 0xAA5500},     // upper case
+        {"\x1b]4;3;rgb:aaaa/5555/00", false, 0, 0, 0, 0},                // not complete yet
+        {"\x1b]4;3;?\a", false, 0, 0, 0, 0},                             // the question echoed
+        {"\x1b]4;;rgb:aa/55/00\a", false, 0, 0, 0, 0},                   // no index
+        {"\x1b]4;3;rgb:aa/55\a\x1b]4;3;rgb:1/2/3\a", true, 16, 16, 3,
+         0x112233}, // broken, then good
+    };
+    for (const Case &c : cases) {
+        PaletteReply r{99, 99, 99, 99};
+        ASSERT_EQ(FindPaletteReply(c.bytes, r), c.found) << c.bytes.substr(1);
+        if (!c.found) continue;
+        EXPECT_EQ(r.at, c.at) << c.bytes.substr(1);
+        EXPECT_EQ(r.length, c.length) << c.bytes.substr(1);
+        EXPECT_EQ(r.index, c.index) << c.bytes.substr(1);
+        EXPECT_EQ(r.rgb, c.rgb) << c.bytes.substr(1);
     }
-    // Bright foregrounds share the pair of their base colour on 8 colours.
-    EXPECT_EQ(PairFor(ColourMode::Eight, 15, 1), PairFor(ColourMode::Eight, 7, 1));
 }
 
 TEST(DeviceAttributes, FindsTheAnswerAndAttributeFour) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "ui/screen.h"
+
 struct Backend {
     // Show Video on the device now.
     void (*present)();
@@ -18,6 +20,12 @@ struct Backend {
     // output from then on goes to the process's standard output as UTF-8
     // (the headless back-end captures it instead).
     void (*endScreen)();
+    // The device's size in cells now; it may change at any time.
+    void (*cellSize)(int &cols, int &rows);
+    // Shows cols x rows cells from the top-left corner over the whole device
+    // instead of Video (the cell canvas); nullptr gives the device back to
+    // Video, drawn again in full.
+    void (*presentCells)(const Cell *cells, int cols, int rows);
 };
 
 extern const Backend *ActiveBackend;

@@ -13,6 +13,10 @@ namespace {
 std::deque<std::uint16_t> keys;
 int beeps = 0;
 std::string consoleOut;
+int deviceCols = ScreenCols, deviceRows = ScreenRows;
+// What the last presentCells showed; empty while Video is shown.
+std::vector<Cell> shownCells;
+int shownCols = 0, shownRows = 0;
 
 [[noreturn]] void ThrowExhausted() {
     throw HeadlessKeysExhausted();
@@ -48,13 +52,33 @@ void End() {
     ConsoleSink = CaptureConsole;
 }
 
-const Backend Headless = {Present, PollKey, Delay, BeepCount, Now, End};
+void CellSize(int &cols, int &rows) {
+    cols = deviceCols;
+    rows = deviceRows;
+}
+void PresentCells(const Cell *cells, int cols, int rows) {
+    if (cells == nullptr) cols = rows = 0;
+    shownCols = cols;
+    shownRows = rows;
+    shownCells.assign(cells,
+                      cells + static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+}
+Cell ShownCell(int col, int row) {
+    if (col < 1 || col > shownCols || row < 1 || row > shownRows) return Cell{' ', 0x07};
+    return shownCells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(shownCols) +
+                      static_cast<std::size_t>(col - 1)];
+}
+
+const Backend Headless = {Present, PollKey, Delay, BeepCount, Now, End, CellSize, PresentCells};
 } // namespace
 
 void UseHeadlessBackend() {
     ConsoleSink = nullptr;
     consoleOut.clear();
     beeps = 0;
+    deviceCols = ScreenCols;
+    deviceRows = ScreenRows;
+    PresentCells(nullptr, 0, 0);
     UseBackend(&Headless);
 }
 
@@ -101,4 +125,30 @@ std::uint8_t AttrAt(int col, int row) {
 }
 std::uint8_t CharAt(int col, int row) {
     return CellAt(col, row).ch;
+}
+
+void HeadlessSetCellSize(int cols, int rows) {
+    deviceCols = cols;
+    deviceRows = rows;
+}
+bool HeadlessCellsShown() {
+    return shownCols > 0;
+}
+int HeadlessShownCols() {
+    return shownCols;
+}
+int HeadlessShownRows() {
+    return shownRows;
+}
+std::uint8_t ShownCharAt(int col, int row) {
+    return ShownCell(col, row).ch;
+}
+std::uint8_t ShownAttrAt(int col, int row) {
+    return ShownCell(col, row).attr;
+}
+std::string ShownRowUtf8(int row, int fromCol, int toCol) {
+    std::string s;
+    for (int c = fromCol; c <= toCol; ++c)
+        s.push_back(static_cast<char>(ShownCell(c, row).ch));
+    return Cp866ToUtf8(s);
 }

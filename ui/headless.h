@@ -31,3 +31,14 @@ std::string ScreenRowUtf8(int row, int fromCol = 1, int toCol = 80);
 std::string ScreenTextCp866(int row, int fromCol, int toCol);
 std::uint8_t AttrAt(int col, int row);
 std::uint8_t CharAt(int col, int row);
+
+// The device's size in cells (80 x 25 unless set; set again by
+// UseHeadlessBackend), and the cells a view over the whole device (the cell
+// canvas) last showed, read by (column, row) from 1.
+void HeadlessSetCellSize(int cols, int rows);
+bool HeadlessCellsShown(); // false while Video is shown
+int HeadlessShownCols();
+int HeadlessShownRows();
+std::uint8_t ShownCharAt(int col, int row);
+std::uint8_t ShownAttrAt(int col, int row);
+std::string ShownRowUtf8(int row, int fromCol, int toCol);

@@ -60,6 +60,19 @@ std::uint16_t ReadKeyCode() {
     return WaitKey();
 }
 
+bool ReadKeyCodeWithin(int timeoutMs, std::uint16_t &code) {
+    if (heldScan >= 0 || havePeeked) {
+        code = ReadKeyCode();
+        return true;
+    }
+    if (!ActiveBackend) Halt(255);
+    CheckPendingStop();
+    PresentNow();
+    const bool got = Poll(code, timeoutMs);
+    CheckPendingStop();
+    return got;
+}
+
 char ReadKeyChar() {
     if (heldScan >= 0) {
         char c = static_cast<char>(heldScan);

@@ -9,5 +9,8 @@ bool KeyReady();
 char ReadKeyChar();
 // The whole keystroke, scan code high and character low.
 std::uint16_t ReadKeyCode();
+// The same within timeoutMs: false when no key came (the screen is shown
+// first, and a pending stop ends the program as above).
+bool ReadKeyCodeWithin(int timeoutMs, std::uint16_t &code);
 // Discards every keystroke waiting.
 void FlushKeyboard();

@@ -23,5 +23,6 @@ void ResetVideo() {
     Video.cursor = CursorShape::Normal;
     Video.window = TextRect{1, 1, ScreenCols, ScreenRows};
     Video.textAttr = 0x07;
+    Video.surroundAttr = 0x07;
     Touch();
 }

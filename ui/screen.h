@@ -25,9 +25,10 @@ struct VideoState {
     int cursorX;                        // absolute column, 1..80
     int cursorY;                        // absolute row, 1..25
     CursorShape cursor;
-    TextRect window;          // current text window (inner area of the top window)
-    std::uint8_t textAttr;    // current text attribute for the console stream
-    std::uint32_t generation; // bumped on every change; presenters compare it
+    TextRect window;           // current text window (inner area of the top window)
+    std::uint8_t textAttr;     // current text attribute for the console stream
+    std::uint32_t generation;  // bumped on every change; presenters compare it
+    std::uint8_t surroundAttr; // the cells around the 80 x 25 on a larger device
 };
 static_assert(sizeof(VideoState::cells) == 4000);
 

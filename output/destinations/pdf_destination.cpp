@@ -14,7 +14,8 @@
 PdfPrinter *OpenPdfOf(const std::string &path) {
     PdfPrinterOptions o;
     o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
-    o.duplex = PrintOptions.duplex != DuplexMode::None;
+    o.paper = PaperInUse();
+    o.duplex = PrintOptions.duplex;
     o.reportErrors = PortShared.commandErrorsShown;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
@@ -23,7 +24,10 @@ PdfPrinter *OpenPdfOf(const std::string &path) {
 }
 
 bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {
-    return PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+    if (PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()))
+        return true;
+    PortShared.lastError = PdfPrinterError(p); // a full disk, a file too large
+    return false;
 }
 
 namespace {
@@ -44,6 +48,7 @@ bool Forbidden() {
 void Open(const ParsedDestination &d) {
     Pdf = PdfState();
     Pdf.path = AbsolutePath(d.target);
+    PdfPrinterClearLeftovers(Pdf.path);
 }
 
 bool Write(std::string_view bytes, std::size_t &done) {
@@ -71,7 +76,9 @@ SideFate SideTaken() {
 // fresh sheet as it would on the printer; the PDF is then made whole, so it
 // can be read while the program runs.
 bool EndCommand(bool) {
-    return !Pdf.pdf || (PdfPrinterEject(Pdf.pdf) && PdfPrinterComplete(Pdf.pdf));
+    if (!Pdf.pdf || (PdfPrinterEject(Pdf.pdf) && PdfPrinterComplete(Pdf.pdf))) return true;
+    PortShared.lastError = PdfPrinterError(Pdf.pdf);
+    return false;
 }
 
 bool CompleteSoFar() {

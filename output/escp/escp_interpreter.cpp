@@ -1,6 +1,7 @@
 #include "output/escp/escp_interpreter.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -9,6 +10,7 @@ constexpr std::uint8_t SO = 0x0E, SI = 0x0F, DC2 = 0x12, DC4 = 0x14, ESC = 0x1B;
 
 // However a stream overprints one sheet, its layout stays bounded.
 constexpr std::size_t MaxCharactersPerSheet = 1u << 20;
+constexpr std::size_t MaxHalvesPerSheet = 1u << 12;
 
 constexpr int DefaultLineSpacing = 36; // 1/6 inch
 
@@ -46,6 +48,15 @@ int Pitch(const EscpInterpreter &p) {
     return (p.doubleWidth || p.oneLineDoubleWidth) ? 2 * w : w;
 }
 
+// The last place a character may end at: the right margin, or nowhere.
+std::int32_t RightEdge(const EscpInterpreter &p) {
+    return p.boundless ? INT32_MAX / 4 : p.rightMargin;
+}
+
+std::int32_t PaperEdge(const EscpInterpreter &p) {
+    return p.boundless ? INT32_MAX / 4 : EscpPaperWidth;
+}
+
 std::uint8_t Attributes(const EscpInterpreter &p) {
     std::uint8_t a = 0;
     if (p.emphasized || p.doubleStrike) a |= EscpBold;
@@ -60,6 +71,7 @@ void Eject(EscpInterpreter &p) {
     ++p.sheetsOut;
     p.sheet.runs.clear();
     p.sheet.text.clear();
+    p.sheet.halves.clear();
     p.y = 0;
 }
 
@@ -77,7 +89,7 @@ void LineFeed(EscpInterpreter &p) {
 void Place(EscpInterpreter &p, std::uint8_t ch, int w) {
     EscpSheet &s = p.sheet;
     const std::int32_t px = p.x + EscpPaperOffset;
-    if (px + w > EscpPaperWidth || s.text.size() >= MaxCharactersPerSheet) {
+    if (px + w > PaperEdge(p) || s.text.size() >= MaxCharactersPerSheet) {
         ++p.lostCharacters;
         return;
     }
@@ -99,7 +111,7 @@ void Place(EscpInterpreter &p, std::uint8_t ch, int w) {
 
 void PrintCharacter(EscpInterpreter &p, std::uint8_t ch) {
     const int w = Pitch(p);
-    if (p.x + w > p.rightMargin && p.x > p.leftMargin) LineFeed(p);
+    if (p.x + w > RightEdge(p) && p.x > p.leftMargin) LineFeed(p);
     if (p.y + EscpCharHeight > EscpPaperLength) Eject(p);
     Place(p, ch, w);
     p.x += w;
@@ -121,8 +133,8 @@ std::size_t PrintStretch(EscpInterpreter &p, const std::uint8_t *data, std::size
     EscpRun &r = s.runs.back();
     if (r.y != p.y || r.pitch != w || r.x + static_cast<std::int32_t>(r.length) * w != px) return 1;
     std::size_t fit = n - 1;
-    fit = std::min<std::size_t>(fit, std::max(0, p.rightMargin - p.x) / w);
-    fit = std::min<std::size_t>(fit, std::max(0, EscpPaperWidth - px) / w);
+    fit = std::min<std::size_t>(fit, std::max(0, RightEdge(p) - p.x) / w);
+    fit = std::min<std::size_t>(fit, std::max(0, PaperEdge(p) - px) / w);
     fit = std::min<std::size_t>(fit, MaxCharactersPerSheet -
                                          std::min(MaxCharactersPerSheet, s.text.size()));
     s.text.append(reinterpret_cast<const char *>(data + 1), fit);
@@ -136,14 +148,14 @@ void Tab(EscpInterpreter &p) {
     for (int i = 0; i < p.tabCount; ++i) {
         const std::int32_t to = p.leftMargin + p.tabs[i] * w;
         if (to > p.x) {
-            if (to <= p.rightMargin) p.x = to;
+            if (to <= RightEdge(p)) p.x = to;
             return;
         }
     }
 }
 
 void MoveTo(EscpInterpreter &p, std::int32_t to) {
-    if (to >= p.leftMargin && to <= p.rightMargin) p.x = to;
+    if (to >= p.leftMargin && to <= RightEdge(p)) p.x = to;
 }
 
 bool OnOff(std::uint8_t n, bool &flag) {
@@ -324,6 +336,11 @@ void Execute(EscpInterpreter &p) {
         StartSkip(p, Count16(q + 1) * 2);
         break;
     case '(':
+        if (q[0] == '~' && Count16(q + 1) == 0) {
+            if (p.sheet.halves.size() < MaxHalvesPerSheet)
+                p.sheet.halves.push_back(EscpHalfEnd{p.y, p.x + EscpPaperOffset});
+            break;
+        }
         StartSkip(p, Count16(q + 1));
         break;
     case '&':
@@ -497,10 +514,12 @@ void EscpInit(EscpInterpreter &p, EscpSheetSink sink, void *context) {
     p.context = context;
     p.sheet.runs.clear();
     p.sheet.text.clear();
+    p.sheet.halves.clear();
     p.sheetsOut = 0;
     p.lostCharacters = 0;
     p.y = 0;
     p.twentyFourPin = false;
+    p.boundless = false;
     ResetMode(p);
     p.parse = EscpParse::Text;
     p.command = 0;
@@ -554,6 +573,7 @@ void EscpTakeOut(EscpInterpreter &p) {
     p.x = p.leftMargin;
     p.oneLineDoubleWidth = false;
     if (!p.sheet.runs.empty()) Eject(p);
+    p.sheet.halves.clear();
     p.y = 0;
 }
 

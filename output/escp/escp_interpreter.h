@@ -24,11 +24,13 @@
 //    right edge lands on the platen and is lost (counted, not placed).
 //  - A feed past the bottom of the sheet, or a line that would not fit above
 //    it, ejects the sheet; printing goes on at the top of the next one.
-// So no placed character ever lies outside its sheet.
+// So no placed character ever lies outside its sheet, unless the carriage
+// is boundless (below), as the PDF has it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int EscpUnitsPerInchX = 720;
@@ -64,9 +66,22 @@ struct EscpRun {
     std::uint32_t length; // number of characters
 };
 
+// Where a printed line's left page ends: the print head's place when the
+// line's half mark came.
+struct EscpHalfEnd {
+    std::int32_t y; // the line's top, from the sheet's top edge
+    std::int32_t x; // from the paper's left edge
+};
+
+// The print run's mark between the two pages of a line, for a destination
+// that draws the sheets with this model (a PDF): an extended command of no
+// data (ESC ( ~ 0 0), which a printer skips as one it does not know.
+inline constexpr std::string_view EscpHalfMark("\x1B(~\x00\x00", 5);
+
 struct EscpSheet {
     std::vector<EscpRun> runs;
-    std::string text; // the CP866 bytes of all runs, one per character
+    std::string text;                // the CP866 bytes of all runs, one per character
+    std::vector<EscpHalfEnd> halves; // of the lines that were marked, in order
 };
 
 // Called for every sheet that comes out of the printer, in order. The sheet is
@@ -91,6 +106,10 @@ struct EscpInterpreter {
     std::uint8_t tabCount;
 
     bool twentyFourPin; // set after EscpInit
+    // Set after EscpInit, for a PDF, which lays each page out in its own
+    // half: the paper and the carriage have no right edge, so nothing is
+    // lost past the paper or wrapped at the carriage's end.
+    bool boundless;
     bool upperControls; // 0x80-0x9F act as the control codes 0x00-0x1F
 
     // Print mode.

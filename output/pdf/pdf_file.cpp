@@ -11,12 +11,12 @@
 namespace {
 
 constexpr std::size_t FlushSize = 256 * 1024;
-// Page contents are plain text operators; a fast level packs them to a
-// quarter of their size at many times the speed of the default. Measured on
-// a 900-page booklet with the pages deflated on four threads, levels 3 to 5
-// give the same size times time (each level 4 % smaller and 4 % slower than
-// the one before), 1, 2 and 6 to 9 more; 3 keeps the print fastest.
-constexpr int DeflateLevel = 3;
+// Page contents are plain text operators, their strings two bytes a
+// character; the fastest level packs them to a fifth of their size. Measured
+// on a 900-page booklet with the pages deflated on four threads, level 3 made
+// the file 4 % smaller and the print a third slower; 1 keeps the print as
+// fast as it was with one-byte codes at level 3.
+constexpr int DeflateLevel = 1;
 
 } // namespace
 
@@ -28,6 +28,7 @@ void PdfFileFlush(PdfFile &f) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             f.failed = true;
+            f.error = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
@@ -106,6 +107,7 @@ void PdfAppendReal(std::string &s, double v) {
 void PdfFileBegin(PdfFile &f, int fd) {
     f.fd = fd;
     f.failed = false;
+    f.error = 0;
     f.written = 0;
     f.buffer.clear();
     f.offsets.assign(1, 0);

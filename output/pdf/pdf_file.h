@@ -14,8 +14,9 @@
 struct PdfFile {
     int fd;
     bool failed;
-    std::uint64_t written;              // bytes already handed to fd
-    std::string buffer;                 // bytes not yet handed over
+    int error;             // the system's reason for the write that failed, 0 until then
+    std::uint64_t written; // bytes already handed to fd
+    std::string buffer;    // bytes not yet handed over
     std::vector<std::uint64_t> offsets; // of each object, by number; 0 = not yet written
     std::string deflated;               // work space of the stream compressor
     std::uint64_t lastXref;             // where the last cross-reference section starts; 0 = none

@@ -1,12 +1,17 @@
-// Draws the printer model's sheets as the pages of a PDF, one A4-landscape
-// page per sheet: every character at its printer position, in a monospaced
-// font (DejaVu Sans Mono where there is one) scaled across to the pitch, as
-// real text (searchable, copyable: each code maps back to its Unicode
-// character), the underline as a line.
+// Draws the printer model's sheets as the pages of a PDF, one landscape page
+// of the paper in use per sheet side. Each booklet page of the side gets a
+// half of its own: at least 8 mm from the fold and 5 mm from the outer
+// edges, both pages scaled alike so that the widest line fits, every
+// character in its printer column of its page, in a monospaced font (DejaVu
+// Sans Mono where there is one) scaled across to the pitch, as real text
+// (searchable, copyable), the underline as a line.
 //
-// A page's characters are CP866 bytes in the content stream, mapped to glyph
-// numbers by each face's own CMap; the fonts go in at each completion, cut
-// down by HarfBuzz to the glyphs used.
+// The text is shown in two-byte codes (Identity-H) that are CIDs: for a
+// TrueType face a CID is the CP866 byte, mapped to its glyph by the
+// CIDToGIDMap; for a CFF face the CID is the glyph's number, as the standard
+// has it for a CFF that is not CID-keyed. Each face has its ToUnicode map, so
+// every reader extracts the same letters. The fonts go in at each
+// completion, cut down by HarfBuzz to the glyphs used.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,20 +22,35 @@
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/pdf_file.h"
+#include "output/print_options.h"
 
-// A4 across, in points.
-constexpr double PdfPageWidth = 841.89;
-constexpr double PdfPageHeight = 595.28;
+// How the sheets are made: the paper, and how a sheet is turned over
+// (Long: every back side is drawn turned 180°, for a printer that flips on
+// the long edge).
+struct PdfLayout {
+    PaperSize paper = PaperSize::A4;
+    DuplexMode duplex = DuplexMode::Short;
+};
+
+// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
+// 612.
+double PdfSheetWidth(PaperSize paper);
+double PdfSheetHeight(PaperSize paper);
+
+// What no ink comes nearer to: the paper's edges, and the fold.
+constexpr double PdfOuterMargin = 5 * 72 / 25.4;
+constexpr double PdfFoldMargin = 8 * 72 / 25.4;
 
 struct PdfFace {
     bool tried, loaded;
     FontFace font;
     std::uint16_t glyphs[256]; // of each CP866 byte
+    std::uint16_t codes[256];  // the CID each CP866 byte is shown as
     double advance;            // of one character, in ems
     bool used[256];
     bool anyUsed;
     bool changed; // glyphs used since the face was last written
-    int type0, cidFont, descriptor, fontFile, encoding; // object numbers, 0 until written
+    int type0, cidFont, descriptor, fontFile, toUnicode, cidToGid; // objects, 0 until written
 };
 
 // A page drawn but not yet in the file: its content is deflated on a
@@ -49,30 +69,27 @@ struct PdfSheetRenderer {
     FaceFile files[4];
     bool looked; // fontconfig has been asked (once per PDF)
     int catalog, pageTree, resources, info;
-    int toUnicode; // the Unicode map, written once with the first fonts
     std::vector<int> pageObjects;
     std::vector<PdfPendingPage> drawn;   // the batch being drawn
     std::vector<PdfPendingPage> packing; // the batch before it, being deflated
     std::vector<std::thread> packers;
     std::uint32_t pagesComplete; // pages in the file as last completed
-    bool duplex;                 // viewers are asked to print on both sides
+    PdfLayout layout;
+    double width, height;   // of a page, in points
+    std::int64_t widest;    // line of the sides so far, in printer units: all are drawn alike
+    std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
 };
-
-// Each side is drawn at this scale about the middle of the page, so that
-// nothing comes closer than the margin to an edge of the paper that an
-// ordinary printer cannot print on; the fold stays in the middle.
-constexpr double PdfSideScale = 0.96;
-constexpr double PdfMinimumMargin = 5 * 72 / 25.4; // 5 mm
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no
 // usable font is found: a monospaced TrueType or CFF font with Cyrillic.
-bool PdfRendererOpen(PdfSheetRenderer &r, int fd, bool duplex = true);
+bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout = {});
 // Adds one page. False once anything could not be written.
 bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet);
-// Makes the file a complete PDF of every page added so far: the fonts, the
-// page tree and the cross-references, appended as an update after the first
-// time. Nothing is written when no page came since the last time. False when
-// the PDF is not complete on fd.
+// Makes the file a complete PDF of every page added so far, in whole sheets
+// (a front side alone gets its blank back, so that the next pages start on a
+// new sheet): the fonts, the page tree and the cross-references, appended as
+// an update after the first time. Nothing is written when no page came since
+// the last time. False when the PDF is not complete on fd.
 bool PdfRendererComplete(PdfSheetRenderer &r);
 // The last completion, and the fonts freed; false when the PDF is not
 // complete on fd.

@@ -1,5 +1,7 @@
 #include "ui/terminal/colours.h"
 
+#include <cctype>
+
 #include "ui/palette.h"
 
 namespace {
@@ -31,13 +33,13 @@ std::uint32_t Xterm256Rgb(int index) {
 
 ColourMode ChooseColourMode(const TerminalColourCaps &caps) {
     if (!caps.hasColours || caps.colours < 8) return ColourMode::None;
-    if (caps.colours >= 0x1000000) return ColourMode::Direct;
-    const bool pairsFor16 = caps.pairs > 128;
-    if (caps.colours >= 16 && caps.canChange && pairsFor16) return ColourMode::Redefined16;
-    if (caps.colours >= 256 && pairsFor16) return ColourMode::Palette256;
-    if (caps.colours >= 16 && pairsFor16) return ColourMode::Sixteen;
-    if (caps.pairs >= 64) return ColourMode::Eight;
-    return ColourMode::None;
+    if (caps.direct || caps.colours >= 0x1000000) return ColourMode::Direct;
+    // Some terminals say they can change colours and ignore it (the desktop
+    // would turn light blue): the palette only where it was seen to work.
+    if (caps.colours >= 16 && caps.canChange && caps.paletteWorks) return ColourMode::Redefined16;
+    if (caps.colours >= 256) return ColourMode::Palette256;
+    if (caps.colours >= 16) return ColourMode::Sixteen;
+    return ColourMode::Eight;
 }
 
 std::uint32_t VgaRgb(int dosColour) {
@@ -75,24 +77,50 @@ int TerminalColour(ColourMode mode, int dosColour) {
     return 0;
 }
 
-int PairFor(ColourMode mode, int fg, int bg) {
-    switch (mode) {
-    case ColourMode::None:
-        return 0;
-    case ColourMode::Eight:
-        return (bg & 7) * 8 + (fg & 7);
-    default:
-        return 1 + (bg & 7) * 16 + (fg & 15);
-    }
+bool ColourTermSaysDirect(const char *colorterm) {
+    if (colorterm == nullptr) return false;
+    const std::string v = colorterm;
+    return v == "truecolor" || v == "24bit";
 }
 
-int PairsNeeded(ColourMode mode) {
-    switch (mode) {
-    case ColourMode::None:
-        return 0;
-    case ColourMode::Eight:
-        return 64;
-    default:
-        return 129;
+bool FindPaletteReply(const std::string &bytes, PaletteReply &reply) {
+    for (std::size_t p = bytes.find("\x1b]4;"); p != std::string::npos;
+         p = bytes.find("\x1b]4;", p + 1)) {
+        std::size_t i = p + 4;
+        int index = 0;
+        bool digits = false;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && index < 1000) {
+            index = index * 10 + (bytes[i++] - '0');
+            digits = true;
+        }
+        if (!digits || bytes.compare(i, 5, ";rgb:") != 0) continue;
+        i += 5;
+        std::uint32_t rgb = 0;
+        bool good = true;
+        for (int component = 0; component < 3 && good; ++component) {
+            std::uint32_t v = 0;
+            int n = 0;
+            while (i < bytes.size() && n < 4 &&
+                   std::isxdigit(static_cast<unsigned char>(bytes[i]))) {
+                const char c =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i++])));
+                v = v * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+                ++n;
+            }
+            const std::uint32_t max = (1u << (4 * n)) - 1;
+            good = n > 0 && (component == 2 || (i < bytes.size() && bytes[i++] == '/'));
+            if (good) rgb = rgb << 8 | (v * 255 + max / 2) / max;
+        }
+        if (!good) continue;
+        std::size_t end = 0;
+        if (i < bytes.size() && bytes[i] == '\a')
+            end = i + 1;
+        else if (bytes.compare(i, 2, "\x1b\\") == 0)
+            end = i + 2;
+        else
+            continue;
+        reply = {p, end - p, index, rgb};
+        return true;
     }
+    return false;
 }

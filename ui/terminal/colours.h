@@ -1,8 +1,10 @@
 // How the 16 DOS colours are shown on a terminal: exact VGA colours where the
-// terminal lets us set them or takes direct RGB, the fixed xterm 256-colour
-// palette's nearest where it has one, else the terminal's own 16 or 8.
+// terminal takes direct RGB or lets us set its palette (and really does), the
+// fixed xterm 256-colour palette's nearest where it has one, else the
+// terminal's own 16 or 8.
 #pragma once
 #include <cstdint>
+#include <string>
 
 enum class ColourMode : std::uint8_t {
     None,        // no colour: reverse video stands for a background
@@ -14,10 +16,11 @@ enum class ColourMode : std::uint8_t {
 };
 
 struct TerminalColourCaps {
-    int colours;     // ncurses COLORS
-    int pairs;       // ncurses COLOR_PAIRS
-    bool canChange;  // can_change_color()
-    bool hasColours; // has_colors()
+    int colours;       // terminfo colors
+    bool canChange;    // terminfo ccc, with initc
+    bool hasColours;   // terminfo setaf and setab
+    bool direct;       // 24-bit colour, said by terminfo (RGB, Tc) or COLORTERM
+    bool paletteWorks; // a palette entry set was read back as set
 };
 
 ColourMode ChooseColourMode(const TerminalColourCaps &caps);
@@ -33,8 +36,17 @@ int NearestXterm256(std::uint32_t rgb);
 // colour without its bright bit).
 int TerminalColour(ColourMode mode, int dosColour);
 
-// Colour pair number used for a foreground/background combination, and how
-// many pairs a mode needs. Pair 0 cannot be redefined through init_pair; the
-// Eight mode sets it with assume_default_colors instead.
-int PairFor(ColourMode mode, int fg, int bg);
-int PairsNeeded(ColourMode mode);
+// Whether COLORTERM says the terminal takes 24-bit colour.
+bool ColourTermSaysDirect(const char *colorterm);
+
+// The palette entry whose colour is asked back to see whether setting the
+// palette works: brown, which no terminal has by default.
+constexpr int ProbeDosColour = 6;
+// The terminal's answer to "Esc ] 4 ; n ; ?" (rgb:RR/GG/BB with 1 to 4 hex
+// digits a component, ended by BEL or ST), looked for among bytes read.
+struct PaletteReply {
+    std::size_t at, length;
+    int index;
+    std::uint32_t rgb; // each component scaled to 8 bits
+};
+bool FindPaletteReply(const std::string &bytes, PaletteReply &reply);

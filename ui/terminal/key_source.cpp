@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "ui/halt.h"
+#include "ui/keys.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
@@ -24,7 +25,8 @@ bool TakeDecoded(std::uint16_t &code) {
             SignalBreak();
             return false;
         }
-        if (hooks.dropKeys && hooks.dropKeys()) continue;
+        // Esc still answers: it leaves a view or a dialog the user cannot see.
+        if (hooks.dropKeys && hooks.dropKeys() && k.code != Key::Esc) continue;
         code = k.code;
         return true;
     }

@@ -9,7 +9,7 @@
 
 struct KeySourceHooks {
     void (*onWake)();   // a signal woke the wait (resize, break, termination)
-    bool (*dropKeys)(); // keys typed now mean nothing (the enlarge request is up)
+    bool (*dropKeys)(); // keys but Esc mean nothing now (the enlarge request is up)
 };
 
 void KeySourceStart(int fd, const std::vector<KeySequence> &terminalSequences,

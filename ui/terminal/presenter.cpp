@@ -1,43 +1,65 @@
 #include "ui/terminal/presenter.h"
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "ui/cp866.h"
-#include "ui/screen.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
+#include "ui/terminal/device_attributes.h"
+#include "ui/terminal/terminal_query.h"
+#include "ui/terminal/terminfo_strings.h"
+#include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
-
-#include "ui/terminal/curses_library.h"
 
 namespace {
 
-SCREEN *terminalScreen = nullptr;
 bool active = false;
 bool suspended = false;
 bool tooSmall = false;
+int cols = ScreenCols, rows = ScreenRows;
 
 // What the terminal shows now, so that only changed cells are sent.
-Cell shown[ScreenRows][ScreenCols];
+std::vector<Cell> shown;
 bool shownValid = false;
 
-wchar_t glyph[256];
-attr_t cellAttr[256];
-short cellPair[256];
+// A copy of the canvas shown instead of Video, while there is one.
+bool canvasUp = false;
+std::vector<Cell> canvas;
+int canvasCols = 0, canvasRows = 0;
 
-const char *setCursorShape = nullptr; // DECSCUSR template, when the terminal has one
+std::string glyph[256]; // UTF-8 of each CP866 byte
+// What each DOS attribute takes: its attributes from a reset on (bold, blink,
+// reverse), its foreground and its background colour.
+struct AttrBytes {
+    std::string flags, fg, bg;
+};
+AttrBytes attrBytes[256];
+ColourMode mode = ColourMode::None;
+bool terminfoDirect = false; // setaf takes 24-bit values itself
+
+// What drawing needs from the description.
+struct Strings {
+    std::string clear, sgr0, bold, blink, rev, civis, cnorm, smcup, rmcup, setShape, endShape;
+    std::string rmam, smam;
+    bool autoMargin, wrapGlitch;
+} caps;
+
+// The bytes of one update, written in one go.
+std::string out;
+int atRow = -1, atCol = -1; // where the terminal's cursor is; -1 unknown
+int shownAttr = -1;
 int shownVisibility = -1;
 int shownShape = -1;
 
-// ncursesw draws UTF-8 only under a UTF-8 locale; the program's characters
-// are all in the table, so one is taken even when the environment names none.
+// Glyph widths are asked of the locale: a UTF-8 one is taken even when the
+// environment names none, since the program's characters are all in it.
 void EnsureUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
     const char *cs = nl_langinfo(CODESET);
@@ -48,109 +70,191 @@ void BuildGlyphs() {
     for (int b = 0; b < 256; ++b) {
         auto wc = static_cast<wchar_t>(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
         // A glyph the locale thinks is not one cell wide would shift the row.
-        if (wcwidth(wc) != 1) wc = L'?';
-        glyph[b] = wc;
+        glyph[b] = wcwidth(wc) == 1 ? Cp866ToUtf8(std::string(1, static_cast<char>(b))) : "?";
     }
 }
 
-void SetUpColours() {
-    if (Curses.has_colors()) Curses.start_color();
-    const TerminalColourCaps caps{*Curses.COLORS, *Curses.COLOR_PAIRS,
-                                  Curses.can_change_color() == TRUE, Curses.has_colors() == TRUE};
-    const ColourMode mode = ChooseColourMode(caps);
+std::string Foreground(int dos) {
+    const int c = TerminalColour(mode, dos);
+    if (mode == ColourMode::Direct && !terminfoDirect)
+        return "\x1b[38;2;" + std::to_string(c >> 16 & 0xFF) + ";" + std::to_string(c >> 8 & 0xFF) +
+               ";" + std::to_string(c & 0xFF) + "m";
+    return TerminfoParam("setaf", c);
+}
 
-    if (mode == ColourMode::Redefined16) {
-        for (int d = 0; d < 16; ++d) {
-            const std::uint32_t rgb = VgaRgb(d);
-            auto scale = [](std::uint32_t v) { return static_cast<short>(v * 1000 / 255); };
-            Curses.init_color(static_cast<short>(AnsiForDos(d)), scale(rgb >> 16 & 0xFF),
-                              scale(rgb >> 8 & 0xFF), scale(rgb & 0xFF));
-        }
-    }
-    if (mode != ColourMode::None) {
-        for (int bg = 0; bg < 8; ++bg) {
-            for (int fg = 0; fg < 16; ++fg) {
-                if (mode == ColourMode::Eight && fg > 7) continue; // bold stands for bright
-                const int pair = PairFor(mode, fg, bg);
-                const int f = TerminalColour(mode, fg), b = TerminalColour(mode, bg);
-                if (pair == 0)
-                    Curses.assume_default_colors(f, b);
-                else if (mode == ColourMode::Direct)
-                    Curses.init_extended_pair(pair, f, b);
-                else
-                    Curses.init_pair(static_cast<short>(pair), static_cast<short>(f),
-                                     static_cast<short>(b));
-            }
-        }
-    }
+std::string Background(int dos) {
+    const int c = TerminalColour(mode, dos);
+    if (mode == ColourMode::Direct && !terminfoDirect)
+        return "\x1b[48;2;" + std::to_string(c >> 16 & 0xFF) + ";" + std::to_string(c >> 8 & 0xFF) +
+               ";" + std::to_string(c & 0xFF) + "m";
+    return TerminfoParam("setab", c);
+}
+
+void BuildAttributes() {
     for (int a = 0; a < 256; ++a) {
         const int fg = a & 15, bg = (a >> 4) & 7;
-        attr_t at = (a & 0x80) ? A_BLINK : A_NORMAL;
+        AttrBytes &b = attrBytes[a];
+        b = AttrBytes{caps.sgr0, "", ""};
         if (mode == ColourMode::None) {
-            if (bg != 0) at |= A_REVERSE;
-            if (fg & 8) at |= A_BOLD;
+            if (bg != 0) b.flags += caps.rev;
+            if (fg & 8) b.flags += caps.bold;
         } else if (mode == ColourMode::Eight && (fg & 8)) {
-            at |= A_BOLD;
+            b.flags += caps.bold; // bold stands for bright
         }
-        cellAttr[a] = at;
-        cellPair[a] = static_cast<short>(PairFor(mode, fg, bg));
+        if (a & 0x80) b.flags += caps.blink;
+        if (mode != ColourMode::None) {
+            b.fg = Foreground(fg);
+            b.bg = Background(bg);
+        }
     }
 }
 
-void PutCell(int row, int col, const Cell &c) {
-    const wchar_t wc[2] = {glyph[c.ch], L'\0'};
-    cchar_t cc;
-    Curses.setcchar(&cc, wc, cellAttr[c.attr], cellPair[c.attr], nullptr);
-    // The bottom-right cell reports an error because the cursor cannot move
-    // past it; the cell is drawn all the same.
-    Curses.mvwadd_wch(*Curses.stdscr, row, col, &cc);
-}
-
-void PlaceCursor() {
-    const int visibility = Video.cursor == CursorShape::Hidden ? 0 : 1;
-    if (visibility != shownVisibility) {
-        Curses.curs_set(visibility);
-        shownVisibility = visibility;
+// From the attribute shown to another: only the colour that changed, unless
+// an attribute must go, which takes a reset first.
+void SetAttr(int attr) {
+    const AttrBytes &to = attrBytes[attr];
+    if (shownAttr < 0 || attrBytes[shownAttr].flags != to.flags) {
+        out += to.flags + to.fg + to.bg;
+    } else {
+        const AttrBytes &from = attrBytes[shownAttr];
+        if (from.fg != to.fg) out += to.fg;
+        if (from.bg != to.bg) out += to.bg;
     }
-    Curses.leaveok(*Curses.stdscr, visibility == 0 ? TRUE : FALSE);
-    if (visibility == 0) return;
-    int x = Video.cursorX - 1, y = Video.cursorY - 1;
-    x = x < 0 ? 0 : x >= ScreenCols ? ScreenCols - 1 : x;
-    y = y < 0 ? 0 : y >= ScreenRows ? ScreenRows - 1 : y;
-    Curses.wmove(*Curses.stdscr, y, x);
+    shownAttr = attr;
 }
 
-// Bytes that ncurses has no call for go straight to the terminal, but only
-// once ncurses has flushed its own: written through stdio (putp) they would
-// wait in another buffer and come out later, in the middle of a screen
-// update or on the shell's screen after the program.
-void WriteAfterFlush(const char *bytes) {
-    if (bytes != nullptr) TtyWriteAll(STDOUT_FILENO, bytes, std::strlen(bytes));
+void SetPalette() {
+    for (int d = 0; d < 16; ++d) {
+        const std::uint32_t rgb = VgaRgb(d);
+        // Rounded up, so that the terminal's own scaling back gives v again.
+        auto scale = [](std::uint32_t v) { return static_cast<int>((v * 1000 + 254) / 255); };
+        out += TerminfoParam("initc", AnsiForDos(d), scale(rgb >> 16 & 0xFF),
+                             scale(rgb >> 8 & 0xFF), scale(rgb & 0xFF));
+    }
 }
 
-// The DOS underline cursor and the half block; terminals have the blinking
-// underline (3) and the blinking block (1). Sent after the update that
-// shows the cursor, so both reach the terminal together.
-void SendCursorShape() {
-    if (setCursorShape == nullptr || Video.cursor == CursorShape::Hidden) return;
-    const int shape = Video.cursor == CursorShape::HalfBlock ? 1 : 3;
-    if (shape == shownShape) return;
-    WriteAfterFlush(Curses.tiparm(setCursorShape, shape));
-    shownShape = shape;
+void Flush() {
+    if (!out.empty()) TtyWriteAll(STDOUT_FILENO, out.data(), out.size());
+    out.clear();
+}
+
+void MoveTo(int row, int col) {
+    if (row == atRow && col == atCol) return;
+    out += TerminfoParam("cup", row, col);
+    atRow = row;
+    atCol = col;
+}
+
+void Put(int row, int col, const Cell &c) {
+    const bool corner = row == rows - 1 && col == cols - 1;
+    // Without the wrap glitch, the last cell would scroll the screen: the
+    // margin is turned off for it, or it stays as it is.
+    if (corner && caps.autoMargin && !caps.wrapGlitch && caps.rmam.empty()) return;
+    MoveTo(row, col);
+    if (c.attr != shownAttr) SetAttr(c.attr);
+    if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.rmam;
+    out += glyph[c.ch];
+    if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.smam;
+    if (++atCol >= cols) atRow = atCol = -1; // the cursor stands at the margin now
+}
+
+// The cell the terminal is to show at (row, col), 0-based.
+Cell Wanted(int row, int col, int left, int top) {
+    if (canvasUp) {
+        if (row < canvasRows && col < canvasCols)
+            return canvas[static_cast<std::size_t>(row) * static_cast<std::size_t>(canvasCols) +
+                          static_cast<std::size_t>(col)];
+        return Cell{' ', 0x07};
+    }
+    const int r = row - top, c = col - left;
+    if (r >= 0 && r < ScreenRows && c >= 0 && c < ScreenCols) return Video.cells[r][c];
+    return Cell{' ', Video.surroundAttr};
+}
+
+void ClearAll() {
+    out += caps.sgr0 + caps.clear;
+    shownAttr = -1;
+    atRow = atCol = -1;
+}
+
+void PlaceCursor(int left, int top) {
+    const bool visible = Video.cursor != CursorShape::Hidden && !canvasUp;
+    if (visible) {
+        int x = Video.cursorX - 1, y = Video.cursorY - 1;
+        x = x < 0 ? 0 : x >= ScreenCols ? ScreenCols - 1 : x;
+        y = y < 0 ? 0 : y >= ScreenRows ? ScreenRows - 1 : y;
+        MoveTo(y + top, x + left);
+    }
+    if ((visible ? 1 : 0) != shownVisibility) {
+        out += visible ? caps.cnorm : caps.civis;
+        shownVisibility = visible ? 1 : 0;
+    }
+    // The DOS underline cursor and the half block; terminals have the
+    // blinking underline (3) and the blinking block (1).
+    if (visible && !caps.setShape.empty()) {
+        const int shape = Video.cursor == CursorShape::HalfBlock ? 1 : 3;
+        if (shape != shownShape) {
+            out += TerminfoParam("Ss", shape);
+            shownShape = shape;
+        }
+    }
 }
 
 void DrawTooSmall() {
-    Curses.werase(*Curses.stdscr);
-    wchar_t text[128];
-    std::swprintf(text, 128, L"Увеличьте окно терминала до 80×25 (сейчас %d×%d)", *Curses.COLS,
-                  *Curses.LINES);
-    Curses.wattr_set(*Curses.stdscr, cellAttr[0x07], cellPair[0x07], nullptr);
-    Curses.mvwaddnwstr(*Curses.stdscr, 0, 0, text, *Curses.COLS);
-    Curses.wattr_set(*Curses.stdscr, A_NORMAL, 0, nullptr);
-    Curses.curs_set(0);
+    ClearAll();
+    const std::string text = "Увеличьте окно терминала до 80×25 (сейчас " + std::to_string(cols) +
+                             "×" + std::to_string(rows) + ")";
+    MoveTo(0, 0);
+    SetAttr(0x07);
+    // Cut to the width by characters, not bytes.
+    int n = 0;
+    for (std::size_t i = 0; i < text.size() && n < cols; ++n) {
+        std::size_t len = 1;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
+            ++len;
+        out.append(text, i, len);
+        i += len;
+    }
+    out += caps.sgr0 + caps.civis;
+    shownAttr = -1;
+    atRow = atCol = -1;
     shownVisibility = 0;
-    Curses.wrefresh(*Curses.stdscr);
     shownValid = false;
+    Flush();
+}
+
+void ReadSize() {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    } else {
+        cols = TerminfoNumber("cols") > 0 ? TerminfoNumber("cols") : ScreenCols;
+        rows = TerminfoNumber("lines") > 0 ? TerminfoNumber("lines") : ScreenRows;
+    }
+    tooSmall = rows < ScreenRows || cols < ScreenCols;
+}
+
+// Asks the terminal for a palette entry, with the device attributes behind
+// it: their answer coming first means the palette question has none. Bytes
+// that are neither answer are keys.
+bool PaletteReadsBack(std::uint32_t expected) {
+    const int index = AnsiForDos(ProbeDosColour);
+    PaletteReply reply{0, 0, -1, 0};
+    const std::string question = "\x1b]4;" + std::to_string(index) + ";?\x1b\\\x1b[c";
+    AskTerminal(question, 500, [&](std::string &buf) {
+        DeviceAttributesReply da{0, 0, false};
+        if (!FindDeviceAttributesReply(buf, da)) return false;
+        buf.erase(da.at, da.length);
+        if (FindPaletteReply(buf, reply)) buf.erase(reply.at, reply.length);
+        return true;
+    });
+    auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        return d >= -2 && d <= 2;
+    };
+    return reply.index == index && near(reply.rgb, expected, 16) && near(reply.rgb, expected, 8) &&
+           near(reply.rgb, expected, 0);
 }
 
 } // namespace
@@ -163,42 +267,68 @@ bool PresenterStart(std::string &failure) {
         failure = "тип терминала не задан (переменная TERM пуста)";
         return false;
     }
-    if (!LoadCursesLibrary(failure)) return false;
-    const std::string unusable =
-        "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
-    terminalScreen = Curses.newterm(nullptr, stdout, stdin);
-    if (terminalScreen == nullptr) {
-        failure = unusable;
-        return false;
-    }
-    Curses.set_term(terminalScreen);
+    if (!TerminfoLibraryOpen(failure)) return false;
     // A terminal without cursor addressing (dumb, for one) would show a
     // blank screen that still acts on keys.
-    const char *cup = Curses.tigetstr("cup");
-    if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
-        Curses.endwin();
-        Curses.delscreen(terminalScreen);
-        terminalScreen = nullptr;
-        failure = unusable;
+    if (!TerminfoLoad(STDOUT_FILENO) || TerminfoString("cup").empty()) {
+        failure = "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
         return false;
     }
-    Curses.raw();
-    Curses.noecho();
-    Curses.nonl();
-    Curses.intrflush(*Curses.stdscr, FALSE);
-    Curses.keypad(*Curses.stdscr, FALSE); // keys are read and decoded by the program itself
-    Curses.scrollok(*Curses.stdscr, FALSE);
-    Curses.idlok(*Curses.stdscr, FALSE);
-    SetUpColours();
+    caps.clear = TerminfoString("clear");
+    caps.sgr0 = TerminfoString("sgr0");
+    caps.bold = TerminfoString("bold");
+    caps.blink = TerminfoString("blink");
+    caps.rev = TerminfoString("rev");
+    caps.civis = TerminfoString("civis");
+    caps.cnorm = TerminfoString("cnorm");
+    caps.smcup = TerminfoString("smcup");
+    caps.rmcup = TerminfoString("rmcup");
+    caps.setShape = TerminfoString("Ss");
+    caps.endShape = TerminfoString("Se");
+    caps.rmam = TerminfoString("rmam");
+    caps.smam = TerminfoString("smam");
+    caps.autoMargin = TerminfoFlag("am");
+    caps.wrapGlitch = TerminfoFlag("xenl");
+
+    const int colours = TerminfoNumber("colors");
+    terminfoDirect = colours >= 0x1000000;
+    const TerminalColourCaps cc{
+        colours, TerminfoFlag("ccc") && !TerminfoString("initc").empty(),
+        !TerminfoString("setaf").empty() && !TerminfoString("setab").empty(),
+        TerminfoFlag("RGB") || TerminfoNumber("RGB") > 0 || TerminfoFlag("Tc") ||
+            ColourTermSaysDirect(std::getenv("COLORTERM")),
+        true};
+    // The palette is taken on trust until PresenterSettleColours has asked.
+    mode = ChooseColourMode(cc);
+    BuildAttributes();
     BuildGlyphs();
-    const char *ss = Curses.tigetstr("Ss");
-    setCursorShape = (ss != nullptr && ss != reinterpret_cast<const char *>(-1)) ? ss : nullptr;
+
+    // Keys are read and decoded by the program itself, a byte at a time.
+    TtyGuardKeyReadModes();
+    out += caps.smcup;
+    if (mode == ColourMode::Redefined16) SetPalette();
+    ClearAll();
+    Flush();
     shownVisibility = -1;
     shownShape = -1;
     active = true;
     suspended = false;
-    PresenterResize();
+    canvasUp = false;
+    ReadSize();
     return true;
+}
+
+void PresenterSettleColours() {
+    if (!active || mode != ColourMode::Redefined16) return;
+    if (PaletteReadsBack(VgaRgb(ProbeDosColour))) return;
+    // The palette stays as it was; the colours are the nearest it has.
+    out += TerminfoString("oc");
+    const int colours = TerminfoNumber("colors");
+    mode = ChooseColourMode({colours, true, true, false, false});
+    BuildAttributes();
+    shownValid = false;
+    shownAttr = -1;
+    Flush();
 }
 
 bool PresenterActive() {
@@ -207,61 +337,79 @@ bool PresenterActive() {
 
 void PresenterDraw(bool force) {
     if (!active || suspended) return;
-    if (tooSmall) {
+    if (tooSmall && !canvasUp) {
         DrawTooSmall();
         return;
     }
-    if (force || !shownValid) {
-        Curses.werase(*Curses.stdscr);
-        Curses.clearok(*Curses.curscr, TRUE);
-    }
     const bool all = force || !shownValid;
-    for (int r = 0; r < ScreenRows; ++r) {
-        for (int c = 0; c < ScreenCols; ++c) {
-            const Cell &cell = Video.cells[r][c];
-            if (!all && cell == shown[r][c]) continue;
-            PutCell(r, c, cell);
-            shown[r][c] = cell;
+    if (all) {
+        ClearAll();
+        shown.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), Cell{0, 0});
+    }
+    // The 80 x 25 stands in the middle of a larger terminal.
+    const int left = (cols - ScreenCols) / 2, top = (rows - ScreenRows) / 2;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const Cell want = Wanted(r, c, left, top);
+            Cell &now = shown[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                              static_cast<std::size_t>(c)];
+            if (!all && want == now) continue;
+            Put(r, c, want);
+            now = want;
         }
     }
     shownValid = true;
-    PlaceCursor();
-    Curses.wrefresh(*Curses.stdscr);
-    SendCursorShape();
+    PlaceCursor(left, top);
+    Flush();
 }
 
 void PresenterResize() {
     if (!active) return;
-    struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        Curses.resizeterm(ws.ws_row, ws.ws_col);
-    tooSmall = *Curses.LINES < ScreenRows || *Curses.COLS < ScreenCols;
+    ReadSize();
     shownValid = false;
     PresenterDraw(true);
 }
 
 bool PresenterTooSmall() {
-    return active && tooSmall;
+    // Under a picture of the graphics view the request is not on the screen.
+    return active && tooSmall && !canvasUp && !suspended;
+}
+
+void PresenterCellSize(int &c, int &r) {
+    c = cols;
+    r = rows;
+}
+
+void PresenterShowCells(const Cell *cells, int c, int r) {
+    if (!active) return;
+    // From the canvas back to Video (or the other way): drawn in full.
+    if (canvasUp != (cells != nullptr)) shownValid = false;
+    canvasUp = cells != nullptr;
+    canvasCols = canvasUp ? c : 0;
+    canvasRows = canvasUp ? r : 0;
+    if (canvasUp)
+        canvas.assign(cells, cells + static_cast<std::size_t>(c) * static_cast<std::size_t>(r));
+    else
+        canvas.clear();
+    PresenterDraw(false);
 }
 
 void PresenterEnd() {
     if (!active) return;
-    const char *se = Curses.tigetstr("Se");
-    if (se != nullptr && se != reinterpret_cast<const char *>(-1)) WriteAfterFlush(se);
-    Curses.curs_set(1);
-    Curses.wattr_set(*Curses.stdscr, A_NORMAL, 0, nullptr);
-    Curses.endwin();
-    std::fflush(stdout);
-    Curses.delscreen(terminalScreen);
-    terminalScreen = nullptr;
+    out += caps.endShape + caps.sgr0 + TerminfoString("op");
+    if (mode == ColourMode::Redefined16) out += TerminfoString("oc");
+    out += caps.cnorm + caps.rmcup;
+    Flush();
+    TtyGuardRestoreModes();
     active = false;
     suspended = false;
     shownValid = false;
+    canvasUp = false;
 }
 
 void PresenterSuspend() {
     if (!active || suspended) return;
-    Curses.wrefresh(*Curses.stdscr);
+    Flush();
     suspended = true;
 }
 

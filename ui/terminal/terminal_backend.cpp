@@ -82,7 +82,19 @@ void EndAtExit() {
     TtyGuardRestoreModes();
 }
 
-const Backend Terminal = {Present, PollKey, Delay, Bell, Now, EndProgramScreen};
+void CellSize(int &cols, int &rows) {
+    TakeResize();
+    PresenterCellSize(cols, rows);
+}
+
+void PresentCells(const Cell *cells, int cols, int rows) {
+    if (ended) return;
+    TakeResize();
+    PresenterShowCells(cells, cols, rows);
+}
+
+const Backend Terminal = {Present, PollKey,          Delay,    Bell,
+                          Now,     EndProgramScreen, CellSize, PresentCells};
 
 bool Fail(const std::string &why) {
     failure = why;
@@ -105,6 +117,8 @@ bool UseTerminalBackend() {
     TtyGuardSetLeaveBytes(TerminfoLeaveBytes());
     TtyGuardScreenActive(true);
     KeySourceStart(STDIN_FILENO, TerminfoKeySequences(), KeySourceHooks{OnWake, DropKeys});
+    PresenterSettleColours();
+    PresenterResize();
     std::atexit(EndAtExit);
     started = true;
     ended = false;

@@ -1,5 +1,6 @@
-// The terminal back-end: Video shown through ncursesw, keys decoded from the
-// tty's bytes, the terminal put back as it was on every way out.
+// The terminal back-end: Video (or the cell canvas) drawn by the terminal's
+// description, keys decoded from the tty's bytes, the terminal put back as it
+// was on every way out.
 #pragma once
 #include <string>
 

@@ -1,18 +1,16 @@
 #include "ui/terminal/terminal_io.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "ui/halt.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/terminal_state.h"
-#include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
@@ -43,45 +41,10 @@ void TerminalResumeOutput() {
 
 namespace {
 TerminalGraphics known = {false, false, false, 0, 0, 0, 0};
-
-// Sends a question and reads the answers until take says they are complete
-// or timeoutMs have passed. Keys typed meanwhile go to the keyboard; an
-// answer that comes later is swallowed there as an unknown sequence.
-template <typename Take> bool AskTerminal(const char *question, int timeoutMs, Take take) {
-    if (!TerminalScreenUp()) return false;
-    if (!TtyWriteAll(STDOUT_FILENO, question, std::strlen(question))) return false;
-    const std::uint64_t until =
-        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
-    std::string buf;
-    bool answered = false;
-    for (;;) {
-        const std::uint64_t now = TtyNowMs();
-        if (now >= until) break;
-        const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
-        if (w == TtyWait::Input) {
-            std::uint8_t chunk[256];
-            const long n = TtyReadAvailable(STDIN_FILENO, chunk, sizeof chunk);
-            if (n < 0) break;
-            buf.append(reinterpret_cast<const char *>(chunk), static_cast<std::size_t>(n));
-            if (take(buf)) {
-                answered = true;
-                break;
-            }
-        } else if (w == TtyWait::Woken) {
-            // A break or an end request is for the key wait to act on; a
-            // resize is taken at the next screen update.
-            if (BreakPending() || TerminatePending() != 0) break;
-            TtyGuardDrainWake();
-        } else if (w == TtyWait::HangUp) {
-            break;
-        }
-    }
-    if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
-    return answered;
-}
 } // namespace
 
 bool TerminalHasSixel(int timeoutMs) {
+    if (!TerminalScreenUp()) return false;
     DeviceAttributesReply reply{0, 0, false};
     const bool answered = AskTerminal("\x1b[c", timeoutMs, [&](std::string &buf) {
         if (!FindDeviceAttributesReply(buf, reply)) return false;
@@ -93,8 +56,9 @@ bool TerminalHasSixel(int timeoutMs) {
 
 bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g) {
     TerminalGraphics got = {false, false, false, 0, 0, 0, 0};
-    AskTerminal(TerminalGraphicsQuestion, timeoutMs,
-                [&](std::string &buf) { return TakeGraphicsReplies(buf, got); });
+    if (TerminalScreenUp())
+        AskTerminal(TerminalGraphicsQuestion, timeoutMs,
+                    [&](std::string &buf) { return TakeGraphicsReplies(buf, got); });
     // What an earlier answer told stays known when this one did not come.
     if (got.answered || !known.answered) known = got;
     g = known;

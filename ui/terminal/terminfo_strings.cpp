@@ -1,10 +1,30 @@
 #include "ui/terminal/terminfo_strings.h"
 
+#include <term.h>
+
+#include "ui/dynamic_library.h"
 #include "ui/keys.h"
 
-#include "ui/terminal/curses_library.h"
-
 namespace {
+
+// libtinfo is opened only when the run shows the screen: a print from a
+// script never loads it.
+#define PFBK_TERMINFO_FUNCTIONS(X)                                                                 \
+    X(setupterm)                                                                                   \
+    X(tigetflag)                                                                                   \
+    X(tigetnum)                                                                                    \
+    X(tigetstr)                                                                                    \
+    X(tiparm)
+
+struct TerminfoLibrary {
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_TERMINFO_FUNCTIONS)
+};
+
+TerminfoLibrary Tinfo;
+DynamicLibrary TinfoFile{"libtinfo.so.6", "tinfo", 0, {}};
+#define PFBK_TERMINFO_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Tinfo, name)
+const DynamicSymbol TinfoSymbols[] = {PFBK_TERMINFO_FUNCTIONS(PFBK_TERMINFO_SYMBOL)};
+#undef PFBK_TERMINFO_SYMBOL
 
 // Drops the "$<5>" delays, which are for tputs, not for raw writes.
 std::string WithoutPadding(const char *s) {
@@ -47,9 +67,37 @@ const KeyCap KeyCaps[] = {
 
 } // namespace
 
+bool TerminfoLibraryOpen(std::string &reason) {
+    if (DynamicLibraryLoad(TinfoFile, TinfoSymbols)) return true;
+    reason = TinfoFile.reason;
+    return false;
+}
+
+bool TerminfoLoad(int fd) {
+    int err = 0;
+    return Tinfo.setupterm != nullptr && Tinfo.setupterm(nullptr, fd, &err) == OK && err == 1;
+}
+
+std::string TerminfoParam(const char *capName, int p1, int p2, int p3, int p4) {
+    if (Tinfo.tigetstr == nullptr) return std::string(); // the library was never opened
+    const char *s = Tinfo.tigetstr(capName);
+    if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
+    const char *filled = Tinfo.tiparm(s, p1, p2, p3, p4);
+    return filled ? WithoutPadding(filled) : std::string();
+}
+
+int TerminfoNumber(const char *capName) {
+    const int n = Tinfo.tigetnum != nullptr ? Tinfo.tigetnum(capName) : -1;
+    return n >= 0 ? n : -1;
+}
+
+bool TerminfoFlag(const char *capName) {
+    return Tinfo.tigetflag != nullptr && Tinfo.tigetflag(capName) > 0;
+}
+
 std::string TerminfoString(const char *capName) {
-    if (Curses.tigetstr == nullptr) return std::string(); // the library was never opened
-    const char *s = Curses.tigetstr(capName);
+    if (Tinfo.tigetstr == nullptr) return std::string(); // the library was never opened
+    const char *s = Tinfo.tigetstr(capName);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
     return WithoutPadding(s);
 }

@@ -1,0 +1,196 @@
+#include "output/text_page_view.h"
+
+#include <algorithm>
+
+#include "document/document_state.h"
+#include "document/page_buffer.h"
+#include "document/page_store.h"
+#include "document/running_head.h"
+#include "session/messages.h"
+#include "settings/settings.h"
+#include "ui/cell_canvas.h"
+#include "ui/cp866.h"
+#include "ui/keyboard.h"
+#include "ui/keys.h"
+#include "ui/strings.h"
+
+namespace {
+constexpr std::uint8_t DeskAttr = 0x1F;  // the graphics view's blue
+constexpr std::uint8_t PaperAttr = 0x70; // black on light grey
+constexpr std::uint8_t UnderlineAttr =
+    0x71;                                 // blue on the paper, as a colour screen shows underline
+constexpr std::uint8_t StatusAttr = 0x1E; // yellow on blue, as the graphics view's texts
+constexpr int SideStep = 8;               // columns a Left or Right moves
+// While waiting for a key, how often the window's size is looked at.
+constexpr int ResizeCheckMs = 100;
+
+// An underline command inside a head line: ESC - n with n 0, 1, '0' or '1'.
+bool UnderlineCommandAt(const std::string &s, std::size_t i, bool &on) {
+    if (s[i] != '\x1B' || i + 2 >= s.size() || s[i + 1] != '-') return false;
+    const char n = s[i + 2];
+    if (n != 0 && n != 1 && n != '0' && n != '1') return false;
+    on = n == 1 || n == '1';
+    return true;
+}
+
+int PageWidth() {
+    int w = Settings.LineWidth;
+    for (int t = 1; t <= PageLines() + 4; ++t)
+        w = std::max(w, VisibleWidth(OutputLine(t, 0)));
+    return w;
+}
+
+void DrawLine(int col, int row, const std::string &line) {
+    bool underline = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        bool on = false;
+        if (UnderlineCommandAt(line, i, on)) {
+            underline = on;
+            i += 2;
+            continue;
+        }
+        if (col >= 1)
+            CanvasAt(col, row) =
+                Cell{static_cast<std::uint8_t>(line[i]), underline ? UnderlineAttr : PaperAttr};
+        ++col;
+    }
+}
+
+void DrawStatusLine(const TextViewLayout &l, int page) {
+    const int row = l.deviceRows;
+    CanvasWrite(1, row, std::string(static_cast<std::size_t>(l.deviceCols), ' '), StatusAttr);
+    // The sequence number, without the numbering offset.
+    CanvasWrite(2, row, "Страница "_cp + NumberToText(page), StatusAttr);
+    const bool moves = l.maxTop > 0 || l.maxLeft > 0;
+    const std::string help = moves ? "PgUp/PgDn - листать,  стрелки - сдвиг,  Esc - выход"_cp
+                                   : "PgUp/PgDn - листать,   Esc - выход"_cp;
+    const int at = std::max(16, l.deviceCols - static_cast<int>(help.size()));
+    CanvasWrite(at, row, help, StatusAttr);
+}
+
+void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, int slots) {
+    OpenCanvas(DeskAttr);
+    // Content coordinates (0-based) to device cells: moved or centred.
+    const int dc = l.maxLeft > 0 ? -s.left : l.offsetCol;
+    const int dr = l.maxTop > 0 ? -s.top : l.offsetRow;
+    for (int r = 0; r < l.contentRows; ++r) {
+        const int row = r + dr + 1;
+        if (row < 1 || row >= l.deviceRows) continue;
+        for (int c = 1; c <= pageWidth + 2; ++c)
+            CanvasAt(c + dc + 1, row) = Cell{' ', PaperAttr};
+        const int slot = r; // row 0 and the last row are the paper's blank edge
+        if (slot >= 1 && slot <= slots) DrawLine(dc + 3, row, OutputLine(slot, 0));
+    }
+    DrawStatusLine(l, s.page);
+}
+
+// A key, or 0 when the window's size changed while waiting.
+std::uint16_t WaitKey(int cols, int rows) {
+    for (;;) {
+        PresentCanvas();
+        std::uint16_t code = 0;
+        if (ReadKeyCodeWithin(ResizeCheckMs, code)) return code;
+        int c = 0, r = 0;
+        DeviceCellSize(c, r);
+        if (c != cols || r != rows) return 0;
+    }
+}
+} // namespace
+
+int VisibleWidth(const std::string &line) {
+    int w = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        bool on = false;
+        if (UnderlineCommandAt(line, i, on))
+            i += 2;
+        else
+            ++w;
+    }
+    return w;
+}
+
+TextViewLayout LayOutTextView(int deviceCols, int deviceRows, int pageWidth, int pageSlots) {
+    TextViewLayout l{};
+    l.deviceCols = deviceCols;
+    l.deviceRows = deviceRows;
+    l.contentCols = pageWidth + 4;
+    l.contentRows = pageSlots + 2;
+    const int rows = std::max(0, deviceRows - 1); // above the status line
+    l.maxLeft = std::max(0, l.contentCols - deviceCols);
+    l.maxTop = std::max(0, l.contentRows - rows);
+    l.offsetCol = std::max(0, (deviceCols - l.contentCols) / 2);
+    l.offsetRow = std::max(0, (rows - l.contentRows) / 2);
+    return l;
+}
+
+TextViewStep ApplyTextViewKey(TextViewState &s, std::uint16_t key, int pageCount,
+                              const TextViewLayout &l) {
+    switch (key) {
+    case Key::PgUp:
+    case Key::PgDn:
+    case Key::Home:
+    case Key::End:
+        if (key == Key::PgUp && s.page > 1) --s.page;
+        if (key == Key::PgDn && s.page < pageCount) ++s.page;
+        if (key == Key::Home) s.page = 1;
+        if (key == Key::End) s.page = pageCount;
+        // Read again and shown from its top, as the graphics view does; the
+        // side the user moved to stays.
+        s.top = 0;
+        return TextViewStep::Refetch;
+    case Key::Esc:
+        return TextViewStep::Leave;
+    case Key::Up:
+        --s.top;
+        break;
+    case Key::Down:
+        ++s.top;
+        break;
+    case Key::Left:
+        s.left -= SideStep;
+        break;
+    case Key::Right:
+        s.left += SideStep;
+        break;
+    case Key::CtrlHome:
+        s.top = 0;
+        break;
+    case Key::CtrlEnd:
+        s.top = l.maxTop;
+        break;
+    default:
+        break;
+    }
+    s.top = std::clamp(s.top, 0, l.maxTop);
+    s.left = std::clamp(s.left, 0, l.maxLeft);
+    return TextViewStep::Stay;
+}
+
+void RunTextPageView(int p) {
+    if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
+    TextViewState s{p, 0, 0};
+    for (;;) {
+        int cols = 0, rows = 0;
+        DeviceCellSize(cols, rows);
+        const int slots = PageLines() + 4;
+        const int width = PageWidth();
+        const TextViewLayout l = LayOutTextView(cols, rows, width, slots);
+        s.top = std::clamp(s.top, 0, l.maxTop);
+        s.left = std::clamp(s.left, 0, l.maxLeft);
+        Draw(l, s, width, slots);
+        const std::uint16_t key = WaitKey(cols, rows);
+        if (key == 0) continue; // the window changed: laid out again
+        const TextViewStep step = ApplyTextViewKey(s, key, Document.PageCount, l);
+        if (step == TextViewStep::Refetch &&
+            !FetchPage(static_cast<std::int16_t>(s.page), 0, false)) {
+            // The text screen first, then the message on it.
+            CloseCanvas();
+            ErrorBox("Ошибка чтения из временного файла"_cp);
+            return;
+        }
+        if (step == TextViewStep::Leave) {
+            CloseCanvas();
+            return;
+        }
+    }
+}

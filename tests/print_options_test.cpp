@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "output/print_options.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+// The paper in use: --paper= first, then the system's setting as libpaper
+// reads it (PAPERSIZE, then the file PAPERCONF names), else A4.
+TEST(PaperInUse, TheOptionThenTheSystemsSettingThenA4) {
+    TempTree tree;
+    const std::string conf = tree.root + "/papersize";
+    std::ofstream(conf) << "# written by hand\n\n  Letter  \n";
+    struct Case {
+        bool given;
+        PaperSize option;
+        const char *papersize, *paperconf;
+        PaperSize want;
+    };
+    const Case cases[] = {
+        {true, PaperSize::A4, "letter", nullptr, PaperSize::A4},
+        {true, PaperSize::Letter, "a4", nullptr, PaperSize::Letter},
+        {false, PaperSize::A4, "letter", nullptr, PaperSize::Letter},
+        {false, PaperSize::A4, "LETTER", nullptr, PaperSize::Letter},
+        {false, PaperSize::Letter, "a4", nullptr, PaperSize::A4},
+        {false, PaperSize::A4, "legal", nullptr, PaperSize::A4}, // no sheet of that size here
+        {false, PaperSize::A4, "", conf.c_str(), PaperSize::Letter},
+        {false, PaperSize::A4, nullptr, conf.c_str(), PaperSize::Letter},
+        {false, PaperSize::Letter, nullptr, "/nonexistent/papersize", PaperSize::A4},
+    };
+    const PrintOptionsRec saved = PrintOptions;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.papersize ? c.papersize : "(unset)") + " " +
+                     (c.paperconf ? c.paperconf : "(unset)"));
+        PrintOptions.paperGiven = c.given;
+        PrintOptions.paper = c.option;
+        c.papersize ? setenv("PAPERSIZE", c.papersize, 1) : unsetenv("PAPERSIZE");
+        c.paperconf ? setenv("PAPERCONF", c.paperconf, 1) : unsetenv("PAPERCONF");
+        EXPECT_EQ(PaperInUse(), c.want);
+    }
+    unsetenv("PAPERSIZE");
+    unsetenv("PAPERCONF");
+    PrintOptions = saved;
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include "ui/terminal/terminal_query.h"
+
+#include <cstdint>
+#include <unistd.h>
+
+#include "ui/halt.h"
+#include "ui/terminal/key_source.h"
+#include "ui/terminal/tty_guard.h"
+#include "ui/terminal/tty_input.h"
+
+bool AskTerminal(const std::string &question, int timeoutMs,
+                 const std::function<bool(std::string &)> &take) {
+    if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
+    const std::uint64_t until =
+        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+    std::string buf;
+    bool answered = false;
+    for (;;) {
+        const std::uint64_t now = TtyNowMs();
+        if (now >= until) break;
+        const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
+        if (w == TtyWait::Input) {
+            std::uint8_t chunk[256];
+            const long n = TtyReadAvailable(STDIN_FILENO, chunk, sizeof chunk);
+            if (n < 0) break;
+            buf.append(reinterpret_cast<const char *>(chunk), static_cast<std::size_t>(n));
+            if (take(buf)) {
+                answered = true;
+                break;
+            }
+        } else if (w == TtyWait::Woken) {
+            // A break or an end request is for the key wait to act on; a
+            // resize is taken at the next screen update.
+            if (BreakPending() || TerminatePending() != 0) break;
+            TtyGuardDrainWake();
+        } else if (w == TtyWait::HangUp) {
+            break;
+        }
+    }
+    if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
+    return answered;
+}
