@@ -1,5 +1,6 @@
 #include "ui/terminal/terminfo_strings.h"
 
+#include <curses.h>
 #include <term.h>
 
 #include "ui/dynamic_library.h"
