@@ -88,8 +88,8 @@ TEST_F(Libraries, TheScreensLibraryThatCannotOpenSaysWhy) {
             "TERM=xterm timeout 5 script -qec \"sh -c 'ulimit -n " + std::to_string(limit) +
             "; exec \\\"" PFBK_BINARY "\\\" T.TXT'\" /dev/null </dev/null");
         EXPECT_EQ(out.find("не знаком"), std::string::npos) << out;
-        saidWhy = out.find("pfbk: библиотека tinfo (libtinfo.so.6) не загружается: слишком много "
-                           "открытых файлов") != std::string::npos;
+        saidWhy = out.find("pfbk: библиотека tinfo (libtinfo.so.6) не загружается: слишком "
+                           "много открытых файлов") != std::string::npos;
     }
     EXPECT_TRUE(saidWhy);
 }

@@ -267,7 +267,7 @@ bool PresenterStart(std::string &failure) {
         failure = "тип терминала не задан (переменная TERM пуста)";
         return false;
     }
-    if (!TerminfoLibraryOpen(failure)) return false;
+    if (!TerminfoLibraryLoad(failure)) return false;
     // A terminal without cursor addressing (dumb, for one) would show a
     // blank screen that still acts on keys.
     if (!TerminfoLoad(STDOUT_FILENO) || TerminfoString("cup").empty()) {

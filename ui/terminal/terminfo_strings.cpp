@@ -1,31 +1,24 @@
 #include "ui/terminal/terminfo_strings.h"
 
-#include <curses.h>
-#include <term.h>
-
 #include "ui/dynamic_library.h"
 #include "ui/keys.h"
 
+#include <curses.h>
+#include <term.h>
+
 namespace {
 
-// libtinfo is opened only when the run shows the screen: a print from a
-// script never loads it.
-#define PFBK_TERMINFO_FUNCTIONS(X)                                                                 \
-    X(setupterm)                                                                                   \
-    X(tigetflag)                                                                                   \
-    X(tigetnum)                                                                                    \
-    X(tigetstr)                                                                                    \
-    X(tiparm)
-
-struct TerminfoLibrary {
-    PFBK_DYNAMIC_FUNCTIONS(PFBK_TERMINFO_FUNCTIONS)
-};
-
-TerminfoLibrary Tinfo;
-DynamicLibrary TinfoFile{"libtinfo.so.6", "tinfo", 0, {}};
-#define PFBK_TERMINFO_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Tinfo, name)
-const DynamicSymbol TinfoSymbols[] = {PFBK_TERMINFO_FUNCTIONS(PFBK_TERMINFO_SYMBOL)};
-#undef PFBK_TERMINFO_SYMBOL
+// The terminal's description is read by tinfo, opened only when the run
+// shows the screen: a print from a script never loads it.
+#define PFBK_TINFO_FUNCTIONS(X) X(setupterm) X(tigetstr) X(tiparm) X(tigetnum) X(tigetflag)
+struct TinfoFunctions {
+    PFBK_DYNAMIC_FUNCTIONS(PFBK_TINFO_FUNCTIONS)
+} Tinfo;
+#define PFBK_TINFO_SYMBOL(name) PFBK_DYNAMIC_SYMBOL(Tinfo, name)
+const DynamicSymbol TinfoSymbols[] = {PFBK_TINFO_FUNCTIONS(PFBK_TINFO_SYMBOL)};
+#undef PFBK_TINFO_SYMBOL
+DynamicLibrary TinfoLibrary{"libtinfo.so.6", "tinfo", 0, {}};
+bool described = false; // a description was read
 
 // Drops the "$<5>" delays, which are for tputs, not for raw writes.
 std::string WithoutPadding(const char *s) {
@@ -68,19 +61,22 @@ const KeyCap KeyCaps[] = {
 
 } // namespace
 
-bool TerminfoLibraryOpen(std::string &reason) {
-    if (DynamicLibraryLoad(TinfoFile, TinfoSymbols)) return true;
-    reason = TinfoFile.reason;
+bool TerminfoLibraryLoad(std::string &reason) {
+    if (DynamicLibraryLoad(TinfoLibrary, TinfoSymbols)) return true;
+    reason = TinfoLibrary.reason;
     return false;
 }
 
 bool TerminfoLoad(int fd) {
+    std::string reason;
+    if (!TerminfoLibraryLoad(reason)) return false;
     int err = 0;
-    return Tinfo.setupterm != nullptr && Tinfo.setupterm(nullptr, fd, &err) == OK && err == 1;
+    described = Tinfo.setupterm(nullptr, fd, &err) == OK && err == 1;
+    return described;
 }
 
 std::string TerminfoParam(const char *capName, int p1, int p2, int p3, int p4) {
-    if (Tinfo.tigetstr == nullptr) return std::string(); // the library was never opened
+    if (!described) return std::string();
     const char *s = Tinfo.tigetstr(capName);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
     const char *filled = Tinfo.tiparm(s, p1, p2, p3, p4);
@@ -88,16 +84,17 @@ std::string TerminfoParam(const char *capName, int p1, int p2, int p3, int p4) {
 }
 
 int TerminfoNumber(const char *capName) {
-    const int n = Tinfo.tigetnum != nullptr ? Tinfo.tigetnum(capName) : -1;
+    if (!described) return -1;
+    const int n = Tinfo.tigetnum(capName);
     return n >= 0 ? n : -1;
 }
 
 bool TerminfoFlag(const char *capName) {
-    return Tinfo.tigetflag != nullptr && Tinfo.tigetflag(capName) > 0;
+    return described && Tinfo.tigetflag(capName) > 0;
 }
 
 std::string TerminfoString(const char *capName) {
-    if (Tinfo.tigetstr == nullptr) return std::string(); // the library was never opened
+    if (!described) return std::string(); // no description was read
     const char *s = Tinfo.tigetstr(capName);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return std::string();
     return WithoutPadding(s);

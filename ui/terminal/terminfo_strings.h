@@ -7,12 +7,11 @@
 
 #include "ui/key_decoder.h"
 
-// Opens libtinfo, the first time it is asked; false, with the reason in the
-// program's words, when it cannot be. Until then nothing is read: every
-// capability is absent.
-bool TerminfoLibraryOpen(std::string &reason);
+// Opens the library that reads descriptions; false, with the reason in the
+// program's words, when it cannot be opened.
+bool TerminfoLibraryLoad(std::string &reason);
 // Reads the description of the terminal named by TERM for fd. False when
-// there is none.
+// there is none (or no library to read it).
 bool TerminfoLoad(int fd);
 // A string capability without its padding marks; empty when absent.
 std::string TerminfoString(const char *capName);
