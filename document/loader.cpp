@@ -196,7 +196,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // last step of the window's explode on the screen while it waits.
     PresentNow();
 
-    static TextReader reader; // 24 KB of buffers: kept off the stack
+    static TextReader reader; // 90 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);
     if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         TextSource.FromPipe = true;

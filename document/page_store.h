@@ -1,18 +1,25 @@
 // The temporary store of every page of the loaded text: 900 records of 5885
 // bytes in a disk-backed array, in the file PAMFLEXP.$@$ of the working
-// directory. Created once at start-up, removed on every way out.
+// directory. Where that cannot be (no right to write there, another running
+// pfbk's store in the way), the file is made in a private directory under
+// $XDG_RUNTIME_DIR, $TMPDIR or /tmp. Created once at start-up, locked while
+// the program runs, removed on every way out.
 #pragma once
 #include <cstdint>
 
 constexpr const char *PageStoreFileName = "PAMFLEXP.$@$";
 constexpr std::uint32_t PageStoreBudget = 1u << 20; // bytes of cache the store may keep
 
-// Removes a left-over file and creates the store; a failure ends the program
-// through FatalStop("Не могу создать временный файл").
+// Removes a left-over file that no running pfbk holds and creates the store;
+// a failure ends the program through FatalStop("Не могу создать временный
+// файл"), with the file and the reason in the program's words.
 void CreatePageStore();
-// Closes and deletes the store's file; errors are ignored.
+// Closes and deletes the store's file (and its private directory); errors
+// are ignored.
 void DisposePageStore();
 bool PageStoreCreated();
+// The absolute path of the store's file; empty when there is none.
+const char *PageStorePath();
 
 // Writes slots 1 to 55 of buffer side 0 as record index (page number - 1).
 // True when the store reported no error.

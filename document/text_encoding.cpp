@@ -1,6 +1,7 @@
 #include "document/text_encoding.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
@@ -35,25 +36,212 @@ bool HasPseudographicRun(const std::uint8_t *p, std::size_t n) {
     return false;
 }
 
-// Of the bytes above 0x7F, how many are small Cyrillic letters (the bulk of
-// any Russian text) when read in the code page.
-long SmallLetters(const std::uint8_t *p, std::size_t n, TextEncoding e) {
-    long count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t b = p[i];
-        switch (e) {
-        case TextEncoding::Cp866:
-            count += (b >= 0xA0 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF) || b == 0xF1;
-            break;
-        case TextEncoding::Cp1251:
-            count += b >= 0xE0 || b == 0xB8;
-            break;
-        default: // KOI8-R
-            count += (b >= 0xC0 && b <= 0xDF) || b == 0xA3;
-            break;
-        }
+// The Russian letters by how often they come in prose (per mille, rounded):
+// о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, ё among
+// them; the letters of the neighbouring languages (і ї є ґ ў) are rare.
+// Index: а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я,
+// then 33 for the rare ones.
+constexpr int LetterCount = 34;
+constexpr double PerMille[LetterCount] = {80, 16, 45, 17,  30, 85, 4,  9,  17, 74, 12, 35,
+                                          44, 32, 67, 110, 28, 47, 55, 63, 26, 3,  10, 5,
+                                          14, 7,  4,  1,   19, 17, 3,  6,  20, 1};
+
+// A Cyrillic letter: its index above and whether it is a capital; index -1
+// for any other character.
+struct Letter {
+    std::int8_t index;
+    bool capital;
+};
+
+constexpr std::int8_t Rare = 33;
+
+// The letters of each code page's upper half (bytes 0x80 to 0xFF).
+Letter Cp866Letter(std::uint8_t b) {
+    if (b >= 0x80 && b <= 0x9F) return {static_cast<std::int8_t>(b - 0x80 + (b >= 0x86)), true};
+    if (b >= 0xA0 && b <= 0xAF) return {static_cast<std::int8_t>(b - 0xA0 + (b >= 0xA6)), false};
+    if (b >= 0xE0 && b <= 0xEF) return {static_cast<std::int8_t>(b - 0xE0 + 17), false};
+    if (b == 0xF0 || b == 0xF1) return {6, b == 0xF0};
+    if (b >= 0xF2 && b <= 0xF7) return {Rare, (b & 1) == 0}; // Є є Ї ї Ў ў
+    return {-1, false};
+}
+
+Letter Cp1251Letter(std::uint8_t b) {
+    if (b >= 0xC0) {
+        const int k = (b - 0xC0) % 32;
+        return {static_cast<std::int8_t>(k + (k >= 6)), b < 0xE0};
     }
-    return count;
+    switch (b) {
+    case 0xA8:
+        return {6, true};
+    case 0xB8:
+        return {6, false};
+    case 0xA1: // Ў ў Ґ Є Ї І і ґ є ї
+    case 0xA5:
+    case 0xAA:
+    case 0xAF:
+    case 0xB2:
+        return {Rare, true};
+    case 0xA2:
+    case 0xB3:
+    case 0xB4:
+    case 0xBA:
+    case 0xBF:
+        return {Rare, false};
+    default:
+        return {-1, false};
+    }
+}
+
+Letter Koi8rLetter(std::uint8_t b) {
+    // KOI8-R orders its letters by their Latin sound: ю а б ц д е ф г х и й к
+    // л м н о п я р с т у ж в ь ы з ш э щ ч ъ, small ones first.
+    static constexpr std::int8_t Order[32] = {31, 0,  1,  23, 4,  5,  21, 3,  22, 9,  10,
+                                              11, 12, 13, 14, 15, 16, 32, 17, 18, 19, 20,
+                                              7,  2,  29, 28, 8,  25, 30, 26, 24, 27};
+    if (b >= 0xC0) return {Order[(b - 0xC0) % 32], b >= 0xE0};
+    if (b == 0xA3 || b == 0xB3) return {6, b == 0xB3};
+    return {-1, false};
+}
+
+Letter LetterIn(TextEncoding e, std::uint8_t b) {
+    switch (e) {
+    case TextEncoding::Cp1251:
+        return Cp1251Letter(b);
+    case TextEncoding::Koi8r:
+        return Koi8rLetter(b);
+    default:
+        return Cp866Letter(b);
+    }
+}
+
+std::uint8_t NoBreakSpace(TextEncoding e) {
+    return e == TextEncoding::Cp1251 ? 0xA0 : e == TextEncoding::Koi8r ? 0x9A : 0xFF;
+}
+
+bool AsciiLetter(std::uint8_t b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+bool Vowel(std::int8_t index) {
+    // а е ё и о у ы э ю я
+    static constexpr bool vowel[LetterCount] = {1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0,
+                                                0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0};
+    return index >= 0 && vowel[index];
+}
+
+// How much the bytes read like Russian in the code page, word by word (a
+// word: what stands between ASCII blanks, digits and signs). Each letter
+// counts by how common it is; against the reading count a sign inside a word
+// (one at its edge is a quote or a dot), a capital after a small letter, one
+// letter three times in a row, a word of three Cyrillic letters or more
+// without a vowel, and a word with no letter at all (box drawing, which
+// another code page reads as words). Only
+// bytes above 0x7F differ between the code pages, so the sums compare.
+double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
+    static double logOf[LetterCount];
+    if (logOf[0] == 0)
+        for (int k = 0; k < LetterCount; ++k)
+            logOf[k] = std::log(PerMille[k] / 1000.0);
+    static Letter tables[3][256];
+    static bool made = false;
+    if (!made) {
+        const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 256; ++b)
+                tables[k][b] = LetterIn(all[k], static_cast<std::uint8_t>(b));
+        made = true;
+    }
+    const Letter *letterOf = tables[e == TextEncoding::Cp1251  ? 1
+                                    : e == TextEncoding::Koi8r ? 2
+                                                               : 0];
+    const std::uint8_t space = NoBreakSpace(e);
+    auto between = [&](std::size_t i) {
+        return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space;
+    };
+    double score = 0;
+    for (std::size_t from = 0; from < n;) {
+        if (between(from)) {
+            ++from;
+            continue;
+        }
+        std::size_t to = from;
+        bool letters = false, vowel = false;
+        int cyrillic = 0;
+        for (; to < n && !between(to); ++to) {
+            if (p[to] < 0x80) {
+                letters = true;
+                continue;
+            }
+            const Letter l = letterOf[p[to]];
+            letters |= l.index >= 0;
+            cyrillic += l.index >= 0;
+            vowel |= Vowel(l.index);
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            if (p[i] < 0x80) continue;
+            const Letter l = letterOf[p[i]];
+            if (l.index < 0) {
+                score += !letters ? -4.0 : (i == from || i + 1 == to) ? -2.0 : -8.0;
+                continue;
+            }
+            score += logOf[l.index];
+            if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2]) score -= 4.0;
+            if (l.capital && i > from && p[i - 1] >= 0x80) {
+                const Letter before = letterOf[p[i - 1]];
+                if (before.index >= 0 && !before.capital) score -= 4.0;
+            }
+        }
+        if (cyrillic >= 3 && !vowel) score -= 2.0 * cyrillic;
+        from = to;
+    }
+    return score;
+}
+
+// UTF-16 without a mark, told by where its NULs fall: the text's ASCII (the
+// blanks, line ends and signs between the words at least) has a NUL as the
+// high byte of every unit, and a low byte is hardly ever NUL. bigEndian
+// tells which half the NULs are in.
+bool Utf16ByItsNuls(const std::uint8_t *p, std::size_t n, bool whole, bool &bigEndian) {
+    // Its units are two bytes each: a whole text has an even length.
+    const std::size_t units = n / 2;
+    if (units < 2 || (whole && n % 2 != 0)) return false;
+    std::size_t nulFirst = 0, nulSecond = 0;
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+        nulFirst += p[i] == 0;
+        nulSecond += p[i + 1] == 0;
+    }
+    const auto clear = [&](std::size_t high, std::size_t low) {
+        return high >= 2 && high * 8 >= units && low * 16 <= high;
+    };
+    if (clear(nulSecond, nulFirst)) {
+        bigEndian = false;
+        return true;
+    }
+    if (clear(nulFirst, nulSecond)) {
+        bigEndian = true;
+        return true;
+    }
+    return false;
+}
+
+// UTF-8 with its characters of two bytes or more, and no more than a few
+// bytes that fit no character (a stray Latin-1 letter, an overlong form):
+// each of those becomes one '?' and is counted. Another code page's text
+// gives a bad piece for nearly every letter and hardly a character.
+bool MostlyUtf8(const std::uint8_t *p, std::size_t n, bool complete) {
+    Utf8Decoder d{};
+    std::size_t wide = 0, bad = 0;
+    // In slices: a text in another encoding shows hundreds of bad pieces in
+    // its first kilobytes, and the rest of it need not be looked at.
+    constexpr std::size_t Slice = 1024;
+    for (std::size_t at = 0; at < n; at += Slice) {
+        Utf8FeedBlock(
+            d, p + at, n - at < Slice ? n - at : Slice, [&](char32_t cp) { wide += cp >= 0x80; },
+            [&] { ++bad; });
+        if (bad >= 256 && bad * 4 >= wide) return false;
+    }
+    if (complete && Utf8InCharacter(d)) ++bad;
+    return wide > 0 && bad * 4 < wide;
 }
 
 // uchardet is opened only when a text's code page must be guessed: most
@@ -76,11 +264,11 @@ const DynamicSymbol UdSymbols[] = {PFBK_UCHARDET_FUNCTIONS(PFBK_UCHARDET_SYMBOL)
 #undef PFBK_UCHARDET_SYMBOL
 
 // uchardet's guess among the single-byte Cyrillic code pages; CP866 when it
-// guesses anything else. Without the library, the code page whose small
-// letters are the more is the guess.
+// guesses anything else. Without the library, the code page whose letters
+// read more like Russian is the guess.
 TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
     if (!DynamicLibraryLoad(UdFile, UdSymbols))
-        return SmallLetters(p, n, TextEncoding::Cp1251) >= SmallLetters(p, n, TextEncoding::Koi8r)
+        return RussianScore(p, n, TextEncoding::Cp1251) >= RussianScore(p, n, TextEncoding::Koi8r)
                    ? TextEncoding::Cp1251
                    : TextEncoding::Koi8r;
     uchardet_t ud = Ud.uchardet_new();
@@ -161,20 +349,42 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     if (utf8Bom) return {TextEncoding::Utf8, 3};
     if (le) return {TextEncoding::Utf16Le, 2};
     if (be) return {TextEncoding::Utf16Be, 2};
-    bool multi;
-    if (Utf8WellFormed(p, n, complete, multi) && multi) return {TextEncoding::Utf8, 0};
+    if (atStart) {
+        bool bigEndian = false;
+        if (Utf16ByItsNuls(p, n, complete, bigEndian))
+            return {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, 0};
+    }
+    if (MostlyUtf8(p, n, complete)) return {TextEncoding::Utf8, 0};
     if (HasPseudographicRun(p, n)) return {TextEncoding::Cp866, 0};
     bool high = false;
     for (std::size_t i = 0; i < n && !high; ++i)
         high = p[i] >= 0x80;
     if (!high) return {TextEncoding::Cp866, 0}; // ASCII is taken as it is
-    // A code page must read as clearly more Russian than CP866 does; when
-    // neither does, the detector (a millisecond a block) is not asked.
-    const long cp866 = SmallLetters(p, n, TextEncoding::Cp866) * 5 / 4;
-    auto moreRussian = [&](TextEncoding e) { return SmallLetters(p, n, e) > cp866; };
-    if (!moreRussian(TextEncoding::Cp1251) && !moreRussian(TextEncoding::Koi8r))
-        return {TextEncoding::Cp866, 0};
+    // The code page whose letters read most like Russian; CP866 unless
+    // another is clearly ahead. Where two are close, the detector decides.
+    const TextEncoding pages[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
+    // Scored a few KB at a time, cut between words: once one code page is
+    // far ahead, the rest of the sample cannot change the answer.
+    double score[3] = {0, 0, 0};
+    int best = 0, second = 1;
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = n - from > 4096 ? from + 4096 : n;
+        while (to < n && (p[to] >= 0x80 || AsciiLetter(p[to])))
+            ++to;
+        for (int k = 0; k < 3; ++k)
+            score[k] += RussianScore(p + from, to - from, pages[k]);
+        best = 0;
+        for (int k = 1; k < 3; ++k)
+            if (score[k] > score[best]) best = k;
+        second = best == 0 ? 1 : 0;
+        for (int k = 0; k < 3; ++k)
+            if (k != best && score[k] > score[second]) second = k;
+        if (score[best] - score[second] > 500) break;
+        from = to;
+    }
+    const double margin = 3.0;
+    if (score[best] - score[second] >= margin) return {pages[best], 0};
     const TextEncoding guess = GuessCodePage(p, n);
-    if (guess != TextEncoding::Cp866 && moreRussian(guess)) return {guess, 0};
+    if (guess == pages[best] || guess == pages[second]) return {guess, 0};
     return {TextEncoding::Cp866, 0};
 }

@@ -1,5 +1,6 @@
 #include "document/text_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -30,68 +31,84 @@ void WaitForInput(int fd) {
 }
 
 // One read of the file: the bytes got, 0 at its end, -1 when it failed.
-ssize_t ReadSome(TextReader &r, void *to, std::size_t n) {
+// What it got goes to the spool as well, byte-order mark and all.
+ssize_t ReadSome(TextReader &r, std::uint8_t *to, std::size_t n) {
     for (;;) {
         const ssize_t got = TextFileIo.read(r.fd, to, n);
         if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             if (got < 0) r.error = errno;
+            if (got > 0 && r.spool >= 0 &&
+                !SpoolTextBytes(r.spool, to, static_cast<std::size_t>(got))) {
+                r.spoolError = errno;
+                r.spool = -1;
+            }
             return got;
         }
         if (errno != EINTR) WaitForInput(r.fd);
     }
 }
 
-// Decides the encoding on the first block, or, when the text is not named
-// one and all so far was ASCII, on the first block with a byte above 0x7F.
-// Gives where the text starts in the block (past a byte-order mark).
-std::size_t Decide(TextReader &r, std::size_t n, bool complete) {
-    const bool first = !r.passedAny;
-    if (r.requested == TextEncoding::Auto) {
-        bool high = false;
-        for (std::size_t i = 0; i < n && !high; ++i)
-            high = r.raw[i] >= 0x80;
-        if (!high) return 0;
+bool AllAscii(const std::uint8_t *p, std::size_t n) {
+    return std::none_of(p, p + n, [](std::uint8_t b) { return b >= 0x80; });
+}
+
+// Gathers the sample and tells the encoding from it: the whole sample when
+// the text is not named one, else enough to see a byte-order mark. A read
+// that fails ends the sample; the text before it is read all the same. A
+// sample of ASCII alone (which every encoding but UTF-16 reads the same) is
+// handed on as it is, and the next one decides.
+void Decide(TextReader &r) {
+    const bool atStart = r.rawTaken == 0;
+    r.sampleHave = r.sampleGiven = 0;
+    const std::size_t want = r.requested == TextEncoding::Auto ? EncodingSampleSize : 4;
+    while (r.sampleHave < want) {
+        const ssize_t got = ReadSome(r, r.sample + r.sampleHave, EncodingSampleSize - r.sampleHave);
+        if (got < 0) {
+            r.sampleFailed = true;
+            break;
+        }
+        if (got == 0) {
+            r.sampleEnded = true;
+            break;
+        }
+        r.sampleHave += static_cast<std::size_t>(got);
     }
-    const TextStart start = DetectTextStart(r.requested, r.raw, n, complete, first);
-    r.decided = true;
+    const TextStart start =
+        DetectTextStart(r.requested, r.sample, r.sampleHave, r.sampleEnded, atStart);
     r.encoding = start.encoding;
+    if (r.requested == TextEncoding::Auto && r.encoding == TextEncoding::Cp866 && !r.sampleEnded &&
+        !r.sampleFailed && AllAscii(r.sample, r.sampleHave))
+        return;
+    r.decided = true;
     if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);
-    // A mark counts only at the start of the file.
-    return first ? start.bomBytes : 0;
+    r.sampleGiven = start.bomBytes;
+    r.rawTaken += static_cast<long>(start.bomBytes);
 }
 
-// How many bytes at the end of p[0..n) begin a UTF-8 character that the
-// block cuts off.
-std::size_t Utf8CutTail(const std::uint8_t *p, std::size_t n) {
-    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
-        const std::uint8_t b = p[n - back];
-        if ((b & 0xC0) == 0x80) continue; // a continuation byte: look further back
-        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return length > back ? back : 0;
+// The next bytes of the text: the sample's first, then the file's. 0 at the
+// end, -1 when a read failed.
+ssize_t ReadRaw(TextReader &r, std::uint8_t *to, std::size_t n) {
+    if (!r.decided && r.sampleGiven == r.sampleHave) Decide(r);
+    if (r.sampleGiven < r.sampleHave) {
+        const std::size_t left = r.sampleHave - r.sampleGiven;
+        const std::size_t k = left < n ? left : n;
+        std::memcpy(to, r.sample + r.sampleGiven, k);
+        r.sampleGiven += k;
+        return static_cast<ssize_t>(k);
     }
-    return 0;
+    if (r.sampleFailed) return -1; // r.error holds its reason
+    return r.sampleEnded ? 0 : ReadSome(r, to, n);
 }
 
-// Turns the n bytes at raw into the text block. While the encoding is still
-// to be told, a character the block cuts off (and, at the very start, a block
-// too short to show a byte-order mark) is held back for the next block, so
-// that the decision never sees half of the one character that would tell it.
-void Take(TextReader &r, std::size_t n, bool complete) {
-    std::size_t use = n;
-    if (!r.decided && r.requested == TextEncoding::Auto && !complete)
-        use = n - (!r.passedAny && n < 4 ? n : Utf8CutTail(r.raw, n));
-    const std::size_t from = r.decided ? 0 : Decide(r, use, complete);
-    // Once told, the decoder takes every byte: it carries a cut character over.
-    if (r.decided) use = n;
+// Turns the n bytes at raw into the text block; the decoder carries a
+// character cut by the block's end over into the next.
+void Take(TextReader &r, std::size_t n) {
     if (r.encoding == TextEncoding::Cp866) {
-        std::memcpy(r.buf, r.raw, use);
-        r.end = use;
+        std::memcpy(r.buf, r.raw, n);
+        r.end = n;
     } else {
-        r.end = DecodeText(r.decoder, r.raw + from, use - from, r.buf);
+        r.end = DecodeText(r.decoder, r.raw, n, r.buf);
     }
-    r.held = n - use;
-    std::memmove(r.raw, r.raw + use, r.held);
-    if (use > 0) r.passedAny = true;
 }
 
 // Makes sure a byte is waiting unless the file ended or failed.
@@ -101,7 +118,7 @@ bool Fill(TextReader &r) {
     r.pos = r.end = 0;
     r.crAt = r.lfAt = NotLooked;
     while (r.end == 0) {
-        const ssize_t got = ReadSome(r, r.raw + r.held, TextBufferSize - r.held);
+        const ssize_t got = ReadRaw(r, r.raw, TextBufferSize);
         if (got < 0) {
             r.failed = true;
             return false;
@@ -109,18 +126,12 @@ bool Fill(TextReader &r) {
         if (got == 0) {
             r.atEof = true;
             r.blockRawBytes = 0;
-            if (r.held > 0) Take(r, r.held, true); // the text ends in what was held back
             if (r.encoding != TextEncoding::Cp866)
-                r.end += DecodeTextEnd(r.decoder, r.buf + r.end); // a character cut off at the end
+                r.end = DecodeTextEnd(r.decoder, r.buf); // a character cut off at the end
             if (r.end == 0) return false;
             break;
         }
-        if (r.spool >= 0 &&
-            !SpoolTextBytes(r.spool, r.raw + r.held, static_cast<std::size_t>(got))) {
-            r.spoolError = errno;
-            r.spool = -1;
-        }
-        Take(r, r.held + static_cast<std::size_t>(got), false);
+        Take(r, static_cast<std::size_t>(got));
         r.rawTaken += got;
         r.blockRawBytes = got;
         // A block that gives no text (all of it prints as nothing, or is held
@@ -157,8 +168,8 @@ std::size_t LineStop(TextReader &r) {
 void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.fd = fd;
     r.rawTaken = r.blockRawBytes = 0;
-    r.held = 0;
-    r.passedAny = false;
+    r.sampleHave = r.sampleGiven = 0;
+    r.sampleEnded = r.sampleFailed = false;
     r.pos = r.end = r.zEnd = 0;
     r.crAt = r.lfAt = NotLooked;
     r.atEof = false;

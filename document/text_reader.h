@@ -3,8 +3,9 @@
 // a line. A line is given in parts as the blocks hold it, so that one of any
 // length is never held whole. A text in another
 // encoding than CP866 is converted as it is read, block by block; the
-// encoding is told from the first block that is not pure ASCII (before it,
-// every encoding reads the same) unless the user named one.
+// encoding is told from the text's first 64 KB (all of it when shorter;
+// past any 64 KB of plain ASCII, which every encoding but UTF-16 reads the
+// same), however the reads deliver them, unless the user named one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +16,21 @@
 #include "document/text_encoding.h"
 
 constexpr std::size_t TextBufferSize = 8192;
+constexpr std::size_t EncodingSampleSize = 65536;
 
 struct TextReader {
     int fd;
     std::uint8_t raw[TextBufferSize]; // the block as the file has it
     long rawTaken;                    // file bytes turned into text blocks so far
     long blockRawBytes;               // of them, those of the current block
-    std::size_t held;                 // bytes at raw kept back for the decision
-    bool passedAny;                   // some bytes have been given on as text
+    // The text's first bytes, gathered before anything else is done with
+    // them, the encoding told from them, and then handed on as read.
+    std::uint8_t sample[EncodingSampleSize];
+    std::size_t sampleHave, sampleGiven;
+    bool sampleEnded;  // the text ended within the sample
+    bool sampleFailed; // a read failed within it: what came before is still read
     TextEncoding requested;
-    bool decided; // the encoding is known (until then, all was ASCII)
+    bool decided; // the encoding is known
     TextEncoding encoding;
     TextDecoder decoder;
     // The current block of text, in CP866.

@@ -56,5 +56,6 @@ bool SameExistingFile(const std::string &a, const std::string &b) {
 bool NamesProgramFile(const std::string &path) {
     for (const std::string &own : {SettingsFileName, std::string(PageStoreFileName)})
         if (SameName(path, own) || SameExistingFile(path, own)) return true;
-    return false;
+    // The store may have been made away from the working directory.
+    return SameExistingFile(path, PageStorePath());
 }

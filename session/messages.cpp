@@ -1,8 +1,5 @@
 #include "session/messages.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
@@ -24,35 +21,6 @@ std::uint16_t ErrorBox(const std::string &message) {
 
 std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason) {
     return ActiveOperator().reportError(message, {file, reason});
-}
-
-std::string ReasonText(int err) {
-    switch (err) {
-    case ENOENT:
-        return "нет такого файла";
-    case ENOTDIR:
-        return "нет такого каталога";
-    case EACCES:
-    case EPERM:
-        return "нет доступа";
-    case EISDIR:
-        return "это каталог";
-    case EIO:
-        return "ошибка ввода-вывода";
-    case ENOSPC:
-        return "нет места на диске";
-    case EROFS:
-        return "диск только для чтения";
-    case ENAMETOOLONG:
-        return "слишком длинное имя";
-    case ELOOP:
-        return "слишком много ссылок";
-    case EMFILE:
-    case ENFILE:
-        return "слишком много открытых файлов";
-    default:
-        return std::strerror(err);
-    }
 }
 
 namespace {

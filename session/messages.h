@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/operator.h"
+#include "ui/reason_text.h"
 #include "ui/window.h"
 
 void ShowWindowNoCursor(Window w);
@@ -13,8 +14,6 @@ std::uint16_t ErrorBox(const std::string &message);
 // The same for a failure about a file, which a report without the screen
 // names: the file as the user named it, and the system's reason (errno).
 std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason = 0);
-// The reason in the program's words, UTF-8: "нет такого файла".
-std::string ReasonText(int err);
 // Start-up only: the message on the console, a key, then exit code 1. A
 // detail (CP866), when given, is one more line under the message: the file
 // and the system's reason, so that the user can mend the cause.

@@ -1,6 +1,7 @@
 // pfbk: prints plain CP866 texts as booklets on an Epson ESC/P printer.
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "output/print_options.h"
@@ -11,9 +12,16 @@
 #include "shell/startup.h"
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
+#include "ui/standard_streams.h"
 #include "ui/terminal/terminal_backend.h"
 
 int main(int argc, char **argv) {
+    // Before anything is opened: no file of ours may become standard error.
+    if (!OpenStandardStreams()) {
+        static const char why[] = "pfbk: не могу открыть /dev/null вместо закрытого потока\n";
+        [[maybe_unused]] const ssize_t said = write(STDERR_FILENO, why, sizeof why - 1);
+        return 1;
+    }
     IgnoreWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine cl = ParseCommandLine(args);

@@ -443,6 +443,48 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
         EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
+// A text that a pipe hands over two bytes at a time is told and printed as
+// from its file: the short texts a user pipes in, in each encoding.
+TEST_F(BatchPrintTest, TextFromASlowPipePrintsAsFromItsFile) {
+    const std::string prose = "Привет! Как дела? Всё хорошо, спасибо.\r\n"
+                              "Завтра едем на дачу - \"если погода позволит\".\r\n"
+                              "Письмо N5 отправлено вчера вечером.\r\n";
+    struct Case {
+        const char *what;
+        std::string bytes;
+        const char *told;
+    } cases[] = {
+        {"KOI8-R", Recode(prose, "KOI8-R"), "Из KOI8-R;"},
+        {"CP1251", Recode(prose, "CP1251"), "Из CP1251;"},
+        {"UTF-16LE without a mark", Recode(prose, "UTF-16LE"), "Из UTF-16LE;"},
+        {"UTF-8 with a Latin-1 letter", "Caf\xE9\r\n" + prose, "без места в CP866: 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        std::ofstream(run_ / "file.txt", std::ios::binary) << c.bytes;
+        RunResult file = Run("--print=all --printer=file.prn file.txt");
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_NE(file.err.find(c.told), std::string::npos) << file.err;
+
+        const std::string cmd = "cd '" + run_.string() +
+                                "' && '" PFBK_BINARY
+                                "' --print=all --printer=pipe.prn /dev/stdin >/dev/null 2>err.txt";
+        FILE *in = popen(cmd.c_str(), "w");
+        ASSERT_NE(in, nullptr);
+        for (std::size_t at = 0; at < c.bytes.size(); at += 2) {
+            std::fwrite(c.bytes.data() + at, 1, std::min<std::size_t>(2, c.bytes.size() - at), in);
+            std::fflush(in);
+            usleep(1000);
+        }
+        const int status = pclose(in);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_NE(Slurp(run_ / "err.txt").find(c.told), std::string::npos)
+            << Slurp(run_ / "err.txt");
+        EXPECT_TRUE(Slurp(run_ / "pipe.prn") == Slurp(run_ / "file.prn"));
+    }
+}
+
 // Paragraphs of one line each, as texts are saved today: every word reaches
 // the printer and the PDF, and standard error says how many lines wrapped.
 TEST_F(BatchPrintTest, LongLinesWrapSoThatEveryWordIsPrinted) {

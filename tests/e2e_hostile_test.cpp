@@ -174,6 +174,18 @@ TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
     }
 }
 
+// Too few descriptors to open the terminal's library or read its
+// description is said as such, not taken for a terminal the program does not
+// know.
+TEST_F(Hostile, DescriptorLimitIsNoUnknownTerminal) {
+    s.shellBefore = "prlimit --nofile=5 ";
+    ASSERT_TRUE(TmuxStart(s));
+    EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "слишком много открытых")) << TmuxCapture(s);
+    EXPECT_EQ(TmuxCapture(s).find("не знаком"), std::string::npos) << TmuxCapture(s);
+    EXPECT_EQ(TmuxSttyAfter(s), TmuxSttyBefore(s));
+}
+
 // A fatal stop says which file and why, on the line under its message.
 TEST_F(Hostile, FatalStopNamesTheFileAndTheReason) {
     // A left-over page store that is a directory with a file in it cannot

@@ -36,12 +36,10 @@ const std::string Cp1251Text = "\xd2\xe5\xea\xf1\xf2 \xe4\xeb\xff \xef\xe5\xf7\x
                                "\xe8 \xe5\xe3\xee \xf1\xf2\xf0\xee\xea\xe8\r\n";
 
 TEST_F(Libraries, APrintIntoAFileLoadsOnlyWhatItUses) {
-    struct Case {
-        const std::string &text;
-        bool guessed; // the code page must be guessed: uchardet is asked
-    } cases[] = {{Cp866Text, false}, {Cp1251Text, true}};
-    for (const Case &c : cases) {
-        Write("T.TXT", c.text);
+    // A CP1251 text whose letters read as Russian is told by them: the
+    // detector of code pages is asked only where two read alike.
+    for (const std::string *text : {&Cp866Text, &Cp1251Text}) {
+        Write("T.TXT", *text);
         int status = -1;
         ShellOutput("LD_DEBUG=files '" PFBK_BINARY "' --print=all --printer=out.prn T.TXT "
                     "2>loaded.txt",
@@ -51,9 +49,8 @@ TEST_F(Libraries, APrintIntoAFileLoadsOnlyWhatItUses) {
         const std::string loaded = Read("loaded.txt");
         ASSERT_NE(loaded.find("libc.so.6"), std::string::npos) << loaded;
         for (const char *lib : {"libncursesw", "libtinfo", "libSDL2", "libcups", "libharfbuzz",
-                                "libfontconfig", "libpng", "libz.so"})
+                                "libfontconfig", "libpng", "libz.so", "libuchardet"})
             EXPECT_EQ(loaded.find(lib), std::string::npos) << lib;
-        EXPECT_EQ(loaded.find("libuchardet") != std::string::npos, c.guessed);
     }
 }
 

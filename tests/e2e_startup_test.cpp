@@ -83,6 +83,24 @@ TEST_F(EndToEnd, CyrillicHotLetterAndArrowsReachTheMenu) {
     ExpectEnd(0, Farewell);
 }
 
+// Alt with a letter, as DOS users open a menu: the terminal sends Esc and
+// the letter, which is no Esc that ends the program at the bar.
+TEST_F(EndToEnd, AltWithALetterLeavesTheProgramRunning) {
+    StartToAbout();
+    TmuxSendKeys(s, {"Space"});
+    ASSERT_TRUE(TmuxWaitGone(s, "Pamflex Printing"));
+    for (const char *key : {"M-т", "M-Р", "M-К", "M-x"}) {
+        SCOPED_TRACE(key);
+        TmuxSendKeys(s, {key});
+        TmuxType(s, "т"); // the hot letter still reaches the menu afterwards
+        ASSERT_TRUE(TmuxWaitFor(s, "Загрузить")) << TmuxCapture(s);
+        TmuxSendKeys(s, {"Escape"});
+        ASSERT_TRUE(TmuxWaitGone(s, "Загрузить")) << TmuxCapture(s);
+    }
+    TmuxSendKeys(s, {"Escape"});
+    ExpectEnd(0, Farewell);
+}
+
 TEST_F(EndToEnd, CtrlCEndsWithTheInternalErrorLine) {
     StartToAbout();
     TmuxSendKeys(s, {"C-c"});

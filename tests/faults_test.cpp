@@ -412,9 +412,11 @@ struct Shrinking {
 };
 
 TEST_F(Faults, TextShrinkingWhileItIsReadEndsWhereTheFileNowEnds) {
-    Settings.LinesPerPage = 10;
-    const std::string text = NumberedText(200); // about 14 KB
-    for (off_t to : {off_t(0), off_t(100), off_t(8192), off_t(9000), off_t(12345)}) {
+    Settings.LinesPerPage = 30;
+    const std::string text = NumberedText(400); // about 100 KB
+    ASSERT_GT(text.size(), EncodingSampleSize + 20000);
+    for (off_t to : {off_t(0), off_t(100), off_t(EncodingSampleSize), off_t(70000),
+                     off_t(EncodingSampleSize + 12345)}) {
         SCOPED_TRACE("cut to " + std::to_string(to));
         std::ofstream("text.txt", std::ios::binary) << text;
         Operator::Install();
@@ -426,13 +428,13 @@ TEST_F(Faults, TextShrinkingWhileItIsReadEndsWhereTheFileNowEnds) {
         EXPECT_TRUE(Operator::errors.empty());
         EXPECT_FALSE(Document.NoTextLoaded);
         EXPECT_EQ(ShownWindowCount(), 0);
-        // What was read: the first block, then what is left past it.
+        // What was read: the first 64 KB, then what is left past them.
         const std::size_t kept =
-            std::max<std::size_t>(TextBufferSize, static_cast<std::size_t>(to));
+            std::max<std::size_t>(EncodingSampleSize, static_cast<std::size_t>(to));
         const std::string read = text.substr(0, kept);
         const std::size_t lines = std::count(read.begin(), read.end(), '\r') +
                                   (read.back() != '\r' && read.back() != '\n'); // a cut line
-        EXPECT_EQ(Document.PageCount, (lines + 9) / 10);
+        EXPECT_EQ(Document.PageCount, (lines + 29) / 30);
         ASSERT_TRUE(FetchPage(static_cast<std::int16_t>(Document.PageCount), 0, true));
     }
 }

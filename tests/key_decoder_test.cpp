@@ -136,7 +136,18 @@ TEST(KeyDecoder, EscAndAlt) {
         {"Alt-[ after the wait", "\x1b[", {0x1A00}},
         {"Alt-O after the wait", "\x1bO", {0x1800}},
         {"Esc then Enter", "\x1b\r", {Key::Esc, Key::Enter}},
-        {"Esc then Cyrillic", "\x1bф", {Key::Esc, 0x1EE4}},
+        // Alt with a Cyrillic letter is Alt with its key on ЙЦУКЕН, in either case.
+        {"Alt-т", "\x1bт", {0x3100}},
+        {"Alt-Р", "\x1bР", {0x2300}},
+        {"Alt-К", "\x1bК", {0x1300}},
+        {"Alt-ё", "\x1bё", {0x2900}},
+        {"Alt-т then a letter", "\x1bтa", {0x3100, 0x1E61}},
+        // Alt with a character no key types, or with bytes of no character, is nothing.
+        {"Alt-№", "\x1b№", {}},
+        {"Alt-€", "\x1b€", {}},
+        {"Esc then a stray byte", "\x1b\x80", {}},
+        {"Alt with half a letter", "\x1b\xD1", {}},
+        {"Alt with a letter cut by Enter", "\x1b\xD1\r", {Key::Enter}},
         {"Esc then Ctrl-C", "\x1b\x03", {Key::Esc, BreakMark}},
     });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "session/messages.h"
@@ -76,4 +77,18 @@ TEST(Keyboard, ExtendedKeysAndBreak) {
     } catch (const HaltCalled &h) {
         EXPECT_EQ(h.code, 255);
     }
+}
+
+// Every reason the system can give is said in the program's words, never in
+// the system's English.
+TEST(ReasonText, EveryErrnoInRussian) {
+    for (int err = 1; err < 134; ++err) {
+        const std::string text = ReasonText(err);
+        EXPECT_FALSE(text.empty()) << err;
+        for (char c : text)
+            EXPECT_FALSE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) << err << ": " << text;
+    }
+    EXPECT_EQ(ReasonText(ENXIO), "устройство не подключено");
+    EXPECT_EQ(ReasonText(EEXIST), "файл уже есть");
+    EXPECT_EQ(ReasonText(4000), "ошибка системы 4000");
 }

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "document/document_state.h"
@@ -61,6 +62,85 @@ TEST_F(PageStoreTest, LeftOverFileOrLinkIsRemovedAndTheStoreMadeNew) {
     }
     std::ifstream in("victim");
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "not ours");
+}
+
+// Another running pfbk's store in the working directory is left alone: this
+// run's goes to a private directory under $TMPDIR, which goes with it.
+TEST_F(PageStoreTest, StoreHeldByAnotherRunIsLeftAloneAndOursMadeApart) {
+    WriteFile(PageStoreFileName, "theirs");
+    const int theirs = open(PageStoreFileName, O_RDONLY);
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(flock(theirs, LOCK_EX), 0);
+    const std::string tmp = (dir_ / "tmp").string();
+    std::filesystem::create_directory(tmp);
+    const char *xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg ? xdg : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    CreatePageStore();
+    ASSERT_TRUE(PageStoreCreated());
+    const std::string path = PageStorePath();
+    EXPECT_EQ(path.rfind(tmp + "/pfbk-", 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    BuildPage(3, "ours");
+    ASSERT_TRUE(StorePage(0));
+    ASSERT_TRUE(FetchPage(1, 0, true));
+    EXPECT_EQ(SlotText(0, 3), "ours1");
+    DisposePageStore();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the private directory goes too";
+    std::ifstream in(PageStoreFileName);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "theirs");
+
+    // Once that run has ended, its store is a left-over like any other.
+    close(theirs);
+    CreatePageStore();
+    EXPECT_EQ(std::filesystem::path(PageStorePath()).parent_path(), std::filesystem::path(dir_));
+    DisposePageStore();
+    unsetenv("TMPDIR");
+    if (xdg) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+}
+
+// Private directories left by runs that were killed go when the next run
+// makes one there; a living run's, a store made a moment ago and what is
+// not ours stay.
+TEST_F(PageStoreTest, DeadRunsPrivateStoresGoWhenAnotherIsMadeBesideThem) {
+    const std::filesystem::path tmp = dir_ / "tmp";
+    auto leftOver = [&](const char *name, bool old) {
+        std::filesystem::create_directories(tmp / name);
+        const std::string store = (tmp / name / PageStoreFileName).string();
+        WriteFile(store, "pages");
+        if (old) {
+            const timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+            EXPECT_EQ(utimensat(AT_FDCWD, store.c_str(), times, 0), 0);
+        }
+        return store;
+    };
+    leftOver("pfbk-dead01", true);
+    const int living = open(leftOver("pfbk-alive1", true).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(living, LOCK_EX), 0);
+    leftOver("pfbk-young1", false);
+    leftOver("other-dead1", true);
+    // This run's store cannot be in the working directory: another holds it.
+    WriteFile(PageStoreFileName, "theirs");
+    const int theirs = open(PageStoreFileName, O_RDONLY);
+    ASSERT_EQ(flock(theirs, LOCK_EX), 0);
+    const char *xdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = xdg ? xdg : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    CreatePageStore();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "pfbk-dead01"));
+    for (const char *kept : {"pfbk-alive1", "pfbk-young1", "other-dead1"})
+        EXPECT_TRUE(std::filesystem::exists(tmp / kept / PageStoreFileName)) << kept;
+    DisposePageStore();
+    close(living);
+    close(theirs);
+    unsetenv("TMPDIR");
+    if (xdg) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
 }
 
 int FailOpen(const char *, int, mode_t) {

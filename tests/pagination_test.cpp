@@ -353,12 +353,13 @@ TEST_F(PaginationTest, ReadingStopsAfterPage900AndSaysSo) {
 
 // Fault injection for the text file: the n-th read fails, or every close.
 int ReadCalls, FailReadAt;
+std::size_t ReadCap; // the most one read gives, as a pipe gives what it holds
 ssize_t FailingRead(int fd, void *b, std::size_t n) {
     if (++ReadCalls == FailReadAt) {
         errno = EIO;
         return -1;
     }
-    return ::read(fd, b, n);
+    return ::read(fd, b, n < ReadCap ? n : ReadCap);
 }
 int FailingClose(int fd) {
     ::close(fd);
@@ -367,20 +368,29 @@ int FailingClose(int fd) {
 }
 
 TEST_F(PaginationTest, ReadErrorPartWayKeepsTheCompletedPages) {
-    // 53-line pages of 6-byte lines are 318 bytes; the second 8192-byte block
-    // fails while page 26 is being built.
-    ReadCalls = 0;
-    FailReadAt = 2;
-    TextFileIo.read = FailingRead;
-    Load(Lines(100000, 101999));
-    ASSERT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу прочесть файл"});
-    EXPECT_TRUE(ErrorBoxSpy::waitShown[0]) << "shown while the wait window is up";
-    EXPECT_EQ(ShownWindowCount(), 0);
-    EXPECT_FALSE(Document.NoTextLoaded);
-    const int complete = 8192 / (53 * 9);
-    EXPECT_EQ(Document.PageCount, complete);
-    Pages pages = StoredPages();
-    EXPECT_EQ(pages.back(), Numbered(100000 + (complete - 1) * 53, 100000 + complete * 53 - 1));
+    // 53-line pages of 9-byte lines are 477 bytes; the second read fails
+    // while a page is being built: after the 64 KB the encoding is told
+    // from, or within them when the reads come in 8192-byte pieces.
+    struct Case {
+        std::size_t cap, before; // bytes read before the failure
+    } cases[] = {{1u << 20, EncodingSampleSize}, {8192, 8192}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cap);
+        ErrorBoxSpy::Install();
+        ReadCalls = 0;
+        FailReadAt = 2;
+        ReadCap = c.cap;
+        TextFileIo.read = FailingRead;
+        Load(Lines(100000, 109999));
+        ASSERT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу прочесть файл"});
+        EXPECT_TRUE(ErrorBoxSpy::waitShown[0]) << "shown while the wait window is up";
+        EXPECT_EQ(ShownWindowCount(), 0);
+        EXPECT_FALSE(Document.NoTextLoaded);
+        const int complete = static_cast<int>(c.before / (53 * 9));
+        EXPECT_EQ(Document.PageCount, complete);
+        Pages pages = StoredPages();
+        EXPECT_EQ(pages.back(), Numbered(100000 + (complete - 1) * 53, 100000 + complete * 53 - 1));
+    }
 }
 
 ssize_t NoRoom(int, const void *, size_t, off_t) {
@@ -441,6 +451,49 @@ TEST_F(PaginationTest, CloseFailureLeavesNoText) {
     EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Не могу закрыть файл"});
     EXPECT_FALSE(ErrorBoxSpy::waitShown[0]);
     EXPECT_TRUE(Document.NoTextLoaded);
+}
+
+// The encoding is told from the text, not from how the reads cut it: a pipe
+// that gives a byte or two at a time loads as the file does, and so does a
+// text whose first 64 KB are ASCII, told by the 64 KB after them.
+TEST_F(PaginationTest, TheEncodingIsToldAlikeWhateverTheReadsDeliver) {
+    const std::string prose = "Привет! Как дела? Всё хорошо, спасибо.\r\n"
+                              "Завтра едем на дачу - \"если погода позволит\".\r\n"
+                              "Письмо N5 отправлено вчера вечером.\r\n";
+    const std::string ascii(70000, 'a');
+    struct Case {
+        const char *what;
+        std::string bytes;
+        TextEncoding want;
+    } cases[] = {
+        {"KOI8-R", Recode(prose, "KOI8-R"), TextEncoding::Koi8r},
+        {"CP1251", Recode(prose, "CP1251"), TextEncoding::Cp1251},
+        {"UTF-8 with a Latin-1 letter", "Caf\xE9\r\n" + prose, TextEncoding::Utf8},
+        {"UTF-16LE without a mark", Recode(prose, "UTF-16LE"), TextEncoding::Utf16Le},
+        {"KOI8-R after 64 KB of ASCII", ascii + "\r\n" + Recode(prose, "KOI8-R"),
+         TextEncoding::Koi8r},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        Pages whole;
+        for (std::size_t cap : {std::size_t(1) << 20, std::size_t(1), std::size_t(2)}) {
+            SCOPED_TRACE(cap);
+            ReadCalls = 0;
+            FailReadAt = 0;
+            ReadCap = cap;
+            TextFileIo.read = FailingRead;
+            Load(c.bytes);
+            EXPECT_EQ(EncodingLabel(TextSource.Encoding), std::string(EncodingLabel(c.want)));
+            if (whole.empty())
+                whole = StoredPages();
+            else
+                EXPECT_EQ(StoredPages(), whole);
+        }
+        const std::string first = Utf8ToCp866("Привет! Как дела? Всё хорошо, спасибо.");
+        EXPECT_NE(std::find(whole.back().begin(), whole.back().end(), first), whole.back().end());
+    }
+    EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
 TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
@@ -536,7 +589,8 @@ TEST_F(PaginationTest, DeepFileOpensAlthoughItsShownNameIsCut) {
     EXPECT_EQ(StoredPages()[0][0], "deep");
 }
 
-// Looks at the screen when the loader asks for the second block of the file.
+// Looks at the screen when the loader asks for the file's bytes after the
+// 64 KB the encoding is told from.
 struct WaitScreen {
     static inline std::string title, name, bar;
     static inline std::uint8_t nameAttr, barAttr;
@@ -556,15 +610,15 @@ struct WaitScreen {
 TEST_F(PaginationTest, WaitWindowShowsTheNameAndTheProgress) {
     WaitScreen::calls = 0;
     TextFileIo.read = WaitScreen::Read;
-    Load(Lines(100000, 102999), "report.txt"); // 27 KB
+    Load(Lines(100000, 109999), "report.txt"); // 90 KB
     EXPECT_NE(WaitScreen::title.find(" Подождите "), std::string::npos);
     EXPECT_EQ(WaitScreen::name, "    Читается файл REPORT.TXT    ");
     EXPECT_EQ(WaitScreen::nameAttr, 0x2F);
     EXPECT_EQ(WaitScreen::barAttr, 0x2F);
-    // 8192 bytes of 27000 read: 9 of 30 cells.
-    EXPECT_EQ(WaitScreen::bar, ProgressBar(8190, 27000));
-    EXPECT_EQ(WaitScreen::bar, std::string(9, '\xDB') + std::string(21, '\xB0'));
-    EXPECT_EQ(Document.PageCount, 57);
+    // The whole lines of 65536 bytes of 90000 read: 21 of 30 cells.
+    EXPECT_EQ(WaitScreen::bar, ProgressBar(65529, 90000));
+    EXPECT_EQ(WaitScreen::bar, std::string(21, '\xDB') + std::string(9, '\xB0'));
+    EXPECT_EQ(Document.PageCount, 189);
 }
 
 // The screen as last presented, under a clock that never lets a paced
@@ -659,8 +713,10 @@ struct EndlessLine {
 TEST_F(PaginationTest, OneEndlessLineShowsItsProgressAndEndsOnASignal) {
     WriteFile("endless.txt", std::string(256 * TextBufferSize, 'x'));
     RequestedLongLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
+    // Plain ASCII is read 64 KB at a time, each the sample the encoding would
+    // be told from: the 17th read comes after half of the file.
     EndlessLine::reads = 0;
-    EndlessLine::signalAt = 129;
+    EndlessLine::signalAt = 17;
     TextFileIo.read = EndlessLine::Read;
     int code = 0;
     try {

@@ -187,6 +187,16 @@ TextStart Detect(const std::string &bytes, TextEncoding requested = TextEncoding
                            bytes.size(), true);
 }
 
+// A short text as a user types one: prose, a capital at each sentence,
+// quotes, a dash and a number sign (in ASCII for KOI8-R, which lacks them).
+const std::string ThreeLines = "Привет! Как дела? Всё хорошо, спасибо.\r\n"
+                               "Завтра едем на дачу — «если погода позволит».\r\n"
+                               "Письмо №5 отправлено вчера вечером.\r\n";
+const std::string ThreeLinesAscii = "Привет! Как дела? Всё хорошо, спасибо.\r\n"
+                                    "Завтра едем на дачу - \"если погода позволит\".\r\n"
+                                    "Письмо N5 отправлено вчера вечером.\r\n";
+const std::string Capitals = "ГЛАВА ПЕРВАЯ\r\nВСТРЕЧА НА ВОКЗАЛЕ\r\n";
+
 TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
     const std::string utf8 = SampleUtf8();
     const std::string noBoxes = SampleUtf8({true, false}), plain = SampleUtf8({false, true});
@@ -209,7 +219,24 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         {"CP866 framed", framed, TextEncoding::Cp866, 0},
         {"CP1251", Recode(noBoxes, "CP1251"), TextEncoding::Cp1251, 0},
         {"KOI8-R", Recode(plain, "KOI8-R"), TextEncoding::Koi8r, 0},
-        {"UTF-8 with one bad byte is not UTF-8", utf8 + "\xFF", TextEncoding::Cp866, 0},
+        // A few bytes that fit no character leave a UTF-8 text UTF-8.
+        {"UTF-8 with a Latin-1 letter", "Caf\xE9 " + utf8, TextEncoding::Utf8, 0},
+        {"UTF-8 with an overlong form", utf8 + "\xC0\xAF", TextEncoding::Utf8, 0},
+        {"UTF-8 with a surrogate", "\xED\xA0\x80" + utf8, TextEncoding::Utf8, 0},
+        {"UTF-8 with a byte FF", utf8 + "\xFF", TextEncoding::Utf8, 0},
+        // Three lines are enough to tell the code pages by their letters,
+        // capitals and signs included.
+        {"3 lines CP1251", Recode(ThreeLines, "CP1251"), TextEncoding::Cp1251, 0},
+        {"3 lines KOI8-R", Recode(ThreeLinesAscii, "KOI8-R"), TextEncoding::Koi8r, 0},
+        {"3 lines CP866", Utf8ToCp866(ThreeLines), TextEncoding::Cp866, 0},
+        {"capitals CP1251", Recode(Capitals, "CP1251"), TextEncoding::Cp1251, 0},
+        {"capitals KOI8-R", Recode(Capitals, "KOI8-R"), TextEncoding::Koi8r, 0},
+        {"capitals CP866", Utf8ToCp866(Capitals), TextEncoding::Cp866, 0},
+        // Without a mark, UTF-16 is told by where its NULs fall.
+        {"UTF-16LE without a mark", Recode(utf8, "UTF-16LE"), TextEncoding::Utf16Le, 0},
+        {"UTF-16BE without a mark", Recode(utf8, "UTF-16BE"), TextEncoding::Utf16Be, 0},
+        {"UTF-16LE in English", Recode("Plain English.\n", "UTF-16LE"), TextEncoding::Utf16Le, 0},
+        {"UTF-16LE of 3 lines", Recode(ThreeLines, "UTF-16LE"), TextEncoding::Utf16Le, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +245,17 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want)));
         EXPECT_EQ(s.bomBytes, c.bom);
     }
+}
+
+// The sample may end inside a character: that is no bad byte, unless the
+// text itself ends there.
+TEST(TextDetectionTest, ACharacterCutByTheEndOfTheSampleIsNoBadByte) {
+    const std::string cut = SampleUtf8().substr(0, 1000) + "\xD0";
+    const auto *p = reinterpret_cast<const std::uint8_t *>(cut.data());
+    EXPECT_EQ(DetectTextStart(TextEncoding::Auto, p, cut.size(), false).encoding,
+              TextEncoding::Utf8);
+    const std::string latin1 = "\xE9t\xE9 \xE0 Paris\r\n"; // no character of two bytes
+    EXPECT_EQ(Detect(latin1).encoding, TextEncoding::Cp866);
 }
 
 TEST(TextDetectionTest, ARequestedEncodingIsTakenWithItsMarkDropped) {

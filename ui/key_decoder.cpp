@@ -58,6 +58,14 @@ std::uint16_t AltCode(std::uint8_t c) {
     return 0;
 }
 
+// Alt with a key that types a Cyrillic letter (the terminal sends Esc and
+// the letter in UTF-8): the key's Alt code; 0 for a character no key types.
+std::uint16_t AltCodeOfCp866(int c) {
+    if (c < 0x80) return 0;
+    const BiosKey *k = BiosKeyAt(Key::ScanOf(Key::Char(static_cast<std::uint8_t>(c))));
+    return k != nullptr && k->cyrillic != 0 ? k->alt : 0;
+}
+
 // A control byte typed as Ctrl with a character key (Ctrl-A, Ctrl-@, Ctrl-]).
 std::uint16_t CtrlCode(std::uint8_t c) {
     for (const BiosKey &k : BiosKeys)
@@ -305,6 +313,11 @@ void EscThen(KeyDecoder &d, std::uint8_t b) {
         Emit(d, alt);
         return;
     }
+    if (b >= 0x80) { // Alt with a character the terminal sends in UTF-8
+        d.altChar = true;
+        FeedByte(d, b);
+        return;
+    }
     Emit(d, Key::Esc);
     FeedByte(d, b);
 }
@@ -394,7 +407,13 @@ void SequenceByte(KeyDecoder &d, std::uint8_t b) {
 
 void Utf8Byte(KeyDecoder &d, std::uint8_t b) {
     char32_t cp = 0;
-    switch (Utf8Feed(d.utf8, b, cp)) {
+    const Utf8Step step = Utf8Feed(d.utf8, b, cp);
+    if (step == Utf8Step::More) return;
+    // Alt with anything but a Cyrillic letter's key means nothing here; it
+    // never falls back to a lone Esc, which would close what is open.
+    const bool alt = d.altChar;
+    d.altChar = false;
+    switch (step) {
     case Utf8Step::More:
     case Utf8Step::Dropped:
         return;
@@ -405,6 +424,10 @@ void Utf8Byte(KeyDecoder &d, std::uint8_t b) {
         break;
     }
     const int c = UnicodeToCp866(cp);
+    if (alt) {
+        Emit(d, AltCodeOfCp866(c));
+        return;
+    }
     // Characters without a CP866 form cannot be typed here; they are dropped.
     // So are the glyphs that share a byte with a control code (a pasted
     // arrow would act as Esc, a note as Enter).
@@ -456,6 +479,7 @@ void KeyDecoderTimeout(KeyDecoder &d) {
     d.discarding = false;
     d.skipMouseBytes = 0;
     Utf8Reset(d.utf8); // half a character means nothing
+    d.altChar = false;
     if (d.pending.empty()) return;
     if (d.pending.size() == 1) {
         d.pending.clear();
@@ -504,6 +528,7 @@ bool KeyDecoderNext(KeyDecoder &d, DecodedKey &k) {
 void KeyDecoderClear(KeyDecoder &d) {
     d.pending.clear();
     Utf8Reset(d.utf8);
+    d.altChar = false;
     d.skipMouseBytes = 0;
     d.discarding = false;
     d.out.clear();

@@ -28,6 +28,7 @@ struct KeyDecoder {
     std::vector<KeySequence> extra; // the terminal's own sequences, each starting with Esc
     std::string pending;            // an escape sequence not yet complete
     Utf8Decoder utf8;               // a UTF-8 character not yet complete
+    bool altChar;                   // that character came after an Esc: Alt with its key
     int skipMouseBytes;             // the three raw bytes of an X10 mouse report
     bool discarding;                // inside an over-long control sequence
     std::vector<DecodedKey> out;    // decoded, not yet taken

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -265,4 +267,65 @@ std::uint32_t VArrayCacheSlots(VArray a) {
 }
 const char *VArrayFilePath(VArray a) {
     return a ? a->path : nullptr;
+}
+
+namespace {
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An exclusive lock without waiting: 0, EWOULDBLOCK when another holds it,
+// or the errno of a file system that keeps no locks.
+int LockNow(int fd) {
+    int r;
+    do {
+        r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool VArrayLock(VArray a) {
+    if (!a || a->fd < 0) return false;
+    const int locked = LockNow(a->fd);
+    if (locked == EWOULDBLOCK) return false;
+    // Between the file's creation and the lock, another process may have
+    // taken it for a left-over and removed it, or made its own in its place.
+    struct stat mine, named;
+    if (fstat(a->fd, &mine) != 0 || lstat(a->path, &named) != 0) return false;
+    return SameFile(mine, named);
+}
+
+int VArrayRemoveLeftOver(const std::string &path) {
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(named.st_mode)) return EISDIR;
+    if (S_ISREG(named.st_mode)) {
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        // Without the right to read it, it may be another user's, in use.
+        if (fd < 0 && errno == EACCES && named.st_uid != geteuid()) return EBUSY;
+        if (fd < 0 && errno == EACCES && chmod(path.c_str(), 0600) == 0) {
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (fd >= 0) {
+            const int locked = LockNow(fd);
+            struct stat opened;
+            const bool same = fstat(fd, &opened) == 0 && SameFile(opened, named);
+            if (locked == EWOULDBLOCK || !same) {
+                ::close(fd);
+                return EBUSY;
+            }
+            // Held locked until it is gone, so that a run starting now
+            // cannot take it for its own.
+            const int gone = ::unlink(path.c_str()) == 0 ? 0 : errno;
+            ::close(fd);
+            return gone;
+        }
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }

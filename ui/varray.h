@@ -37,6 +37,18 @@ void VArrayDispose(VArray &a, bool deleteFile);
 // The code of the last failure (VArrayOk when none), cleared by the call.
 int VArrayError();
 
+// Whether the array's file is in use, for other processes to see: takes an
+// exclusive lock on it without waiting, and checks that its name still leads
+// to it. False when another process holds the lock or took the name away in
+// the meantime (the array is then not to be used). Where the file system
+// keeps no locks the array counts as locked.
+bool VArrayLock(VArray a);
+// Removes the file at path unless it is an array's file that a running
+// process has locked: a left-over of a run that did not end, whatever its
+// mode, or a link. 0 when it is gone, EBUSY when it is in use, else the
+// errno of the failure (EISDIR for a directory).
+int VArrayRemoveLeftOver(const std::string &path);
+
 // The file operations the array uses. Tests put in their own to imitate a
 // full disk or a failing read; nullptr brings back the real ones.
 struct VArrayFileOps {

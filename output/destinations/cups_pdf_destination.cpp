@@ -15,6 +15,7 @@
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 #include "output/destinations/pdf_destination.h"
+#include "ui/reason_text.h"
 #include "ui/terminal/crash_cleanup.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool StartJob() {
     std::string file = dir + "/pfbk-job-" + std::to_string(getpid()) + "-XXXXXX.pdf";
     const int fd = mkstemps(file.data(), 4);
     if (fd < 0) {
-        ReportCups(Job.queue, std::string("нет места для задания: ") + std::strerror(errno));
+        ReportCups(Job.queue, "нет места для задания: " + ReasonText(errno));
         return false;
     }
     close(fd);

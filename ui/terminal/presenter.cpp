@@ -1,5 +1,6 @@
 #include "ui/terminal/presenter.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ui/cp866.h"
+#include "ui/reason_text.h"
 #include "ui/shown_argument.h"
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
@@ -271,7 +273,16 @@ bool PresenterStart(std::string &failure) {
     // A terminal without cursor addressing (dumb, for one) would show a
     // blank screen that still acts on keys.
     if (!TerminfoLoad(STDOUT_FILENO) || TerminfoString("cup").empty()) {
-        failure = "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
+        // A description that could not even be opened for want of a
+        // descriptor is no unknown terminal: one more descriptor, asked for
+        // now, fails the same way.
+        const int probe = dup(STDIN_FILENO);
+        const int why = probe < 0 ? errno : 0;
+        if (probe >= 0) close(probe);
+        failure =
+            why == EMFILE || why == ENFILE
+                ? "не могу открыть описание терминала: " + ReasonText(why)
+                : "терминал \"" + ShownArgument(term) + "\" не знаком или не умеет ставить курсор";
         return false;
     }
     caps.clear = TerminfoString("clear");

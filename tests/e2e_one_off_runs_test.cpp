@@ -1,0 +1,128 @@
+// The real binary run as a new user runs it once: with standard streams
+// closed, from a directory it cannot write, twice at once in one directory.
+// Each run prints what the ordinary run prints and leaves no page store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "document/page_store.h"
+#include "support/sample_texts.h"
+#include "support/shell.h"
+
+namespace {
+
+std::string Slurp(const std::filesystem::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class OneOffRuns : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pfbk-oneoff-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        // Where a store that cannot be in the working directory goes.
+        tmp_ = dir_ / "tmp";
+        std::filesystem::create_directory(tmp_);
+        chmod(dir_.c_str(), 0755);
+        chmod(tmp_.c_str(), 01777);
+        // UTF-8, so that --print has a note for standard error, and longer
+        // than the store keeps in memory, so that page 1 is read back from
+        // its file.
+        std::ofstream text(dir_ / "text.txt", std::ios::binary);
+        for (int k = 0; k < 140; ++k)
+            text << SampleUtf8();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    // The shell's words that start the program, with TMPDIR for its
+    // private directory.
+    std::string Program() const {
+        return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" PFBK_BINARY "' ";
+    }
+    bool NothingLeftInTmp() const { return std::filesystem::is_empty(tmp_); }
+    std::filesystem::path dir_, tmp_;
+};
+
+TEST_F(OneOffRuns, ClosedStandardStreamsChangeNoPrintedByte) {
+    int status = -1;
+    ShellOutput("cd '" + dir_.string() + "' && " + Program() +
+                    "--print=all --printer=ref.prn text.txt 2>/dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    const std::string reference = Slurp(dir_ / "ref.prn");
+    ASSERT_FALSE(reference.empty());
+    for (const char *closed : {"2>&-", "0<&- 2>&-", "1>&- 2>&-"}) {
+        SCOPED_TRACE(closed);
+        int status = -1;
+        ShellOutput("cd '" + dir_.string() +
+                        "' && '" PFBK_BINARY "' --print=all --printer=out.prn text.txt " + closed,
+                    &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(Slurp(dir_ / "out.prn") == reference);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / PageStoreFileName));
+    }
+}
+
+// A directory the user may not write, such as a package's documentation:
+// the store goes to a private directory of the run's own, which goes too.
+TEST_F(OneOffRuns, ReadOnlyDirectoryPrintsWithTheStoreElsewhere) {
+    const std::filesystem::path docs = dir_ / "docs";
+    std::filesystem::create_directory(docs);
+    std::filesystem::copy_file(dir_ / "text.txt", docs / "text.txt");
+    chmod(docs.c_str(), 0555);
+    chmod((docs / "text.txt").c_str(), 0444);
+    // The super-user may write anywhere: the run is then another user's.
+    const std::string as =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::filesystem::path out = dir_ / "out";
+    std::filesystem::create_directory(out);
+    chmod(out.c_str(), 0777);
+    int status = -1;
+    const std::string err = ShellOutput("cd '" + docs.string() + "' && " + as + Program() +
+                                            "--print=all --printer=" + out.string() +
+                                            "/out.prn text.txt 2>&1 </dev/null",
+                                        &status);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(err.find("Не могу создать временный файл"), std::string::npos) << err;
+    ShellOutput("cd '" + dir_.string() + "' && " + Program() +
+                "--print=all --printer=ref.prn text.txt 2>/dev/null </dev/null");
+    EXPECT_TRUE(Slurp(out / "out.prn") == Slurp(dir_ / "ref.prn"));
+    EXPECT_FALSE(std::filesystem::exists(docs / PageStoreFileName));
+    EXPECT_TRUE(NothingLeftInTmp());
+}
+
+// Two runs at once in one directory: the second finds the first's store in
+// use, leaves it alone and makes its own elsewhere.
+TEST_F(OneOffRuns, TwoRunsAtOnceInOneDirectoryBothPrint) {
+    ShellOutput("cd '" + dir_.string() + "' && " + Program() +
+                "--print=all --printer=ref.prn text.txt 2>/dev/null </dev/null");
+    const std::string reference = Slurp(dir_ / "ref.prn");
+    ASSERT_FALSE(reference.empty());
+    // Each run holds its store until its command has ended, a second on.
+    auto run = [&](const char *k) {
+        return "(" + Program() + "--print=all --printer='|sleep 1; cat >out" + k +
+               ".prn' text.txt 2>err" + k + ".txt </dev/null; echo $? >status" + k + ") & ";
+    };
+    const std::string statuses =
+        ShellOutput("cd '" + dir_.string() + "' || exit; " + run("1") + "sleep 0.3; " + run("2") +
+                    "wait; cat status1 status2");
+    EXPECT_EQ(statuses, "0\n0\n") << Slurp(dir_ / "err1.txt") << Slurp(dir_ / "err2.txt");
+    EXPECT_TRUE(Slurp(dir_ / "out1.prn") == reference);
+    EXPECT_TRUE(Slurp(dir_ / "out2.prn") == reference);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / PageStoreFileName));
+    EXPECT_TRUE(NothingLeftInTmp());
+}
+
+} // namespace
