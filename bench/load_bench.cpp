@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -158,7 +158,7 @@ void WordsBench(benchmark::State &state, const std::string &path) {
     for (auto _ : state) {
         LoadText(path);
         pages = Document.PageCount;
-        if (Document.NoTextLoaded || TextSource.CutAtPageLimit) {
+        if (Document.NoTextLoaded || Document.CutAtPageLimit) {
             state.SkipWithError("the text did not load whole");
             break;
         }

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "output/print_run.h"

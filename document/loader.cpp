@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "document/document_state.h"
 #include "document/line_wrap.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
@@ -18,7 +18,6 @@
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/cp866.h"
-#include "ui/dos/dos_names.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
 #include "ui/strings.h"
@@ -27,7 +26,6 @@
 namespace {
 
 constexpr int BarCells = 30;
-constexpr std::size_t MaxDocumentName = 80;
 constexpr std::uint8_t WaitAttr = 0x2F;
 
 int FilledCells(long bytesRead, long fileSize) {
@@ -99,10 +97,10 @@ bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
 
 // The spool of the last text from a pipe is let go when another text comes.
 void DropSpool() {
-    if (TextSource.Spool >= 0) ::close(TextSource.Spool);
-    TextSource.Spool = -1;
-    TextSource.SpoolError = 0;
-    TextSource.FromPipe = false;
+    if (Document.Spool >= 0) ::close(Document.Spool);
+    Document.Spool = -1;
+    Document.SpoolError = 0;
+    Document.FromPipe = false;
 }
 
 // name: as the user gave it, for the reports; path: what is opened, unless
@@ -116,40 +114,44 @@ std::string ProgressBar(long bytesRead, long fileSize) {
                        BarCells);
 }
 
-void LoadText(const std::string &name) {
+void LoadText(const LoadedText &named) {
+    // What the last load found stays until this one finds otherwise.
     Document.NoTextLoaded = true;
-    const std::string dosName = UpperCase(ShortPathName(name));
-    Document.DocumentName = Cut(dosName, MaxDocumentName);
-    // The file is found by its whole name: the kept one may be cut short.
-    const std::string host = HostPathOf(dosName);
-    Load(name, host.empty() ? name : host);
+    Document.TypedName = named.TypedName;
+    Document.DocumentName = named.DocumentName;
+    Document.Path = named.Path;
+    Load(named.TypedName, named.Path);
+}
+
+void LoadText(const std::string &name) {
+    LoadText(NamedText(name));
 }
 
 void ReloadText() {
     Document.NoTextLoaded = true;
-    const std::string path = TextSource.Path;
-    if (!TextSource.FromPipe) {
+    const std::string path = Document.Path;
+    if (!Document.FromPipe) {
         Load(path, path);
-    } else if (TextSource.Spool >= 0) {
+    } else if (Document.Spool >= 0) {
         Load(path, path, true);
     } else {
         // The pipe is empty now, and what came through it could not be kept.
-        FileErrorBox("Не могу прочесть файл"_cp, path, TextSource.SpoolError);
+        FileErrorBox("Не могу прочесть файл"_cp, path, Document.SpoolError);
         DropSpool();
     }
 }
 
 std::string ConversionNote() {
-    if (TextSource.Encoding == TextEncoding::Cp866) return std::string();
-    return "Из "_cp + EncodingLabel(TextSource.Encoding) + "; без места в CP866: "_cp +
-           std::to_string(TextSource.UnplacedChars);
+    if (Document.Encoding == TextEncoding::Cp866) return std::string();
+    return "Из "_cp + EncodingLabel(Document.Encoding) + "; без места в CP866: "_cp +
+           std::to_string(Document.UnplacedChars);
 }
 
 std::string LongLinesNote() {
-    if (TextSource.LongLines == 0) return std::string();
-    return (TextSource.LongLinesRule == LongLineRule::Cut ? "Обрезано длинных строк: "_cp
-                                                          : "Перенесено длинных строк: "_cp) +
-           std::to_string(TextSource.LongLines);
+    if (Document.LongLines == 0) return std::string();
+    return (Document.LongLinesRule == LongLineRule::Cut ? "Обрезано длинных строк: "_cp
+                                                        : "Перенесено длинных строк: "_cp) +
+           std::to_string(Document.LongLines);
 }
 
 std::string LoadNotes() {
@@ -157,23 +159,21 @@ std::string LoadNotes() {
     if (longLines.empty()) return conversion;
     if (conversion.empty()) return longLines;
     // Both on one row: each in its short form.
-    return EncodingLabel(TextSource.Encoding) + "; без места: "_cp +
-           std::to_string(TextSource.UnplacedChars) +
-           (TextSource.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp
-                                                          : "; перенесено: "_cp) +
-           std::to_string(TextSource.LongLines);
+    return EncodingLabel(Document.Encoding) + "; без места: "_cp +
+           std::to_string(Document.UnplacedChars) +
+           (Document.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp : "; перенесено: "_cp) +
+           std::to_string(Document.LongLines);
 }
 
 namespace {
 
 void Load(const std::string &name, const std::string &path, bool fromSpool) {
-    TextSource.Encoding = TextEncoding::Cp866;
-    TextSource.UnplacedChars = 0;
-    TextSource.CutAtPageLimit = false;
-    TextSource.LongLines = 0;
-    TextSource.Path = AbsolutePath(path);
+    Document.Encoding = TextEncoding::Cp866;
+    Document.UnplacedChars = 0;
+    Document.CutAtPageLimit = false;
+    Document.LongLines = 0;
     struct stat st;
-    int fd = fromSpool ? ReopenTextSpool(TextSource.Spool) : OpenText(path, st);
+    int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
     if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
     if (fd < 0) {
         FileErrorBox("Не могу открыть файл"_cp, name, errno);
@@ -199,10 +199,10 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     static TextReader reader; // 90 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);
     if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-        TextSource.FromPipe = true;
-        TextSource.Spool = CreateTextSpool();
-        if (TextSource.Spool < 0) TextSource.SpoolError = errno;
-        TextReaderSpoolInto(reader, TextSource.Spool);
+        Document.FromPipe = true;
+        Document.Spool = CreateTextSpool();
+        if (Document.Spool < 0) Document.SpoolError = errno;
+        TextReaderSpoolInto(reader, Document.Spool);
     }
     PageFill fill{PageLines(), false, false};
     LineWrap wrap;
@@ -245,17 +245,17 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // The last page, short, once the text has ended.
     if (!readFailed && !fill.storeFailed && LineCursor > 1 && Document.PageCount < MaxPages)
         StoreFullPage(fill);
-    TextSource.CutAtPageLimit =
+    Document.CutAtPageLimit =
         fill.atLimit || (Document.PageCount == MaxPages && !TextEnded(reader));
-    TextSource.LongLines = wrap.longLines;
-    if (reader.spoolError != 0 && TextSource.Spool >= 0) {
-        ::close(TextSource.Spool);
-        TextSource.Spool = -1;
-        TextSource.SpoolError = reader.spoolError;
+    Document.LongLines = wrap.longLines;
+    if (reader.spoolError != 0 && Document.Spool >= 0) {
+        ::close(Document.Spool);
+        Document.Spool = -1;
+        Document.SpoolError = reader.spoolError;
     }
-    TextSource.LongLinesRule = RequestedLongLines;
-    TextSource.Encoding = TextReaderEncoding(reader);
-    TextSource.UnplacedChars = TextReaderUnplaced(reader);
+    Document.LongLinesRule = RequestedLongLines;
+    Document.Encoding = TextReaderEncoding(reader);
+    Document.UnplacedChars = TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();
@@ -265,7 +265,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     Document.NoTextLoaded = false;
     // The pages that fit stay loaded; the user must know the rest is not there.
-    if (TextSource.CutAtPageLimit)
+    if (Document.CutAtPageLimit)
         FileErrorBox("Загружены только первые "_cp + std::to_string(MaxPages) + " страниц"_cp,
                      name);
 }

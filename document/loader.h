@@ -5,6 +5,10 @@
 #pragma once
 #include <string>
 
+#include "document/loaded_text.h"
+
+// The text the record names (NamedText) becomes Document, loaded.
+void LoadText(const LoadedText &named);
 // name: a host path as given on the command line, or a DOS name from the file list.
 void LoadText(const std::string &name);
 // The loaded text read again from its file and cut into pages of the

@@ -25,6 +25,9 @@ static_assert(sizeof(PageRecord) == 5885);
 
 // Side 0 and side 1 next to each other, in static storage.
 extern PageBuffer PageBuffers[2];
+// Whether the head line PutHeadLine left in that side is underlined; how
+// that is printed or shown is up to the printer and the Page View.
+extern bool HeadUnderlined[2];
 // The slot of side 0 that the loader fills next.
 extern std::uint8_t LineCursor;
 
@@ -32,5 +35,6 @@ inline LineText &PageSlot(int side, int slot) {
     return PageBuffers[side].slots[slot - 1];
 }
 
-// LineCursor := 1 and every slot of that side empty (all bytes zero).
+// LineCursor := 1 and every slot of that side empty (all bytes zero), its
+// head not underlined.
 void ClearPageBuffer(int side);

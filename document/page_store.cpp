@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
 #include "session/messages.h"

@@ -1,5 +1,7 @@
 #include "document/running_head.h"
 
+#include <algorithm>
+
 #include "document/page_buffer.h"
 #include "settings/settings.h"
 #include "ui/strings.h"
@@ -48,11 +50,12 @@ std::string ComposeHead(std::uint16_t number) {
 
 void PutHeadLine(std::uint16_t page, int side) {
     std::string line;
+    HeadUnderlined[side] = false;
     if (Settings.NumberPages) {
         // No head line at all on the first page: the slot is not written.
         if (page == 1 && Settings.NoNumberOnFirstPage) return;
         line = ComposeHead(static_cast<std::uint16_t>(Settings.NumberOffset + page));
-        if (Settings.UnderlineHead) line = UnderlineOn + line + UnderlineOff;
+        HeadUnderlined[side] = Settings.UnderlineHead != 0;
     } else {
         std::string text = Settings.HeadText.str();
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;
@@ -60,15 +63,22 @@ void PutHeadLine(std::uint16_t page, int side) {
     PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
 }
 
-void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const LineMarks &marks) {
     // At most 255 characters: one ShortString.
     constexpr std::size_t Max = 255;
     std::size_t margin = 0, len = 0;
     const char *text = nullptr;
+    std::string marked; // the slot's text between the marks, cut as the slot cuts
     if (slot >= 1 && slot <= PageSlotCount) {
         const LineText &t = PageSlot(side, slot);
         text = t.text;
         len = t.len > MaxLineChars ? MaxLineChars : t.len;
+        if (!marks.before.empty() || !marks.after.empty()) {
+            marked.append(marks.before).append(text, len).append(marks.after);
+            marked.resize(std::min<std::size_t>(marked.size(), MaxLineChars));
+            text = marked.data();
+            len = marked.size();
+        }
         if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
     }
     std::size_t blanks = 0;

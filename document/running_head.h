@@ -4,10 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-
-// ESC - 1 and ESC - 0 of the printer; they travel inside the head line.
-inline const std::string UnderlineOn("\x1B\x2D\x01", 3);
-inline const std::string UnderlineOff("\x1B\x2D\x00", 3);
+#include <string_view>
 
 // Lines per page as the page images can hold them (1 to 53).
 int PageLines();
@@ -18,11 +15,18 @@ int HeadSlot();
 // it), aligned in LineWidth columns; at most 117 characters.
 std::string ComposeHead(std::uint16_t number);
 // Writes the head line of page (1 to 900) into HeadSlot of that side, or
-// leaves it empty.
+// leaves it empty; HeadUnderlined of the side says whether it is underlined.
 void PutHeadLine(std::uint16_t page, int side);
 // The text of slot (1 to 57) of that side as it is printed on the page.
 std::string OutputLine(int slot, int side);
-// The same text appended to out, so that a caller printing many lines keeps
-// one buffer; with trimEnd, without the blanks and control bytes at its end
-// (the right half of a printed line).
-void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd);
+
+// What the printer puts around a slot's text (its underline codes): they
+// count as characters of the line, which is cut to 106 with them.
+struct LineMarks {
+    std::string_view before, after;
+};
+// The text of the slot appended to out, so that a caller printing many
+// lines keeps one buffer; with trimEnd, without the blanks and control
+// bytes at its end (the right half of a printed line).
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd,
+                      const LineMarks &marks = {});

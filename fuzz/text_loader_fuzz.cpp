@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/long_lines.h"
 #include "document/page_buffer.h"
@@ -245,14 +245,14 @@ void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEn
     ErrorBoxes = 0;
     LoadText(TextName);
     // The one box a readable file may give says that the text was cut at the store's last page.
-    const int expectedBoxes = TextSource.CutAtPageLimit ? 1 : 0;
+    const int expectedBoxes = Document.CutAtPageLimit ? 1 : 0;
     FUZZ_CHECK(ErrorBoxes == expectedBoxes, "a readable file gave %d error boxes", ErrorBoxes);
     FUZZ_CHECK(ShownWindowCount() == 0, "%d windows left on the screen", ShownWindowCount());
     FUZZ_CHECK(!Document.NoTextLoaded, "the text does not count as loaded");
     FUZZ_CHECK(Document.PageCount <= MaxPages, "%u pages", Document.PageCount);
-    FUZZ_CHECK(!TextSource.CutAtPageLimit || Document.PageCount == MaxPages, "cut at %u pages",
+    FUZZ_CHECK(!Document.CutAtPageLimit || Document.PageCount == MaxPages, "cut at %u pages",
                Document.PageCount);
-    if (TextSource.Encoding != TextEncoding::Cp866) {
+    if (Document.Encoding != TextEncoding::Cp866) {
         FUZZ_CHECK(encoding != TextEncoding::Cp866, "a CP866 text was converted");
         for (int p = 1; p <= Document.PageCount; ++p) {
             FUZZ_CHECK(FetchPage(static_cast<std::int16_t>(p), 0, false), "page %d unreadable", p);
@@ -263,7 +263,7 @@ void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEn
         return;
     }
 
-    if (rule == LongLineRule::Wrap) CheckWords(text, n, TextSource.CutAtPageLimit);
+    if (rule == LongLineRule::Wrap) CheckWords(text, n, Document.CutAtPageLimit);
     const std::vector<Page> want = ModelPages(text, n, linesPerPage, rule);
     FUZZ_CHECK(Document.PageCount == want.size(), "L=%d: %u pages, the model has %zu", linesPerPage,
                Document.PageCount, want.size());

@@ -1,6 +1,6 @@
 #include "output/page_view.h"
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
@@ -88,30 +88,14 @@ void PreparePageArea() {
     MoveTo(5, 5);
 }
 
-// The printer's underline command inside a head line (ESC - n) is shown as
-// on paper: its bytes take no room and the text it covers is underlined.
-void ShowViewLine(const std::string &text) {
-    bool underline = false;
-    std::size_t from = 0;
-    auto flush = [&](std::size_t to) {
-        if (to <= from) return;
-        const std::string run = text.substr(from, to - from);
-        const int x = CurrentX(), y = CurrentY() + TextHeight("M") - 1;
-        DrawText(run);
-        if (underline) DrawLine(x, y, CurrentX() - 1, y);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\x1B' && i + 2 < text.size() && text[i + 1] == '-') {
-            const char n = text[i + 2];
-            if (n == 0 || n == 1 || n == '0' || n == '1') {
-                flush(i);
-                underline = n == 1 || n == '1';
-                from = i + 3;
-                i += 2;
-            }
-        }
+void ShowViewLine(const std::string &text, std::size_t underlined) {
+    if (underlined > text.size()) underlined = text.size();
+    const int x = CurrentX(), y = CurrentY() + TextHeight("M") - 1;
+    if (underlined > 0) {
+        DrawText(text.substr(0, underlined));
+        DrawLine(x, y, CurrentX() - 1, y);
     }
-    flush(text.size());
+    if (underlined < text.size()) DrawText(text.substr(underlined));
     NextViewLine();
 }
 
@@ -139,7 +123,8 @@ bool PageViewInGraphics(int p) {
             DrawTextAt(LabelX, LabelY, LabelWord() + NumberToText(s.page));
             PreparePageArea();
             for (int t = s.first; t <= s.last && t <= PageSlotCount; ++t)
-                ShowViewLine(OutputLine(t, 0));
+                ShowViewLine(OutputLine(t, 0),
+                             t == HeadSlot() && HeadUnderlined[0] ? PageSlot(0, t).len : 0);
         }
         const std::uint16_t key = ReadGraphicsKey();
         const PageZoomState before = zoom;

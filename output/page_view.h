@@ -2,6 +2,7 @@
 // will look on paper, leafed through and scrolled with the keys; Esc gives
 // back the text screen exactly as it was.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Start-up asks the graphics layer for the adapter and registers the driver
@@ -26,7 +27,9 @@ bool EnterPageView();
 void LeavePageView();
 
 // Drawing steps of the view.
-void ClearPageLabel();                      // blue under "Страница xxxx"; label style set
-void PreparePageArea();                     // the white page area, viewport and style set
-void ShowViewLine(const std::string &text); // one page line, then on to the next
-void NextViewLine();                        // back to x = 5, one line down
+void ClearPageLabel();  // blue under "Страница xxxx"; label style set
+void PreparePageArea(); // the white page area, viewport and style set
+// One page line, its first `underlined` characters underlined (the head's
+// text, when it is printed underlined), then on to the next.
+void ShowViewLine(const std::string &text, std::size_t underlined = 0);
+void NextViewLine(); // back to x = 5, one line down

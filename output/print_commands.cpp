@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_counts.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
@@ -94,23 +94,44 @@ bool PrintingAvailable() {
     return !Document.NoTextLoaded && Document.PageCount >= 1;
 }
 
-void PrintAllCommand() {
-    if (!PrintingAvailable()) return;
-    EndPrintCommand(PrintRun(1, Document.PageCount));
+std::uint16_t UnitCount(PrintUnit unit) {
+    return unit == PrintUnit::Booklets ? BookletCount(Document.PageCount) : Document.PageCount;
 }
 
-void PrintPagesDialog() {
+bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last) {
+    if (unit == PrintUnit::Pages) return PrintRun(first, last);
+    return PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last));
+}
+
+void PrintAllCommand() {
     if (!PrintingAvailable()) return;
-    const std::uint16_t count = Document.PageCount;
-    if (count == 1) {
-        EndPrintCommand(PrintRun(1, 1));
-        return;
-    }
-    static const RangeTexts texts = {"Всего страниц ─", "С какой страницы печатать  ", 29,
+    EndPrintCommand(PrintUnits(PrintUnit::Pages, 1, UnitCount(PrintUnit::Pages)));
+}
+
+namespace {
+
+// The range of a text of one page or booklet is not asked for.
+void PrintRangeCommand(PrintUnit unit) {
+    static const RangeTexts pages = {"Всего страниц ─", "С какой страницы печатать  ", 29,
                                      "По какую страницу печатать ", 29};
+    static const RangeTexts booklets = {"Всего тетрадей ─", "С какой тетради печатать ", 27,
+                                        "По какую тетрадь печатать ", 28};
+    if (!PrintingAvailable()) return;
+    const std::uint16_t count = UnitCount(unit);
     std::uint16_t first = 1, last = count;
-    if (!AskRange(texts, count, first, last)) return;
-    EndPrintCommand(PrintRun(first, last));
+    if (count > 1 && !AskRange(unit == PrintUnit::Pages ? pages : booklets, count, first, last))
+        return;
+    EndPrintCommand(PrintUnits(unit, first, last));
+}
+
+} // namespace
+
+void PrintPagesDialog() {
+    PrintRangeCommand(PrintUnit::Pages);
+}
+
+void PrintBookletsDialog() {
+    PrintRangeCommand(PrintUnit::Booklets);
 }
 
 std::uint16_t BookletFirstPage(std::uint8_t m) {
@@ -139,19 +160,4 @@ bool PrintBooklets(std::uint8_t first, std::uint8_t last) {
     BookletWindow = HideTopWindow();
     ActiveOperator().showProgress(std::string());
     return all;
-}
-
-void PrintBookletsDialog() {
-    if (!PrintingAvailable()) return;
-    const std::uint8_t count = BookletCount(Document.PageCount);
-    if (count == 1) {
-        EndPrintCommand(PrintBooklets(1, 1));
-        return;
-    }
-    static const RangeTexts texts = {"Всего тетрадей ─", "С какой тетради печатать ", 27,
-                                     "По какую тетрадь печатать ", 28};
-    std::uint16_t first = 1, last = count;
-    if (!AskRange(texts, count, first, last)) return;
-    EndPrintCommand(
-        PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last)));
 }

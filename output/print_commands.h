@@ -17,6 +17,14 @@ void PrintBookletsDialog();
 std::uint16_t BookletFirstPage(std::uint8_t m);
 std::uint16_t BookletLastPage(std::uint8_t m);
 
+// What a print command counts in: pages, or booklets of 40 pages each.
+enum class PrintUnit : std::uint8_t { Pages, Booklets };
+// How many of them the loaded text has.
+std::uint16_t UnitCount(PrintUnit unit);
+// Prints the pages first to last as one run, or the booklets first to last
+// each as its own (1 <= first <= last <= UnitCount). True when all were printed.
+bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last);
+
 // Prints booklets first to last, each as its own run, under "Печатается
 // тетрадь N"; stops at a run that did not complete. True when all were printed.
 bool PrintBooklets(std::uint8_t first, std::uint8_t last);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
@@ -193,13 +193,18 @@ void PrepareSheetSide(SheetRunState &st) {
 }
 
 void AppendSheetLine(std::string &out, int slot) {
+    // An underlined head goes between the printer's underline codes.
+    static const LineMarks Underlined = {UnderlineOn, UnderlineOff};
+    auto marks = [slot](int side) {
+        return slot == HeadSlot() && HeadUnderlined[side] ? Underlined : LineMarks();
+    };
     const std::size_t start = out.size();
-    AppendOutputLine(out, slot, 0, false);
+    AppendOutputLine(out, slot, 0, false, marks(0));
     const std::size_t half = out.size();
     // Blanks and control bytes at the end of the right half go, except in
     // the head and foot slots: a head may end with ESC - 0, whose last byte
     // is 0x00.
-    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4);
+    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4, marks(1));
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
     if (MarkHalves) out.insert(std::min(half, out.size()), EscpHalfMark);
     out += LineEnd;
@@ -219,8 +224,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
-    // The path the loader opened: the DOS name kept for the panel may be cut.
-    SetPrinterGuardedText(TextSource.Path);
+    PrinterRecheckGuard();
     MarkHalves = !PrinterTakesPaper();
 
     ShowWindowNoCursor(PrintWindow);

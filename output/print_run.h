@@ -6,22 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// ESC A 8 (line spacing 8/72") and SI (condensed) before every side; DC2
-// (condensed off) and FF (eject) after it.
-inline const std::string PrinterSetupCodes("\x1B\x41\x08\x0F", 4);
-// A 24-pin printer reads ESC A n as n/60": its 8/72" is ESC 3 20 (20/180").
-inline const std::string PrinterSetupCodes24Pin("\x1B\x33\x14\x0F", 4);
-// ESC @ (reset) and ESC 6 (0x80-0x9F printable: the capitals А-Я of PC866)
-// before the first side of every run, for a printer of a named model, and
-// before every side that is a job of its own (a raw queue's).
-inline const std::string PrinterInitCodes("\x1B\x40\x1B\x36", 4);
-// With --escp-table=pc866, after ESC @: ESC ( t 3 0 1 14 0 (table 1 is
-// PC866) and ESC t 1 (use table 1).
-inline const std::string Pc866TableCodes("\x1B(t\x03\x00\x01\x0E\x00\x1B"
-                                         "t\x01",
-                                         11);
-inline const std::string EndOfSideCodes("\x12\x0C", 2);
-inline const std::string LineEnd("\r\n", 2);
+#include "output/escp/escp_codes.h"
 
 // Where a run stands. Each side takes the lowest page still to place and,
 // once the blanks are used up, the highest one: the sheets then nest.

@@ -45,17 +45,31 @@ bool SameName(const std::string &path, const std::string &own) {
            strcasecmp(b1.c_str(), b2.c_str()) == 0;
 }
 
-} // namespace
-
-bool SameExistingFile(const std::string &a, const std::string &b) {
-    struct stat sa, sb;
-    return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool SameFileAs(const struct stat &st, const std::string &path) {
+    struct stat other;
+    return !path.empty() && stat(path.c_str(), &other) == 0 && other.st_dev == st.st_dev &&
+           other.st_ino == st.st_ino;
 }
 
-bool NamesProgramFile(const std::string &path) {
+// Whether a file is the text or one of the program's own; the store may have
+// been made away from the working directory.
+bool IsKeptFile(const struct stat &st, const std::string &textPath) {
+    for (const std::string &p :
+         {textPath, SettingsFileName, std::string(PageStoreFileName), std::string(PageStorePath())})
+        if (SameFileAs(st, p)) return true;
+    return false;
+}
+
+} // namespace
+
+bool IsProtectedFile(const std::string &path, const std::string &textPath) {
     for (const std::string &own : {SettingsFileName, std::string(PageStoreFileName)})
-        if (SameName(path, own) || SameExistingFile(path, own)) return true;
-    // The store may have been made away from the working directory.
-    return SameExistingFile(path, PageStorePath());
+        if (SameName(path, own)) return true;
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && IsKeptFile(st, textPath);
+}
+
+bool IsProtectedOpenFile(int fd, const std::string &textPath) {
+    struct stat st;
+    return fstat(fd, &st) != 0 || IsKeptFile(st, textPath);
 }

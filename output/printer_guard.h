@@ -4,9 +4,11 @@
 #pragma once
 #include <string>
 
-// Whether a path names the settings file or the page store, by name in any
-// case (also when it does not exist yet) or as the same file, also through
-// links, dangling ones included.
-bool NamesProgramFile(const std::string &path);
-// Whether two paths name one existing file.
-bool SameExistingFile(const std::string &a, const std::string &b);
+// Whether a printer path must never be opened: it names the settings file
+// or the page store, by name in any case (also when it does not exist yet)
+// or as the same file, also through links, dangling ones included; or it is
+// the same existing file as the text at textPath (the loaded text's host
+// path, Document.Path, or one named on the command line).
+bool IsProtectedFile(const std::string &path, const std::string &textPath);
+// The same for a destination already open.
+bool IsProtectedOpenFile(int fd, const std::string &textPath);

@@ -176,8 +176,7 @@ bool PrinterClose() {
     return Port.dest->close();
 }
 
-void SetPrinterGuardedText(const std::string &hostPath) {
-    PortShared.text = hostPath;
+void PrinterRecheckGuard() {
     Port.dest->textChanged();
 }
 

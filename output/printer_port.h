@@ -61,9 +61,10 @@ const std::string &PrinterDestinationText();
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
-// The host path of the text being printed: a destination that is that file
-// makes the writes fail instead of overwriting it.
-void SetPrinterGuardedText(const std::string &hostPath);
+// A destination that is the loaded text (Document.Path) makes the writes
+// fail instead of overwriting it. The text may have changed since a
+// destination was opened: one that is the text now is let go.
+void PrinterRecheckGuard();
 // Whether the destination prints on paper the operator puts in and turns
 // over before every side (a device, a file, a pipe, a raw queue); a PDF or
 // a queue that takes a PDF has none.

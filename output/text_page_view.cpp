@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
@@ -24,36 +24,20 @@ constexpr int SideStep = 8;               // columns a Left or Right moves
 // While waiting for a key, how often the window's size is looked at.
 constexpr int ResizeCheckMs = 100;
 
-// An underline command inside a head line: ESC - n with n 0, 1, '0' or '1'.
-bool UnderlineCommandAt(const std::string &s, std::size_t i, bool &on) {
-    if (s[i] != '\x1B' || i + 2 >= s.size() || s[i + 1] != '-') return false;
-    const char n = s[i + 2];
-    if (n != 0 && n != 1 && n != '0' && n != '1') return false;
-    on = n == 1 || n == '1';
-    return true;
-}
-
 int PageWidth() {
     int w = Settings.LineWidth;
     for (int t = 1; t <= PageLines() + 4; ++t)
-        w = std::max(w, VisibleWidth(OutputLine(t, 0)));
+        w = std::max(w, static_cast<int>(OutputLine(t, 0).size()));
     return w;
 }
 
-void DrawLine(int col, int row, const std::string &line) {
-    bool underline = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        bool on = false;
-        if (UnderlineCommandAt(line, i, on)) {
-            underline = on;
-            i += 2;
-            continue;
-        }
+// A page line, its first `underlined` characters underlined (the text of a
+// head printed underlined).
+void DrawLine(int col, int row, const std::string &line, std::size_t underlined) {
+    for (std::size_t i = 0; i < line.size(); ++i, ++col)
         if (col >= 1)
-            CanvasAt(col, row) =
-                Cell{static_cast<std::uint8_t>(line[i]), underline ? UnderlineAttr : PaperAttr};
-        ++col;
-    }
+            CanvasAt(col, row) = Cell{static_cast<std::uint8_t>(line[i]),
+                                      i < underlined ? UnderlineAttr : PaperAttr};
 }
 
 void DrawStatusLine(const TextViewLayout &l, int page) {
@@ -79,7 +63,9 @@ void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, int sl
         for (int c = 1; c <= pageWidth + 2; ++c)
             CanvasAt(c + dc + 1, row) = Cell{' ', PaperAttr};
         const int slot = r; // row 0 and the last row are the paper's blank edge
-        if (slot >= 1 && slot <= slots) DrawLine(dc + 3, row, OutputLine(slot, 0));
+        if (slot >= 1 && slot <= slots)
+            DrawLine(dc + 3, row, OutputLine(slot, 0),
+                     slot == HeadSlot() && HeadUnderlined[0] ? PageSlot(0, slot).len : 0);
     }
     DrawStatusLine(l, s.page);
 }
@@ -96,18 +82,6 @@ std::uint16_t WaitKey(int cols, int rows) {
     }
 }
 } // namespace
-
-int VisibleWidth(const std::string &line) {
-    int w = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        bool on = false;
-        if (UnderlineCommandAt(line, i, on))
-            i += 2;
-        else
-            ++w;
-    }
-    return w;
-}
 
 TextViewLayout LayOutTextView(int deviceCols, int deviceRows, int pageWidth, int pageSlots) {
     TextViewLayout l{};

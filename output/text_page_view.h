@@ -38,7 +38,3 @@ enum class TextViewStep : std::uint8_t { Stay, Refetch, Leave };
 // and Ctrl-End go to its top and its end; Esc leaves.
 TextViewStep ApplyTextViewKey(TextViewState &s, std::uint16_t key, int pageCount,
                               const TextViewLayout &layout);
-
-// The cells a page line takes: the printer's underline commands (ESC - n)
-// take none.
-int VisibleWidth(const std::string &line);

@@ -210,6 +210,11 @@ void BuildSettingsFile(const SettingsRecord &r, std::uint8_t out[SettingsFileSiz
     std::memcpy(out + SettingsSignatureSize, &copy, sizeof copy);
 }
 
+bool SettingsFileExists() {
+    struct stat st;
+    return ::stat(SettingsFileName.c_str(), &st) == 0;
+}
+
 void LoadSettings() {
     int fd = ::open(SettingsFileName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     int reason = errno;

@@ -72,6 +72,8 @@ bool ParseSettingsFile(const std::uint8_t *data, std::size_t n, SettingsRecord &
 // The 187 bytes SaveSettings writes for r (HeadText's unused bytes as zeros).
 void BuildSettingsFile(const SettingsRecord &r, std::uint8_t out[SettingsFileSize]);
 
+// Whether the file is there (stat): start-up loads it, or takes the defaults.
+bool SettingsFileExists();
 // Fills Settings from the file; every problem is shown in the error box and
 // leaves the defaults (a failed close after a good read keeps what was read).
 void LoadSettings();

@@ -1,25 +1,20 @@
 #include "shell/batch_print.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
-#include "document/page_counts.h"
-#include "document/page_store.h"
 #include "document/text_encoding.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
-#include "session/window_set.h"
-#include "settings/settings.h"
 #include "shell/command_line.h"
-#include "shell/startup.h"
 #include "ui/cp866.h"
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
@@ -30,7 +25,6 @@
 
 namespace {
 
-ExitProcType PreviousExitProc = nullptr;
 bool ErrorShown = false;   // an error box came up: the run is not a success
 bool ShowProgress = false; // standard error is a terminal
 bool ProgressOnScreen = false;
@@ -104,18 +98,6 @@ void ShowBooklet(const std::string &line) {
 
 const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
 
-void Cleanup() {
-    if (PageStoreCreated()) DisposePageStore();
-    PrinterClose();
-    ClearProgress();
-}
-
-void BatchExitProc() {
-    ExitProc = PreviousExitProc;
-    if (ExitCode != 0) PrinterStopCommand();
-    Cleanup();
-}
-
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
 // stuck, removes the page store, ends the printer command's group and lets
@@ -176,11 +158,6 @@ std::string RangeText(const BatchRequest &r) {
     return std::to_string(r.first) + (r.first == r.last ? "" : "-" + std::to_string(r.last));
 }
 
-bool SettingsFileExists() {
-    struct stat st;
-    return stat(SettingsFileName.c_str(), &st) == 0;
-}
-
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
 void ReportPrinterNotReady() {
@@ -199,19 +176,69 @@ void ReportWhereItWent() {
                ShownArgument(PrinterLastJobQueue()));
 }
 
-int Finish(int code) {
-    bool closed = PrinterClose();
-    // A signal that cut the last wait short (a queue's submit) ends the run
-    // as a signal does.
-    CheckPendingStop();
-    if (code == BatchPrinted && !closed) {
-        ReportPrinterNotReady();
-        code = BatchPrinterFailed;
+// One text of the command line, loaded and printed; its exit status.
+// printer: the destination to open ("" for the default) if none is open yet.
+int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
+              bool &printerOpen) {
+    ErrorShown = false;
+    Booklet.clear();
+    const std::string shown = ShownArgument(text.TypedName);
+    LoadText(text);
+    // A text cut at the store's last page was told as a warning; it is an
+    // error only for a print of the whole text.
+    if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
+    if (ErrorShown || Document.NoTextLoaded) return BatchError;
+    if (Document.Encoding != TextEncoding::Cp866)
+        Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
+    if (Document.CutAtPageLimit && !req.ranged) {
+        Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
+               " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
+               std::to_string(MaxPages) + ", например --print=1-" + std::to_string(MaxPages));
+        return BatchError;
     }
-    Cleanup();
-    UseOperator(nullptr);
-    ExitProc = PreviousExitProc;
-    return code;
+    if (Document.PageCount == 0) {
+        Report(shown + ": в тексте нет ни одной страницы");
+        return BatchError;
+    }
+
+    const PrintUnit unit = req.kind == BatchKind::Booklets ? PrintUnit::Booklets : PrintUnit::Pages;
+    const std::uint16_t count = UnitCount(unit);
+    std::uint16_t first = 1, last = count;
+    if (req.ranged) {
+        if (req.last > count) {
+            const bool pages = unit == PrintUnit::Pages;
+            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
+                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
+                            std::to_string(count) + ")");
+            return BatchBadCommandLine;
+        }
+        first = req.first;
+        last = req.last;
+    }
+
+    // Set up only now: a bad command line or a missing text leaves an
+    // existing output file as it was.
+    if (!printerOpen) {
+        SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
+        SetPrinterCommandErrorsShown(true);
+        PrinterOpenAtStartUp(printer);
+        printerOpen = true;
+    }
+    const bool done = PrintUnits(unit, first, last);
+    ClearProgress();
+    // A signal that stopped the printer's wait ends the run as a signal does,
+    // not as a printer that failed.
+    CheckPendingStop();
+    const bool commandOk = PrinterEndCommand();
+    CheckPendingStop(); // a signal that cut a queue's submit short
+    if (LastRunPrinterFailed() || !commandOk) {
+        ReportPrinterNotReady();
+        return BatchPrinterFailed;
+    }
+    if (ErrorShown || !done) return BatchError;
+    ReportWhereItWent();
+    return BatchPrinted;
 }
 
 } // namespace
@@ -233,8 +260,7 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
     return true;
 }
 
-int RunBatchPrint(const CommandLine &cl) {
-    BatchRequest req;
+bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
     if (!ParseBatchWhat(cl.print, req)) {
         const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
         const bool booklets = cl.print.rfind("booklets:", 0) == 0;
@@ -242,100 +268,38 @@ int RunBatchPrint(const CommandLine &cl) {
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
                         ShownArgument(cl.print));
-        return BatchBadCommandLine;
+        return false;
     }
     if (!cl.hasFile) {
         ReportWithUsage("не задан файл текста");
-        return BatchBadCommandLine;
+        return false;
     }
     ShowProgress = isatty(STDERR_FILENO) == 1;
     ErrorShown = false;
     Booklet.clear();
-
     UseHeadlessBackend();
     UseOperator(&Batch);
-    InitProgram();
-    PreviousExitProc = ExitProc;
-    ExitProc = BatchExitProc;
     InstallSignals();
+    return true;
+}
 
-    if (!BuildWindowSet()) {
-        Report("Вся свободная память исчерпана");
-        return Finish(BatchError);
-    }
-    CreatePageStore(); // a failure ends the program through the fatal stop
-    if (SettingsFileExists())
-        LoadSettings();
-    else
-        SetDefaultSettings();
-    if (ErrorShown) return Finish(BatchError);
-
-    LoadText(cl.file);
-    // A text cut at the store's last page was told as a warning; it is an
-    // error only for a print of the whole text.
-    if (!Document.NoTextLoaded && TextSource.CutAtPageLimit) ErrorShown = false;
-    if (ErrorShown || Document.NoTextLoaded) return Finish(BatchError);
-    if (TextSource.Encoding != TextEncoding::Cp866)
-        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(ConversionNote()));
-    if (TextSource.LongLines != 0)
-        Report(ShownArgument(cl.file) + ": " + Cp866ToUtf8(LongLinesNote()));
-    if (TextSource.CutAtPageLimit && !req.ranged) {
-        Report(ShownArgument(cl.file) + ": текст длиннее " + std::to_string(MaxPages) +
-               " страниц, напечатать его целиком нельзя; задайте страницы в пределах первых " +
-               std::to_string(MaxPages) + ", например --print=1-" + std::to_string(MaxPages));
-        return Finish(BatchError);
-    }
-    const std::uint16_t pages = Document.PageCount;
-    if (pages == 0) {
-        Report("в тексте нет ни одной страницы");
-        return Finish(BatchError);
-    }
-
-    std::uint16_t first = 1, last = pages;
-    if (req.kind == BatchKind::Booklets) {
-        const std::uint8_t count = BookletCount(pages);
-        if (req.ranged) {
-            if (req.last > count) {
-                ReportWithUsage("нет тетрадей " + RangeText(req) + " (всего тетрадей " +
-                                std::to_string(count) + ")");
-                return Finish(BatchBadCommandLine);
-            }
-            first = req.first;
-            last = req.last;
-        } else {
-            last = count;
-        }
-    } else if (req.ranged) {
-        if (req.last > pages) {
-            ReportWithUsage("нет страниц " + RangeText(req) + " (всего страниц " +
-                            std::to_string(pages) + ")");
-            return Finish(BatchBadCommandLine);
-        }
-        first = req.first;
-        last = req.last;
-    }
-
-    // Opened only now: a bad command line or a missing text leaves an
-    // existing output file as it was.
-    SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-    SetPrinterCommandErrorsShown(true);
-    PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
-
-    bool done = req.kind == BatchKind::Booklets ? PrintBooklets(static_cast<std::uint8_t>(first),
-                                                                static_cast<std::uint8_t>(last))
-                                                : PrintRun(first, last);
-    ClearProgress();
-    // A signal that stopped the printer's wait ends the run as a signal does,
-    // not as a printer that failed.
-    CheckPendingStop();
-    const bool commandOk = PrinterEndCommand();
-    CheckPendingStop();
-    if (LastRunPrinterFailed() || !commandOk) {
+int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
+    if (ErrorShown) return BatchError; // the settings file could not be used
+    bool printerOpen = false;
+    int worst = BatchPrinted;
+    for (const LoadedText &text : cl.texts)
+        worst = std::max(
+            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+    // A file is closed only now: a failure there is the printer's too.
+    const bool closed = PrinterClose();
+    CheckPendingStop(); // a signal that cut the last wait short
+    if (!closed && worst == BatchPrinted) {
         ReportPrinterNotReady();
-        return Finish(BatchPrinterFailed);
+        worst = BatchPrinterFailed;
     }
-    if (ErrorShown || !done) return Finish(BatchError);
-    const int code = Finish(BatchPrinted);
-    if (code == BatchPrinted) ReportWhereItWent();
-    return code;
+    return worst;
+}
+
+void EndBatchReport() {
+    ClearProgress();
 }

@@ -1,8 +1,9 @@
-// Printing without an operator: pfbk --print=WHAT [--printer=DEST] FILE.
-// The same start-up steps, page store and print commands as the program on
-// the screen, over the headless screen, with an operator record of its own
-// that answers Enter at every prompt and tells errors and progress on
-// standard error; no retries. Exit status: 0 printed, 1 an error before
+// Printing without an operator: pfbk --print=WHAT [--printer=DEST] FILE...
+// The same start-up, page store and print commands as the program on the
+// screen, over the headless screen, with an operator record of its own that
+// answers Enter at every prompt and tells errors and progress on standard
+// error; no retries. Each FILE ("-": standard input) is printed in turn into
+// the one destination. Exit status: 0 printed, 1 an error before
 // printing (file, settings, page store), 2 a bad command line, 3 the printer
 // failed.
 #pragma once
@@ -30,4 +31,13 @@ enum BatchExit : int {
     BatchPrinterFailed = 3
 };
 
-int RunBatchPrint(const CommandLine &cl);
+// Checks --print=WHAT and that a text is named (false after telling what is
+// wrong: the exit status is then BatchBadCommandLine), and puts in the
+// headless screen, the operator without one and its signal handlers; then
+// start-up runs as on the screen.
+bool StartBatchPrint(const CommandLine &cl, BatchRequest &req);
+// After start-up: every text of the command line in turn, each loaded and
+// printed with its own messages; the worst exit status of them.
+int PrintEachText(const CommandLine &cl, const BatchRequest &req);
+// At the end of the run: the progress line is taken off standard error.
+void EndBatchReport();

@@ -2,23 +2,21 @@
 
 #include "output/destinations/destination.h"
 #include "output/printer_guard.h"
-#include "ui/dos/dos_names.h"
 #include "ui/shown_argument.h"
 
 const char *const ProgramVersion = "1.1";
 
 namespace {
 
-// A printer file is emptied when a print first writes to it: one that is the
-// text or one of the program's own files would be destroyed. The text is
-// found as the loader finds it.
+// A printer file is emptied when a print first writes to it: one that is a
+// text to print or one of the program's own files would be destroyed.
 bool PrinterIsAnInput(const CommandLine &cl) {
     const PrinterKind kind = ParseDestination(cl.printer).kind;
     if (kind != PrinterKind::Path && kind != PrinterKind::Pdf) return false;
-    if (NamesProgramFile(cl.printer)) return true;
-    if (!cl.hasFile) return false;
-    const std::string host = HostPathOf(ShortPathName(cl.file));
-    return SameExistingFile(cl.printer, host.empty() ? cl.file : host);
+    if (IsProtectedFile(cl.printer, std::string())) return true;
+    for (const LoadedText &t : cl.texts)
+        if (IsProtectedFile(cl.printer, t.Path)) return true;
+    return false;
 }
 
 } // namespace
@@ -125,6 +123,15 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
             cl.error = "неизвестный ключ " + ShownArgument(a);
         }
     }
+    // The screen loads one text.
+    if (cl.error.empty() && !cl.printGiven && cl.files.size() > 1)
+        cl.error =
+            "лишний файл " + ShownArgument(cl.files[1]) + ": без --print загружается один текст";
+    // Each text is named once, here: the loader and the guard take these
+    // names. Without the screen, "-" is standard input (the screen's
+    // standard input is its keyboard).
+    for (const std::string &f : cl.files)
+        cl.texts.push_back(cl.printGiven && f == "-" ? StandardInputText() : NamedText(f));
     if (cl.error.empty() && PrinterIsAnInput(cl))
         cl.error = "--printer= указывает на файл текста или на файл самой программы: " +
                    ShownArgument(cl.printer);
@@ -142,7 +149,8 @@ std::string UsageText() {
            "\n"
            "Печать текстов брошюрой на принтере Epson ESC/P.\n"
            "\n"
-           "  FILE               текст, который загружается при запуске\n"
+           "  FILE               текст, который загружается при запуске; с --print\n"
+           "                     печатается каждый FILE по очереди, - стандартный ввод\n"
            "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0, а если\n"
            "                     его нет - очередь CUPS по умолчанию):\n"
            "                     устройство или файл; NAME.pdf - PDF-файл;\n"

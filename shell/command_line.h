@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/loaded_text.h"
 #include "document/long_lines.h"
 #include "document/text_encoding.h"
 #include "output/print_options.h"
@@ -20,6 +21,7 @@ struct CommandLine {
     std::vector<std::string> files;              // every argument that is not an option
     std::string file;                            // the first of them
     bool hasFile = false;
+    std::vector<LoadedText> texts; // the files named: DOS names and host paths
     PrinterModel escp = PrinterModel::Plain;
     PrintOptionsRec printOptions; // --paper=, --duplex=, --escp-table=, --cups-option=
     PreviewChoice preview = PreviewChoice::Auto; // --preview=

@@ -43,11 +43,18 @@ int main(int argc, char **argv) {
     RequestedEncoding = cl.encoding;
     RequestedLongLines = cl.longLines;
     RequestedPreview = cl.preview;
-    if (cl.printGiven) return RunBatchPrint(cl);
-    if (!UseTerminalBackend()) return 1;
-    PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
+    // Both ways to run go through one start-up: the screen with its
+    // operator, or --print with the operator that answers every prompt.
+    BatchRequest batch;
+    if (cl.printGiven) {
+        if (!StartBatchPrint(cl, batch)) return BatchBadCommandLine;
+    } else {
+        if (!UseTerminalBackend()) return 1;
+        PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
+    }
     InitProgram();
     StartUp(cl);
+    if (cl.printGiven) Halt(PrintEachText(cl, batch));
     RunMainLoop();
     ShutDown();
     Halt(0);

@@ -1,6 +1,6 @@
 #include "shell/main_menu.h"
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
 #include "output/printer_port.h"

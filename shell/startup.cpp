@@ -1,9 +1,7 @@
 #include "shell/startup.h"
 
-#include <sys/stat.h>
-
-#include "document/document_state.h"
 #include "document/load_command.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "output/page_view.h"
@@ -16,6 +14,7 @@
 #include "settings/option_groups.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog.h"
+#include "shell/batch_print.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "ui/backend.h"
@@ -37,10 +36,7 @@ void (*MainLoopCommandHook)(long command) = nullptr;
 namespace {
 ExitProcType PreviousExitProc = nullptr;
 
-bool SettingsFileExists() {
-    struct stat st;
-    return stat("PFBK.SET", &st) == 0;
-}
+bool OnScreen = true; // the run shows the screen; else it prints without one
 
 void LoadFromMenu() {
     LoadCommand(std::string()); // the drive question and the file list
@@ -84,27 +80,9 @@ const CommandEntry *CommandFor(long command) {
         if (c.command == command) return &c;
     return nullptr;
 }
-} // namespace
 
-void InitProgram() {
-    ResetVideo();
-    InitOptionGroups();
-}
-
-void StartUp(const CommandLine &cl) {
-    EditTrimBlanks = false; // texts keep their leading and trailing blanks
-    PreviousExitProc = ExitProc;
-    ExitProc = ExitHandler;
-
-    if (!BuildWindowSet()) FatalStop("Вся свободная память исчерпана"_cp);
-
-    OptionTextAttr = 0x1F;
-    OptionFieldAttr = 0x0F;
-    EditCtrlAsLetters = false;
-    FileListHighlightAttr = 0x0F;
-    FileListMoreIndicator = false;
-
-    CreatePageStore();
+// The menu, the graphics the Page View needs, and the desktop under them.
+void StartScreen() {
     BuildMainMenu();
 
     DetectGraphics(GraphicsDriver, GraphicsMode);
@@ -129,14 +107,41 @@ void StartUp(const CommandLine &cl) {
     SelectMenuItem(MainMenu, MenuCommand::About);
     SetMenuKeepPulledDown(MainMenu, true);
     SetFillChar(' ');
+}
+} // namespace
+
+void InitProgram() {
+    ResetVideo();
+    InitOptionGroups();
+}
+
+void StartUp(const CommandLine &cl) {
+    OnScreen = !cl.printGiven;
+    EditTrimBlanks = false; // texts keep their leading and trailing blanks
+    PreviousExitProc = ExitProc;
+    ExitProc = ExitHandler;
+
+    if (!BuildWindowSet()) FatalStop("Вся свободная память исчерпана"_cp);
+
+    if (OnScreen) {
+        OptionTextAttr = 0x1F;
+        OptionFieldAttr = 0x0F;
+        EditCtrlAsLetters = false;
+        FileListHighlightAttr = 0x0F;
+        FileListMoreIndicator = false;
+    }
+
+    CreatePageStore();
+    if (OnScreen) StartScreen();
 
     if (SettingsFileExists())
         LoadSettings();
     else
         SetDefaultSettings();
 
+    if (!OnScreen) return; // the texts are printed one by one from here
     ShowAboutBox();
-    if (cl.hasFile) LoadText(cl.file);
+    if (cl.hasFile) LoadText(cl.texts.front());
 }
 
 void RunMainLoop() {
@@ -172,7 +177,9 @@ void ExitHandler() {
     if (PageStoreCreated()) DisposePageStore();
     if (ExitCode != 0) PrinterStopCommand(); // a stuck command must not hold up the end
     PrinterClose();
-    if (ExitCode != 0) {
+    if (!OnScreen) {
+        EndBatchReport(); // standard error carries the reports; no farewell
+    } else if (ExitCode != 0) {
         ClearWindow();
         EndScreen();
         ConsoleWriteLn("Internal error, call for Tobrin Works!");

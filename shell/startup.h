@@ -6,6 +6,12 @@ struct CommandLine;
 
 // The toolkit's own initialisation and the option groups', before StartUp.
 void InitProgram();
+// The one start-up of both ways to run, in its fixed order: the exit
+// handler, the window set, the page store, the settings; on the screen also
+// the menu, the graphics, the desktop, the About box and the text of the
+// command line. With --print (its operator put in before) the texts are
+// printed after it, and the exit handler ends that run too, without a
+// farewell.
 void StartUp(const CommandLine &cl);
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.

@@ -93,9 +93,9 @@ class BatchPrintTest : public PrintTest {
             std::ofstream(d / "text.txt", std::ios::binary) << text;
     }
 
-    RunResult Run(const std::string &args) {
+    RunResult Run(const std::string &args, const std::string &input = "/dev/null") {
         std::string cmd = "cd '" + run_.string() + "' && '" PFBK_BINARY "' " + args +
-                          " >stdout.txt 2>stderr.txt </dev/null";
+                          " >stdout.txt 2>stderr.txt <" + input;
         int rc = std::system(cmd.c_str());
         RunResult r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(run_ / "stdout.txt"),
                     Slurp(run_ / "stderr.txt")};
@@ -223,6 +223,62 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_FALSE(std::filesystem::exists(run_ / "PFBK.SET"));
     }
+}
+
+// Several texts print one after another into the one destination, each
+// with its own messages; the exit status is the worst of theirs. "-" is
+// standard input; the screen takes one text only.
+TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
+    WriteText();
+    std::ofstream(run_ / "short.txt", std::ios::binary) << "one page\r\n";
+    const std::string text = Slurp(run_ / "text.txt");
+    // What each print gives alone.
+    auto alone = [this](const std::string &what, const std::string &name) {
+        EXPECT_EQ(Run("--print=" + what + " --printer=alone.prn " + name).status, 0);
+        return Slurp(run_ / "alone.prn");
+    };
+    const std::string whole = alone("all", "text.txt"), one = alone("all", "short.txt"),
+                      pages3 = alone("3", "text.txt");
+    ASSERT_FALSE(whole.empty());
+    struct Case {
+        std::string args, input;
+        int status;
+        std::string printed, message;
+    } cases[] = {
+        {"--print=all --printer=out.prn text.txt short.txt", "/dev/null", 0, whole + one, ""},
+        {"--print=all --printer=out.prn - short.txt", "text.txt", 0, whole + one, ""},
+        {"--print=all --printer=out.prn -- short.txt - text.txt", "text.txt", 0,
+         one + whole + whole, ""},
+        {"--print=all --printer=out.prn short.txt missing.txt short.txt", "/dev/null", 1, one + one,
+         "pfbk: missing.txt: Не могу открыть файл (нет такого файла)\n"},
+        {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 2, pages3,
+         "pfbk: short.txt: нет страниц 3 (всего страниц 1)"},
+        {"--print=all --printer=out.prn short.txt empty.txt", "/dev/null", 1, one,
+         "pfbk: empty.txt: в тексте нет ни одной страницы\n"},
+        {"--print=all --printer=/dev/full missing.txt short.txt", "/dev/null", 3, "",
+         "pfbk: /dev/full: Принтер не готов к печати (нет места на диске)\n"},
+        // The destination is the second text: nothing is printed at all.
+        {"--print=all --printer=text.prn short.txt text.prn", "/dev/null", 2, "",
+         "--printer= указывает на файл текста"},
+        {"short.txt text.txt", "/dev/null", 2, "",
+         "pfbk: лишний файл text.txt: без --print загружается один текст\n"},
+    };
+    std::ofstream(run_ / "empty.txt");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(run_ / "out.prn");
+        std::ofstream(run_ / "text.prn", std::ios::binary) << one; // a text, too
+        const RunResult r = Run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_TRUE(Slurp(run_ / "out.prn") == c.printed);
+        if (c.message.empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Использование: pfbk") != std::string::npos, c.status == 2);
+        EXPECT_TRUE(Slurp(run_ / "text.prn") == one);
+    }
+    EXPECT_EQ(Slurp(run_ / "text.txt"), text);
 }
 
 TEST_F(BatchPrintTest, BadSettingsFileStopsBeforePrinting) {

@@ -22,7 +22,7 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
         {{"--print=all", "BOOK.TXT", "--printer=x.prn"}, "BOOK.TXT", "x.prn", "all", false},
         {{"A.TXT", "B.TXT", "--print=3"}, "A.TXT", "/dev/lp0", "3", false},
         {{"--", "--printer=x"}, "--printer=x", "/dev/lp0", "", false},
-        {{"--printer=y", "--", "-", "--help"}, "-", "y", "", false},
+        {{"--printer=y", "--print=all", "--", "-", "--help"}, "-", "y", "all", false},
         {{"-", "--help"}, "-", "/dev/lp0", "", true},
         {{"--printer=a", "T.TXT", "--printer=b"}, "T.TXT", "b", "", false},
     };
@@ -40,6 +40,14 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
     // An unknown option is an error wherever it stands, but not after "--".
     EXPECT_EQ(ParseCommandLine({"T.TXT", "--bogus"}).error, "неизвестный ключ --bogus");
     EXPECT_EQ(ParseCommandLine({"--", "--bogus"}).error, "");
+    // The screen loads one text; --print takes each in turn, "-" standard input.
+    EXPECT_EQ(ParseCommandLine({"A.TXT", "--", "--help"}).error,
+              "лишний файл --help: без --print загружается один текст");
+    const CommandLine several = ParseCommandLine({"--print=all", "A.TXT", "-", "B.TXT"});
+    ASSERT_EQ(several.texts.size(), 3u);
+    EXPECT_EQ(several.texts[1].Path, "/dev/stdin");
+    EXPECT_EQ(several.texts[2].TypedName, "B.TXT");
+    EXPECT_NE(ParseCommandLine({"-"}).texts.front().Path, "/dev/stdin");
     // The program's own files are never a printer, in any case, for the
     // interactive program as for --print, whether they exist or not.
     for (const char *own : {"--printer=PAMFLEXP.$@$", "--printer=./pamflexp.$@$",

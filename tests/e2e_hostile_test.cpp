@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
@@ -43,22 +44,15 @@ bool ProcessRuns(const std::vector<std::string> &argv) {
     return false;
 }
 
-class Hostile : public ::testing::Test {
+class Hostile : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts = tmpl;
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         // 300 pages: more than the page store keeps in memory.
         std::ofstream big(texts + "/big.txt", std::ios::binary);
         for (int i = 1; i <= 300 * 53; ++i)
             big << "Line " << i << " of a long text\r\n";
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts, ec);
     }
     std::string File(const char *name) const { return s.workDir + "/" + name; }
 
@@ -70,8 +64,6 @@ class Hostile : public ::testing::Test {
         EXPECT_FALSE(std::filesystem::exists(File(PageStoreName)));
         EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
     }
-    std::string texts;
-    TmuxSession s;
 };
 
 // A file destination is opened at the first write of a print: starting and

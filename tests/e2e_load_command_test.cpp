@@ -6,19 +6,18 @@
 #include <fstream>
 #include <string>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
 
-class LoadCommandEndToEnd : public ::testing::Test {
+class LoadCommandEndToEnd : public EndToEndTest {
   protected:
-    TmuxSession s;
-
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(TmuxStartAtMenu(s)) << TmuxCapture(s);
     }
-    void TearDown() override { TmuxKill(s); }
 
     void Text(const std::string &name, int lines) {
         std::ofstream out(s.workDir + "/" + name, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 #include "ui/cp866.h"
 
@@ -23,19 +24,12 @@ void WriteText(const std::string &path, int pages) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class LoadEndToEnd : public ::testing::Test {
+class LoadEndToEnd : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-texts-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts_ = tmpl;
-        std::filesystem::create_directory(texts_ + "/docs");
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts_, ec);
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
+        std::filesystem::create_directory(texts + "/docs");
     }
     // Starts with args and gets past the About box.
     void StartPastAbout(const std::string &args) {
@@ -43,8 +37,6 @@ class LoadEndToEnd : public ::testing::Test {
         ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
         TmuxSendKeys(s, {"Enter"});
     }
-    std::string texts_;
-    TmuxSession s;
 };
 
 TEST_F(LoadEndToEnd, PanelShowsTheNameAndTheCounts) {
@@ -58,7 +50,7 @@ TEST_F(LoadEndToEnd, PanelShowsTheNameAndTheCounts) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = texts_ + "/" + c.name;
+        const std::string path = texts + "/" + c.name;
         WriteText(path, c.pages);
         StartPastAbout("'" + path + "'");
         if (c.pages > 900) {
@@ -90,7 +82,7 @@ TEST_F(LoadEndToEnd, PanelShowsTheNameAndTheCounts) {
 }
 
 TEST_F(LoadEndToEnd, MissingFileIsReportedAndLeavesNoPanel) {
-    StartPastAbout("'" + texts_ + "/docs/missing.txt'");
+    StartPastAbout("'" + texts + "/docs/missing.txt'");
     ASSERT_TRUE(TmuxWaitFor(s, "Не могу открыть файл")) << TmuxCapture(s);
     TmuxSendKeys(s, {"Enter"});
     ASSERT_TRUE(TmuxWaitGone(s, "Не могу открыть файл")) << TmuxCapture(s);

@@ -13,6 +13,7 @@
 #include "document/page_store.h"
 #include "support/sample_texts.h"
 #include "support/shell.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ std::string Slurp(const std::filesystem::path &p) {
 class OneOffRuns : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-oneoff-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(tree_.root.empty());
+        dir_ = tree_.root;
         // Where a store that cannot be in the working directory goes.
         tmp_ = dir_ / "tmp";
         std::filesystem::create_directory(tmp_);
@@ -41,17 +41,13 @@ class OneOffRuns : public ::testing::Test {
         for (int k = 0; k < 140; ++k)
             text << SampleUtf8();
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
     // The shell's words that start the program, with TMPDIR for its
     // private directory.
     std::string Program() const {
         return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" PFBK_BINARY "' ";
     }
     bool NothingLeftInTmp() const { return std::filesystem::is_empty(tmp_); }
+    TempTree tree_{"pfbk-oneoff"};
     std::filesystem::path dir_, tmp_;
 };
 

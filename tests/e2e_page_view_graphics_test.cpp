@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/end_to_end.h"
 #include "tests/support/picture_decoders.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/tmux.h"
@@ -208,13 +209,13 @@ struct PrivateXServer {
 
 // The X server goes away under the window: the program says so, the menu
 // comes back, and the program ends as usual, its page store removed.
-TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
-    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+class PageViewWindowEndToEnd : public EndToEndTest {};
+
+TEST_F(PageViewWindowEndToEnd, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
     PrivateXServer x;
     ASSERT_TRUE(x.Start());
-    TmuxSession s;
     // What SDL and the libraries under it hold for the dead display is left
     // as it is, on purpose: the sanitizer build is not to count it a leak.
     s.shellBefore =
@@ -243,5 +244,4 @@ TEST(E2ePageViewGraphics, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
     TmuxSendKeys(s, {"Escape"});
     EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
     EXPECT_FALSE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
-    TmuxKill(s);
 }

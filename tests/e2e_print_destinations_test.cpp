@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/cups_scheduler.h"
+#include "support/end_to_end.h"
 #include "support/shell.h"
 #include "support/tmux.h"
 
@@ -30,21 +31,14 @@ int PdfPages(const std::string &pdf) {
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
-class PrintDestinations : public ::testing::Test {
+class PrintDestinations : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-dest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts = tmpl;
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         std::ofstream text(texts + "/book.txt", std::ios::binary);
         for (int i = 1; i <= 4 * 53; ++i) // four pages: two sides
             text << "Line " << i << "\r\n";
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts, ec);
     }
     // pfbk --print=all with more options, in the texts' directory.
     int Batch(const std::string &options) {
@@ -54,8 +48,6 @@ class PrintDestinations : public ::testing::Test {
                     &status);
         return status;
     }
-    std::string texts;
-    TmuxSession s;
 };
 
 TEST_F(PrintDestinations, ANamedModelStartsTheStreamAndLeavesThePdfAsItWas) {
@@ -77,6 +69,23 @@ TEST_F(PrintDestinations, ANamedModelStartsTheStreamAndLeavesThePdfAsItWas) {
     }
     EXPECT_EQ(Batch("--escp=48pin --printer=x.prn"), 2);
     EXPECT_FALSE(std::filesystem::exists(texts + "/x.prn"));
+}
+
+// Several texts without the screen go into one PDF, one print command
+// each: the file holds all their sheets and is whole.
+TEST_F(PrintDestinations, SeveralTextsPrintIntoOnePdf) {
+    ASSERT_EQ(Batch("--printer=one.pdf"), 0);
+    int status = -1;
+    ShellOutput("cd '" + texts +
+                    "' && cat book.txt | '" PFBK_BINARY
+                    "' --print=all --printer=three.pdf book.txt - book.txt 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PdfPages(texts + "/one.pdf"), 2);
+    EXPECT_EQ(PdfPages(texts + "/three.pdf"), 6);
+    EXPECT_NE(
+        ShellOutput("qpdf --check '" + texts + "/three.pdf' 2>&1").find("No syntax or stream"),
+        std::string::npos);
 }
 
 // --escp-table=pc866 selects the table after the reset of a named model; a
@@ -146,6 +155,7 @@ class CupsQueues : public PrintDestinations {
     void SetUp() override {
         if (!CupsdAvailable()) GTEST_SKIP() << "cupsd is not installed: the CUPS tests are skipped";
         PrintDestinations::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(CupsStart(cups)) << Slurp(cups.dir + "/log/cupsd");
         ASSERT_TRUE(CupsAddSavingQueue(cups, "booklet"));
         setenv("TMPDIR", texts.c_str(), 1); // where a PDF job is made

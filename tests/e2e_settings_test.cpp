@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
 
-class SettingsEndToEnd : public ::testing::Test {
+class SettingsEndToEnd : public EndToEndTest {
   protected:
-    TmuxSession s;
-
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(TmuxStartAtMenu(s)) << TmuxCapture(s);
     }
 

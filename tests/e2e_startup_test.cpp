@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
@@ -14,12 +15,8 @@ constexpr const char *Farewell = "Thank you for using this program!";
 constexpr const char *InternalError = "Internal error, call for Tobrin Works!";
 constexpr const char *PageStoreName = "PAMFLEXP.$@$";
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public EndToEndTest {
   protected:
-    void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    }
-
     // Starts the program and waits for the About box.
     void StartToAbout(int cols = 80, int rows = 25) {
         ASSERT_TRUE(TmuxStart(s, "", cols, rows));
@@ -38,8 +35,6 @@ class EndToEnd : public ::testing::Test {
         // The program's screen is gone: the desktop does not stay behind.
         EXPECT_EQ(TmuxCapture(s).find("░░░░"), std::string::npos) << TmuxCapture(s);
     }
-
-    TmuxSession s;
 };
 
 TEST_F(EndToEnd, AboutBoxThenMenuThenEscSaysFarewell) {

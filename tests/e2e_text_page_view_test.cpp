@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 #include "ui/cp866.h"
 
@@ -14,15 +15,13 @@ namespace {
 
 constexpr const char *Farewell = "Thank you for using this program!";
 
-class TextViewEndToEnd : public ::testing::Test {
+class TextViewEndToEnd : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        EndToEndTest::SetUp();
         // No display, as over SSH or on a console: no window to open.
         s.shellBefore = "unset DISPLAY WAYLAND_DISPLAY; ";
     }
-    void TearDown() override { TmuxKill(s); }
-
     // Two pages of 53 lines, "Лист p, строка k", started at the menu bar.
     void StartWithText(int cols, int rows) {
         ASSERT_TRUE(TmuxStart(s, "BOOK.TXT", cols, rows));
@@ -59,7 +58,6 @@ class TextViewEndToEnd : public ::testing::Test {
         EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
         EXPECT_TRUE(TmuxWaitFor(s, Farewell)) << TmuxCapture(s);
     }
-    TmuxSession s;
 };
 
 TEST_F(TextViewEndToEnd, LeafsInAnOrdinaryTerminalAndGoesBackToTheMenu) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "settings/settings.h"
+#include "support/end_to_end.h"
 #include "support/sample_texts.h"
 #include "support/tmux.h"
 
@@ -23,23 +24,16 @@ std::string Slurp(const std::string &path) {
     return ss.str();
 }
 
-class TextsEndToEnd : public ::testing::Test {
+class TextsEndToEnd : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-texts-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts_ = tmpl;
-        std::ofstream(texts_ + "/book.txt", std::ios::binary) << SampleUtf8();
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts_, ec);
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
+        std::ofstream(texts + "/book.txt", std::ios::binary) << SampleUtf8();
     }
     // What --print=all gives for the text with the lines per page set.
     std::string Reference(int lines) {
-        const std::string dir = texts_ + "/ref" + std::to_string(lines);
+        const std::string dir = texts + "/ref" + std::to_string(lines);
         std::filesystem::create_directory(dir);
         SetDefaultSettings();
         Settings.LinesPerPage = static_cast<std::uint8_t>(lines);
@@ -54,12 +48,10 @@ class TextsEndToEnd : public ::testing::Test {
         return Slurp(dir + "/ref.prn");
     }
     std::string PanelRow(int row) { return TmuxRows(s)[static_cast<std::size_t>(row - 1)]; }
-    std::string texts_;
-    TmuxSession s;
 };
 
 TEST_F(TextsEndToEnd, Utf8TextLoadsAndIsCutAgainForNewLinesPerPage) {
-    ASSERT_TRUE(TmuxStart(s, "--printer=OUT.PRN '" + texts_ + "/book.txt'"));
+    ASSERT_TRUE(TmuxStart(s, "--printer=OUT.PRN '" + texts + "/book.txt'"));
     ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
     TmuxSendKeys(s, {"Enter"});
     ASSERT_TRUE(TmuxWaitFor(s, "Из UTF-8; без места в CP866: 0")) << TmuxCapture(s);
@@ -99,13 +91,13 @@ TEST_F(TextsEndToEnd, LongLinesAreToldAndATextFromAPipeIsCutAgainForNewLinesPerP
     std::string word;
     for (int i = 0; i < 99; ++i)
         word += "ж";
-    std::ofstream text(texts_ + "/paragraphs.txt", std::ios::binary);
+    std::ofstream text(texts + "/paragraphs.txt", std::ios::binary);
     for (int line = 0; line < 30; ++line)
         text << word << ' ' << word << ' ' << word << '\n';
     text.close();
-    const std::string fifo = texts_ + "/pipe";
+    const std::string fifo = texts + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string writer = "cat '" + texts_ + "/paragraphs.txt' > '" + fifo + "' 2>/dev/null &";
+    const std::string writer = "cat '" + texts + "/paragraphs.txt' > '" + fifo + "' 2>/dev/null &";
     ASSERT_EQ(std::system(writer.c_str()), 0);
     // As `pfbk <(cat paragraphs.txt)` hands it over: a pipe behind /dev/fd.
     ASSERT_TRUE(TmuxStart(s, "/dev/fd/3 3<'" + fifo + "'"));
@@ -130,11 +122,11 @@ TEST_F(TextsEndToEnd, LongLinesAreToldAndATextFromAPipeIsCutAgainForNewLinesPerP
 }
 
 TEST_F(TextsEndToEnd, TextOverTheStoreSaysThatOnlyThePagesThatFitAreLoaded) {
-    std::ofstream text(texts_ + "/long.txt", std::ios::binary);
+    std::ofstream text(texts + "/long.txt", std::ios::binary);
     for (int line = 1; line <= 2000 * 53; ++line)
         text << "Строка " << line << "\n";
     text.close();
-    ASSERT_TRUE(TmuxStart(s, "'" + texts_ + "/long.txt'"));
+    ASSERT_TRUE(TmuxStart(s, "'" + texts + "/long.txt'"));
     ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
     TmuxSendKeys(s, {"Enter"});
     ASSERT_TRUE(TmuxWaitFor(s, "Загружены только первые 900 страниц", 20000)) << TmuxCapture(s);

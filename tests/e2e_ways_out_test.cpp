@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/end_to_end.h"
 #include "support/tmux.h"
 
 namespace {
@@ -30,21 +31,14 @@ struct WayOut {
     const char *line; // the last line, or none after a crash
 };
 
-class WaysOut : public ::testing::Test {
+class WaysOut : public EndToEndTest {
   protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/pfbk-ways-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        texts = tmpl;
+        EndToEndTest::SetUp();
+        if (IsSkipped()) return;
         std::ofstream text(texts + "/book.txt", std::ios::binary);
         for (int i = 1; i <= 9 * 53; ++i)
             text << "Line " << i << "\r\n";
-    }
-    void TearDown() override {
-        TmuxKill(s);
-        std::error_code ec;
-        std::filesystem::remove_all(texts, ec);
     }
     // A tmux key name, or a letter typed as it is (the Cyrillic hot letters).
     void Press(const std::string &key) {
@@ -53,8 +47,6 @@ class WaysOut : public ::testing::Test {
         else
             TmuxSendKeys(s, {key});
     }
-    std::string texts;
-    TmuxSession s;
 };
 
 TEST_F(WaysOut, EveryEndRestoresTheTerminalAndRemovesTheStore) {

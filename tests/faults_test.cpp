@@ -361,14 +361,10 @@ TEST_F(Faults, PageStoreFailingAtAnyReadOfAPrintLeavesThatHalfBlank) {
 
 // --- Files that change under the program --------------------------------
 
-TEST_F(Faults, SettingsFileVanishingBetweenTheCheckAndTheOpen) {
-    // Start-up finds PFBK.SET; by the time it is opened it is gone. The
-    // check and the open are pointed at two names, the second one removed.
-    std::ofstream("PFBK.SET") << "something";
-    std::ofstream("gone.set") << "something";
-    std::filesystem::remove("gone.set");
-    const std::string savedName = SettingsFileName;
-    SettingsFileName = "gone.set";
+TEST_F(Faults, SettingsFileFoundButNotOpenedLeavesTheDefaults) {
+    // Start-up finds PFBK.SET, but it cannot be opened (as when it goes
+    // between the look and the open): a directory by that name.
+    std::filesystem::create_directory("PFBK.SET");
     Settings.LinesPerPage = 7; // not the defaults
     DisposePageStore();        // start-up makes its own
     InitProgram();
@@ -392,7 +388,6 @@ TEST_F(Faults, SettingsFileVanishingBetweenTheCheckAndTheOpen) {
     }
     EXPECT_TRUE(halted);
     EXPECT_FALSE(std::filesystem::exists(PageStoreFileName));
-    SettingsFileName = savedName;
     DisposeMenu(MainMenu);
 }
 

@@ -1,5 +1,7 @@
 // The byte stream of a print run against the order of the sheet sides, the
 // halves each page takes and the form of every printed line.
+#include "document/page_buffer.h"
+#include "document/running_head.h"
 #include "print_test_support.h"
 
 namespace {
@@ -116,6 +118,30 @@ TEST_F(ImpositionTest, OnePageSideLiterally) {
                                  std::string("\x1B\x2D\x00", 3) + blanks + "\r\n" + // foot
                                  "\x12\x0C";
     EXPECT_EQ(Printed(), expected);
+}
+
+// The underline codes count as characters of the head line, which is cut to
+// 106 characters: a long underlined head loses its closing code, or part of it.
+TEST_F(ImpositionTest, UnderlinedHeadIsCutWithItsCodes) {
+    Settings.LinesPerPage = 1;
+    const std::string on("\x1B\x2D\x01", 3), off("\x1B\x2D\x00", 3);
+    const struct {
+        std::size_t chars;
+        std::string printed; // the left half
+    } cases[] = {
+        {100, on + std::string(100, 'h') + off},
+        {101, on + std::string(101, 'h') + off.substr(0, 2)},
+        {103, on + std::string(103, 'h')},
+        {110, on + std::string(103, 'h')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chars);
+        ClearPageBuffer(1);
+        ClearPageBuffer(0);
+        ::PageSlot(0, HeadSlot()).assign(std::string(c.chars, 'h'));
+        HeadUnderlined[0] = true;
+        EXPECT_EQ(SheetLine(HeadSlot()), c.printed + std::string(100, ' ') + "\r\n");
+    }
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/page_store.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
@@ -30,6 +30,7 @@
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 #include "support/halt_catch.h"
+#include "support/temp_tree.h"
 #include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
 #include "ui/graphics/presenter.h"
@@ -181,9 +182,7 @@ extern "C" void Watchdog(int) {
 class KeyStorm : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-storm-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tree.root;
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         // A text of 95 pages (three booklets), a binary file, a directory
@@ -210,8 +209,6 @@ class KeyStorm : public ::testing::Test {
         UseGraphicsPresenter(nullptr);
         GraphicsDriver = 0;
         std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     // The screen a new process finds: whatever the shell had there.
@@ -226,7 +223,7 @@ class KeyStorm : public ::testing::Test {
 
     // One session, as one run of the program; gives the exit code.
     int Session(Storm &st) {
-        Document = DocumentStateRec{std::string(), 0, true};
+        Document = LoadedText();
         UseHeadlessBackend();
         HeadlessClearKeys();
         FlushKeyboard();
@@ -235,9 +232,7 @@ class KeyStorm : public ::testing::Test {
         ScribbleScreen(st.rng);
         const VideoState before = Video;
 
-        CommandLine cl;
-        cl.file = "STORM.TXT";
-        cl.hasFile = true;
+        const CommandLine cl = ParseCommandLine({"STORM.TXT"});
         int code = -1;
         // The buffer start-up would allocate once for the run.
         ScreenSaveBuffer = saveBuffer;
@@ -281,6 +276,7 @@ class KeyStorm : public ::testing::Test {
         return code;
     }
 
+    TempTree tree{"pfbk-storm"};
     std::string dir;
     std::filesystem::path old;
     std::string workDos;

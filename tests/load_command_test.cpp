@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "document/document_state.h"
 #include "document/load_command.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -82,7 +82,7 @@ class LoadCommandTest : public ::testing::Test {
         EnsureWindowSet();
         SetDefaultSettings();
         BuildMainMenu();
-        Document = DocumentStateRec{"", 0, true};
+        Document = LoadedText();
         tree.Enter();
         CreatePageStore();
         rootDos = ShortPathName(tree.root);
@@ -225,15 +225,50 @@ TEST_F(LoadCommandTest, ChosenFilesLoadAndBinaryOnesAreRefused) {
 }
 
 TEST_F(LoadCommandTest, AGivenNameSkipsThePromptButNotTheBinaryCheck) {
-    Texts({"given.txt", "prog.exe"});
+    Texts({"given.txt", "prog.exe", "unit.tp", "notes.h!", "a.b.zip", "book.tps", "old.tpl.txt"});
     User::Start({});
     LoadFromMenu(rootDos + "\\GIVEN.TXT");
     EXPECT_TRUE(User::shots.empty()); // no prompt, no list
     EXPECT_EQ(FirstLine(), "given.txt");
-    LoadFromMenu(rootDos + "\\PROG.EXE");
-    ASSERT_EQ(User::shots.size(), 1u);
-    EXPECT_EQ(Message(User::shots[0].video), "Двоичные файлы не обрабатываются");
-    EXPECT_EQ(FirstLine(), "given.txt");
+    // The extension decides, whole: TP is a program's, TPS a text's; only
+    // the last dot counts (the long name's DOS form keeps the last one).
+    const struct {
+        const char *dos, *firstLine; // firstLine empty: refused, the text before stays
+    } cases[] = {
+        {"PROG.EXE", ""}, {"UNIT.TP", ""},          {"NOTES.H!", ""},
+        {"AB~1.ZIP", ""}, {"BOOK.TPS", "book.tps"}, {"OLDTPL~1.TXT", "old.tpl.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dos);
+        LoadFromMenu(rootDos + "\\GIVEN.TXT");
+        User::Start({});
+        LoadFromMenu(rootDos + "\\" + c.dos);
+        const bool refused = *c.firstLine == 0;
+        ASSERT_EQ(User::shots.size(), refused ? 1u : 0u);
+        if (refused) {
+            EXPECT_EQ(Message(User::shots[0].video), "Двоичные файлы не обрабатываются");
+            EXPECT_EQ(FirstLine(), "given.txt");
+        } else {
+            EXPECT_EQ(FirstLine(), c.firstLine);
+        }
+    }
+}
+
+TEST(BinaryExtensions, ComparedWholeAndExactly) {
+    struct Case {
+        const char *name;
+        bool binary;
+    } cases[] = {
+        {"C:\\TEXTS\\BOOK.TPS", false}, // TP is binary, TPS is not
+        {"C:\\TEXTS\\BOOK.T", false},    {"C:\\TEXTS\\BOOK.H", false},
+        {"C:\\TEXTS\\BOOK.exe", false}, // case matters
+        {"C:\\TEXTS\\BOOK.", false},     {"C:\\TEXTS\\BOOK", false},
+        {"C:\\TEXTS.EXE\\BOOK.", false}, // a dot in a directory is no extension
+        {"C:\\TEXTS\\BOOK.TXT", false},  {"PAMFLEXP.$@$", true},
+        {"C:\\TEXTS\\A.B.EXE", true},    {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsBinaryFile(c.name), c.binary) << c.name;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/long_lines.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
@@ -27,7 +27,7 @@ class MainMenuTest : public ::testing::Test {
         for (auto &row : Video.cells)
             for (auto &c : row)
                 c = Cell{0xB0, 0x1F};
-        Document = DocumentStateRec{"", 0, true};
+        Document = LoadedText();
         GraphicsDriver = 0;
         BuildMainMenu();
     }
@@ -53,7 +53,8 @@ TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
         {900, "900", "0", "23"}, {41, "41", "3", "2"}, {40, "40", "0", "1"}, {0, "0", "0", "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pages);
-        Document = DocumentStateRec{"C:\\TEXTS\\BOOK.TXT", c.pages, false};
+        Document = LoadedText{
+            .DocumentName = "C:\\TEXTS\\BOOK.TXT", .PageCount = c.pages, .NoTextLoaded = false};
         RefreshMenuState();
         ASSERT_TRUE(WindowIsShown(InfoWindow));
         EXPECT_EQ(ShownWindowCount(), 1) << "shown once only";
@@ -70,21 +71,22 @@ TEST_F(MainMenuTest, InfoPanelShowsNameAndCounts) {
 }
 
 TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
-    Document = DocumentStateRec{"C:\\BOOK.TXT", 3, false};
-    TextSource.Encoding = TextEncoding::Utf8;
-    TextSource.UnplacedChars = 2;
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
+    Document.Encoding = TextEncoding::Utf8;
+    Document.UnplacedChars = 2;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     for (int col = 5; col <= 44; ++col)
         EXPECT_EQ(AttrAt(col, 21), 0x70) << col;
     // A CP866 text leaves the row blank, as the panel always was.
-    TextSource = TextSourceRec();
+    Document.Encoding = TextEncoding::Cp866;
+    Document.UnplacedChars = 0;
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), std::string(39, ' '));
 }
 
 TEST_F(MainMenuTest, InfoPanelTellsOfLinesThatWereTooLong) {
-    Document = DocumentStateRec{"C:\\BOOK.TXT", 3, false};
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
     struct Case {
         TextEncoding encoding;
         unsigned long unplaced, longLines;
@@ -98,21 +100,21 @@ TEST_F(MainMenuTest, InfoPanelTellsOfLinesThatWereTooLong) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row);
-        TextSource.Encoding = c.encoding;
-        TextSource.UnplacedChars = c.unplaced;
-        TextSource.LongLines = c.longLines;
-        TextSource.LongLinesRule = c.rule;
+        Document.Encoding = c.encoding;
+        Document.UnplacedChars = c.unplaced;
+        Document.LongLines = c.longLines;
+        Document.LongLinesRule = c.rule;
         RefreshMenuState();
         EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow(c.row, ""));
         EXPECT_EQ(AttrAt(6, 21), 0x70);
     }
-    TextSource = TextSourceRec();
+    Document = LoadedText();
 }
 
 // The spare row above the counts says where a print goes, escaped as every
 // name the user gave; a long path keeps its end, off the frame.
 TEST_F(MainMenuTest, InfoPanelNamesTheDestination) {
-    Document = DocumentStateRec{"C:\\BOOK.TXT", 3, false};
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 3, .NoTextLoaded = false};
     const struct {
         const char *dest, *shown;
     } cases[] = {
@@ -131,7 +133,8 @@ TEST_F(MainMenuTest, InfoPanelNamesTheDestination) {
 }
 
 TEST_F(MainMenuTest, InfoPanelNameKeepsOffTheFrame) {
-    Document = DocumentStateRec{"LONGER-THAN-AN-8.3-NAME.TEXT", 1, false};
+    Document = LoadedText{
+        .DocumentName = "LONGER-THAN-AN-8.3-NAME.TEXT", .PageCount = 1, .NoTextLoaded = false};
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(17, 32, 45), "LONGER-THAN-A║");
 }
@@ -155,7 +158,8 @@ TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
         // Without graphics the text view stands in: the entry is on all the same.
         GraphicsDriver = c.graphics;
         if (GraphicsDriver != 3) DisableMenuItem(MainMenu, View);
-        Document = DocumentStateRec{"A.TXT", c.pages, !c.loaded};
+        Document =
+            LoadedText{.DocumentName = "A.TXT", .PageCount = c.pages, .NoTextLoaded = !c.loaded};
         RefreshMenuState();
         EXPECT_EQ(MenuItemEnabled(MainMenu, Print), c.print);
         EXPECT_EQ(MenuItemEnabled(MainMenu, View), c.view);
@@ -166,7 +170,7 @@ TEST_F(MainMenuTest, RefreshMenuStateEnablingRules) {
 
 TEST_F(MainMenuTest, ATextGoneDisablesAgainAndLeavesThePanel) {
     GraphicsDriver = 3;
-    Document = DocumentStateRec{"A.TXT", 12, false};
+    Document = LoadedText{.DocumentName = "A.TXT", .PageCount = 12, .NoTextLoaded = false};
     RefreshMenuState();
     ASSERT_TRUE(MenuItemEnabled(MainMenu, View));
     Document.NoTextLoaded = true;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "session/graphics_state.h"
 #include "shell/main_menu.h"
 #include "ui/cp866.h"
@@ -28,7 +28,7 @@ class MenuTest : public ::testing::Test {
         for (auto &row : Video.cells)
             for (auto &c : row)
                 c = Cell{0xB0, 0x1F};
-        Document = DocumentStateRec{"", 0, true};
+        Document = LoadedText();
         GraphicsDriver = 0;
         BuildMainMenu();
         DisableMenuItem(MainMenu, View);
@@ -117,7 +117,7 @@ TEST_F(MenuTest, TextSubmenuBoxFrameShadowAndDisabledEntries) {
 }
 
 TEST_F(MenuTest, EnabledEntriesShowTheirHotLetter) {
-    Document = DocumentStateRec{"A.TXT", 5, false};
+    Document = LoadedText{.DocumentName = "A.TXT", .PageCount = 5, .NoTextLoaded = false};
     EnableMenuItem(MainMenu, Print);
     Press({Key::Right, Key::Enter});
     EXPECT_EQ(AttrAt(12, 4), 0x3F);

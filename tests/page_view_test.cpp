@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -111,7 +111,7 @@ class PageViewTest : public ::testing::Test {
         ScreenSaveBuffer = nullptr;
         GraphicsDriver = GraphicsMode = 0;
         if (PageStoreCreated()) DisposePageStore();
-        Document = {std::string(), 0, true};
+        Document = LoadedText();
         work_.Leave();
     }
     static void DetectedAs(std::int16_t driver, std::int16_t mode) {
@@ -368,8 +368,7 @@ TEST_F(PageViewTest, ReadFailureAfterLeafingClosesGraphicsBeforeTheMessage) {
     EXPECT_FALSE(GraphicsStarted());
 }
 
-// The printer's underline command is shown as a line under the head, not as
-// a stray dash.
+// An underlined head is shown with a line under it.
 TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
     StartGraphics(3, 1, "");
     ASSERT_EQ(GraphicsResult(), GraphicsOk);
@@ -377,7 +376,7 @@ TEST_F(PageViewTest, UnderlinedHeadIsDrawnUnderlined) {
     ShowViewLine("Page 5");
     auto plain = PageArea();
     PreparePageArea();
-    ShowViewLine(UnderlineOn + "Page 5" + UnderlineOff);
+    ShowViewLine("Page 5", 6);
     auto underlined = PageArea();
     std::vector<std::pair<int, int>> added;
     for (std::size_t i = 0; i < plain.size(); ++i) {

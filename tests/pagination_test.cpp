@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -44,7 +44,7 @@ class PaginationTest : public InTempDir {
         Settings.NumberPages = 0; // the default head text holds the placeholder: no head line
         CreatePageStore();
         ErrorBoxSpy::Install();
-        Document = {std::string(), 0, true};
+        Document = LoadedText();
     }
     void TearDown() override {
         RequestedEncoding = TextEncoding::Auto;
@@ -158,7 +158,7 @@ TEST_F(PaginationTest, LongLinesWrapIntoPagesAndAreCounted) {
                       std::string(3, 'a') + " " + std::string(50, 'b')},
                      {"  " + std::string(98, 'c'), "d e"},
                      {"last"}}));
-    EXPECT_EQ(TextSource.LongLines, 2u);
+    EXPECT_EQ(Document.LongLines, 2u);
     EXPECT_EQ(LongLinesNote(), "Перенесено длинных строк: 2"_cp);
 
     RequestedLongLines = LongLineRule::Cut;
@@ -178,7 +178,7 @@ TEST_F(PaginationTest, OneEndlessLineFillsTheStoreAndStops) {
     Settings.LinesPerPage = 1;
     Load(std::string(MaxPages * 100 + 30, 'x') + "\r\nnever read\r\n");
     EXPECT_EQ(Document.PageCount, MaxPages);
-    EXPECT_TRUE(TextSource.CutAtPageLimit);
+    EXPECT_TRUE(Document.CutAtPageLimit);
     ASSERT_TRUE(FetchPage(MaxPages, 0, false));
     EXPECT_EQ(SlotText(0, 3), std::string(100, 'x'));
     EXPECT_EQ(ErrorBoxSpy::messages,
@@ -239,8 +239,8 @@ TEST_F(PaginationTest, TextsInEveryEncodingAndLineEndGiveTheSamePages) {
         Load(c.bytes);
         EXPECT_EQ(Document.PageCount, 3);
         EXPECT_EQ(StoredPages(), SamplePages(c.f, 53));
-        EXPECT_EQ(EncodingLabel(TextSource.Encoding), std::string(EncodingLabel(c.read)));
-        EXPECT_EQ(TextSource.UnplacedChars, 0u);
+        EXPECT_EQ(EncodingLabel(Document.Encoding), std::string(EncodingLabel(c.read)));
+        EXPECT_EQ(Document.UnplacedChars, 0u);
         EXPECT_TRUE(ErrorBoxSpy::messages.empty());
     }
 }
@@ -253,16 +253,16 @@ TEST_F(PaginationTest, EncodingIsToldByTheFirstBlockThatIsNotAscii) {
     text += "Ёлка — №1\n";
     Settings.LinesPerPage = 53;
     Load(text);
-    EXPECT_EQ(TextSource.Encoding, TextEncoding::Utf8);
+    EXPECT_EQ(Document.Encoding, TextEncoding::Utf8);
     ASSERT_TRUE(FetchPage(8, 0, false));
     EXPECT_EQ(SlotText(0, 3 + 400 - 7 * 53), "Ёлка - №1"_cp);
 
     // Asked for, an encoding is taken as it is: these UTF-8 bytes read as CP1251.
     RequestedEncoding = TextEncoding::Cp1251;
     Load("\xD0\x81\xC2\xBB\r\n");
-    EXPECT_EQ(TextSource.Encoding, TextEncoding::Cp1251);
+    EXPECT_EQ(Document.Encoding, TextEncoding::Cp1251);
     EXPECT_EQ(StoredPages(), Pages{{"\x90\x3F\x82\x22"}}); // Р, no place, В, »
-    EXPECT_EQ(TextSource.UnplacedChars, 1u);
+    EXPECT_EQ(Document.UnplacedChars, 1u);
     EXPECT_EQ(ConversionNote(), "Из CP1251; без места в CP866: 1"_cp);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PaginationTest, ACharacterCutByTheReadsStillTellsTheEncoding) {
         ReadPiece = c.piece;
         TextFileIo.read = ReadInPieces;
         Load(c.text);
-        EXPECT_EQ(TextSource.Encoding, c.encoding);
+        EXPECT_EQ(Document.Encoding, c.encoding);
         EXPECT_EQ(StoredPages(), Pages{{c.line}});
     }
 }
@@ -338,7 +338,7 @@ TEST_F(PaginationTest, ReadingStopsAfterPage900AndSaysSo) {
     EXPECT_EQ(Document.PageCount, 900);
     ASSERT_TRUE(FetchPage(900, 0, false));
     EXPECT_EQ(SlotText(0, 3), "L900");
-    EXPECT_TRUE(TextSource.CutAtPageLimit);
+    EXPECT_TRUE(Document.CutAtPageLimit);
     ASSERT_EQ(ErrorBoxSpy::messages,
               std::vector<std::string>{"Загружены только первые 900 страниц"});
     EXPECT_FALSE(ErrorBoxSpy::waitShown[0]) << "told after the wait window is gone";
@@ -347,7 +347,7 @@ TEST_F(PaginationTest, ReadingStopsAfterPage900AndSaysSo) {
     ErrorBoxSpy::messages.clear();
     Load(Lines(1, 900));
     EXPECT_EQ(Document.PageCount, 900);
-    EXPECT_FALSE(TextSource.CutAtPageLimit);
+    EXPECT_FALSE(Document.CutAtPageLimit);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
@@ -484,7 +484,7 @@ TEST_F(PaginationTest, TheEncodingIsToldAlikeWhateverTheReadsDeliver) {
             ReadCap = cap;
             TextFileIo.read = FailingRead;
             Load(c.bytes);
-            EXPECT_EQ(EncodingLabel(TextSource.Encoding), std::string(EncodingLabel(c.want)));
+            EXPECT_EQ(EncodingLabel(Document.Encoding), std::string(EncodingLabel(c.want)));
             if (whole.empty())
                 whole = StoredPages();
             else

@@ -18,6 +18,7 @@
 
 #include "output/pdf/pdf_printer.h"
 #include "settings/settings.h"
+#include "support/temp_tree.h"
 #include "tests/support/booklet_stream.h"
 #include "tests/support/shell.h"
 #include "ui/cp866.h"
@@ -30,17 +31,9 @@ constexpr double Mm = 72 / 25.4;
 
 class PdfPrinterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/pfbk-pdf-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     std::string In(const std::string &name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    TempTree tree{"pfbk-pdf"};
+    fs::path dir_ = tree.root;
 };
 
 std::string Quoted(const std::string &s) {

@@ -19,7 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "output/print_run.h"
@@ -152,7 +152,7 @@ class PrintTest : public ::testing::Test {
         HeadlessOnEmpty(nullptr);
         PrinterClose();
         if (PageStoreCreated()) DisposePageStore();
-        Document = {std::string(), 0, true};
+        Document = LoadedText();
         work_.Leave();
     }
 

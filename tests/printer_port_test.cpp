@@ -12,12 +12,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
 #include "support/halt_catch.h"
+#include "support/temp_tree.h"
 #include "ui/halt.h"
 
 namespace {
+
+// The loaded text is now the file at path, as a load leaves it.
+void GuardText(const std::string &path) {
+    Document.Path = path;
+    PrinterRecheckGuard();
+}
 
 std::string ReadAll(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
@@ -33,17 +41,10 @@ bool Exists(const std::string &path) {
 
 class PrinterPortTest : public ::testing::Test {
   protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/pfbk_port_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        SetPrinterTimeoutMs(30000);
-    }
-    void TearDown() override {
-        PrinterClose();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    TempTree tree{"pfbk-port"};
+    std::string dir = tree.root;
+    void SetUp() override { SetPrinterTimeoutMs(30000); }
+    void TearDown() override { PrinterClose(); }
 };
 
 // Every byte value, 0x00 included, passes unchanged.
@@ -154,13 +155,13 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     ASSERT_EQ(symlink("PAMFLEXP.$@$", "store.pdf"), 0);
     ASSERT_EQ(symlink("PFBK.SET", "modes.pdf"), 0);
     ASSERT_EQ(mkdir("sub", 0755), 0);
-    SetPrinterGuardedText(dir + "/BOOK.TXT");
+    GuardText(dir + "/BOOK.TXT");
     for (const char *dest :
          {"BOOK.TXT", "book.lnk", "PAMFLEXP.$@$", "sub/../pamflexp.$@$", "PFBK.SET", "pfbk.set",
           "modes.lnk", "book.pdf", "store.pdf", "modes.pdf"}) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
-        SetPrinterGuardedText(dir + "/BOOK.TXT");
+        GuardText(dir + "/BOOK.TXT");
         EXPECT_FALSE(PrinterWrite("line\r\n"));
         EXPECT_FALSE(PrinterWrite("line\r\n"));
         PrinterClose();
@@ -171,7 +172,7 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     EXPECT_FALSE(Exists("pfbk.set"));
     // Another text is printed: the same file is an ordinary destination now.
     ASSERT_TRUE(PrinterOpenAtStartUp("BOOK.TXT"));
-    SetPrinterGuardedText(dir + "/OTHER.TXT");
+    GuardText(dir + "/OTHER.TXT");
     EXPECT_TRUE(PrinterWrite("line\r\n"));
     PrinterClose();
     EXPECT_EQ(ReadAll("BOOK.TXT"), "line\r\n");
@@ -181,18 +182,18 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
     for (const char *dest : {"OUT.PRN", "OUT.PDF"}) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
-        SetPrinterGuardedText(dir + "/OTHER.TXT");
+        GuardText(dir + "/OTHER.TXT");
         EXPECT_TRUE(PrinterWrite("line\r\n\f"));
         EXPECT_TRUE(PrinterEndCommand());
         const std::string printed = ReadAll(dest);
         EXPECT_FALSE(printed.empty());
-        SetPrinterGuardedText(dir + "/" + dest);
+        GuardText(dir + "/" + dest);
         EXPECT_FALSE(PrinterWrite("more\r\n\f"));
         PrinterEndCommand();
         PrinterClose();
         EXPECT_EQ(ReadAll(dest), printed);
     }
-    SetPrinterGuardedText("");
+    GuardText("");
     ASSERT_EQ(chdir(cwd), 0);
 }
 

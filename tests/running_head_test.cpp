@@ -47,10 +47,10 @@ TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
         {"unknown alignment leaves it", true, false, false, 0, 3, "Page " + P, 7, "Page 7"},
         {"only the first placeholder", true, false, false, 0, 0, "a" + P + "b" + P, 7,
          "a7b" + P + Blanks(96)},
-        {"underlined", true, false, true, 0, 2, "Page " + P, 7,
-         UnderlineOn + Blanks(47) + "Page 7" + Blanks(47) + UnderlineOff},
-        {"long head: not aligned, cut with its codes", true, false, true, 0, 2, longText, 7,
-         UnderlineOn + std::string(60, 'x') + "7" + std::string(42, 'y')},
+        {"underlined: the text, flagged", true, false, true, 0, 2, "Page " + P, 7,
+         Blanks(47) + "Page 7" + Blanks(47)},
+        {"long head: not aligned, cut to the slot", true, false, true, 0, 2, longText, 7,
+         std::string(60, 'x') + "7" + std::string(45, 'y')},
         {"page 1 without number: no head at all", true, true, false, 0, 2, chapter, 1, "body"},
         {"page 2 numbered all the same", true, true, false, 0, 0, chapter, 2,
          "2 " + chapter + Blanks(93)},
@@ -67,6 +67,8 @@ TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
         Settings.HeadAlign = c.align;
         Settings.HeadText.assign(c.text);
         EXPECT_EQ(HeadLineOf(c.page), c.head);
+        // Only a numbered head is underlined; the printer's codes are not in the page.
+        EXPECT_EQ(HeadUnderlined[0], c.number && c.underline && c.head != "body");
     }
 }
 
@@ -94,7 +96,10 @@ TEST_F(RunningHeadTest, OutputLineShiftsBodyLinesAndPadsToTheWidth) {
     EXPECT_EQ(OutputLine(57, 0), Blanks(47) + "Page 7" + Blanks(47)) << "head: no margin";
     Settings.UnderlineHead = 1;
     PutHeadLine(7, 0);
-    EXPECT_EQ(OutputLine(57, 0).size(), 106u);
+    EXPECT_EQ(OutputLine(57, 0), Blanks(47) + "Page 7" + Blanks(47));
+    EXPECT_TRUE(HeadUnderlined[0]);
+    ClearPageBuffer(0);
+    EXPECT_FALSE(HeadUnderlined[0]) << "a blank page has no head";
 
     // Slots 1 and L + 4 never take the margin, whichever holds the head;
     // with no width to pad to, the margin shows.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_tree.h"
 #include "tests/support/work_dir.h"
 
 #include <cerrno>
@@ -36,14 +37,13 @@ void RecordMessage() {
 
 class SettingsFile : public ::testing::Test {
   protected:
+    TempTree tree{"pfbk-settings"};
     std::string dir;
     std::string path;
 
     void SetUp() override {
         EnsureWindowSet();
-        char tmpl[] = "/tmp/pfbk-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tree.root;
         path = dir + "/PFBK.SET";
         SettingsFileName = path;
         UseDefaultSettingsIo();
@@ -54,10 +54,6 @@ class SettingsFile : public ::testing::Test {
     void TearDown() override {
         HeadlessOnEmpty(nullptr);
         UseDefaultSettingsIo();
-        chmod(path.c_str(), 0644);
-        rmdir(path.c_str());
-        unlink(path.c_str());
-        rmdir(dir.c_str());
         SettingsFileName = "PFBK.SET";
     }
 
@@ -118,22 +114,20 @@ Bytes WithRecordByte(std::size_t offset, std::uint8_t value) {
 
 } // namespace
 
-TEST(SettingsRecordDefaults, AsTheProgramStarts) {
-    SettingsRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    SetDefaultSettings(r);
-    EXPECT_EQ(r.LinesPerPage, 53);
-    EXPECT_EQ(r.LeftMargin, 0);
-    EXPECT_EQ(r.NumberOffset, 0);
-    EXPECT_EQ(r.NumberPages, 1);
-    EXPECT_EQ(r.NoNumberOnFirstPage, 0);
-    EXPECT_EQ(r.HeadText.str(), std::string("Page \x10"));
-    EXPECT_EQ(r.HeadAlign, 2);
-    EXPECT_EQ(r.HeadAtTop, 0);
-    EXPECT_EQ(r.UnderlineHead, 0);
-    EXPECT_EQ(r.LineWidth, 100);
-    EXPECT_EQ(r.Reserved1, 0);
-    EXPECT_EQ(r.Reserved2, 0);
+// The modes a first run starts with, saved: tests/data/PFBK.SET, byte for
+// byte (53 lines, no margin, numbering from 1, "Page " and the placeholder
+// centred at the foot, not underlined, width 100), and read back as they were.
+TEST_F(SettingsFile, DefaultsAreTheGoldenFile) {
+    std::ifstream f(std::string(PFBK_SOURCE_DIR) + "/tests/data/PFBK.SET", std::ios::binary);
+    const Bytes golden(std::istreambuf_iterator<char>(f), {});
+    ASSERT_EQ(golden.size(), SettingsFileSize);
+    SetDefaultSettings();
+    SaveSettings();
+    EXPECT_EQ(Read(), golden);
+    std::memset(&Settings, 0xEE, sizeof Settings);
+    LoadSettings();
+    EXPECT_EQ(Messages, std::vector<std::string>{});
+    EXPECT_EQ(FileOf(Settings), golden);
 }
 
 TEST(SettingsFileBytes, SignatureAndLayout) {

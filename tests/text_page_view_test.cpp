@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "document/document_state.h"
+#include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
@@ -243,9 +243,9 @@ TEST_F(TextPageViewTest, SmallTerminalShowsThePageTopLeftAndTheArrowsMoveOverIt)
     EXPECT_FALSE(HeadlessCellsShown());
 }
 
-// The printer's underline commands take no cells; what they cover is shown
-// as a colour screen shows underline, blue on the paper.
-TEST_F(TextPageViewTest, UnderlinedHeadTakesNoCellsForItsCommands) {
+// An underlined head is shown as a colour screen shows underline, blue on
+// the paper.
+TEST_F(TextPageViewTest, UnderlinedHeadIsShownInTheUnderlineColour) {
     Settings.UnderlineHead = 1;
     Settings.HeadAlign = 0;
     LoadPages(1);

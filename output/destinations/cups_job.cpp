@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "ui/halt.h"
@@ -9,7 +10,7 @@
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle() {
-    const std::string name = FileNameOf(PortShared.text);
+    const std::string name = FileNameOf(Document.Path);
     return name.empty() ? std::string("pfbk") : ShownArgument(name);
 }
 

@@ -49,7 +49,6 @@ struct PortSharedRec {
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
-    std::string text;  // the host path of the text being printed: never a destination
     int lastError = 0; // the system's reason for the last failed write
     int lastJob = 0;   // the queue's number of the last job sent, 0 for none
     std::string queue; // where the last job went, as the scheduler names the queue

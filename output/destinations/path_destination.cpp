@@ -10,9 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "document/page_store.h"
+#include "document/loaded_text.h"
 #include "output/printer_guard.h"
-#include "settings/settings.h"
 #include "ui/dos/dos_names.h"
 
 namespace {
@@ -37,13 +36,7 @@ void CloseFd() {
 
 // Whether an open destination is a file the print must not overwrite.
 bool Forbidden(int fd) {
-    struct stat st, own;
-    if (fstat(fd, &st) != 0) return true;
-    for (const std::string &p : {PortShared.text, SettingsFileName, std::string(PageStoreFileName)})
-        if (!p.empty() && stat(p.c_str(), &own) == 0 && own.st_dev == st.st_dev &&
-            own.st_ino == st.st_ino)
-            return true;
-    return false;
+    return IsProtectedOpenFile(fd, Document.Path);
 }
 
 // Where no node stands yet, a name on the device file system (/dev and its
@@ -63,7 +56,7 @@ bool MayCreate() {
 // file is emptied only at the first write of the run, and only once it is
 // known not to be one that must be kept.
 bool OpenPath() {
-    if (NamesProgramFile(Path.path)) return false;
+    if (IsProtectedFile(Path.path, Document.Path)) return false;
     int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     if (MayCreate()) flags |= O_CREAT;
     if (Path.truncatedOnce) flags |= O_APPEND;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "output/printer_guard.h"
@@ -42,7 +43,7 @@ PdfState Pdf;
 // Whether the PDF is a file the print must not overwrite: the text being
 // printed, the settings file or the page store.
 bool Forbidden() {
-    return NamesProgramFile(Pdf.path) || SameExistingFile(Pdf.path, PortShared.text);
+    return IsProtectedFile(Pdf.path, Document.Path);
 }
 
 void Open(const ParsedDestination &d) {

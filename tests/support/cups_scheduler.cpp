@@ -1,4 +1,5 @@
 #include "support/cups_scheduler.h"
+#include "support/temp_tree.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -44,9 +45,8 @@ bool CupsdAvailable() {
 }
 
 bool CupsStart(CupsScheduler &c) {
-    char tmpl[] = "/tmp/pfbk-cups-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    c.dir = tmpl;
+    c.dir = MakeTempDir("pfbk-cups");
+    if (c.dir.empty()) return false;
     c.socket = c.dir + "/cups.sock";
     c.jobs = c.dir + "/jobs";
     const auto all = fs::perms::all, rx = fs::perms::owner_all | fs::perms::group_read |
@@ -137,11 +137,8 @@ void CupsHalt(CupsScheduler &c) {
 
 void CupsStop(CupsScheduler &c) {
     CupsHalt(c);
-    if (!c.dir.empty()) {
-        std::error_code ec;
-        fs::remove_all(c.dir, ec);
-        c.dir.clear();
-    }
+    RemoveTempDir(c.dir);
+    c.dir.clear();
     unsetenv("CUPS_SERVER");
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_tree.h"
 
 #include <chrono>
 #include <csignal>
@@ -62,9 +63,8 @@ PtyProgram::~PtyProgram() {
 
 bool PtyStart(PtyProgram &p, const PlayedTerminal &t, const std::vector<std::string> &args,
               const std::vector<std::pair<std::string, std::string>> &files) {
-    char tmpl[] = "/tmp/pfbk-pty-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    p.workDir = tmpl;
+    p.workDir = MakeTempDir("pfbk-pty");
+    if (p.workDir.empty()) return false;
     for (const auto &[name, content] : files)
         std::ofstream(p.workDir + "/" + name, std::ios::binary) << content;
     p.terminal = t;
@@ -140,9 +140,6 @@ void PtyEnd(PtyProgram &p) {
     }
     if (p.master >= 0) close(p.master);
     p.master = -1;
-    if (!p.workDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(p.workDir, ec);
-        p.workDir.clear();
-    }
+    RemoveTempDir(p.workDir);
+    p.workDir.clear();
 }

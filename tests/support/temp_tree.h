@@ -1,6 +1,7 @@
-// A scratch directory tree for tests of the DOS view of files: made fresh
-// under /tmp, removed with everything in it at the end. Can also stand as
-// the working directory for the test's length.
+// Scratch directories: every one a test uses is made here, fresh under
+// /tmp, and removed here with everything in it (a directory a test made
+// unreadable included). TempTree is one for a test's length, which can also
+// stand as the working directory.
 #pragma once
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,22 +12,30 @@
 
 #include "ui/dos/drives.h"
 
+// A new directory /tmp/PREFIX-XXXXXX; "" when none can be made.
+inline std::string MakeTempDir(const std::string &prefix) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// Removes the directory and everything in it.
+inline void RemoveTempDir(const std::string &dir) {
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir, ec);
+}
+
 struct TempTree {
     std::string root;
     std::string savedCwd;
 
-    TempTree() {
-        char pattern[] = "/tmp/pfbk-tree-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        root = made ? made : "";
-    }
+    explicit TempTree(const std::string &prefix = "pfbk-tree") : root(MakeTempDir(prefix)) {}
     ~TempTree() {
         if (!savedCwd.empty() && chdir(savedCwd.c_str()) != 0) {
         }
-        std::error_code ec;
-        std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(root, ec);
+        RemoveTempDir(root);
     }
     TempTree(const TempTree &) = delete;
     TempTree &operator=(const TempTree &) = delete;

@@ -1,6 +1,7 @@
 #include "support/tmux.h"
 
 #include "support/shell.h"
+#include "support/temp_tree.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,10 +72,8 @@ bool TmuxAvailable() {
 
 bool TmuxStart(TmuxSession &s, const std::string &args, int cols, int rows) {
     static std::atomic<int> counter{0};
-    char pattern[] = "/tmp/pfbk-e2e-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    if (!dir) return false;
-    s.workDir = dir;
+    s.workDir = MakeTempDir("pfbk-e2e");
+    if (s.workDir.empty()) return false;
     s.socket = "pfbk-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 
     // No user configuration; the terminal type the port assumes inside tmux.
@@ -193,11 +192,8 @@ void TmuxKill(TmuxSession &s) {
         Run(Tmux(s) + "kill-server");
         s.running = false;
     }
-    if (!s.workDir.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(s.workDir, ec);
-        s.workDir.clear();
-    }
+    RemoveTempDir(s.workDir);
+    s.workDir.clear();
 }
 
 bool TmuxStartAtMenu(TmuxSession &s, const std::string &args) {

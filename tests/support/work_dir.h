@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "session/window_set.h"
+#include "tests/support/temp_tree.h"
 
 inline void EnsureWindowSet() {
     static bool built = false;
@@ -23,18 +24,16 @@ struct TempWorkDir {
     std::filesystem::path dir, old;
 
     void Enter(const std::string &prefix) {
-        std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        const std::string made = MakeTempDir(prefix);
+        ASSERT_FALSE(made.empty());
+        dir = made;
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
     }
     void Leave() {
         if (dir.empty()) return;
         std::filesystem::current_path(old);
-        std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir, ec);
+        RemoveTempDir(dir.string());
         dir.clear();
     }
 };

@@ -1,0 +1,42 @@
+// The text that is loaded, as one record: its names, where it is read
+// from, what reading it found, and its pages. The command line names a text
+// before anything is loaded (the names are worked out once, there); the
+// loader fills in the rest.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "document/long_lines.h"
+#include "document/text_encoding.h"
+
+constexpr int MaxPages = 900;
+
+struct LoadedText {
+    std::string DocumentName{};  // DOS form, at most 80 characters (the panel's)
+    std::uint16_t PageCount = 0; // 0..900
+    bool NoTextLoaded = true;
+    std::string TypedName{}; // as the user gave it: the command line's word, the file list's name
+    // Absolute host path, found once from the whole DOS name (the kept one
+    // may be cut): what is opened, read again for a new page length, and
+    // never overwritten by a print.
+    std::string Path{};
+    // What reading it found: the encoding and the line statistics.
+    TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
+    unsigned long UnplacedChars = 0; // characters with no place in CP866, printed as '?'
+    bool CutAtPageLimit = false;     // the text went on past the store's last page
+    unsigned long LongLines = 0;     // lines longer than a body line, wrapped or cut
+    LongLineRule LongLinesRule = LongLineRule::Wrap; // which of the two
+    // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
+    // which a new page length reads again; -1 with the reason when it could not be kept.
+    bool FromPipe = false;
+    int Spool = -1;
+    int SpoolError = 0;
+};
+
+extern LoadedText Document;
+
+// The names of a text as typed (a host path of the command line, or a DOS
+// name of the file list); nothing is opened.
+LoadedText NamedText(const std::string &typed);
+// Standard input as a text: "-" of a print without the screen.
+LoadedText StandardInputText();
