@@ -7,7 +7,7 @@
 # loaded, the settings and the page store, the file written (target: at most
 # 2.5 times the hello world).
 #
-# usage: [PFBK_BEFORE=OLD_PFBK] bench/start_up.sh [BUILD_DIR] [ROUNDS]
+# usage: [TMPDIR=DIR] [PFBK_BEFORE=OLD_PFBK] bench/start_up.sh [BUILD_DIR] [ROUNDS]
 # With PFBK_BEFORE, the pfbk of an earlier build prints the same page in the
 # same rounds.
 set -eu
@@ -20,7 +20,9 @@ pfbk=$build/pfbk
 before=${PFBK_BEFORE:-}
 [ -z "$before" ] || [ -x "$before" ] || { echo "no $before" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/pfbk-start-XXXXXX)
+# The text's DOS name is made from the names beside each folder of its path:
+# a crowded TMPDIR (/tmp on a busy machine) costs the program its listing.
+work=$(mktemp -d "${TMPDIR:-/tmp}/pfbk-start-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 

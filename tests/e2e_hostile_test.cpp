@@ -171,7 +171,7 @@ TEST_F(Hostile, TerminalThatCannotPlaceTheCursorIsRefused) {
 // know.
 TEST_F(Hostile, DescriptorLimitIsNoUnknownTerminal) {
     s.shellBefore = "prlimit --nofile=5 ";
-    ASSERT_TRUE(TmuxStart(s));
+    ASSERT_TRUE(TmuxStart(s, "", 120, 25)); // the reason on one line
     EXPECT_EQ(TmuxExitCode(s), 1) << TmuxCapture(s);
     EXPECT_TRUE(TmuxWaitFor(s, "слишком много открытых")) << TmuxCapture(s);
     EXPECT_EQ(TmuxCapture(s).find("не знаком"), std::string::npos) << TmuxCapture(s);

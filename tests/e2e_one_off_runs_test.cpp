@@ -27,7 +27,8 @@ std::string Slurp(const std::filesystem::path &p) {
 class OneOffRuns : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(tree.root.empty());
+        ASSERT_FALSE(tree_.root.empty());
+        dir_ = tree_.root;
         // Where a store that cannot be in the working directory goes.
         tmp_ = dir_ / "tmp";
         std::filesystem::create_directory(tmp_);
@@ -46,8 +47,8 @@ class OneOffRuns : public ::testing::Test {
         return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" PFBK_BINARY "' ";
     }
     bool NothingLeftInTmp() const { return std::filesystem::is_empty(tmp_); }
-    TempTree tree{"pfbk-oneoff"};
-    std::filesystem::path dir_ = tree.root, tmp_;
+    TempTree tree_{"pfbk-oneoff"};
+    std::filesystem::path dir_, tmp_;
 };
 
 TEST_F(OneOffRuns, ClosedStandardStreamsChangeNoPrintedByte) {
