@@ -7,10 +7,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,17 +33,35 @@ std::string Slurp(const std::string &path) {
     return ss.str();
 }
 
-// Whether a process with exactly this command line exists, read from /proc.
-bool ProcessRuns(const std::vector<std::string> &argv) {
+// The /proc folder of a process with exactly this command line; "" for none.
+std::string ProcessDir(const std::vector<std::string> &argv) {
     std::string wanted;
     for (const std::string &a : argv)
         wanted += a + '\0';
     for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (Slurp(entry.path().string() + "/cmdline") == wanted) return true;
+        if (Slurp(entry.path().string() + "/cmdline") == wanted) return entry.path().string();
     }
-    return false;
+    return "";
+}
+
+bool ProcessRuns(const std::vector<std::string> &argv) {
+    return !ProcessDir(argv).empty();
+}
+
+// Whether the pipe on the standard input of the process with this command
+// line holds bytes it has not read: a print that waits for a side to be
+// taken is stuck on a command that never reads.
+bool InputPipeHolds(const std::vector<std::string> &argv) {
+    const std::string dir = ProcessDir(argv);
+    if (dir.empty()) return false;
+    const int fd = open((dir + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int unread = 0;
+    const bool holds = ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
+    close(fd);
+    return holds;
 }
 
 class Hostile : public EndToEndTest {
@@ -118,18 +138,34 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
         ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
         TmuxType(s, "т");
         TmuxSendKeys(s, {"Down", "Enter", "Enter"});
-        // Enter at every side until the pipe is full and the print stalls.
+        // Enter at every side until the command's pipe keeps a side and the
+        // print stalls. Both are waited for as events: a loaded machine may take
+        // seconds to offer a side, and that is no stall.
+        const std::vector<std::string> command = {"sleep", marker};
         int sides = 0;
-        for (int k = 1; k < 40; ++k) {
+        bool stalled = false;
+        for (int k = 1; k < 40 && !stalled; ++k) {
             const std::string label =
                 "Печатаются страницы " + std::to_string(k) + " и " + std::to_string(301 - k);
-            if (!TmuxWaitFor(s, label, 2000) || !TmuxWaitFor(s, "Enter - печать", 500)) break;
+            bool offered = false;
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 !offered && !stalled && std::chrono::steady_clock::now() < end;) {
+                stalled = k > 1 && InputPipeHolds(command);
+                const std::string screen = TmuxCapture(s);
+                offered = screen.find(label) != std::string::npos &&
+                          screen.find("Enter - печать") != std::string::npos;
+                if (!offered && !stalled)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            if (stalled) break;
+            ASSERT_TRUE(offered) << "side " << k << " neither offered nor stuck\n"
+                                 << TmuxCapture(s);
             TmuxSendKeys(s, {"Enter"});
             ++sides;
         }
         ASSERT_GE(sides, 1);
-        ASSERT_LT(sides, 40) << "the print never stalled";
-        ASSERT_TRUE(ProcessRuns({"sleep", marker}));
+        ASSERT_TRUE(stalled) << "the print never stalled";
+        ASSERT_TRUE(ProcessRuns(command));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
         EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
@@ -142,9 +178,10 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
         } else {
             ExpectCleanEnd(128 + sig, InternalError);
         }
-        for (int i = 0; i < 50 && ProcessRuns({"sleep", marker}); ++i)
+        // The program is gone; the command's end is waited for as an event.
+        for (int i = 0; i < 250 && ProcessRuns(command); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(ProcessRuns({"sleep", marker})) << "the command outlived the program";
+        EXPECT_FALSE(ProcessRuns(command)) << "the command outlived the program";
         TmuxKill(s);
     }
 }
