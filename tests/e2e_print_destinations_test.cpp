@@ -107,7 +107,7 @@ TEST_F(PrintDestinations, ASignalEndsTheWaitForAPrintCommand) {
     int status = -1;
     const auto start = std::chrono::steady_clock::now();
     ShellOutput("cd '" + texts +
-                    "' && { timeout 20 '" PFBK_BINARY
+                    "' && { timeout --foreground 20 '" PFBK_BINARY
                     "' --print=all '--printer=|cat >/dev/null; sleep 20' book.txt >/dev/null 2>&1 "
                     "</dev/null & } && sleep 1 && kill -TERM $! && wait $!",
                 &status);
@@ -376,17 +376,22 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
 // A scheduler that takes the connection and never answers (stopped with
 // SIGSTOP): a SIGTERM ends the print within a fifth of a second, as a signal,
 // and no job is sent once the scheduler wakes up.
+// The signal goes to the program alone (timeout --foreground): timeout would
+// otherwise send it again to its whole group, and on a loaded machine that
+// second one can land in the leak checker's stopped world at the program's
+// exit, which then never ends.
 TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
     ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
     for (const char *dest : {"cups:booklet", "cups:booklet:raw", "cups:"}) {
         SCOPED_TRACE(dest);
         int status = -1;
         const auto start = std::chrono::steady_clock::now();
-        ShellOutput("cd '" + texts +
-                        "' && { timeout 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
-                        " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
-                        "&& wait $!",
-                    &status);
+        ShellOutput(
+            "cd '" + texts +
+                "' && { timeout --foreground 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
+                " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
+                "&& wait $!",
+            &status);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(status, 128 + SIGTERM);
         EXPECT_LT(took, std::chrono::milliseconds(2000));
