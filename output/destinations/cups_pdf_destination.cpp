@@ -95,18 +95,6 @@ bool Write(std::string_view bytes, std::size_t &done) {
     return true;
 }
 
-bool NoPaper() {
-    return false;
-}
-
-bool WholeSides() {
-    return true;
-}
-
-SideFate SideTaken() {
-    return SideFate::Taken;
-}
-
 // The print command's job goes to the queue: a PDF that holds at least one
 // side.
 bool EndCommand(bool) {
@@ -131,10 +119,6 @@ bool EndCommand(bool) {
     return ok;
 }
 
-bool CompleteSoFar() {
-    return true;
-}
-
 // A job half made is given up: the user ended the program, and a booklet cut
 // short is paper wasted.
 void Stop() {
@@ -147,14 +131,8 @@ bool Close() {
     return EndCommand(false);
 }
 
-void TextChanged() {}
-
-bool NoCommand() {
-    return false;
-}
-
 } // namespace
 
-const DestinationRec CupsPdfDestination = {Open,      Write,       NoPaper,       WholeSides,
-                                           SideTaken, EndCommand,  CompleteSoFar, Stop,
-                                           Close,     TextChanged, NoCommand};
+const DestinationRec CupsPdfDestination = {
+    Open,           Write, DestinationNo, DestinationYes,         SideTakenAtOnce, EndCommand,
+    DestinationYes, Stop,  Close,         DestinationNothingToDo, DestinationNo};

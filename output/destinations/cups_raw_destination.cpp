@@ -79,14 +79,6 @@ bool Write(std::string_view bytes, std::size_t &done) {
     return true;
 }
 
-bool TakesPaper() {
-    return true;
-}
-
-bool WholeSides() {
-    return true;
-}
-
 // Waits for the side's job to be completed, a tenth of a second at a time,
 // saying Printing once after the first look so that the print window can
 // tell the operator; a stopped queue or job is a printer that is not ready (the job
@@ -139,10 +131,6 @@ bool EndCommand(bool) {
     return false;
 }
 
-bool CompleteSoFar() {
-    return true;
-}
-
 // A side half made is cancelled: a booklet cut short is paper wasted.
 void Stop() {
     if (Raw.jobOpen) CupsCancelRawJob(Raw.found.name);
@@ -154,14 +142,8 @@ bool Close() {
     return EndCommand(false);
 }
 
-void TextChanged() {}
-
-bool NoCommand() {
-    return false;
-}
-
 } // namespace
 
-const DestinationRec CupsRawDestination = {Open,  Write,       TakesPaper,    WholeSides,
-                                           Fate,  EndCommand,  CompleteSoFar, Stop,
-                                           Close, TextChanged, NoCommand};
+const DestinationRec CupsRawDestination = {
+    Open,           Write, DestinationYes, DestinationYes,         Fate,         EndCommand,
+    DestinationYes, Stop,  Close,          DestinationNothingToDo, DestinationNo};

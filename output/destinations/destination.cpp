@@ -105,3 +105,17 @@ std::string FileNameOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+bool DestinationYes() {
+    return true;
+}
+
+bool DestinationNo() {
+    return false;
+}
+
+SideFate SideTakenAtOnce() {
+    return SideFate::Taken;
+}
+
+void DestinationNothingToDo() {}

@@ -71,3 +71,10 @@ void SleepMs(int ms);
 bool WriteToFd(int fd, bool nonBlocking, std::string_view bytes, std::size_t &done);
 // The file part of a path.
 std::string FileNameOf(const std::string &path);
+
+// The answers most kinds give, for their records: yes, no, a side taken as
+// soon as it is written, nothing to do.
+bool DestinationYes();
+bool DestinationNo();
+SideFate SideTakenAtOnce();
+void DestinationNothingToDo();

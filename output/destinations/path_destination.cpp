@@ -125,10 +125,6 @@ bool Write(std::string_view bytes, std::size_t &done) {
     return false;
 }
 
-bool TakesPaper() {
-    return true;
-}
-
 // A device takes a side a line at a time, so that a printer that runs out of
 // paper stops within a line.
 bool TakesWholeSides() {
@@ -138,19 +134,9 @@ bool TakesWholeSides() {
     return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
 }
 
-SideFate SideTaken() {
-    return SideFate::Taken;
-}
-
 bool EndCommand(bool) {
     return true;
 }
-
-bool CompleteSoFar() {
-    return true;
-}
-
-void Stop() {}
 
 bool Close() {
     bool ok = true;
@@ -163,12 +149,9 @@ void TextChanged() {
     if (Path.fd >= 0 && Forbidden(Path.fd)) CloseFd();
 }
 
-bool NoCommand() {
-    return false;
-}
-
 } // namespace
 
-const DestinationRec PathDestination = {Open,      Write,       TakesPaper,    TakesWholeSides,
-                                        SideTaken, EndCommand,  CompleteSoFar, Stop,
-                                        Close,     TextChanged, NoCommand};
+const DestinationRec PathDestination = {
+    Open,         Write,          DestinationYes,         TakesWholeSides, SideTakenAtOnce,
+    EndCommand,   DestinationYes, DestinationNothingToDo, Close,           TextChanged,
+    DestinationNo};

@@ -61,18 +61,6 @@ bool Write(std::string_view bytes, std::size_t &done) {
     return true;
 }
 
-bool NoPaper() {
-    return false;
-}
-
-bool WholeSides() {
-    return true;
-}
-
-SideFate SideTaken() {
-    return SideFate::Taken;
-}
-
 // A side left unfinished by Esc comes out, so the next command starts on a
 // fresh sheet as it would on the printer; the PDF is then made whole, so it
 // can be read while the program runs.
@@ -85,8 +73,6 @@ bool EndCommand(bool) {
 bool CompleteSoFar() {
     return !Pdf.pdf || PdfPrinterComplete(Pdf.pdf);
 }
-
-void Stop() {}
 
 bool Close() {
     if (!Pdf.pdf) return true;
@@ -101,12 +87,9 @@ void TextChanged() {
     if (Pdf.pdf && Forbidden()) Close();
 }
 
-bool NoCommand() {
-    return false;
-}
-
 } // namespace
 
-const DestinationRec PdfDestination = {Open,      Write,       NoPaper,       WholeSides,
-                                       SideTaken, EndCommand,  CompleteSoFar, Stop,
-                                       Close,     TextChanged, NoCommand};
+const DestinationRec PdfDestination = {
+    Open,         Write,         DestinationNo,          DestinationYes, SideTakenAtOnce,
+    EndCommand,   CompleteSoFar, DestinationNothingToDo, Close,          TextChanged,
+    DestinationNo};

@@ -157,14 +157,6 @@ bool Write(std::string_view bytes, std::size_t &done) {
     return false;
 }
 
-bool TakesPaper() {
-    return true;
-}
-
-bool TakesWholeSides() {
-    return true;
-}
-
 // Waits until the command has taken every byte of the side, has died or
 // exited with bytes left, or takes nothing for the time-out.
 SideFate Fate() {
@@ -224,10 +216,6 @@ bool EndCommand(bool stoppedByOperator) {
     return ReapChild(static_cast<int>(left > 0 ? left : 0)) && !broke;
 }
 
-bool CompleteSoFar() {
-    return true;
-}
-
 void Stop() {
     EndGroup();
 }
@@ -236,14 +224,12 @@ bool Close() {
     return EndCommand(false);
 }
 
-void TextChanged() {}
-
 bool CommandRunning() {
     return Pipe.child >= 0;
 }
 
 } // namespace
 
-const DestinationRec PipeDestination = {Open,  Write,       TakesPaper,    TakesWholeSides,
-                                        Fate,  EndCommand,  CompleteSoFar, Stop,
-                                        Close, TextChanged, CommandRunning};
+const DestinationRec PipeDestination = {
+    Open,           Write, DestinationYes, DestinationYes,         Fate,          EndCommand,
+    DestinationYes, Stop,  Close,          DestinationNothingToDo, CommandRunning};

@@ -1,5 +1,6 @@
 #include "ui/graphics/terminal_picture.h"
 
+#include "ui/backend.h"
 #include "ui/graphics/surface.h"
 #include "ui/terminal/terminal_io.h"
 
@@ -44,4 +45,33 @@ void GiveTerminalBack(const std::string &before) {
 
 bool WriteToTerminal(const std::string &bytes) {
     return TerminalWriteRaw(bytes.data(), bytes.size());
+}
+
+bool OpenTerminalPicture(TerminalPicture &picture) {
+    picture.size = {0, 0};
+    return TakeTerminalForPictures();
+}
+
+void PresentTerminalPicture(TerminalPicture &picture, const TerminalPictureWay &way) {
+    std::string out;
+    if (DrawTerminalPicture(picture)) out += "\x1b[2J";
+    out += "\x1b[H";
+    out += way.encode(picture.pixels, picture.size.width, picture.size.height);
+    WriteToTerminal(out);
+}
+
+// Keys come from the terminal; in between, a changed window size draws the
+// picture again to the new size.
+bool PollTerminalPictureKey(TerminalPicture &picture, const TerminalPictureWay &way,
+                            std::uint16_t &code, int timeoutMs) {
+    if (ActiveBackend && ActiveBackend->pollKey(code, timeoutMs)) return true;
+    const PictureSize size = TerminalRoom();
+    if (size.width != picture.size.width || size.height != picture.size.height)
+        PresentTerminalPicture(picture, way);
+    return false;
+}
+
+void CloseTerminalPicture(TerminalPicture &picture, const TerminalPictureWay &way) {
+    GiveTerminalBack(way.beforeGivingBack);
+    picture.pixels = {};
 }

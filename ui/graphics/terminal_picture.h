@@ -24,3 +24,17 @@ bool DrawTerminalPicture(TerminalPicture &picture);
 bool TakeTerminalForPictures();
 void GiveTerminalBack(const std::string &before);
 bool WriteToTerminal(const std::string &bytes);
+
+// What sets one terminal presenter apart from the other: how a picture is
+// put into bytes, and what is sent before the terminal is given back.
+struct TerminalPictureWay {
+    std::string (*encode)(const std::vector<std::uint8_t> &pixels, int width, int height);
+    const char *beforeGivingBack;
+};
+// The presenter's procedures, for either way: the picture sent only when it
+// changes, and drawn again to a new size while keys are awaited.
+bool OpenTerminalPicture(TerminalPicture &picture);
+void PresentTerminalPicture(TerminalPicture &picture, const TerminalPictureWay &way);
+bool PollTerminalPictureKey(TerminalPicture &picture, const TerminalPictureWay &way,
+                            std::uint16_t &code, int timeoutMs);
+void CloseTerminalPicture(TerminalPicture &picture, const TerminalPictureWay &way);
