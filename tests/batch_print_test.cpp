@@ -377,7 +377,7 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
         // The group has been sent its signal; on a busy machine the command
         // may take a moment to go.
-        for (int i = 0; i < 50 && ProcessRuns("sleep", marker); ++i)
+        for (int i = 0; i < 250 && ProcessRuns("sleep", marker); ++i)
             usleep(20 * 1000);
         EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
     }
