@@ -104,6 +104,10 @@ void PdfAppendReal(std::string &s, double v) {
     s.append(p, static_cast<std::size_t>(end - p));
 }
 
+std::string PdfRef(int n) {
+    return std::to_string(n) + " 0 R";
+}
+
 void PdfFileBegin(PdfFile &f, int fd) {
     f.fd = fd;
     f.failed = false;

@@ -51,3 +51,5 @@ std::uint64_t PdfFileCompleteSize(const PdfFile &f);
 // decimals, trailing zeros dropped.
 void PdfAppendInt(std::string &s, long v);
 void PdfAppendReal(std::string &s, double v);
+// A reference to object n.
+std::string PdfRef(int n);

@@ -1,0 +1,62 @@
+// What the PDF printer's files share: its record, the messages between the
+// program and its renderer process, and the PDF file kept whole at its name
+// across print commands.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "output/pdf/pdf_printer.h"
+
+struct PdfPrinter {
+    PdfPrinterOptions options;
+    std::string path;
+    pid_t renderer = -1;
+    int socket = -1;
+    // The file being written (or the device), kept to put it back at its
+    // last complete revision when the renderer dies.
+    int fd = -1;
+    int dir = -1;         // the PDF's directory, for a file (-1 for a device or a pipe)
+    std::string base;     // the PDF's name in dir
+    std::string hidden;   // the new file's name until it takes base, where it has one
+    bool regular = false; // a plain file (not a device or a pipe)
+    bool named = false;   // the file is at its name: a revision of it is complete
+    std::uint64_t completeSize = 0;
+    std::string pending; // the side being sent, handed over at its form feed
+    bool failed = false;
+    bool midSheet = false;     // bytes were written since the last form feed
+    bool commandEnded = false; // completed since the last write: the next one starts a command
+    int error = 0;
+};
+
+constexpr std::size_t PdfHandOverSize = 64 * 1024;
+// Renderer to program: Completed, or Broken with the system's reason (an int).
+constexpr char PdfCompleted = 'K', PdfBroken = 'F';
+constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
+constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
+
+inline void PdfSay(bool report, const std::string &what) {
+    if (report) std::fprintf(stderr, "pfbk: %s\n", what.c_str());
+}
+
+// The renderer process, from its fork to its exit: reads the stream from
+// sock, writes the PDF into p's file, answers each completion.
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
+
+// The hidden name a new PDF has until it takes its own.
+std::string PdfHiddenName(const std::string &base, pid_t pid);
+// Opens p->path for a new PDF: a device or a pipe as it is; for a file, a
+// new file without a name (or under its hidden name) in the PDF's
+// directory, to take the name once complete. False with errno set.
+bool PdfOpenNewFile(PdfPrinter *p);
+// Whether the PDF is still at its name as this program left it.
+bool PdfStillAtName(const PdfPrinter *p);
+// A revision is complete: its length is the one to check against and to go
+// back to.
+void PdfNoteRevision(PdfPrinter *p);
+// The file goes back to its last complete revision, or, never named, goes.
+void PdfRollBack(PdfPrinter *p);
+// Closes the socket, the file and the directory.
+void PdfCloseFds(PdfPrinter *p);

@@ -1,0 +1,206 @@
+// The renderer process: the program's printer stream comes in through the
+// socket, the model of the printer turns it into sheets and the sheet
+// renderer into the PDF. It lives apart from the program so that the PDF is
+// finished even when the program dies.
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "output/escp/escp_interpreter.h"
+#include "output/pdf/pdf_printer_record.h"
+#include "output/pdf/pdf_sheet_renderer.h"
+#include "ui/shown_argument.h"
+
+namespace {
+
+// How long the renderer may go on finishing the PDF once the program is gone.
+constexpr unsigned OrphanSeconds = 10;
+
+struct RendererJob {
+    int fd, dir;
+    std::string base, hidden;
+    bool regular, named;
+    PdfLayout layout;
+    bool reportErrors;
+    bool started;
+    bool failed;
+    int error;
+    PdfSheetRenderer pdf;
+};
+
+void Fail(RendererJob &job, int error) {
+    job.failed = true;
+    if (!job.error) job.error = error;
+}
+
+void TakeSheet(void *context, const EscpSheet &sheet) {
+    auto &job = *static_cast<RendererJob *>(context);
+    if (job.failed) return;
+    if (!job.started) {
+        job.started = true;
+        if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
+            // A library that cannot be opened is not a font to look for.
+            std::string library;
+            PdfSay(job.reportErrors,
+                   !FontconfigOpened(library) || !FontSubsetterOpened(library)
+                       ? "для PDF " + library
+                       : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей");
+            Fail(job, 0);
+            return;
+        }
+    }
+    if (!PdfRendererAddSheet(job.pdf, sheet)) Fail(job, job.pdf.file.error);
+}
+
+// The new file takes the PDF's name, in place of whatever is there: linked
+// under its hidden name first, where it has none, then renamed over it.
+bool TakeName(RendererJob &job) {
+    if (job.named || !job.regular) return true;
+    std::string hidden = job.hidden;
+    if (hidden.empty()) {
+        hidden = PdfHiddenName(job.base, getpid());
+        unlinkat(job.dir, hidden.c_str(), 0);
+        if (linkat(job.fd, "", job.dir, hidden.c_str(), AT_EMPTY_PATH) != 0) {
+            // Without the right to link a descriptor, through its /proc name.
+            char proc[64];
+            std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", job.fd);
+            if (linkat(AT_FDCWD, proc, job.dir, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                Fail(job, errno);
+                return false;
+            }
+        }
+    }
+    if (renameat(job.dir, hidden.c_str(), job.dir, job.base.c_str()) != 0) {
+        Fail(job, errno);
+        if (job.hidden.empty()) unlinkat(job.dir, hidden.c_str(), 0);
+        return false;
+    }
+    job.named = true;
+    return true;
+}
+
+bool CompleteJob(RendererJob &job) {
+    if (!job.started || job.failed) return !job.failed;
+    if (!PdfRendererComplete(job.pdf)) {
+        if (!job.pdf.brokenFont.empty())
+            PdfSay(job.reportErrors, "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) +
+                                         " испорчен, встроить его в PDF нельзя");
+        Fail(job, job.pdf.file.error);
+        return false;
+    }
+    return TakeName(job);
+}
+
+void Answer(int sock, const RendererJob &job) {
+    char b[1 + sizeof(int)] = {job.failed ? PdfBroken : PdfCompleted};
+    std::memcpy(b + 1, &job.error, sizeof(int));
+    send(sock, b, job.failed ? sizeof b : 1, MSG_NOSIGNAL);
+}
+
+// The program is gone: the PDF is finished within a few seconds, or not at
+// all (a write that never returns).
+void ParentGone(int) {
+    alarm(OrphanSeconds);
+}
+
+// The renderer is nobody's to stop but its input's end: keyboard and hang-up
+// signals meant for the program pass it by, and the program's own handlers
+// (which restore the terminal and remove the page store) are not its. A
+// group of its own keeps it from a kill meant for the program's group, so
+// that the PDF is finished whole; a file too large is a write that fails.
+void DetachSignals(pid_t parent) {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int s = 1; s < NSIG; ++s)
+        if (s != SIGKILL && s != SIGSTOP) sigaction(s, &dfl, nullptr);
+    struct sigaction ign = dfl;
+    ign.sa_handler = SIG_IGN;
+    for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ})
+        sigaction(s, &ign, nullptr);
+    struct sigaction gone = dfl;
+    gone.sa_handler = ParentGone;
+    sigaction(SIGUSR1, &gone, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    if (getppid() != parent) alarm(OrphanSeconds);
+}
+
+void CloseAllBut(std::initializer_list<int> keep) {
+    for (int fd = 3; fd < 1024; ++fd)
+        if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(fd);
+    close_range(1024, ~0u, 0);
+}
+
+} // namespace
+
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
+    DetachSignals(parent);
+    CloseAllBut({sock, p.fd, p.dir});
+    // Each page's compressor takes a few hundred kilobytes and gives them
+    // back. The heap keeps them: left to itself, the allocator returned the
+    // heap's top to the system after every page and faulted it in again for
+    // the next (a third of the time of a long PDF, measured).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    static RendererJob job; // static: the sheets may be large, the stack is not
+    job.fd = p.fd;
+    job.dir = p.dir;
+    job.base = p.base;
+    job.hidden = p.hidden;
+    job.regular = p.regular;
+    job.named = p.named;
+    job.layout = PdfLayout{p.options.paper, p.options.duplex};
+    job.reportErrors = p.options.reportErrors;
+    job.started = job.failed = false;
+    job.error = 0;
+    static EscpInterpreter interpreter;
+    EscpInit(interpreter, TakeSheet, &job);
+    interpreter.twentyFourPin = p.options.twentyFourPin;
+    interpreter.boundless = true;
+    // One message per hand-over: its kind, then its bytes.
+    static std::uint8_t message[1 + PdfHandOverSize];
+    for (;;) {
+        const ssize_t n = recv(sock, message, sizeof message, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (message[0] == PdfStreamBytes)
+            EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
+        else if (message[0] == PdfTakeOut)
+            EscpTakeOut(interpreter);
+        else if (message[0] == PdfComplete && CompleteJob(job))
+            Answer(sock, job);
+        if (job.failed) {
+            // Told now, so that the program's next write fails.
+            Answer(sock, job);
+            break;
+        }
+    }
+    if (!job.failed) EscpFinish(interpreter);
+    if (job.started && !job.failed) {
+        if (PdfRendererClose(job.pdf))
+            TakeName(job);
+        else
+            Fail(job, job.pdf.file.error);
+    }
+    // A PDF that could not be finished goes back to what it was when last
+    // complete; one that never was goes without a trace.
+    if (job.failed && job.named && job.started)
+        if (ftruncate(job.fd, static_cast<off_t>(PdfFileCompleteSize(job.pdf.file))) != 0)
+            Fail(job, errno);
+    if (!job.named && !job.hidden.empty()) unlinkat(job.dir, job.hidden.c_str(), 0);
+    if (close(job.fd) != 0 && job.started) Fail(job, errno);
+    Answer(sock, job);
+    _exit(job.failed ? 1 : 0);
+}
