@@ -1,4 +1,5 @@
 // pfbk: prints plain CP866 texts as booklets on an Epson ESC/P printer.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "shell/startup.h"
 #include "ui/ending_signals.h"
 #include "ui/halt.h"
+#include "ui/reason_text.h"
 #include "ui/standard_streams.h"
 #include "ui/terminal/terminal_backend.h"
 
@@ -25,12 +27,17 @@ int main(int argc, char **argv) {
     IgnoreWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     CommandLine cl = ParseCommandLine(args);
-    if (cl.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (cl.version) {
-        std::printf("pfbk %s\n", ProgramVersion);
+    if (cl.help || cl.version) {
+        if (cl.help)
+            std::fputs(UsageText().c_str(), stdout);
+        else
+            std::printf("pfbk %s\n", ProgramVersion);
+        // A full disk or a closed pipe behind the answer is no success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "pfbk: ошибка записи в стандартный вывод (%s)\n",
+                         ReasonText(errno).c_str());
+            return 1;
+        }
         return 0;
     }
     if (!cl.error.empty()) {

@@ -153,6 +153,17 @@ TEST_F(BatchPrintTest, GivesTheBytesOfTheInteractiveCommands) {
     EXPECT_TRUE(Slurp(run_ / "piped.prn") == all);
 }
 
+TEST_F(BatchPrintTest, HelpThatCannotBeWrittenIsAFailure) {
+    for (const std::string arg : {"--help", "--version"}) {
+        const std::string cmd =
+            "'" PFBK_BINARY "' " + arg + " >/dev/full 2>'" + (run_ / "stderr.txt").string() + "'";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1) << arg;
+        EXPECT_NE(Slurp(run_ / "stderr.txt").find("(нет места на диске)"), std::string::npos)
+            << arg << ": " << Slurp(run_ / "stderr.txt");
+    }
+}
+
 TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
     WriteSettings();
     WriteText();

@@ -80,6 +80,22 @@ TEST(TerminalColours, PaletteReplyIsFoundAndScaled) {
     }
 }
 
+TEST(PaletteReply, AnswersThatCannotBeReadAreNoKeys) {
+    // tmux answers without the index; what is left after the answers is keys.
+    struct Case {
+        std::string bytes, keys;
+    } cases[] = {
+        {"\x1b]4;rgb:aaaa/5555/0000\x1b\\", ""},
+        {"a\x1b]4;3;rgb:aa/55/00\ab", "ab"},
+        {"\x1b]4;;?\a\x1b]4;rgb:1/2/3\x1b\\x", "x"},
+        {"k\x1b]4;rgb:aa/55", "k\x1b]4;rgb:aa/55"}, // not complete yet
+    };
+    for (Case c : cases) {
+        DropPaletteReplies(c.bytes);
+        EXPECT_EQ(c.bytes, c.keys);
+    }
+}
+
 TEST(DeviceAttributes, FindsTheAnswerAndAttributeFour) {
     struct Case {
         std::string bytes;

@@ -1,5 +1,6 @@
 #include "ui/terminal/colours.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ui/palette.h"
@@ -123,4 +124,16 @@ bool FindPaletteReply(const std::string &bytes, PaletteReply &reply) {
         return true;
     }
     return false;
+}
+
+void DropPaletteReplies(std::string &bytes) {
+    for (std::size_t p = bytes.find("\x1b]4;"); p != std::string::npos;
+         p = bytes.find("\x1b]4;", p)) {
+        const std::size_t bel = bytes.find('\a', p);
+        const std::size_t st = bytes.find("\x1b\\", p + 1);
+        const std::size_t end = std::min(bel == std::string::npos ? bel : bel + 1,
+                                         st == std::string::npos ? st : st + 2);
+        if (end == std::string::npos) return; // not complete yet
+        bytes.erase(p, end - p);
+    }
 }

@@ -50,3 +50,7 @@ struct PaletteReply {
     std::uint32_t rgb; // each component scaled to 8 bits
 };
 bool FindPaletteReply(const std::string &bytes, PaletteReply &reply);
+// Removes every complete answer to the palette question from bytes read,
+// also one that cannot be understood (tmux leaves out the index): its bytes
+// are no keys.
+void DropPaletteReplies(std::string &bytes);

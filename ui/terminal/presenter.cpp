@@ -249,6 +249,7 @@ bool PaletteReadsBack(std::uint32_t expected) {
         if (!FindDeviceAttributesReply(buf, da)) return false;
         buf.erase(da.at, da.length);
         if (FindPaletteReply(buf, reply)) buf.erase(reply.at, reply.length);
+        DropPaletteReplies(buf);
         return true;
     });
     auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
