@@ -535,7 +535,7 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
                     "; exec \"$0\" --print=all --printer=book.pdf " +
                     "five.txt </dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
                     "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
-                    std::to_string(delayMs / 1000.0) + "; kill -9 -- -$(cat " +
+                    std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat " +
                     Quoted(In("group")) + ")");
         fs::remove(In("group"));
         for (int check = 0; check < 2; ++check) {
