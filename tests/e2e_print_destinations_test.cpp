@@ -233,6 +233,28 @@ TEST_F(CupsQueues, APrintIsOnePdfJob) {
 
 // --list-printers: one line a queue with its driver (or raw), its state and
 // the scheduler's reason, the default marked; cups: alone is the default.
+// kill -9 of the whole process group while the job's PDF is being made:
+// the job file takes its name only when whole and never once the program is
+// gone, so nothing is left in the temp directory.
+TEST_F(CupsQueues, AKillWhileTheJobIsMadeLeavesNoJobFile) {
+    std::string text;
+    for (int l = 0; l < 900 * 53; ++l)
+        text += "line " + std::to_string(l) + " of a long text\r\n";
+    std::ofstream(texts + "/long.txt", std::ios::binary) << text;
+    for (const int delayMs : {5, 15, 30}) {
+        ShellOutput("cd '" + texts + "' && (setsid sh -c 'echo $$ >group.prn; exec \"$0\" " +
+                    "--print=all --printer=cups:booklet long.txt </dev/null >/dev/null 2>&1' '" +
+                    PFBK_BINARY + "' &) ; while [ ! -s group.prn ]; do sleep 0.01; done; sleep " +
+                    std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat group.prn)");
+        std::remove((texts + "/group.prn").c_str());
+        usleep(500 * 1000); // the renderer, in a group of its own, ends as its input closes
+        std::vector<std::string> left = LeftBehind();
+        std::erase(left, std::string("long.txt"));
+        std::erase(left, std::string("PAMFLEXP.$@$")); // a kill -9 leaves the page store
+        EXPECT_EQ(left, std::vector<std::string>{}) << delayMs << " ms";
+    }
+}
+
 TEST_F(CupsQueues, TheQueuesAreListedWithTheirStateAndTheDefault) {
     // A queue with a driver: a PPD of the smallest kind.
     std::ofstream(texts + "/laser.ppd")

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,13 +78,17 @@ bool StartJob() {
         ReportCups(Job.queue, "нет места для задания: " + ReasonText(errno));
         return false;
     }
+    // The name is only reserved: the PDF is made unnamed and takes it once
+    // whole, and never when the program died first, so a kill -9 while the
+    // job is made leaves nothing behind.
     close(fd);
+    unlink(file.c_str());
     Job.jobFile = file;
     if (file.size() < sizeof JobFileAtCrash) {
         std::memcpy(JobFileAtCrash, file.c_str(), file.size() + 1);
         AddCrashCleanup(RemoveJobFileAtCrash);
     }
-    Job.pdf = OpenPdfOf(file);
+    Job.pdf = OpenPdfOf(file, true);
     if (!Job.pdf) ForgetJobFile();
     return Job.pdf != nullptr;
 }
@@ -104,18 +109,23 @@ bool EndCommand(bool) {
         Job.pdf = nullptr;
     }
     if (Job.jobFile.empty()) return ok;
+    // The whole PDF loses its name before it is sent: while the scheduler
+    // takes it, a kill -9 leaves nothing behind. It is sent by the name
+    // that its open descriptor keeps.
+    const int fd = ok ? open(Job.jobFile.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    ForgetJobFile();
     struct stat st;
-    if (ok && stat(Job.jobFile.c_str(), &st) == 0 && st.st_size > 0) {
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
         std::string reason;
-        const int job = CupsSubmitPdf(Job.found.name, Job.jobFile, CupsJobTitle(),
-                                      CupsJobOptions(Job.found, true), reason);
+        const int job = CupsSubmitPdf(Job.found.name, "/proc/self/fd/" + std::to_string(fd),
+                                      CupsJobTitle(), CupsJobOptions(Job.found, true), reason);
         ok = job != 0;
         if (ok)
             NoteCupsJob(Job.found, job);
         else
             ReportCups(Job.queue, reason);
     }
-    ForgetJobFile();
+    if (fd >= 0) close(fd);
     return ok;
 }
 

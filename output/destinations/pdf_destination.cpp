@@ -12,8 +12,9 @@
 #include "output/printer_guard.h"
 #include "ui/dos/dos_names.h"
 
-PdfPrinter *OpenPdfOf(const std::string &path) {
+PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
+    o.droppedWithTheProgram = forAQueue;
     o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
     o.paper = PaperInUse();
     o.duplex = PrintOptions.duplex;

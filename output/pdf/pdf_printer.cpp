@@ -125,6 +125,7 @@ bool Begin(PdfPrinter *p) {
 // complete.
 bool End(PdfPrinter *p) {
     bool ok = !p->failed && HandOver(p);
+    SendMessage(p->socket, PdfEnd, nullptr, 0);
     shutdown(p->socket, SHUT_WR);
     char last = 0;
     for (;;) {

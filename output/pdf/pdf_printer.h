@@ -31,6 +31,9 @@ struct PdfPrinterOptions {
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
     bool reportErrors = false;             // why the PDF cannot be made goes to standard error
+    // A queue's job file is worth nothing once the program that would send it
+    // is gone: it then never takes its name, and goes without a trace.
+    bool droppedWithTheProgram = false;
 };
 
 // Null when the file cannot be created or written, or the renderer cannot be
