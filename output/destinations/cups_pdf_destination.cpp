@@ -78,9 +78,8 @@ bool StartJob() {
         ReportCups(Job.queue, "нет места для задания: " + ReasonText(errno));
         return false;
     }
-    // The name is only reserved: the PDF is made unnamed and takes it once
-    // whole, and never when the program died first, so a kill -9 while the
-    // job is made leaves nothing behind.
+    // The name only shows that the directory takes files: the job's PDF
+    // never has a name, so a kill -9 leaves nothing of it behind.
     close(fd);
     unlink(file.c_str());
     Job.jobFile = file;
@@ -104,16 +103,14 @@ bool Write(std::string_view bytes, std::size_t &done) {
 // side.
 bool EndCommand(bool) {
     bool ok = true;
+    int fd = -1;
     if (Job.pdf) {
-        ok = PdfPrinterClose(Job.pdf);
+        fd = PdfPrinterCloseToFd(Job.pdf);
+        ok = fd >= 0;
         Job.pdf = nullptr;
     }
-    if (Job.jobFile.empty()) return ok;
-    // The whole PDF loses its name before it is sent: while the scheduler
-    // takes it, a kill -9 leaves nothing behind. It is sent by the name
-    // that its open descriptor keeps.
-    const int fd = ok ? open(Job.jobFile.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     ForgetJobFile();
+    // Sent by the name its descriptor keeps: the PDF never had another.
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
         std::string reason;

@@ -14,7 +14,7 @@
 
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
-    o.droppedWithTheProgram = forAQueue;
+    o.keptUnnamed = forAQueue;
     o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
     o.paper = PaperInUse();
     o.duplex = PrintOptions.duplex;

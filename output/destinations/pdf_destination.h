@@ -7,6 +7,6 @@
 #include "output/pdf/pdf_printer.h"
 
 // Null when the PDF cannot be made; the system's reason is kept for the
-// port's message. A queue's job file (forAQueue) goes with the program if it dies.
+// port's message. A queue's job (forAQueue) is a file that never takes a name.
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue = false);
 bool WritePdfBytes(PdfPrinter *p, std::string_view bytes);

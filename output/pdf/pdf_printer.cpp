@@ -3,6 +3,7 @@
 // each hand-over, and its answer awaited at the end of a print command.
 #include "output/pdf/pdf_printer.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -125,7 +126,6 @@ bool Begin(PdfPrinter *p) {
 // complete.
 bool End(PdfPrinter *p) {
     bool ok = !p->failed && HandOver(p);
-    SendMessage(p->socket, PdfEnd, nullptr, 0);
     shutdown(p->socket, SHUT_WR);
     char last = 0;
     for (;;) {
@@ -227,4 +227,14 @@ bool PdfPrinterClose(PdfPrinter *p) {
     const bool ok = End(p);
     delete p;
     return ok;
+}
+
+int PdfPrinterCloseToFd(PdfPrinter *p) {
+    if (!p) return -1;
+    const int kept = p->fd >= 0 ? fcntl(p->fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const bool ok = End(p);
+    delete p;
+    if (ok && kept >= 0) return kept;
+    if (kept >= 0) close(kept);
+    return -1;
 }

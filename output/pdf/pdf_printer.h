@@ -31,9 +31,9 @@ struct PdfPrinterOptions {
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
     bool reportErrors = false;             // why the PDF cannot be made goes to standard error
-    // A queue's job file is worth nothing once the program that would send it
-    // is gone: it then never takes its name, and goes without a trace.
-    bool droppedWithTheProgram = false;
+    // A queue's job: the file never takes a name, so nothing of it outlives
+    // the program; PdfPrinterCloseToFd hands it over.
+    bool keptUnnamed = false;
 };
 
 // Null when the file cannot be created or written, or the renderer cannot be
@@ -58,6 +58,9 @@ int PdfPrinterError(const PdfPrinter *p);
 // Completes the PDF (a side without its form feed comes out as it stands) and
 // frees p. False when the PDF is not complete and valid.
 bool PdfPrinterClose(PdfPrinter *p);
+// The same, giving a descriptor of the complete file (the caller closes it;
+// /proc/self/fd/N opens it for reading), or -1 when it is not complete.
+int PdfPrinterCloseToFd(PdfPrinter *p);
 // At start-up: removes what runs that died left beside the PDF at path
 // (the hidden files of a file system without unnamed files).
 void PdfPrinterClearLeftovers(const std::string &path);

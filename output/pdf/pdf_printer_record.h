@@ -36,9 +36,6 @@ constexpr std::size_t PdfHandOverSize = 64 * 1024;
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
 constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
 constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
-// The program ends the PDF itself; an input that ends without it means the
-// program died.
-constexpr std::uint8_t PdfEnd = 'Z';
 
 inline void PdfSay(bool report, const std::string &what) {
     if (report) std::fprintf(stderr, "pfbk: %s\n", what.c_str());

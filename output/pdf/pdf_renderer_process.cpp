@@ -171,7 +171,6 @@ void CloseAllBut(std::initializer_list<int> keep) {
     interpreter.boundless = true;
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + PdfHandOverSize];
-    bool endedByTheProgram = false;
     for (;;) {
         const ssize_t n = recv(sock, message, sizeof message, 0);
         if (n < 0 && errno == EINTR) continue;
@@ -180,8 +179,6 @@ void CloseAllBut(std::initializer_list<int> keep) {
             EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == PdfTakeOut)
             EscpTakeOut(interpreter);
-        else if (message[0] == PdfEnd)
-            endedByTheProgram = true;
         else if (message[0] == PdfComplete && CompleteJob(job))
             Answer(sock, job);
         if (job.failed) {
@@ -191,11 +188,10 @@ void CloseAllBut(std::initializer_list<int> keep) {
         }
     }
     if (!job.failed) EscpFinish(interpreter);
-    const bool dropped = p.options.droppedWithTheProgram && !endedByTheProgram;
-    if (job.started && !job.failed && !dropped) {
-        if (PdfRendererClose(job.pdf))
-            TakeName(job);
-        else
+    if (job.started && !job.failed) {
+        if (PdfRendererClose(job.pdf)) {
+            if (!p.options.keptUnnamed) TakeName(job);
+        } else
             Fail(job, job.pdf.file.error);
     }
     // A PDF that could not be finished goes back to what it was when last
