@@ -4,7 +4,9 @@
 
 #include "document/page_buffer.h"
 #include "settings/settings.h"
+#include "ui/cp866.h"
 #include "ui/strings.h"
+#include "ui/text_cells.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;
@@ -60,7 +62,19 @@ void PutHeadLine(std::uint16_t page, int side) {
         std::string text = Settings.HeadText.str();
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;
     }
-    PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
+    line = Cut(line, MaxLineChars);
+    const int slot = HeadSlot();
+    bool controls = false;
+    for (char &c : line)
+        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) controls = true;
+    if (controls) {
+        char text[3 * MaxLineChars];
+        SetUnicodeSlot(side, slot,
+                       std::string_view(text, AppendCp866AsText(text, line.data(), line.size())));
+        for (char &c : line)
+            if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    PageSlot(side, slot).assign(line);
 }
 
 void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const LineMarks &marks) {
@@ -100,6 +114,47 @@ void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const 
     out.append(margin, ' ');
     if (len) out.append(text, len);
     out.append(blanks, ' ');
+}
+
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    constexpr std::size_t Max = 255; // cells, as the CP866 line has characters
+    std::size_t margin = 0;
+    std::string_view text;
+    if (slot >= 1 && slot <= PageSlotCount) {
+        text = UnicodeSlot(side, slot);
+        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
+    }
+    if (trimEnd) {
+        while (!text.empty() && static_cast<std::uint8_t>(text.back()) <= 0x20)
+            text.remove_suffix(1);
+        if (text.empty()) margin = 0;
+    }
+    std::size_t cells = TextCells(text), blanks = 0;
+    if (!trimEnd && margin + cells < Settings.LineWidth)
+        blanks = Settings.LineWidth - margin - cells;
+    // Cut from the end: the padding first, then the text, then the margin.
+    std::size_t over = margin + cells + blanks > Max ? margin + cells + blanks - Max : 0;
+    const std::size_t cutBlanks = over > blanks ? blanks : over;
+    blanks -= cutBlanks;
+    over -= cutBlanks;
+    if (over > 0) {
+        const std::size_t keep = over > cells ? 0 : cells - over;
+        const std::size_t bytes = PrefixWithinCells(text, keep);
+        const std::size_t kept = TextCells(text.substr(0, bytes));
+        const std::size_t cut = cells - kept;
+        over = over > cut ? over - cut : 0;
+        text = text.substr(0, bytes);
+        margin -= over > margin ? margin : over;
+    }
+    out.append(margin, ' ');
+    out.append(text);
+    out.append(blanks, ' ');
+}
+
+std::string UnicodeOutputLine(int slot, int side) {
+    std::string text;
+    AppendUnicodeOutputLine(text, slot, side, false);
+    return text;
 }
 
 std::string OutputLine(int slot, int side) {

@@ -16,9 +16,18 @@ int HeadSlot();
 std::string ComposeHead(std::uint16_t number);
 // Writes the head line of page (1 to 900) into HeadSlot of that side, or
 // leaves it empty; HeadUnderlined of the side says whether it is underlined.
+// The head is the same in both forms of the page: a control code of the
+// head's text (from a settings file) is '?' in the CP866 slot, its DOS
+// picture in the Unicode one.
 void PutHeadLine(std::uint16_t page, int side);
 // The text of slot (1 to 57) of that side as it is printed on the page.
 std::string OutputLine(int slot, int side);
+// The same in Unicode (UnicodeSlot): UTF-8, the margin and the padding
+// counted in cells, so that a line of the right page starts in the same
+// column as in OutputLine; at most 255 cells. With trimEnd, without the
+// blanks at its end.
+std::string UnicodeOutputLine(int slot, int side);
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd);
 
 // What the printer puts around a slot's text (its underline codes): they
 // count as characters of the line, which is cut to 106 with them.

@@ -8,6 +8,7 @@
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/escp/escp_interpreter.h"
+#include "output/left_out.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -248,6 +249,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
         if (!SendSide(st.lowestPage == first)) break;
+        CountSideLeftOut();
         ++st.lowestPage;
         if (lastSide) {
             result = true;

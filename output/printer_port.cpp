@@ -100,6 +100,12 @@ PrinterKind PrinterDestinationKind() {
     return Port.kind;
 }
 
+bool PrinterDrawsUnicode() {
+    // The PDF and a queue's PDF job are rendered from the printer stream, as
+    // the model of the printer reads it.
+    return false;
+}
+
 const std::string &PrinterDestinationText() {
     return Port.text;
 }

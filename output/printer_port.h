@@ -54,6 +54,11 @@ PrinterModel PrinterModelInUse();
 // first write of a print. Also ignores SIGPIPE for the rest of the run.
 bool PrinterOpenAtStartUp(const std::string &dest);
 PrinterKind PrinterDestinationKind();
+// Whether the destination draws the pages from their Unicode form (any
+// script, as written) rather than printing the CP866 stream; false while
+// every destination, the PDF's model of the printer among them, takes the
+// CP866 stream.
+bool PrinterDrawsUnicode();
 // The destination as --printer= names it, the default resolved: what the
 // information panel and the messages show.
 const std::string &PrinterDestinationText();

@@ -125,6 +125,43 @@ std::string Cp866ToUtf8(const std::string &cp866) {
     return out;
 }
 
+char32_t Cp866TextChar(std::uint8_t b) {
+    return b == 0 ? 0x2400 : Glyphs[b];
+}
+
+namespace {
+
+// The UTF-8 of every byte as a text's character: its length, then its bytes.
+struct TextUtf8Table {
+    std::uint8_t form[256][4];
+    TextUtf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            std::string s;
+            AppendUtf8(s, Cp866TextChar(static_cast<std::uint8_t>(b)));
+            form[b][0] = static_cast<std::uint8_t>(s.size());
+            std::memcpy(&form[b][1], s.data(), s.size());
+        }
+    }
+};
+
+} // namespace
+
+std::size_t AppendCp866AsText(char *out, const char *cp866, std::size_t n) {
+    static const TextUtf8Table table;
+    char *o = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<std::uint8_t>(cp866[i]);
+        if (b >= 0x20 && b < 0x7F) {
+            *o++ = static_cast<char>(b);
+            continue;
+        }
+        const std::uint8_t *f = table.form[b];
+        std::memcpy(o, f + 1, f[0]);
+        o += f[0];
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 namespace {
 
 // Stand-ins for what a text may hold that CP866 has no place for, as a

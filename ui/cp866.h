@@ -8,6 +8,13 @@ char32_t Cp866ToUnicode(std::uint8_t b);
 // The CP866 byte for a code point, or -1 when it has none.
 int UnicodeToCp866(char32_t cp);
 std::string Cp866ToUtf8(const std::string &cp866);
+// A text's character for a CP866 byte: its own, and for the control codes
+// the pictures the DOS screen showed (U+263A for 0x01, U+2302 for DEL, and
+// U+2400 for NUL, which the screen left blank).
+char32_t Cp866TextChar(std::uint8_t b);
+// The n CP866 bytes as a text's UTF-8 (Cp866TextChar) at out, which has room
+// for 3 * n bytes; gives the bytes written.
+std::size_t AppendCp866AsText(char *out, const char *cp866, std::size_t n);
 // Characters without a CP866 form become '?'.
 std::string Utf8ToCp866(const std::string &utf8);
 
