@@ -23,9 +23,12 @@ constexpr int MaxStandInBytes = 4; // "(TM)"
 // One character of a text being read into CP866: its own place, or a
 // stand-in for what CP866 lacks: typographic signs (quotes to '"' and '\'',
 // dashes to '-', the ellipsis to "...", the no-break spaces to a blank, € to
-// "EUR", → to "->"), Ukrainian і and ґ as i and г, Latin letters without
-// their marks (é to e, ß to ss), and nothing for what prints as nothing (the
-// soft hyphen, zero-width characters, combining marks). Gives the bytes
+// "EUR", → to "->", ⟨ ⟩ ‹ › to < >, ✓ to √, ● to ∙, µ to u), Ukrainian і
+// and ґ as i and г, Latin letters without their marks (é to e, ß to ss),
+// the rest of what glibc's transliteration gives plainly (full-width forms,
+// ligatures, numbers in circles), and nothing for what prints as nothing
+// (the soft hyphen, zero-width characters, combining marks, variation
+// selectors, emoji modifiers). Gives the bytes
 // written to out (0 to 4), or -1 when CP866 has no place for it. A text gets
 // no control byte this way: the IBM glyphs of 0x01-0x1F and 0x7F are
 // pictures on the screen, but codes to a printer.
