@@ -28,7 +28,8 @@ std::string MakeText(const char *const *words, int count) {
     return t;
 }
 
-const char *const Russian[] = {"Глава", "текст", "книжка", "page", "страница", "и", "booklet", "печать"};
+const char *const Russian[] = {"Глава",    "текст", "книжка",  "page",
+                               "страница", "и",     "booklet", "печать"};
 const char *const Chinese[] = {"第一章", "文本", "小册子", "页", "页面", "和", "书", "打印"};
 
 bool Count(void *ctx, const BodyLine &line) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ui/cp866.h"
 #include "ui/text_cells.h"
@@ -53,13 +56,35 @@ constexpr char32_t NoBreakBefore[] = {
     0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF61, 0xFF63, 0xFF64,
 };
 constexpr char32_t Opens[] = {
-    '(',    '[',    '{',    0x00AB, 0x2018, 0x201C, 0x2039, 0x3008, 0x300A, 0x300C, 0x300E,
-    0x3010, 0x3014, 0x3016, 0x3018, 0x301A, 0x301D, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62,
-    0xFFE5,
+    '(',    '[',    '{',    0x00AB, 0x2018, 0x201C, 0x2039, 0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
+    0x3014, 0x3016, 0x3018, 0x301A, 0x301D, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE5,
 };
 
 bool Among(const char32_t *begin, const char32_t *end, char32_t cp) {
+    // Most letters are no punctuation of either kind: they are told at once.
+    if ((cp >= 0xC0 && cp < 0x2018) || (cp > 0x203A && cp < 0x3001) || (cp > 0x30FE && cp < 0xFF01))
+        return false;
     return std::binary_search(begin, end, cp);
+}
+
+// For the code points below U+0800: the CP866 byte of those that are their
+// own CP866 byte and take one cell (ASCII, the Cyrillic letters, the signs
+// CP866 has), else 0. Such characters go through a body line in runs.
+struct OwnBytes {
+    std::uint8_t byte[0x800];
+    OwnBytes() {
+        const std::uint8_t *table = TextCp866TwoByteTable();
+        for (char32_t cp = 0; cp < 0x800; ++cp) {
+            const std::uint8_t b = cp < 0x80 ? static_cast<std::uint8_t>(cp) : table[cp];
+            const bool own = b >= 0x20 && b != 0x7F && Cp866TextChar(b) == cp && CharCells(cp) == 1;
+            byte[cp] = own ? b : 0;
+        }
+    }
+};
+
+const OwnBytes &Own2() {
+    static const OwnBytes table;
+    return table;
 }
 
 // The spaces that keep the words on both sides together.
@@ -185,6 +210,12 @@ void DropUnicodeIfPlain(LineWrap &w) {
     if (n == w.ulen && std::memcmp(plain, w.upiece, n) == 0) w.unicode = false;
 }
 
+// A blank the line may break at: the text's own, or a stand-in for a space
+// that is not a no-break one.
+bool BlankAt(const LineWrap &w, std::size_t i) {
+    return w.piece[i] == Blank && ((w.kind[i] & KindMask) == Own || (w.kind[i] & IsBlank));
+}
+
 std::size_t UnicodeAt(const LineWrap &w, std::size_t column) {
     return column < w.len ? w.uAt[column] : w.ulen;
 }
@@ -197,7 +228,8 @@ bool Give(LineWrap &w, std::size_t cut, bool trim, bool formFeed) {
     while (end > 0 && w.piece[end - 1] == Blank && (trim || (w.kind[end - 1] & KindMask) == Pad))
         --end;
     BodyLine line{w.piece, end, nullptr, 0, formFeed, {}};
-    for (std::size_t i = 0; i < end; ++i) {
+    // Only a line that keeps its Unicode form can hold a question mark.
+    for (std::size_t i = 0; w.unicode && i < end; ++i) {
         const int k = w.kind[i] & KindMask;
         line.marks.noPlace += k == NoPlace;
         line.marks.controls += k == Control || k == ShownFormFeed;
@@ -206,7 +238,7 @@ bool Give(LineWrap &w, std::size_t cut, bool trim, bool formFeed) {
         // A wide character's padding is no blank of the text's own.
         std::size_t uEnd = cut;
         if (trim)
-            while (uEnd > 0 && (w.kind[uEnd - 1] & IsBlank))
+            while (uEnd > 0 && BlankAt(w, uEnd - 1))
                 --uEnd;
         line.utf8 = w.upiece;
         line.utf8Len = UnicodeAt(w, uEnd);
@@ -250,7 +282,7 @@ bool Wrap(LineWrap &w, std::size_t cut) {
     const bool formFeed = w.formFeedAt >= 0 && static_cast<std::size_t>(w.formFeedAt) <= cut;
     if (!Give(w, cut, true, formFeed)) return false;
     std::size_t from = cut;
-    while (from < w.len && (w.kind[from] & IsBlank))
+    while (from < w.len && BlankAt(w, from))
         ++from;
     if (formFeed)
         w.formFeedAt = -1;
@@ -269,7 +301,7 @@ bool Wrap(LineWrap &w, std::size_t cut) {
             DropColumn(w, at);
             w.formFeedAt = static_cast<long>(at);
             std::size_t blanks = 0;
-            while (at == 0 && blanks < w.len && (w.kind[blanks] & IsBlank))
+            while (at == 0 && blanks < w.len && BlankAt(w, blanks))
                 ++blanks;
             DropColumns(w, blanks);
         }
@@ -312,7 +344,8 @@ void Append(LineWrap &w, const Char &c) {
     for (std::uint8_t j = 0; j < c.units; ++j) {
         w.piece[w.len + j] = j < c.cpLen ? c.cp[j] : Blank;
         w.kind[w.len + j] = j == 0 ? c.kind : std::uint8_t{j < c.cpLen ? StandIn : Pad};
-        if (w.unicode) w.uAt[w.len + j] = static_cast<std::uint16_t>(w.ulen + (j == 0 ? 0 : c.uLen));
+        if (w.unicode)
+            w.uAt[w.len + j] = static_cast<std::uint16_t>(w.ulen + (j == 0 ? 0 : c.uLen));
     }
     w.len += c.units;
     if (w.unicode) {
@@ -390,6 +423,9 @@ bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
     return PutWrapped(w, c, cp);
 }
 
+bool RunsNow(const LineWrap &w);
+void PutRun(LineWrap &w, std::size_t k);
+
 bool PutTab(LineWrap &w) {
     static const Char blank = FromCp866(' ');
     if (w.rule == LongLineRule::Cut) {
@@ -404,15 +440,22 @@ bool PutTab(LineWrap &w) {
         return true;
     }
     const unsigned long next = (w.column / 8 + 1) * 8;
-    while (w.column < next)
+    while (w.column < next) {
+        if (RunsNow(w)) {
+            const std::size_t k = std::min<std::size_t>(next - w.column, BodyLineChars - w.len);
+            std::memset(w.piece + w.len, Blank, k);
+            PutRun(w, k);
+            continue;
+        }
         if (!PutWrapped(w, blank, ' ')) return false;
+    }
     return true;
 }
 
 bool PutCode(LineWrap &w, char32_t cp, TextForm form) {
     if (cp == Tab) return PutTab(w);
-    const Char c = form == TextForm::Cp866 ? FromCp866(static_cast<std::uint8_t>(cp))
-                                           : FromCodePoint(cp);
+    const Char c =
+        form == TextForm::Cp866 ? FromCp866(static_cast<std::uint8_t>(cp)) : FromCodePoint(cp);
     return PutChar(w, c, cp);
 }
 
@@ -455,55 +498,112 @@ bool Feed(LineWrap &w, char32_t cp, TextForm form) {
     return PutCode(w, cp, form);
 }
 
-bool PlainByte(std::uint8_t b, TextForm form) {
-    return form == TextForm::Cp866 ? b >= 0x20 && b != 0x7F : b >= 0x20 && b < 0x7F;
-}
-
-// How many of the n bytes at p are plain characters of a column each,
-// as they come: CP866's printable bytes, or ASCII's in UTF-8.
-std::size_t PlainRun(const std::uint8_t *p, std::size_t n, TextForm form) {
-    std::size_t k = 0;
-    while (k < n && PlainByte(p[k], form))
-        ++k;
-    return k;
-}
-
-// The k plain characters at p, which fit in the piece, in one copy.
-void PutRun(LineWrap &w, const std::uint8_t *p, std::size_t k) {
-    std::memcpy(w.piece + w.len, p, k);
-    std::size_t firstNonBlank = k, lastBlank = k;
-    for (std::size_t j = 0; j < k; ++j) {
-        const bool blank = p[j] == ' ';
-        w.kind[w.len + j] = blank ? Own | IsBlank : Own;
-        if (blank)
-            lastBlank = j;
-        else if (firstNonBlank == k)
-            firstNonBlank = j;
+// How many of the n bytes at p are plain characters of one column that are
+// their own CP866 byte and their own UTF-8: CP866's printable bytes, or
+// ASCII's in UTF-8. Sixteen at a time where the machine can.
+std::size_t PlainBytes(const std::uint8_t *p, std::size_t n, TextForm form) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i belowBlank = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i aboveTilde = _mm_set1_epi8(static_cast<char>(0x7E ^ 0x80));
+    while (i + 16 <= n) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i x = _mm_xor_si128(b, flip); // unsigned order as signed
+        __m128i bad = _mm_cmplt_epi8(x, belowBlank);
+        bad = _mm_or_si128(bad, form == TextForm::Cp866 ? _mm_cmpeq_epi8(b, del)
+                                                        : _mm_cmpgt_epi8(x, aboveTilde));
+        const int mask = _mm_movemask_epi8(bad);
+        if (mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        i += 16;
     }
+#endif
+    if (form == TextForm::Cp866) {
+        while (i < n && p[i] >= 0x20 && p[i] != 0x7F)
+            ++i;
+    } else {
+        while (i < n && p[i] >= 0x20 && p[i] < 0x7F)
+            ++i;
+    }
+    return i;
+}
+
+// Plain characters, each its own CP866 byte of one column, written as CP866
+// into the piece from column w.len on: at most room of them from the n
+// bytes at p. Gives the bytes taken; made: the characters.
+std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::size_t room,
+                     TextForm form, std::size_t &made) {
+    char *out = w.piece + w.len;
+    std::size_t i = 0, k = 0;
+    if (form == TextForm::Cp866) {
+        k = PlainBytes(p, std::min(n, room), form);
+        std::memcpy(out, p, k);
+        made = k;
+        return k;
+    }
+    // A letter of two bytes that is a CP866 letter (Cyrillic) goes on with the run.
+    const OwnBytes &own = Own2();
+    while (k < room && i < n) {
+        const std::uint8_t b = p[i];
+        if (b >= 0x20 && b < 0x7F) {
+            out[k++] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        if (b < 0xC2 || b > 0xDF || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
+        const std::uint8_t c = own.byte[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
+        if (c == 0) break;
+        out[k++] = static_cast<char>(c);
+        i += 2;
+    }
+    made = k;
+    return i;
+}
+
+// The k plain characters just written at column w.len: their columns,
+// their Unicode form where it is kept, the places to break.
+void PutRun(LineWrap &w, std::size_t k) {
+    const char *p = w.piece + w.len;
+    std::memset(w.kind + w.len, Own, k);
+    std::size_t firstNonBlank = 0;
+    while (firstNonBlank < k && p[firstNonBlank] == Blank)
+        ++firstNonBlank;
+    const void *blank = memrchr(p, Blank, k);
+    const std::size_t lastBlank =
+        blank ? static_cast<std::size_t>(static_cast<const char *>(blank) - p) : k;
     if (w.unicode)
         for (std::size_t j = 0; j < k; ++j) {
             w.uAt[w.len + j] = static_cast<std::uint16_t>(w.ulen);
-            w.ulen += AppendCp866AsText(w.upiece + w.ulen, w.piece + w.len + j, 1);
+            w.ulen += AppendCp866AsText(w.upiece + w.ulen, p + j, 1);
         }
     if (lastBlank < k && (w.nonBlank || firstNonBlank < lastBlank)) w.breakAt = w.len + lastBlank;
     w.nonBlank = w.nonBlank || firstNonBlank < k;
     w.lastWide = false;
-    w.lastOpens = p[k - 1] < 0x80 && Among(std::begin(Opens), std::end(Opens), p[k - 1]);
+    w.lastOpens = p[k - 1] == '(' || p[k - 1] == '[' || p[k - 1] == '{';
     w.len += k;
     w.column += k;
+}
+
+// Whether plain characters may go in a run now: under the wrap rule, with
+// room in the piece, nothing held back, and no break to weigh before them.
+bool RunsNow(const LineWrap &w) {
+    return w.rule == LongLineRule::Wrap && !w.skipping && !w.lastWide && w.heldLen == 0 &&
+           !Utf8InCharacter(w.utf8) && w.len < BodyLineChars &&
+           (!w.unicode || w.ulen + 3 * (BodyLineChars - w.len) <= MaxUnicodeLineBytes);
 }
 
 bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) {
     std::size_t i = 0;
     while (i < n) {
         // Plain characters that fit go in a run; the rest one at a time.
-        if (w.rule == LongLineRule::Wrap && !w.skipping && !w.lastWide && w.heldLen == 0 &&
-            !Utf8InCharacter(w.utf8) && w.len < BodyLineChars &&
-            (!w.unicode || w.ulen + 3 * (BodyLineChars - w.len) <= MaxUnicodeLineBytes)) {
-            const std::size_t k = PlainRun(p + i, std::min(BodyLineChars - w.len, n - i), form);
-            if (k > 0) {
-                PutRun(w, p + i, k);
-                i += k;
+        if (RunsNow(w)) {
+            std::size_t made = 0;
+            const std::size_t took = PlainRun(w, p + i, n - i, BodyLineChars - w.len, form, made);
+            if (made > 0) {
+                PutRun(w, made);
+                i += took;
                 continue;
             }
         }

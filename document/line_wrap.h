@@ -39,7 +39,7 @@ struct BodyLine {
     // screen shows it (Cp866TextChar), as every line of a CP866 text is.
     const char *utf8;
     std::size_t utf8Len;
-    bool formFeed;            // the page ends after this body line
+    bool formFeed;           // the page ends after this body line
     PageQuestionMarks marks; // what its CP866 form prints as '?' for something else
 };
 
@@ -64,17 +64,18 @@ struct LineWrap {
     std::size_t len;  // columns in piece
     std::size_t ulen; // bytes in upiece
     bool unicode;     // upiece and uAt are kept
-    std::size_t breakAt;  // the line may end before column breakAt (a blank there is dropped); 0: nowhere
-    long formFeedAt;      // where the body line's form feed was taken out; -1: none
-    bool skipping;        // after a wrap: blanks before the next body line go
-    bool nonBlank;        // piece holds a non-blank character
-    bool over;            // cut: the line had characters past the 100th column
-    bool stopped;         // the sink said stop
-    bool lastWide;        // the character before was wide
-    bool lastOpens;       // the character before opens (a bracket, a quote): no break after it
-    unsigned long column; // of the whole line, for the tab stops
-    unsigned long read;   // characters of the line taken (cut: at most 255)
-    unsigned pieces;      // body lines given of this line
+    std::size_t
+        breakAt; // the line may end before column breakAt (a blank there is dropped); 0: nowhere
+    long formFeedAt;         // where the body line's form feed was taken out; -1: none
+    bool skipping;           // after a wrap: blanks before the next body line go
+    bool nonBlank;           // piece holds a non-blank character
+    bool over;               // cut: the line had characters past the 100th column
+    bool stopped;            // the sink said stop
+    bool lastWide;           // the character before was wide
+    bool lastOpens;          // the character before opens (a bracket, a quote): no break after it
+    unsigned long column;    // of the whole line, for the tab stops
+    unsigned long read;      // characters of the line taken (cut: at most 255)
+    unsigned pieces;         // body lines given of this line
     unsigned long longLines; // lines wrapped (or cut) since LineWrapInit
     Utf8Decoder utf8;        // a character that the end of a part cut
     char held[32];           // stripAnsi: an escape sequence not yet complete

@@ -43,7 +43,8 @@ void BuildSingleByteTable(TextDecoder &d) {
     iconv_t cd = iconv_open("UTF-32LE", IconvName(d.encoding));
     for (int b = 0x80; b < 0x100; ++b) {
         ByteForm &f = d.single[b];
-        f.len = static_cast<std::uint8_t>(PutUtf8(Replacement, reinterpret_cast<std::uint8_t *>(f.bytes)));
+        f.len = static_cast<std::uint8_t>(
+            PutUtf8(Replacement, reinterpret_cast<std::uint8_t *>(f.bytes)));
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;
         char in = static_cast<char>(b);
         std::uint8_t u[4] = {};

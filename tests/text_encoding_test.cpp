@@ -187,11 +187,11 @@ TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMark
         std::string in, want;
         unsigned long unplaced;
     } cases[] = {
-        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                        // stray continuation byte
-        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                     // overlong: two bad bytes
-        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                // a surrogate
-        {TextEncoding::Utf8, "\xD0z", "?z", 1},                          // cut short by a letter
-        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                    // cut short by the end
+        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                         // stray continuation byte
+        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                      // overlong: two bad bytes
+        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                 // a surrogate
+        {TextEncoding::Utf8, "\xD0z", "?z", 1},                           // cut short by a letter
+        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                     // cut short by the end
         {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "?  ?", 2}, // 漢 and an emoji: wide
         {TextEncoding::Utf8, "\xEF\xBB\xBFx", "x", 0}, // a mark inside prints as nothing
         {TextEncoding::Utf16Le, std::string("\x3D\xD8\x00\xDE", 4), "?", 1}, // emoji pair
@@ -222,7 +222,7 @@ TEST(TextDecoderTest, StandInsForWhatCp866Lacks) {
         {"Він іде до шко" + shy + "ли. Ґанок і їжак, є. Ca" + zwsp + "fé Straße €5 → ©™ ≤≥ ×",
          "Вiн iде до школи. Ганок i їжак, є. Cafe Strasse EUR5 -> (c)(TM) <=>= x"_cp, 0},
         {"漢字 и текст", "? ?  и текст"_cp, 2}, // wide: '?' and a blank each
-        {"e\u0301\u0302 x", "e x", 0}, // combining marks print as nothing
+        {"e\u0301\u0302 x", "e x", 0},          // combining marks print as nothing
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.utf8);

@@ -269,7 +269,7 @@ constexpr StandIn StandIns[] = {
 constexpr struct {
     char32_t from, to;
     bool letters;
-} TranslitRanges[] = {{0x00A0, 0x00BF, false}, {0x00C0, 0x024F, true}, {0x02B0, 0x02FF, false},
+} TranslitRanges[] = {{0x00A0, 0x00BF, false}, {0x00C0, 0x024F, true},  {0x02B0, 0x02FF, false},
                       {0x1E00, 0x1EFF, true},  {0x2000, 0x2BFF, false}, {0x3000, 0x303F, false},
                       {0xFB00, 0xFB06, true},  {0xFF01, 0xFF5E, false}};
 
