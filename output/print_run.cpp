@@ -7,6 +7,7 @@
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/destinations/destination.h"
 #include "output/escp/escp_interpreter.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-PrinterFailurePolicy Policy = PrinterFailurePolicy::AskOperator;
 // Where there is no paper to handle, the program's own model of the printer
 // draws the sheets (a PDF, a queue that takes one). It is told where each
 // line's left page ends, which a left line longer than the line width moves,
@@ -59,11 +59,12 @@ int SideWrites = 0;
 void ComposeSide(bool firstSide) {
     SideBytes.clear();
     SideWrites = 0;
-    const PrinterModel model = PrinterModelInUse();
-    const bool ownJob = PrinterDestinationKind() == PrinterKind::CupsRaw;
+    const PrintOptionsRec &options = PrinterOptions();
+    const PrinterModel model = options.model;
+    const bool ownJob = PrinterDestination().sideIsAJob;
     if ((firstSide || ownJob) && model != PrinterModel::Plain) {
         SideBytes += PrinterInitCodes.substr(0, 2);
-        if (PrintOptions.table == EscpTable::Pc866) SideBytes += Pc866TableCodes;
+        if (options.table == EscpTable::Pc866) SideBytes += Pc866TableCodes;
         SideBytes += PrinterInitCodes.substr(2);
     }
     SideBytes += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
@@ -81,7 +82,7 @@ void ComposeSide(bool firstSide) {
 // The set-up codes open a side; a printer that does not take them is
 // reported, and every key but Esc tries again. False when the run must stop.
 bool PrinterNotReady() {
-    if (Policy == PrinterFailurePolicy::StopRun) {
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun) {
         PrinterFailed = true;
         return false;
     }
@@ -90,7 +91,7 @@ bool PrinterNotReady() {
 
 // Between silent retries: false when there is no operator to retry for.
 bool RetryAfterPause() {
-    if (Policy == PrinterFailurePolicy::StopRun) {
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun) {
         PrinterFailed = true;
         return false;
     }
@@ -262,9 +263,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     return result;
 }
 
-void SetPrinterFailurePolicy(PrinterFailurePolicy p) {
-    Policy = p;
-}
 bool LastRunPrinterFailed() {
     return PrinterFailed;
 }

@@ -39,7 +39,9 @@ struct Told {
     }
     static void ShowProgress(const std::string &line) { progress.push_back(Cp866ToUtf8(line)); }
 
-    static inline const OperatorRecord Record = {ReportError, FatalStop, ConfirmSide, ShowProgress};
+    static inline const OperatorRecord Record = {
+        ReportError, FatalStop, ConfirmSide, ShowProgress, PrinterFailure::AskOperator,
+        nullptr,     nullptr};
 
     static void Use(int stopAt = 0) {
         sides.clear();
