@@ -5,6 +5,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ending_signals.h"
+#include "base/halt.h"
+#include "base/reason_text.h"
+#include "base/standard_streams.h"
 #include "document/loader.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
@@ -12,11 +16,7 @@
 #include "shell/command_line.h"
 #include "shell/list_printers.h"
 #include "shell/startup.h"
-#include "ui/ending_signals.h"
 #include "ui/graphics/presenter.h"
-#include "ui/halt.h"
-#include "ui/reason_text.h"
-#include "ui/standard_streams.h"
 #include "ui/terminal/terminal_backend.h"
 
 int main(int argc, char **argv) {

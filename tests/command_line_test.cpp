@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_argument.h"
 #include "shell/command_line.h"
 #include "ui/graphics/presenter_choice.h"
-#include "ui/shown_argument.h"
 
 namespace {
 

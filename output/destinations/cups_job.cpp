@@ -1,11 +1,11 @@
 #include "output/destinations/cups_job.h"
 
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "session/operator.h"
-#include "ui/halt.h"
-#include "ui/shown_argument.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle() {

@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/crash_cleanup.h"
 #include "session/operator.h"
-#include "ui/terminal/crash_cleanup.h"
 
 extern char **environ;
 

@@ -1,11 +1,11 @@
 #include "ui/graphics/presenter.h"
 
+#include "base/cp866.h"
+#include "base/halt.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
 #include "ui/graphics/presenter_choice.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
-#include "ui/halt.h"
 #include "ui/screen.h"
 #include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/terminal_io.h"
