@@ -2,6 +2,8 @@
 // halves each page takes and the form of every printed line.
 #include "document/page_buffer.h"
 #include "document/running_head.h"
+#include "output/escp/escp_composer.h"
+#include "output/print_run.h"
 #include "print_test_support.h"
 
 namespace {
@@ -138,9 +140,14 @@ TEST_F(ImpositionTest, UnderlinedHeadIsCutWithItsCodes) {
         SCOPED_TRACE(c.chars);
         ClearPageBuffer(1);
         ClearPageBuffer(0);
-        ::PageSlot(0, HeadSlot()).assign(std::string(c.chars, 'h'));
+        const PageGeometry g = CurrentPageGeometry();
+        ::PageSlot(0, g.headSlot).assign(std::string(c.chars, 'h'));
         HeadUnderlined[0] = true;
-        EXPECT_EQ(SheetLine(HeadSlot()), c.printed + std::string(100, ' ') + "\r\n");
+        static SheetSide side;
+        ReadSheetSide(side, g);
+        std::string line;
+        AppendEscpLine(line, side, g.headSlot);
+        EXPECT_EQ(line, c.printed + std::string(100, ' ') + "\r\n");
     }
 }
 
