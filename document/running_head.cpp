@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "document/page_buffer.h"
 #include "document/page_geometry.h"
 #include "settings/settings.h"
-#include "ui/strings.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;
