@@ -4,6 +4,7 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
@@ -177,7 +178,10 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
         for (int t = 1; t <= g.slots; ++t) {
             SideLine &line = side.lines[page][t - 1];
             line.text.assign(HeldSlotText(t, page));
-            line.utf8 = Cp866ToUtf8(line.text);
+            // Converted in place, so that the run's lines keep their room.
+            line.utf8.clear();
+            for (const char b : line.text)
+                AppendUtf8(line.utf8, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }

@@ -2,7 +2,16 @@
 
 #include "output/escp/escp_composer.h"
 
-// The one place a printer language is chosen.
+namespace {
+const SideComposerRec *Override = nullptr;
+}
+
 const SideComposerRec &SideComposerInUse() {
+    if (Override) return *Override;
+    // The one place a printer language is chosen.
     return EscpComposer;
+}
+
+void UseSideComposer(const SideComposerRec *composer) {
+    Override = composer;
 }
