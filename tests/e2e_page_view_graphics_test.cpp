@@ -233,8 +233,9 @@ TEST_F(PageViewWindowEndToEnd, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
         " ";
     ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
     TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
-    // The window is mapped on the display.
+    // The window is mapped on the display, and the view waits for its keys.
     ASSERT_TRUE(WaitUntil([&] { return x.WindowShown(); }, 10000)) << TmuxCapture(s);
+    EXPECT_TRUE(WaitAsleep(TmuxProgramPid(s)));
     ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
     x.Kill();
     EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);
