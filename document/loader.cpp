@@ -13,6 +13,7 @@
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
+#include "document/page_geometry.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "document/text_reader.h"
@@ -204,7 +205,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{PageLines(), false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
     LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
     long blocksSeen = -1;
