@@ -63,9 +63,6 @@ struct PortSharedRec {
 };
 extern PortSharedRec PortShared;
 
-// Milliseconds of CLOCK_MONOTONIC: time-outs count real time, however often
-// signals cut the sleeps short.
-long long MonotonicMs();
 // Whether a wait must end now: a stop is pending (a signal, Ctrl-Break) or the
 // operator's check says so (a key waiting).
 bool WaitAbandoned();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/crash_cleanup.h"
+#include "base/monotonic_clock.h"
 #include "session/operator.h"
 
 extern char **environ;
