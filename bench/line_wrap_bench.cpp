@@ -8,7 +8,7 @@
 #include <string>
 
 #include "document/line_wrap.h"
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ui/cp866.h"
-#include "ui/text_cells.h"
+#include "base/cp866.h"
+#include "base/text_cells.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "document/long_lines.h"
 #include "document/page_buffer.h"
-#include "ui/utf8.h"
 
 constexpr std::size_t BodyLineChars = 100; // columns of a body line
 constexpr std::size_t CutReadChars = 255;  // characters of a line read under the cut rule

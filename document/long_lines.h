@@ -5,12 +5,3 @@
 #include <cstdint>
 
 enum class LongLineRule : std::uint8_t { Wrap, Cut };
-
-extern LongLineRule RequestedLongLines;
-
-// Whether a text's ANSI escape sequences (ESC [ ... letter: colours, the
-// erasing of a line) go whole as it is read (--strip-ansi); else they are
-// shown as they are written, the ESC as its DOS picture (and '?' in the
-// CP866 stream, which no printer may be given it in). Not kept in the
-// settings file.
-extern bool RequestedStripAnsi;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 PageBuffer PageBuffers[2];
 bool HeadUnderlined[2] = {false, false};

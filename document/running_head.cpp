@@ -2,26 +2,15 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
+#include "base/strings.h"
+#include "base/text_cells.h"
 #include "document/page_buffer.h"
+#include "document/page_geometry.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
-#include "ui/strings.h"
-#include "ui/text_cells.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;
-}
-
-int PageLines() {
-    // A record out of the dialog's range (read from a settings file) must not
-    // put the head slot or the loader's cursor outside the 57 slots.
-    int l = Settings.LinesPerPage;
-    if (l < 1) return 1;
-    return l > 53 ? 53 : l;
-}
-
-int HeadSlot() {
-    return Settings.HeadAtTop ? 1 : PageLines() + 4;
 }
 
 std::string ComposeHead(std::uint16_t number) {
@@ -63,7 +52,7 @@ void PutHeadLine(std::uint16_t page, int side) {
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;
     }
     line = Cut(line, MaxLineChars);
-    const int slot = HeadSlot();
+    const int slot = CurrentPageGeometry().headSlot;
     bool controls = false;
     for (char &c : line)
         if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) controls = true;
@@ -77,24 +66,10 @@ void PutHeadLine(std::uint16_t page, int side) {
     PageSlot(side, slot).assign(line);
 }
 
-void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const LineMarks &marks) {
+void AppendLaidOutLine(std::string &out, std::string_view text, std::size_t margin, bool trimEnd) {
     // At most 255 characters: one ShortString.
     constexpr std::size_t Max = 255;
-    std::size_t margin = 0, len = 0;
-    const char *text = nullptr;
-    std::string marked; // the slot's text between the marks, cut as the slot cuts
-    if (slot >= 1 && slot <= PageSlotCount) {
-        const LineText &t = PageSlot(side, slot);
-        text = t.text;
-        len = t.len > MaxLineChars ? MaxLineChars : t.len;
-        if (!marks.before.empty() || !marks.after.empty()) {
-            marked.append(marks.before).append(text, len).append(marks.after);
-            marked.resize(std::min<std::size_t>(marked.size(), MaxLineChars));
-            text = marked.data();
-            len = marked.size();
-        }
-        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
-    }
+    std::size_t len = text.size();
     std::size_t blanks = 0;
     if (trimEnd) {
         // What padding adds is blanks too: only the text's own end is looked at.
@@ -112,24 +87,36 @@ void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const 
         over -= cut;
     }
     out.append(margin, ' ');
-    if (len) out.append(text, len);
+    if (len) out.append(text.data(), len);
     out.append(blanks, ' ');
 }
 
-void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+std::string_view HeldSlotText(int slot, int side) {
+    if (slot < 1 || slot > PageSlotCount) return {};
+    const LineText &t = PageSlot(side, slot);
+    return {t.text, static_cast<std::size_t>(t.len > MaxLineChars ? MaxLineChars : t.len)};
+}
+
+std::size_t SlotMargin(const PageGeometry &g, int slot) {
+    if (slot < 1 || slot > PageSlotCount || IsEdgeSlot(g, slot)) return 0;
+    return Settings.LeftMargin;
+}
+
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    AppendLaidOutLine(out, HeldSlotText(slot, side), SlotMargin(CurrentPageGeometry(), slot),
+                      trimEnd);
+}
+
+void AppendLaidOutUnicodeLine(std::string &out, std::string_view text, std::size_t margin,
+                              bool trimEnd) {
     constexpr std::size_t Max = 255; // cells, as the CP866 line has characters
-    std::size_t margin = 0;
-    std::string_view text;
-    if (slot >= 1 && slot <= PageSlotCount) {
-        text = UnicodeSlot(side, slot);
-        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
-    }
     if (trimEnd) {
         while (!text.empty() && static_cast<std::uint8_t>(text.back()) <= 0x20)
             text.remove_suffix(1);
         if (text.empty()) margin = 0;
     }
-    std::size_t cells = TextCells(text), blanks = 0;
+    const std::size_t cells = TextCells(text);
+    std::size_t blanks = 0;
     if (!trimEnd && margin + cells < Settings.LineWidth)
         blanks = Settings.LineWidth - margin - cells;
     // Cut from the end: the padding first, then the text, then the margin.
@@ -138,10 +125,8 @@ void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd)
     blanks -= cutBlanks;
     over -= cutBlanks;
     if (over > 0) {
-        const std::size_t keep = over > cells ? 0 : cells - over;
-        const std::size_t bytes = PrefixWithinCells(text, keep);
-        const std::size_t kept = TextCells(text.substr(0, bytes));
-        const std::size_t cut = cells - kept;
+        const std::size_t bytes = PrefixWithinCells(text, over > cells ? 0 : cells - over);
+        const std::size_t cut = cells - TextCells(text.substr(0, bytes));
         over = over > cut ? over - cut : 0;
         text = text.substr(0, bytes);
         margin -= over > margin ? margin : over;
@@ -149,6 +134,12 @@ void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd)
     out.append(margin, ' ');
     out.append(text);
     out.append(blanks, ' ');
+}
+
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    const std::string_view text =
+        slot >= 1 && slot <= PageSlotCount ? UnicodeSlot(side, slot) : std::string_view();
+    AppendLaidOutUnicodeLine(out, text, SlotMargin(CurrentPageGeometry(), slot), trimEnd);
 }
 
 std::string UnicodeOutputLine(int slot, int side) {

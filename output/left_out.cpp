@@ -1,6 +1,7 @@
 #include "output/left_out.h"
 
 #include "document/page_buffer.h"
+#include "output/destinations/destination.h"
 #include "output/printer_port.h"
 
 namespace {
@@ -33,7 +34,7 @@ unsigned long LeftOutCount(LeftOutReason why) {
 }
 
 void CountSideLeftOut() {
-    if (PrinterDrawsUnicode()) return; // the PDF counts what it cannot draw itself
+    if (PrinterDestination().drawsUnicode) return; // it counts what it cannot draw itself
     for (const UnicodePageBuffer &side : UnicodePageBuffers) {
         AddLeftOut(LeftOutReason::NoCp866Place, side.marks.noPlace);
         AddLeftOut(LeftOutReason::ControlCode, side.marks.controls);

@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
+#include "output/destinations/destination.h"
 #include "output/left_out.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
@@ -11,11 +14,9 @@
 #include "session/operator.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
 
@@ -81,7 +82,7 @@ bool EscGivesUpTheEnd() {
 void EndPrintCommand(bool completed) {
     // The menu screen is shown before a spooler is waited for; a PDF is made
     // whole first, so that the file can be read as soon as the menu is back.
-    if (PrinterDestinationKind() != PrinterKind::Pdf) PresentNow();
+    if (!PrinterDestination().isPdfFile) PresentNow();
     EndGivenUp = false;
     SetPrinterWaitAbandon(EscGivesUpTheEnd);
     const bool ended = PrinterEndCommand(!completed);

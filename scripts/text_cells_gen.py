@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes ui/text_cells_table.inc: the code points that take no cell and
+"""Writes base/text_cells_table.inc: the code points that take no cell and
 those that take two, as the C library's wcwidth() of the C.UTF-8 locale
 counts them (what terminals count, too), as sorted ranges.
 
-usage: scripts/text_cells_gen.py > ui/text_cells_table.inc
+usage: scripts/text_cells_gen.py > base/text_cells_table.inc
 """
 import ctypes
 import sys

@@ -1,5 +1,8 @@
 #include "shell/startup.h"
 
+#include "base/cp866.h"
+#include "base/halt.h"
+#include "base/memory.h"
 #include "document/load_command.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
@@ -19,14 +22,11 @@
 #include "shell/main_menu.h"
 #include "ui/backend.h"
 #include "ui/console.h"
-#include "ui/cp866.h"
 #include "ui/file_list.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/surface.h"
-#include "ui/halt.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
-#include "ui/memory.h"
 #include "ui/menu.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
@@ -115,8 +115,8 @@ void InitProgram() {
     InitOptionGroups();
 }
 
-void StartUp(const CommandLine &cl) {
-    OnScreen = !cl.printGiven;
+void StartUp(const RunOptions &run) {
+    OnScreen = !run.printGiven;
     EditTrimBlanks = false; // texts keep their leading and trailing blanks
     PreviousExitProc = ExitProc;
     ExitProc = ExitHandler;
@@ -141,7 +141,7 @@ void StartUp(const CommandLine &cl) {
 
     if (!OnScreen) return; // the texts are printed one by one from here
     ShowAboutBox();
-    if (cl.hasFile) LoadText(cl.texts.front());
+    if (!run.texts.empty()) LoadText(run.texts.front());
 }
 
 void RunMainLoop() {

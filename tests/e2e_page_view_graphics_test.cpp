@@ -17,7 +17,9 @@
 
 #include "tests/support/end_to_end.h"
 #include "tests/support/picture_decoders.h"
+#include "tests/support/processes.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/shell.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -203,6 +205,14 @@ struct PrivateXServer {
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
+    // Whether a window of the display's is mapped (no window manager runs:
+    // the program's window is a child of the root).
+    bool WindowShown() const {
+        const std::string d = " -display " + display;
+        return ShellOutput("for w in $(xwininfo -root -children" + d +
+                           " 2>/dev/null | awk '/^ +0x/ {print $1}'); do xwininfo -id $w" + d +
+                           " | grep -q IsViewable && echo shown && break; done") == "shown\n";
+    }
     ~PrivateXServer() { Kill(); }
 };
 } // namespace
@@ -223,19 +233,9 @@ TEST_F(PageViewWindowEndToEnd, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
         " ";
     ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
     TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
-    // The window is on its way once SDL has brought libX11 in; then a moment
-    // more for it to be mapped.
-    const int pid = TmuxProgramPid(s);
-    ASSERT_GT(pid, 0);
-    bool x11 = false;
-    for (int i = 0; i < 200 && !x11; ++i) {
-        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-        x11 = std::string(std::istreambuf_iterator<char>(maps), {}).find("libX11") !=
-              std::string::npos;
-        if (!x11) usleep(50000);
-    }
-    ASSERT_TRUE(x11) << TmuxCapture(s);
-    usleep(700 * 1000);
+    // The window is mapped on the display, and the view waits for its keys.
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowShown(); }, 10000)) << TmuxCapture(s);
+    EXPECT_TRUE(WaitAsleep(TmuxProgramPid(s)));
     ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
     x.Kill();
     EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);

@@ -19,18 +19,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
+#include "session/operator.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
-#include "ui/strings.h"
 #include "ui/window.h"
 
 // What the operator saw and how they answer. Each answer is a list of keys
@@ -144,7 +146,7 @@ class PrintTest : public ::testing::Test {
         EditTrimBlanks = false;
         SetDefaultSettings();
         CreatePageStore();
-        SetPrinterFailurePolicy(PrinterFailurePolicy::AskOperator);
+        UseOperator(nullptr); // the screen asks whether to retry
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
     }

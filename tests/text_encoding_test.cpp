@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/line_wrap.h"
 #include "document/text_decoder.h"
 #include "document/text_encoding.h"
 #include "support/sample_texts.h"
-#include "ui/cp866.h"
-#include "ui/strings.h"
 
 namespace {
 
@@ -335,14 +335,6 @@ TEST(TextDetectionTest, ARequestedEncodingIsTakenWithItsMarkDropped) {
         EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want))) << &c - cases;
         EXPECT_EQ(s.bomBytes, c.bom) << &c - cases;
     }
-}
-
-TEST(TextDetectionTest, NamesOfTheEncodingOption) {
-    TextEncoding e;
-    for (const char *name : {"auto", "cp866", "UTF-8", "utf8", "utf-16", "cp1251", "koi8-r"})
-        EXPECT_TRUE(ParseEncodingName(name, e)) << name;
-    for (const char *name : {"", "latin1", "utf-32", "cp"})
-        EXPECT_FALSE(ParseEncodingName(name, e)) << name;
 }
 
 } // namespace

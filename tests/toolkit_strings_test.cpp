@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/cp866.h"
-#include "ui/strings.h"
+#include "base/cp866.h"
+#include "base/strings.h"
 
 TEST(ToolkitStrings, PaddingAndCentringNeverCut) {
     EXPECT_EQ(CenterText("ab", 7), "  ab   ");
@@ -31,4 +31,10 @@ TEST(ToolkitStrings, CaseFoldingCoversCyrillic) {
     EXPECT_EQ(UpperCase("привет ёж"_cp), "ПРИВЕТ ЁЖ"_cp);
     EXPECT_EQ(LowerCaseChar(UpperCaseChar('\xE0')), '\xE0'); // р
     EXPECT_EQ(UpperCaseChar('\xB0'), '\xB0');                // box drawing stays
+}
+
+TEST(ToolkitStrings, AsciiLowerCaseLeavesOtherBytes) {
+    EXPECT_EQ(AsciiLowerCase("Book.PDF"), "book.pdf");
+    EXPECT_EQ(AsciiLowerCase("@[`{Z"), "@[`{z"); // the neighbours of A-Z stay
+    EXPECT_EQ(AsciiLowerCase("ПРИВЕТ"_cp), "ПРИВЕТ"_cp);
 }

@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/crash_cleanup.h"
+#include "base/reason_text.h"
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 #include "output/destinations/pdf_destination.h"
-#include "ui/reason_text.h"
-#include "ui/terminal/crash_cleanup.h"
 
 namespace {
 
@@ -141,5 +141,6 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsPdfDestination = {
-    Open,           Write, DestinationNo, DestinationYes,         SideTakenAtOnce, EndCommand,
-    DestinationYes, Stop,  Close,         DestinationNothingToDo, DestinationNo};
+    Open,          Write,          DestinationNo, DestinationYes, SideTakenAtOnce,
+    EndCommand,    DestinationYes, Stop,          Close,          DestinationNothingToDo,
+    DestinationNo, false,          false,         false,          false};

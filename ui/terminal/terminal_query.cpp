@@ -3,20 +3,21 @@
 #include <cstdint>
 #include <unistd.h>
 
-#include "ui/halt.h"
+#include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/write_all.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
 
 bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take) {
-    if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
-    const std::uint64_t until =
-        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+    if (!WriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
+    const long long until = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
     std::string buf;
     bool answered = false;
     for (;;) {
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         if (now >= until) break;
         const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
         if (w == TtyWait::Input) {

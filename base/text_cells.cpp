@@ -1,16 +1,16 @@
-#include "ui/text_cells.h"
+#include "base/text_cells.h"
 
 #include <cstdint>
 #include <iterator>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 
 struct CellRange {
     char32_t from, to;
 };
-#include "ui/text_cells_table.inc"
+#include "base/text_cells_table.inc"
 
 bool InRanges(const CellRange *r, std::size_t n, char32_t cp) {
     std::size_t lo = 0, hi = n;

@@ -1,4 +1,4 @@
-#include "ui/strings.h"
+#include "base/strings.h"
 
 #include <string>
 
@@ -82,6 +82,13 @@ char LowerCaseChar(char c) {
     if (b >= 0x90 && b <= 0x9F) return static_cast<char>(b + 0x50);
     if (b >= 0xF0 && b <= 0xF7 && !(b & 1)) return static_cast<char>(b + 1);
     return c;
+}
+
+std::string AsciiLowerCase(std::string_view s) {
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::string UpperCase(const std::string &s) {
