@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "document/line_wrap.h"
 #include "base/cp866.h"
+#include "document/line_wrap.h"
 
 namespace {
 
