@@ -21,6 +21,7 @@
 #include "tests/support/pty_terminal.h"
 #include "tests/support/shell.h"
 #include "tests/support/tmux.h"
+#include "ui/palette.h"
 
 namespace {
 const std::string Right = "\x1b[C", Down = "\x1b[B", Enter = "\r", Esc = "\x1b";
@@ -49,13 +50,18 @@ void OpenView(PtyProgram &p) {
 struct Picture {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
+    // Type's edges are greys: dark and light are told at half.
+    bool Dark(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] < 0x80 && c[1] < 0x80 && c[2] < 0x80;
+    }
+    bool Light(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] >= 0x80 && c[1] >= 0x80 && c[2] >= 0x80;
+    }
     bool White(int x, int y) const {
         const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
         return c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF;
-    }
-    bool Black(int x, int y) const {
-        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-        return c[0] == 0 && c[1] == 0 && c[2] == 0;
     }
     // The widest run of white on any row: the page area.
     int PageWidth() const {
@@ -65,26 +71,24 @@ struct Picture {
                 best = std::max(best, run = White(x, y) ? run + 1 : 0);
         return best;
     }
-    // Black pixels with white on both sides: the strokes of the page's text.
+    // Dark pixels with light on a side: the edges of the page's text.
     int TextPixels() const {
         int n = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 1; x + 1 < w; ++x)
-                n += Black(x, y) && (White(x - 1, y) || White(x + 1, y));
+                n += Dark(x, y) && (Light(x - 1, y) || Light(x + 1, y));
         return n;
     }
 };
 
 Picture FromColours(int w, int h, const std::vector<int> &px) {
-    static const unsigned char ega[16][3] = {
-        {0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
-        {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
     Picture p{w, h, std::vector<unsigned char>(px.size() * 3)};
-    for (std::size_t i = 0; i < px.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            p.rgb[i * 3 + k] = px[i] < 0 ? 0 : ega[px[i] & 15][k];
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const Rgb c = px[i] < 0 ? Rgb{0, 0, 0} : PictureRgb(static_cast<std::uint8_t>(px[i]));
+        p.rgb[i * 3] = c.r;
+        p.rgb[i * 3 + 1] = c.g;
+        p.rgb[i * 3 + 2] = c.b;
+    }
     return p;
 }
 
