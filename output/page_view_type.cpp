@@ -118,7 +118,7 @@ bool Fit(double cellWidth, double lineHeight, int &emPixels, int &baseline) {
     // As large as the cell's width allows, and no larger than the line
     // gives room for (the descenders of one line may touch the capitals of
     // the next, as in print set solid).
-    const double em = std::min(cellWidth / advanceEm, lineHeight * 1.3);
+    const double em = std::min(cellWidth / advanceEm, lineHeight * 1.2);
     emPixels = static_cast<int>(std::floor(em));
     if (emPixels < SmallestEm) return false;
     // The capitals centred in the line.
@@ -126,10 +126,27 @@ bool Fit(double cellWidth, double lineHeight, int &emPixels, int &baseline) {
     return true;
 }
 
+// Coverage made a little heavier (raised to the power 0.7): small type on
+// a screen looks as it prints, and reads better, with its stems darker.
+struct HeavierTable {
+    std::uint8_t level[256];
+    HeavierTable() {
+        for (int a = 0; a < 256; ++a)
+            level[a] = static_cast<std::uint8_t>(std::lround(255 * std::pow(a / 255.0, 0.7)));
+    }
+};
+const HeavierTable &Heavier() {
+    static const HeavierTable table;
+    return table;
+}
+
+// Light hinting, as desktops draw type: the glyph fitted to the pixel rows
+// only, its shapes and widths kept.
 bool Render(FT_Face face, char32_t cp, int em, Glyph &g) {
     if (Ft.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
     const FT_UInt index = Ft.FT_Get_Char_Index(face, cp);
-    if (index == 0 || Ft.FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
+    if (index == 0 ||
+        Ft.FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
         Ft.FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return false;
     const FT_Bitmap &b = face->glyph->bitmap;
@@ -137,8 +154,9 @@ bool Render(FT_Face face, char32_t cp, int em, Glyph &g) {
     const int width = static_cast<int>(b.width), height = static_cast<int>(b.rows);
     g.alpha.resize(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
-        std::copy_n(b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch, width,
-                    g.alpha.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        for (int x = 0; x < width; ++x)
+            g.alpha[static_cast<std::size_t>(y) * width + x] =
+                Heavier().level[b.buffer[static_cast<std::ptrdiff_t>(y) * b.pitch + x]];
     g.coverage = GlyphCoverage{nullptr,
                                width,
                                height,
