@@ -28,6 +28,8 @@
 #include "document/varray.h"
 #include "output/page_view.h"
 #include "output/page_view_keys.h"
+#include "output/page_view_type.h"
+#include "output/pdf/font_files.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
@@ -688,4 +690,44 @@ TEST_F(PageViewTest, RussianPageAtAnOrdinarySizeReadsBackThroughOcr) {
     EXPECT_GE(share, 0.8) << "read: " << read;
     EXPECT_GT(greys, 0) << "the type's edges are smooth";
     EXPECT_LE(greys, TypeLevels - 2) << "in no more than 16 levels, ink and paper included";
+}
+
+// A page CP866 cannot show as it is written is set in type even at the
+// screen's own size: its Greek letters are no stroked '?'.
+TEST_F(PageViewTest, GreekPageIsSetInTypeAtTheScreensOwnSize) {
+    std::ofstream("el.txt", std::ios::binary) << "Η γλώσσα είναι το σπίτι του ανθρώπου.\n";
+    LoadText("el.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    int greys = -1;
+    User::looks.push_back([&] {
+        std::vector<std::uint8_t> own(static_cast<std::size_t>(SurfaceWidth) * SurfaceHeight);
+        RenderSurface(own.data(), SurfaceWidth, SurfaceHeight);
+        greys = static_cast<int>(std::count_if(own.begin(), own.end(),
+                                               [](std::uint8_t c) { return c >= FirstTypeGrey; }));
+    });
+    PageView(1);
+    EXPECT_GT(greys, 50);
+}
+
+// The type's glyphs: the monospaced face's own, an ideograph from a face
+// fontconfig finds for it, none for a character no font has.
+TEST(PageViewType, GlyphsComeFromTheMonospacedFaceOrAFallback) {
+    std::string why;
+    if (!PageViewTypeReady(why)) GTEST_SKIP() << Cp866ToUtf8(why);
+    const TypeGlyphSource &type = PageViewType();
+    int em = 0, baseline = 0;
+    ASSERT_TRUE(type.fit(12, 20, em, baseline));
+    EXPECT_EQ(em, 19) << "as wide as the cell allows";
+    ASSERT_TRUE(type.fit(12, 8, em, baseline));
+    EXPECT_EQ(em, 9) << "as high as the line allows";
+    EXPECT_FALSE(type.fit(2, 2, em, baseline)) << "too small for type";
+    GlyphCoverage g{};
+    ASSERT_TRUE(type.glyph(U'Ж', 20, g));
+    EXPECT_GT(g.width, 5);
+    EXPECT_EQ(g.advance, 12) << "DejaVu Sans Mono's 0.6 em";
+    EXPECT_FALSE(type.glyph(0x10FFFD, 20, g));
+    FaceFile cjk;
+    if (!FindFaceFor(U'天', cjk)) GTEST_SKIP() << "no font has ideographs (fonts-noto-cjk)";
+    ASSERT_TRUE(type.glyph(U'天', 20, g));
+    EXPECT_GE(g.advance, 18) << "an ideograph is an em wide";
 }
