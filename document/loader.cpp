@@ -210,10 +210,17 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
+    // A text cut at the page limit counts what had no place in the lines
+    // before the one the limit stopped, wherever the reads ended.
+    unsigned long unplacedAtLine = 0;
     Document.PageCount = 0;
     ClearPageBuffer(0);
     for (;;) {
-        if (!inLine && (TextEnded(reader) || Document.PageCount >= MaxPages)) break;
+        if (!inLine) {
+            if (TextEnded(reader)) break;
+            unplacedAtLine = TextReaderUnplaced(reader);
+            if (Document.PageCount >= MaxPages) break;
+        }
         LinePart part;
         if (!ReadLinePart(reader, part)) {
             FileErrorBox("Не могу прочесть файл"_cp, name, reader.error);
@@ -255,7 +262,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     Document.LongLinesRule = RequestedLongLines;
     Document.Encoding = TextReaderEncoding(reader);
-    Document.UnplacedChars = TextReaderUnplaced(reader);
+    Document.UnplacedChars = Document.CutAtPageLimit ? unplacedAtLine : TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();

@@ -36,12 +36,18 @@ void BuildSingleByteTable(TextDecoder &d) {
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 
-std::size_t PutChar(TextDecoder &d, char32_t cp, std::uint8_t *out) {
-    const int n = TextCharToCp866(cp, reinterpret_cast<char *>(out));
-    if (n >= 0) return static_cast<std::size_t>(n);
+// A '?' at o for a character without a place, counted and its place kept.
+std::size_t Unplaced(TextDecoder &d, std::uint8_t *o, const std::uint8_t *out) {
     ++d.unplaced;
-    *out = '?';
+    if (d.unplacedAt) d.unplacedAt[d.unplacedMarks++] = static_cast<std::uint16_t>(o - out);
+    *o = '?';
     return 1;
+}
+
+std::size_t PutChar(TextDecoder &d, char32_t cp, std::uint8_t *o, const std::uint8_t *out) {
+    const int n = TextCharToCp866(cp, reinterpret_cast<char *>(o));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    return Unplaced(d, o, out);
 }
 
 std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
@@ -51,8 +57,7 @@ std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, 
         if (f.len == 1) {
             *o++ = static_cast<std::uint8_t>(f.bytes[0]);
         } else if (f.none) {
-            *o++ = '?';
-            ++d.unplaced;
+            o += Unplaced(d, o, out);
         } else {
             std::memcpy(o, f.bytes, f.len);
             o += f.len;
@@ -68,8 +73,10 @@ std::uint16_t Unit(const TextDecoder &d, const std::uint8_t *p) {
 
 // One UTF-16 character at p of the avail bytes there: the bytes it took (a
 // surrogate without its pair takes its own 2 and is one '?'), or 0 when the
-// bytes end inside it.
-std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, std::uint8_t *&o) {
+// bytes end inside it. A mark that makes another letter of the one before it
+// (from start on) changes that letter.
+std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, std::uint8_t *&o,
+                      const std::uint8_t *start) {
     if (avail < 2) return 0;
     const std::uint16_t u = Unit(d, p);
     if (u < 0x80) {
@@ -81,21 +88,34 @@ std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, 
         const std::uint16_t lo = Unit(d, p + 2);
         if (lo >= 0xDC00 && lo <= 0xDFFF) {
             o += PutChar(d, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00),
-                         o);
+                         o, start);
             return 4;
         }
     }
     if (u >= 0xD800 && u <= 0xDFFF) {
-        *o++ = '?';
-        ++d.unplaced;
+        o += Unplaced(d, o, start);
         return 2;
     }
-    o += PutChar(d, u, o);
+    if (o > start) {
+        const int composed = ComposeCp866(o[-1], u);
+        if (composed >= 0) {
+            o[-1] = static_cast<std::uint8_t>(composed);
+            return 2;
+        }
+    }
+    o += PutChar(d, u, o, start);
     return 2;
 }
 
 std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
     std::uint8_t *o = out;
+    if (d.held >= 0) *o++ = static_cast<std::uint8_t>(d.held);
+    d.held = -1;
+    // A letter that a mark in the next block may change waits for it.
+    const auto holdBack = [&] {
+        if (o > out && Cp866TakesMark(o[-1])) d.held = *--o;
+        return static_cast<std::size_t>(o - out);
+    };
     std::size_t i = 0;
     if (d.have > 0) {
         // The bytes the last block cut off, finished with the first of this one.
@@ -105,11 +125,11 @@ std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, s
         std::memcpy(joined + have, in, take);
         std::size_t pos = 0;
         while (pos < have) {
-            const std::size_t used = Utf16Step(d, joined + pos, have + take - pos, o);
+            const std::size_t used = Utf16Step(d, joined + pos, have + take - pos, o, out);
             if (used == 0) { // all of this block is still inside one character
                 d.have = static_cast<std::uint8_t>(have + take - pos);
                 std::memmove(d.pending, joined + pos, d.have);
-                return static_cast<std::size_t>(o - out);
+                return holdBack();
             }
             pos += used;
         }
@@ -117,29 +137,37 @@ std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, s
         d.have = 0;
     }
     while (i < n) {
-        const std::size_t used = Utf16Step(d, in + i, n - i, o);
+        const std::size_t used = Utf16Step(d, in + i, n - i, o, out);
         if (used == 0) break;
         i += used;
     }
     d.have = static_cast<std::uint8_t>(n - i);
     std::memcpy(d.pending, in + i, n - i);
-    return static_cast<std::size_t>(o - out);
+    return holdBack();
 }
 
 } // namespace
 
-void TextDecoderInit(TextDecoder &d, TextEncoding e) {
+void TextDecoderInit(TextDecoder &d, TextEncoding e, std::uint16_t *unplacedAt) {
     d.encoding = e;
+    d.unplacedAt = unplacedAt;
+    d.unplacedMarks = 0;
     d.have = 0;
+    d.held = -1;
     d.unplaced = 0;
     Utf8ToCp866Init(d.utf8);
+    d.utf8.unplacedAt = unplacedAt;
     if (e == TextEncoding::Cp1251 || e == TextEncoding::Koi8r) BuildSingleByteTable(d);
 }
 
 std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
+    d.unplacedMarks = 0;
     switch (d.encoding) {
-    case TextEncoding::Utf8:
-        return Utf8ToCp866Chunk(d.utf8, in, n, out);
+    case TextEncoding::Utf8: {
+        const std::size_t got = Utf8ToCp866Chunk(d.utf8, in, n, out);
+        d.unplacedMarks = d.utf8.unplacedMarks;
+        return got;
+    }
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         return DecodeUtf16(d, in, n, out);
@@ -153,12 +181,18 @@ std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, st
 }
 
 std::size_t DecodeTextEnd(TextDecoder &d, std::uint8_t *out) {
-    if (d.encoding == TextEncoding::Utf8) return Utf8ToCp866End(d.utf8, out);
-    if (d.have == 0) return 0;
+    d.unplacedMarks = 0;
+    if (d.encoding == TextEncoding::Utf8) {
+        const std::size_t got = Utf8ToCp866End(d.utf8, out);
+        d.unplacedMarks = d.utf8.unplacedMarks;
+        return got;
+    }
+    std::size_t n = 0;
+    if (d.held >= 0) out[n++] = static_cast<std::uint8_t>(d.held);
+    d.held = -1;
+    if (d.have == 0) return n;
     d.have = 0;
-    ++d.unplaced;
-    *out = '?';
-    return 1;
+    return n + Unplaced(d, out + n, out);
 }
 
 unsigned long UnplacedChars(const TextDecoder &d) {

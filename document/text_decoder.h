@@ -24,7 +24,13 @@ struct TextDecoder {
     ByteForm single[256];
     std::uint8_t pending[3]; // UTF-16: an odd byte, or a high surrogate and an odd byte
     std::uint8_t have;
+    int held; // UTF-16: the last block's last letter, which a mark may change; -1: none
     unsigned long unplaced; // characters that became '?' (UTF-8 counts in utf8)
+    // Where the last call's '?' for characters without a place fell in its
+    // output, when the caller wants to know (room for DecodedRoom of the
+    // bytes given); null: not kept.
+    std::uint16_t *unplacedAt;
+    std::size_t unplacedMarks;
 };
 
 // Worst case of output bytes for n input bytes.
@@ -32,7 +38,7 @@ constexpr std::size_t DecodedRoom(std::size_t n) {
     return MaxStandInBytes * n + 8;
 }
 
-void TextDecoderInit(TextDecoder &d, TextEncoding e);
+void TextDecoderInit(TextDecoder &d, TextEncoding e, std::uint16_t *unplacedAt = nullptr);
 std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out);
 // At the end of the text: whatever a block cut off becomes '?'.
 std::size_t DecodeTextEnd(TextDecoder &d, std::uint8_t *out);

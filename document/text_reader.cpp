@@ -80,7 +80,7 @@ void Decide(TextReader &r) {
         !r.sampleFailed && AllAscii(r.sample, r.sampleHave))
         return;
     r.decided = true;
-    if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);
+    if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding, r.unplacedAt);
     r.sampleGiven = start.bomBytes;
     r.rawTaken += static_cast<long>(start.bomBytes);
 }
@@ -107,6 +107,7 @@ void Take(TextReader &r, std::size_t n) {
         std::memcpy(r.buf, r.raw, n);
         r.end = n;
     } else {
+        r.unplacedBefore = UnplacedChars(r.decoder);
         r.end = DecodeText(r.decoder, r.raw, n, r.buf);
     }
 }
@@ -126,8 +127,10 @@ bool Fill(TextReader &r) {
         if (got == 0) {
             r.atEof = true;
             r.blockRawBytes = 0;
-            if (r.encoding != TextEncoding::Cp866)
+            if (r.encoding != TextEncoding::Cp866) {
+                r.unplacedBefore = UnplacedChars(r.decoder);
                 r.end = DecodeTextEnd(r.decoder, r.buf); // a character cut off at the end
+            }
             if (r.end == 0) return false;
             break;
         }
@@ -171,6 +174,7 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.sampleHave = r.sampleGiven = 0;
     r.sampleEnded = r.sampleFailed = false;
     r.pos = r.end = r.zEnd = 0;
+    r.unplacedBefore = 0;
     r.crAt = r.lfAt = NotLooked;
     r.atEof = false;
     r.failed = false;
@@ -192,7 +196,11 @@ TextEncoding TextReaderEncoding(const TextReader &r) {
 }
 
 unsigned long TextReaderUnplaced(const TextReader &r) {
-    return r.encoding == TextEncoding::Cp866 ? 0 : UnplacedChars(r.decoder);
+    if (r.encoding == TextEncoding::Cp866) return 0;
+    if (r.pos >= r.end) return UnplacedChars(r.decoder);
+    const std::uint16_t *marks = r.unplacedAt, *marksEnd = marks + r.decoder.unplacedMarks;
+    return r.unplacedBefore +
+           static_cast<unsigned long>(std::lower_bound(marks, marksEnd, r.pos) - marks);
 }
 
 long TextBytesTaken(const TextReader &r) {

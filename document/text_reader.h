@@ -35,6 +35,8 @@ struct TextReader {
     TextDecoder decoder;
     // The current block of text, in CP866.
     std::uint8_t buf[DecodedRoom(TextBufferSize)];
+    std::uint16_t unplacedAt[DecodedRoom(TextBufferSize)]; // where the block's '?' for them lie
+    unsigned long unplacedBefore; // characters without a place in the blocks before this one
     std::size_t pos, end;
     std::size_t zEnd;       // where the block's first Ctrl-Z lies, else end
     std::size_t crAt, lfAt; // the next CR and LF at or after pos, or zEnd; npos: not looked for
@@ -63,7 +65,8 @@ struct LinePart {
 bool ReadLinePart(TextReader &r, LinePart &part);
 // The encoding the text is read in (CP866 until the first block is read).
 TextEncoding TextReaderEncoding(const TextReader &r);
-// Characters that had no place in CP866 and became '?'.
+// Characters that had no place in CP866 and became '?', in the text read so
+// far (up to the current place in the block, however the blocks were cut).
 unsigned long TextReaderUnplaced(const TextReader &r);
 // How far into the file the reading has come, in file bytes (an estimate
 // inside a block of a converted text).

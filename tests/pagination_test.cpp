@@ -496,6 +496,60 @@ TEST_F(PaginationTest, TheEncodingIsToldAlikeWhateverTheReadsDeliver) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
+// A letter and the mark that makes it another (и and U+0306: й) stay one
+// letter however the reads cut them: the mark just past a whole block, past
+// the 64 KB the encoding is told from, and read a byte at a time.
+TEST_F(PaginationTest, ALetterAndItsMarkAreOneLetterWhereverTheReadsCutThem) {
+    constexpr std::size_t MarkAt = 90112; // eleven blocks of 8 KB
+    for (const char *encoding : {"UTF-8", "UTF-16LE"}) {
+        SCOPED_TRACE(encoding);
+        const bool wide = std::string(encoding) != "UTF-8";
+        const std::string letter = Recode("и", encoding), mark = Recode("\u0306", encoding);
+        const std::string line = std::string(79, 'a') + "\n";
+        std::string bytes = wide ? Recode("\uFEFF", encoding) : "";
+        const std::string wideLine = Recode(line, encoding);
+        while (bytes.size() + wideLine.size() + letter.size() <= MarkAt)
+            bytes += wideLine;
+        while (bytes.size() + letter.size() < MarkAt)
+            bytes += Recode("b", encoding);
+        bytes += letter;
+        ASSERT_EQ(bytes.size(), MarkAt);
+        bytes += mark + Recode("\u0308x\n", encoding); // a second mark that changes nothing
+        for (std::size_t cap : {std::size_t(1) << 20, std::size_t(1)}) {
+            SCOPED_TRACE(cap);
+            ReadCalls = 0;
+            FailReadAt = 0;
+            ReadCap = cap;
+            TextFileIo.read = FailingRead;
+            Load(bytes);
+            const Pages pages = StoredPages();
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages.back().back().substr(pages.back().back().size() - 2),
+                      Utf8ToCp866("йx"));
+            EXPECT_EQ(Document.UnplacedChars, 0u);
+        }
+    }
+}
+
+// The characters without a place are counted in what was loaded, wherever
+// the reads ended when the page limit stopped them.
+TEST_F(PaginationTest, TheUnplacedCountAtThePageLimitIsTheSameHoweverTheTextArrives) {
+    Settings.LinesPerPage = 1;
+    std::string text;
+    for (int i = 1; i <= 905; ++i)
+        text += "漢 L" + std::to_string(i) + "\n";
+    for (std::size_t cap : {std::size_t(1) << 20, std::size_t(1), std::size_t(5)}) {
+        SCOPED_TRACE(cap);
+        ReadCalls = 0;
+        FailReadAt = 0;
+        ReadCap = cap;
+        TextFileIo.read = FailingRead;
+        Load(text);
+        EXPECT_TRUE(Document.CutAtPageLimit);
+        EXPECT_EQ(Document.UnplacedChars, 900u);
+    }
+}
+
 TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
