@@ -22,6 +22,7 @@ struct LoadedText {
     std::string Path{};
     // What reading it found: the encoding and the line statistics.
     TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
+    bool EncodingGuessed = false;                // told from little evidence, which the notes say
     unsigned long UnplacedChars = 0; // characters with no place in CP866, printed as '?'
     bool CutAtPageLimit = false;     // the text went on past the store's last page
     unsigned long LongLines = 0;     // lines longer than a body line, wrapped or cut

@@ -142,9 +142,16 @@ void ReloadText() {
 }
 
 std::string ConversionNote() {
+    const std::string label = EncodingLabel(Document.Encoding);
+    // A guess takes the short form, so that the row still holds it.
+    if (Document.EncodingGuessed)
+        return (Document.Encoding == TextEncoding::Cp866 ? label : "Из "_cp + label) +
+               " (догадка)"_cp +
+               (Document.Encoding == TextEncoding::Cp866
+                    ? std::string()
+                    : "; без места: "_cp + std::to_string(Document.UnplacedChars));
     if (Document.Encoding == TextEncoding::Cp866) return std::string();
-    return "Из "_cp + EncodingLabel(Document.Encoding) + "; без места в CP866: "_cp +
-           std::to_string(Document.UnplacedChars);
+    return "Из "_cp + label + "; без места в CP866: "_cp + std::to_string(Document.UnplacedChars);
 }
 
 std::string LongLinesNote() {
@@ -159,8 +166,8 @@ std::string LoadNotes() {
     if (longLines.empty()) return conversion;
     if (conversion.empty()) return longLines;
     // Both on one row: each in its short form.
-    return EncodingLabel(Document.Encoding) + "; без места: "_cp +
-           std::to_string(Document.UnplacedChars) +
+    return std::string(EncodingLabel(Document.Encoding)) + (Document.EncodingGuessed ? "?" : "") +
+           "; без места: "_cp + std::to_string(Document.UnplacedChars) +
            (Document.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp : "; перенесено: "_cp) +
            std::to_string(Document.LongLines);
 }
@@ -169,6 +176,7 @@ namespace {
 
 void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.Encoding = TextEncoding::Cp866;
+    Document.EncodingGuessed = false;
     Document.UnplacedChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
@@ -262,6 +270,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     Document.LongLinesRule = RequestedLongLines;
     Document.Encoding = TextReaderEncoding(reader);
+    Document.EncodingGuessed = TextReaderGuessed(reader);
     Document.UnplacedChars = Document.CutAtPageLimit ? unplacedAtLine : TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;

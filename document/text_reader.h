@@ -32,6 +32,7 @@ struct TextReader {
     TextEncoding requested;
     bool decided; // the encoding is known
     TextEncoding encoding;
+    bool guessed; // the encoding was told from little evidence
     TextDecoder decoder;
     // The current block of text, in CP866.
     std::uint8_t buf[DecodedRoom(TextBufferSize)];
@@ -65,6 +66,8 @@ struct LinePart {
 bool ReadLinePart(TextReader &r, LinePart &part);
 // The encoding the text is read in (CP866 until the first block is read).
 TextEncoding TextReaderEncoding(const TextReader &r);
+// Whether it was told from little evidence (a few letters, a near thing).
+bool TextReaderGuessed(const TextReader &r);
 // Characters that had no place in CP866 and became '?', in the text read so
 // far (up to the current place in the block, however the blocks were cut).
 unsigned long TextReaderUnplaced(const TextReader &r);

@@ -188,8 +188,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // error only for a print of the whole text.
     if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
-    if (Document.Encoding != TextEncoding::Cp866)
-        Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (!ConversionNote().empty()) Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
     if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
