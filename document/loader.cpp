@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "ui/cp866.h"
 #include "ui/halt.h"
 #include "ui/keyboard.h"
+#include "ui/keys.h"
 #include "ui/strings.h"
 #include "ui/text_output.h"
 
@@ -34,10 +36,9 @@ int FilledCells(long bytesRead, long fileSize) {
     return filled > BarCells ? BarCells : static_cast<int>(filled);
 }
 
-// Opens the text without waiting for a writer (a FIFO nobody writes to reads
-// as empty); it stays non-blocking, so that the reader can wait on a slow
-// pipe and still notice a break. -1 when it cannot be opened or is a
-// directory.
+// Opens the text without waiting for a writer; it stays non-blocking, so
+// that the reader can wait on a slow pipe and still notice a break. -1 when
+// it cannot be opened or is a directory.
 int OpenText(const std::string &path, struct stat &st) {
     int fd;
     do {
@@ -51,6 +52,21 @@ int OpenText(const std::string &path, struct stat &st) {
         return -1;
     }
     return fd;
+}
+
+// A named pipe opened before its writer reads as empty until one comes: the
+// load waits for the first bytes or for a writer that came and went, as the
+// other waits do (a tenth of a second at a time, a signal or Ctrl-Break
+// ends the program, Esc gives the text up). False when Esc gave it up.
+bool WaitForWriter(int fd) {
+    WriteInWindow(CenterText("Жду записи в канал; Esc-отказ"_cp, BarCells), 3, 2, WaitAttr);
+    PresentNow();
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) return true;
+        CheckPendingStop();
+        if (KeyReady() && ReadKeyCode() == Key::Esc) return false;
+    }
 }
 
 // The size as the progress bar takes it: a regular file's length; 0 for a
@@ -203,6 +219,12 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // Shown whole before the first read: a slow file must not leave the
     // last step of the window's explode on the screen while it waits.
     PresentNow();
+    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd)) {
+        TextFileIo.close(fd);
+        WaitWindow = HideTopWindow();
+        FileErrorBox("Никто не пишет в канал"_cp, name);
+        return;
+    }
 
     static TextReader reader; // 90 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, RequestedEncoding);

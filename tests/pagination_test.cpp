@@ -2,6 +2,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "document/loaded_text.h"
 #include "document/loader.h"
@@ -15,6 +16,8 @@
 #include "ui/backend.h"
 #include "ui/dos/dos_names.h"
 #include "ui/halt.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 #include "ui/varray.h"
 
@@ -550,7 +553,7 @@ TEST_F(PaginationTest, TheUnplacedCountAtThePageLimitIsTheSameHoweverTheTextArri
     }
 }
 
-TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
+TEST_F(PaginationTest, PipesLoadAndAFifoWaitsForItsWriter) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     std::string text = Lines(1, 60);
@@ -568,11 +571,30 @@ TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
     Settings.LinesPerPage = 53;
 
+    // A named pipe whose writer comes later is read once it comes.
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
-    LoadText("fifo"); // must not wait for a writer
+    const pid_t writer = fork();
+    if (writer == 0) {
+        usleep(500 * 1000);
+        const int fd = open("fifo", O_WRONLY);
+        const std::string lines = Lines(1, 60);
+        _exit(fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())
+                  ? 0
+                  : 1);
+    }
+    LoadText("fifo");
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(Document.NoTextLoaded);
-    EXPECT_EQ(Document.PageCount, 0);
+    EXPECT_EQ(Document.PageCount, 2);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+
+    // One whose writer never comes waits until Esc gives it up, and says so.
+    HeadlessPushKey(Key::Esc);
+    LoadText("fifo");
+    EXPECT_TRUE(Document.NoTextLoaded);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Никто не пишет в канал"});
 }
 
 TEST_F(PaginationTest, APipeThatCouldNotBeKeptIsNotReadAgainAsEmpty) {
