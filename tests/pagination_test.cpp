@@ -4,22 +4,22 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "base/halt.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/text_encoding.h"
 #include "document/text_reader.h"
+#include "document/varray.h"
 #include "document_test_support.h"
 #include "support/sample_texts.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 #include "ui/dos/dos_names.h"
-#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
-#include "ui/varray.h"
 
 namespace {
 
