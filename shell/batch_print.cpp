@@ -16,6 +16,7 @@
 #include "document/text_encoding.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
+#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -286,6 +287,10 @@ int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
+    std::vector<std::string> paths;
+    for (const LoadedText &text : cl.texts)
+        paths.push_back(text.Path);
+    ProtectRunTexts(paths);
     for (const LoadedText &text : cl.texts)
         worst = std::max(
             worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));

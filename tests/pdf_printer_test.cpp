@@ -559,15 +559,12 @@ TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     EXPECT_TRUE(PdfPrinterClose(p));
     EXPECT_TRUE(Names(dir_).empty());
 
-    std::ofstream(In("old.pdf")) << "old";
+    std::ofstream(In("old.pdf")) << "%PDF-old";
     p = PdfPrinterOpen(In("old.pdf"));
     ASSERT_NE(p, nullptr);
     Feed(p, "\x1b\x41\x08\x0f\r\n"); // set-up codes alone print nothing
     EXPECT_TRUE(PdfPrinterClose(p));
-    std::ifstream in(In("old.pdf"));
-    std::string s;
-    in >> s;
-    EXPECT_EQ(s, "old");
+    EXPECT_EQ(Slurp(In("old.pdf")), "%PDF-old");
 }
 
 TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
@@ -653,7 +650,8 @@ TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdfOfWholeSheets) {
 
 // Between two print commands the PDF is moved, removed, emptied or replaced
 // by someone else: the second command makes a new PDF at the name with its
-// own sides, and the file the first one wrote is left as it was.
+// own sides, and the file the first one wrote is left as it was; what
+// another wrote there that is no PDF is not replaced at all.
 TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAlone) {
     const std::string path = In("book.pdf");
     for (const std::string change : {"rm", "truncate -s 0", "mv", "cp other"}) {
@@ -670,6 +668,15 @@ TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAl
             fs::copy_file(In("other"), path, fs::copy_options::overwrite_existing);
         else
             ShellOutput(change + " " + Quoted(path));
+        if (change == "cp other") {
+            const std::string second = Sides(4, "second");
+            EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(second.data()),
+                                         second.size()));
+            EXPECT_EQ(PdfPrinterError(p), EEXIST);
+            EXPECT_FALSE(PdfPrinterClose(p));
+            EXPECT_EQ(Slurp(path), "someone else's");
+            continue;
+        }
         Feed(p, Sides(4, "second"));
         ASSERT_TRUE(PdfPrinterComplete(p));
         ASSERT_TRUE(PdfPrinterClose(p));
@@ -719,14 +726,19 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
 // that fails leaves neither.
 TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     PdfPrinterUseHiddenNames(true);
-    const std::string path = In("book.pdf"), hidden = ".book.pdf.pfbk" + std::to_string(getpid());
-    std::ofstream(path) << "old";
+    const std::string path = In("book.pdf"), mine = ".book.pdf.pfbk" + std::to_string(getpid());
+    std::ofstream(path) << "%PDF-old";
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     PdfPrinter *p = PdfPrinterOpen(path);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Names(dir_), (std::vector<std::string>{hidden, "book.pdf"}));
+    // The hidden name has a random part, which nobody can make before it.
+    auto names = Names(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "book.pdf");
+    EXPECT_EQ(names[0].rfind(mine + "-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), mine.size() + 17) << names[0];
     Feed(p, Sides(4, "first"));
-    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(Slurp(path), "%PDF-old");
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
     EXPECT_EQ(PageCount(path), 2);
@@ -756,14 +768,16 @@ TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
     const pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid());
-    const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead);
-    for (const std::string &name :
-         {mine, theirs, std::string(".other.pdf.pfbk") + std::to_string(dead)})
+    const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid()) + "-0123456789abcdef";
+    const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead) + "-00ff00ff00ff00ff";
+    const std::string other = ".other.pdf.pfbk" + std::to_string(dead) + "-00ff00ff00ff00ff";
+    const std::string notOurs = ".book.pdf.pfbk" + std::to_string(dead) + "-notours";
+    for (const std::string &name : {mine, theirs, other, notOurs})
         std::ofstream(In(name)) << "x";
     PdfPrinterClearLeftovers(In("book.pdf"));
-    EXPECT_EQ(Names(dir_),
-              (std::vector<std::string>{mine, ".other.pdf.pfbk" + std::to_string(dead)}));
+    std::vector<std::string> left = {notOurs, mine, other};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(dir_), left);
 }
 
 // Whatever the stream holds, the PDF comes out whole.

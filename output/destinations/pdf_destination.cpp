@@ -12,6 +12,16 @@
 #include "output/printer_guard.h"
 #include "ui/dos/dos_names.h"
 
+namespace {
+
+// The file found at the PDF's name, whenever a new PDF is begun there: the
+// text, one of the run's texts, the settings file or the page store.
+bool ProtectedAtName(int fd) {
+    return IsProtectedOpenFile(fd, Document.Path);
+}
+
+} // namespace
+
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
@@ -19,6 +29,11 @@ PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     o.paper = PaperInUse();
     o.duplex = PrintOptions.duplex;
     o.reportErrors = PortShared.commandErrorsShown;
+    o.isProtected = ProtectedAtName;
+    // Without the screen another run's PDF is waited for, as a print
+    // waits for its printer; the screen's operator is told it is not ready.
+    o.waitForLock = PortShared.commandErrorsShown;
+    o.abandon = WaitAbandoned;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;

@@ -86,6 +86,43 @@ bool HandOver(PdfPrinter *p) {
     return !p->failed;
 }
 
+// The next revision goes into a copy of the complete file, which the
+// renderer is given; the program's own descriptor follows it, so that the
+// checks at the name and the lock go with the file that will be there.
+bool SendNewFile(PdfPrinter *p) {
+    std::string hidden;
+    const int fd = PdfOpenCopy(p, hidden);
+    if (fd < 0) return false;
+    char kind = static_cast<char>(PdfNewFile);
+    iovec parts[2] = {{&kind, 1}, {hidden.data(), hidden.size()}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = hidden.empty() ? 1 : 2;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    ssize_t n;
+    while ((n = sendmsg(p->socket, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(1 + hidden.size())) {
+        const int e = n < 0 ? errno : EIO;
+        if (!hidden.empty()) unlinkat(p->dir, hidden.c_str(), 0);
+        close(fd);
+        errno = e;
+        return false;
+    }
+    close(p->fd);
+    p->fd = fd;
+    p->hidden = hidden;
+    p->named = false;
+    return true;
+}
+
 // Makes the file (without a name, where it can be) and starts its renderer.
 bool Begin(PdfPrinter *p) {
     p->named = p->failed = p->midSheet = p->commandEnded = false;
@@ -146,7 +183,7 @@ bool End(PdfPrinter *p) {
 } // namespace
 
 void PdfCloseFds(PdfPrinter *p) {
-    for (int *fd : {&p->socket, &p->fd, &p->dir}) {
+    for (int *fd : {&p->socket, &p->fd, &p->dir, &p->lockFd}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -178,6 +215,9 @@ bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) 
                 p->error = errno;
                 p->failed = true;
             }
+        } else if (p->regular && p->named && !p->options.keptUnnamed && !SendNewFile(p)) {
+            p->error = errno;
+            p->failed = true;
         }
     }
     if (p->failed) return false;
