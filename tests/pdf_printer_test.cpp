@@ -1,7 +1,9 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -546,6 +548,126 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
             EXPECT_EQ(names, before) << delayMs << " ms";
             usleep(500 * 1000); // and once the renderer has finished
         }
+    }
+}
+
+// kill -9 of the program and its renderer together (each has a group of its
+// own), at moments across four long texts printed into an existing PDF: the
+// first print replaces it, each later one adds a revision. Whatever was
+// under way, the name holds a whole PDF, and nothing is left beside it.
+TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
+    std::string text;
+    for (int l = 0; l < 850 * 53; ++l)
+        text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
+    for (int k = 1; k <= 4; ++k)
+        std::ofstream(In("t" + std::to_string(k) + ".txt"), std::ios::binary) << text;
+    Print(FivePageText());
+    const auto before = Names(dir_);
+    for (const int delayMs : {40, 55, 70, 85, 100, 120, 150, 190, 240, 300}) {
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
+                    "; exec \"$0\" --print=all --printer=book.pdf t1.txt t2.txt t3.txt t4.txt " +
+                    "</dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
+                    "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
+                    std::to_string(delayMs / 1000.0) + "; g=$(cat " + Quoted(In("group")) +
+                    "); r=$(cat /proc/$g/task/*/children 2>/dev/null); kill -KILL -$g $r " +
+                    "2>/dev/null; for p in $g $r; do while [ -e /proc/$p ] && ! grep -q " +
+                    "'^State:.Z' /proc/$p/status 2>/dev/null; do sleep 0.01; done; done");
+        fs::remove(In("group"));
+        EXPECT_TRUE(QpdfChecks(In("book.pdf"))) << delayMs << " ms";
+        auto names = Names(dir_);
+        std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
+        EXPECT_EQ(names, before) << delayMs << " ms";
+    }
+}
+
+// Two runs into one PDF: the second waits, saying so, until the first has
+// let the PDF go, and then its own first print replaces it.
+TEST_F(BookletPdf, ASecondRunWaitsForThePdfAndThenReplacesIt) {
+    const std::string path = Print();
+    PdfPrinter *first = PdfPrinterOpen(path);
+    ASSERT_NE(first, nullptr);
+    Feed(first, Sides(4, "first"));
+    ASSERT_TRUE(PdfPrinterComplete(first));
+    std::ofstream(In("five.txt"), std::ios::binary) << FivePageText();
+    const std::string said = In("said");
+    ShellOutput("cd " + Quoted(dir_.string()) + " && (" + Quoted(PFBK_BINARY) +
+                " --print=all --printer=book.pdf five.txt </dev/null >" + Quoted(said) +
+                " 2>&1; echo $? >" + Quoted(In("status")) + ") </dev/null >/dev/null 2>&1 &");
+    // It waits: it says so, and the PDF stays the first run's.
+    for (int i = 0; i < 1000 && Slurp(said).find("жду") == std::string::npos; ++i)
+        usleep(10000);
+    EXPECT_NE(Slurp(said).find("book.pdf пишет другой запуск программы; жду, пока он закончит"),
+              std::string::npos)
+        << Slurp(said);
+    Feed(first, Sides(4, "first again"));
+    ASSERT_TRUE(PdfPrinterComplete(first));
+    EXPECT_EQ(PageCount(path), 4);
+    ASSERT_TRUE(PdfPrinterClose(first));
+    for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(Slurp(In("status")), "0\n");
+    EXPECT_TRUE(QpdfChecks(path));
+    const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
+    EXPECT_EQ(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("Привет, мир!"), std::string::npos);
+
+    // Where it must not wait (the screen), the PDF is busy.
+    first = PdfPrinterOpen(path);
+    ASSERT_NE(first, nullptr);
+    errno = 0;
+    EXPECT_EQ(PdfPrinterOpen(path), nullptr);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_TRUE(PdfPrinterClose(first));
+    PdfPrinter *again = PdfPrinterOpen(path);
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(PdfPrinterClose(again));
+}
+
+// Between two commands of one run the PDF's name becomes a link to one of
+// the run's texts, or to some other file: the next command refuses it,
+// names it, and changes none of them.
+TEST_F(BookletPdf, ALinkPutAtThePdfsNameBetweenCommandsIsRefused) {
+    for (const std::string target : {"t1.txt", "t3.txt", "victim.txt"}) {
+        SCOPED_TRACE(target);
+        const std::string t1 = FivePageText(), t3 = FivePageText() + "t3\r\n";
+        std::ofstream(In("t1.txt"), std::ios::binary) << t1;
+        std::ofstream(In("t3.txt"), std::ios::binary) << t3;
+        std::ofstream(In("victim.txt")) << "precious notes";
+        fs::remove(In("book.pdf"));
+        const std::string fifo = In("stdin");
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string said = In("said");
+        fs::remove(In("status"));
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (" + Quoted(PFBK_BINARY) +
+                    " --print=all --printer=book.pdf t1.txt - t3.txt <" + Quoted(fifo) + " >" +
+                    Quoted(said) + " 2>&1; echo $? >" + Quoted(In("status")) +
+                    ") >/dev/null 2>&1 &");
+        const int writer = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        // The first text is printed; the run waits for standard input.
+        for (int i = 0; i < 1000 && !QpdfChecks(In("book.pdf")); ++i)
+            usleep(10000);
+        ASSERT_TRUE(QpdfChecks(In("book.pdf")));
+        fs::remove(In("book.pdf"));
+        fs::create_symlink(target, In("book.pdf"));
+        const std::string piped = FivePageText();
+        ASSERT_EQ(write(writer, piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+        close(writer);
+        for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
+            usleep(10000);
+        EXPECT_EQ(Slurp(In("status")), "3\n") << Slurp(said);
+        EXPECT_TRUE(Slurp(In("t1.txt")) == t1);
+        EXPECT_TRUE(Slurp(In("t3.txt")) == t3);
+        EXPECT_EQ(Slurp(In("victim.txt")), "precious notes");
+        EXPECT_TRUE(fs::is_symlink(In("book.pdf")));
+        if (target == "victim.txt")
+            EXPECT_NE(Slurp(said).find(In("victim.txt") + " - не PDF, и заменять его нельзя"),
+                      std::string::npos)
+                << Slurp(said);
+        else
+            EXPECT_NE(Slurp(said).find("на его месте текст этого запуска"), std::string::npos)
+                << Slurp(said);
     }
 }
 

@@ -5,6 +5,9 @@
 #include "output/destinations/pdf_destination.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include "base/shown_argument.h"
 
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
@@ -52,14 +55,26 @@ namespace {
 struct PdfState {
     std::string path; // absolute
     PdfPrinter *pdf = nullptr;
+    bool refusalSaid = false;
 };
 
 PdfState Pdf;
 
 // Whether the PDF is a file the print must not overwrite: the text being
-// printed, the settings file or the page store.
+// printed, one of the run's texts, the settings file or the page store.
 bool Forbidden() {
     return IsProtectedFile(Pdf.path, Document.Path);
+}
+
+// Said once without the screen; the port's report gives the reason.
+void Refuse() {
+    PortShared.lastError = EEXIST;
+    if (!PortShared.commandErrorsShown || Pdf.refusalSaid) return;
+    Pdf.refusalSaid = true;
+    std::fprintf(stderr,
+                 "pfbk: PDF %s не будет записан: на его месте текст этого запуска или файл "
+                 "самой программы\n",
+                 ShownArgument(Pdf.path).c_str());
 }
 
 void Open(const ParsedDestination &d) {
@@ -71,7 +86,11 @@ void Open(const ParsedDestination &d) {
 bool Write(std::string_view bytes, std::size_t &done) {
     // Opened by the first write of a print, like a file, once it is known
     // not to be one that must be kept.
-    if (!Pdf.pdf && !Forbidden()) Pdf.pdf = OpenPdfOf(Pdf.path);
+    if (!Pdf.pdf && Forbidden()) {
+        Refuse();
+        return false;
+    }
+    if (!Pdf.pdf) Pdf.pdf = OpenPdfOf(Pdf.path);
     if (!Pdf.pdf || !WritePdfBytes(Pdf.pdf, bytes.substr(done))) return false;
     done = bytes.size();
     return true;

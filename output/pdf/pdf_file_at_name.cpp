@@ -187,7 +187,8 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
         p->dir = open(DirectoryPart(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (p->dir < 0) return false;
         const int lock =
-            cur >= 0 ? cur : open(DirectoryPart(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            cur >= 0 ? cur
+                     : open(DirectoryPart(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (lock < 0 || !Lock(p, lock, told)) {
             const int e = errno;
             if (lock >= 0 && lock != cur) close(lock);
@@ -269,10 +270,12 @@ int PdfOpenCopy(PdfPrinter *p, std::string &hidden) {
     const off_t size = static_cast<off_t>(p->completeSize);
     off_t in = 0, out = 0;
     while (ok && in < size) {
-        const ssize_t n = copy_file_range(p->fd, &in, fd, &out, static_cast<std::size_t>(size - in), 0);
+        const ssize_t n =
+            copy_file_range(p->fd, &in, fd, &out, static_cast<std::size_t>(size - in), 0);
         if (n > 0) continue;
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+        if (n == 0 ||
+            (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
             if (n == 0) errno = EIO;
             ok = false;
             break;
@@ -280,8 +283,8 @@ int PdfOpenCopy(PdfPrinter *p, std::string &hidden) {
         // Where the kernel cannot copy between the two, through a buffer.
         char buf[1 << 16];
         while (ok && in < size) {
-            const ssize_t r =
-                pread(p->fd, buf, static_cast<std::size_t>(std::min<off_t>(sizeof buf, size - in)), in);
+            const ssize_t r = pread(
+                p->fd, buf, static_cast<std::size_t>(std::min<off_t>(sizeof buf, size - in)), in);
             if (r < 0 && errno == EINTR) continue;
             ok = r > 0 && pwrite(fd, buf, static_cast<std::size_t>(r), out) == r;
             if (r == 0) errno = EIO;

@@ -18,7 +18,7 @@ struct PdfPrinter {
     // The file being written (or the device), kept to put it back at its
     // last complete revision when the renderer dies.
     int fd = -1;
-    int dir = -1;         // the PDF's directory, for a file (-1 for a device or a pipe)
+    int dir = -1; // the PDF's directory, for a file (-1 for a device or a pipe)
     // The lock on what held the name before this program's file took it
     // (the file there, or the directory where there was none); -1 once
     // the file at the name is ours, whose own descriptor holds the lock.
