@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/cp866.h"
@@ -206,9 +207,15 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         return;
     }
     long fileSize = TextFileSize(st);
+    // /dev/null is read as what it is, an empty text (no pages, as said);
+    // any other device or a terminal is no text, and the user is told which.
+    if (fileSize < 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) fileSize = 0;
     if (fileSize < 0) {
+        const bool terminal = isatty(fd) == 1;
         TextFileIo.close(fd);
-        FileErrorBox("Не могу прочесть файл"_cp, name);
+        FileErrorBox(terminal ? "Это терминал, а не файл текста"_cp
+                              : "Это устройство, а не файл текста"_cp,
+                     name);
         DropSpool();
         return;
     }

@@ -208,10 +208,10 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     if (req.ranged) {
         if (req.last > count) {
             const bool pages = unit == PrintUnit::Pages;
-            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
-                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
-                            std::to_string(count) + ")");
-            return BatchBadCommandLine;
+            // The command line is right; the text is shorter than it thought.
+            Report(shown + (pages ? ": нет страниц " : ": нет тетрадей ") + RangeText(req) +
+                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) + ")");
+            return BatchError;
         }
         first = req.first;
         last = req.last;

@@ -431,7 +431,7 @@ TEST_F(PaginationTest, FailuresBeforeReadingLeaveNoText) {
     } cases[] = {
         {"missing.txt", "Не могу открыть файл"},
         {"folder", "Не могу открыть файл"},
-        {"/dev/null", "Не могу прочесть файл"}, // a device is not a text with a size
+        {"/dev/zero", "Это устройство, а не файл текста"}, // a device is no text with a size
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
