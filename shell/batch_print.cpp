@@ -210,7 +210,8 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
             const bool pages = unit == PrintUnit::Pages;
             // The command line is right; the text is shorter than it thought.
             Report(shown + (pages ? ": нет страниц " : ": нет тетрадей ") + RangeText(req) +
-                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) + ")");
+                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) +
+                   ")");
             return BatchError;
         }
         first = req.first;

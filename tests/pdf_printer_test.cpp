@@ -520,6 +520,32 @@ TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
     EXPECT_EQ(Names(dir_), before);
 }
 
+// A new PDF on a disk that cannot hold it (a small file system of the
+// test's own, in a mount namespace) names the reason, however far the
+// print had gone when the renderer gave up, and leaves nothing there.
+TEST_F(BookletPdf, ANewPdfOnAFullDiskNamesTheReason) {
+    int status = -1;
+    ShellOutput("unshare -rm true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "no mount namespace to be had (unshare -rm)";
+    std::string text;
+    for (int l = 0; l < 850 * 53; ++l)
+        text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
+    std::ofstream(In("five.txt"), std::ios::binary) << text;
+    fs::create_directory(In("small"));
+    for (const char *room : {"4k", "40k", "400k"}) {
+        SCOPED_TRACE(room);
+        const std::string said = ShellOutput(
+            "cd " + Quoted(dir_.string()) + " && unshare -rm sh -c 'mount -t tmpfs -o size=" +
+            room + " tmpfs small && \"$0\" --print=all --printer=small/book.pdf five.txt " +
+            "</dev/null; echo \"status $?\"; ls -A small' " + Quoted(PFBK_BINARY) + " 2>&1");
+        EXPECT_NE(said.find("small/book.pdf: Принтер не готов к печати (нет места на диске)\n"
+                            "status 3\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.substr(said.find("status 3\n") + 9), "") << "nothing left there";
+    }
+}
+
 // kill -9 of the whole process group early in a long print into an
 // existing PDF: the old PDF is there whole, or a valid new one, and no
 // half-made file lies beside it.

@@ -75,12 +75,24 @@ bool RendererBroke(PdfPrinter *p) {
            (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// A message could not be sent: the renderer has given up or gone. Its last
+// word, if it said one, is still in the socket and holds the reason (a full
+// disk), which the print is to name.
+void SendFailed(PdfPrinter *p) {
+    p->failed = true;
+    char b[1 + sizeof(int)];
+    ssize_t n;
+    while ((n = recv(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
+        if (n == static_cast<ssize_t>(sizeof b) && b[0] == PdfBroken && !p->error)
+            std::memcpy(&p->error, b + 1, sizeof(int));
+}
+
 // The renderer's health is asked once per hand-over, not per write.
 bool HandOver(PdfPrinter *p) {
     if (!p->failed && !p->pending.empty() && RendererBroke(p)) p->failed = true;
     for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += PdfHandOverSize) {
         const std::size_t n = std::min(PdfHandOverSize, p->pending.size() - at);
-        if (!SendMessage(p->socket, PdfStreamBytes, p->pending.data() + at, n)) p->failed = true;
+        if (!SendMessage(p->socket, PdfStreamBytes, p->pending.data() + at, n)) SendFailed(p);
     }
     p->pending.clear();
     return !p->failed;
@@ -236,7 +248,7 @@ bool PdfPrinterEject(PdfPrinter *p) {
     }
     if (!p->midSheet) return true;
     p->midSheet = false;
-    if (HandOver(p) && !SendMessage(p->socket, PdfTakeOut, nullptr, 0)) p->failed = true;
+    if (HandOver(p) && !SendMessage(p->socket, PdfTakeOut, nullptr, 0)) SendFailed(p);
     return !p->failed;
 }
 
@@ -244,7 +256,7 @@ bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
-        p->failed = true;
+        SendFailed(p);
         return false;
     }
     // The program waits for the file to be whole, so that it can be read as
