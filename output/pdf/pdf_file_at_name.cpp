@@ -149,7 +149,17 @@ bool OpenDevice(PdfPrinter *p) {
 bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
     for (int tries = 0; tries < 100; ++tries) {
         cur = open(p->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (cur < 0 && errno != ENOENT) return false;
+        if (cur < 0 && errno != ENOENT) {
+            // A device may be there to be written only; a file that cannot
+            // be read cannot be told to be a PDF, and stays.
+            const int e = errno;
+            if (stat(p->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                p->regular = false;
+                return true;
+            }
+            errno = e;
+            return false;
+        }
         std::string target = p->path; // nothing there: a new name, or a dangling link replaced
         if (cur >= 0) {
             if (fstat(cur, &st) != 0) return false;
