@@ -31,6 +31,13 @@ std::string SampleText() {
     return t;
 }
 
+int Count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // From the menu bar after the About box: Текст, then Просмотр.
 void OpenView(PtyProgram &p) {
     ASSERT_TRUE(PtyWaitFor(p, "Pamflex Printing", 0, 5000)) << p.output;
@@ -147,19 +154,23 @@ TEST(E2ePageViewGraphics, KittyTerminalGetsThePageAtItsOwnSizeAndTheZoom) {
     LeaveAndEnd(p, "\x1b_Ga=d");
 }
 
-// An xterm with sixel, its size in the kernel; its answer at start-up came
-// too late, so the question is asked again when the view is chosen.
+// An xterm with sixel that tells no limit, its size in the kernel; its
+// answer at start-up came too late, so the question is asked again when the
+// view is chosen.
 TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
     PlayedTerminal xterm;
     xterm.kernelWidthPx = 1600;
     xterm.kernelHeightPx = 1000;
     xterm.attributesAnswer = "\x1b[?63;1;2;4;6;9;15;22c";
-    xterm.silentAtFirst = true;
+    xterm.firstRoundLateMs = 600;
     PtyProgram p;
     ASSERT_TRUE(PtyStart(p, xterm, {"t.txt"}, {{"t.txt", SampleText()}}));
     OpenView(p);
     PtyWaitFor(p, "", 0, 300); // the second question is asked
-    EXPECT_EQ(p.attributeQuestions, 2) << "asked at start-up and again for the view";
+    EXPECT_EQ(Count(p.output, "\x1b[16t"), 1)
+        << "not asked at start-up, the first question having gone unanswered; asked for the "
+           "view once the late answer had come";
+    EXPECT_EQ(Count(p.output, "\x1b[?2;1S"), 1) << "its limit asked once the picture is due";
     std::size_t from = 0;
     Picture whole;
     ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
@@ -171,6 +182,109 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
     ASSERT_TRUE(NextSixelPicture(p, from, zoomed));
     EXPECT_EQ(zoomed.PageWidth(), 1600);
     LeaveAndEnd(p, "\x1b[2J");
+}
+
+// The sanitizers' shadow memory does not fit under an address space limit:
+// the test is for the plain build only.
+#if !defined(__SANITIZE_ADDRESS__)
+// A kernel size at its largest (65,535 pixels a side) and forged answers are
+// no screen to draw for: the picture takes the cells the terminal told, else
+// the design's size, within 4 GB of address space.
+TEST(E2ePageViewGraphics, AHugeClaimedSizeFallsBackToThePlausibleOne) {
+    struct Case {
+        const char *what;
+        std::string cellAnswer;
+        int w, h;
+    } cases[] = {
+        {"the cells told: 80 x 25 of 10 x 20", "\x1b[6;20;10t", 800, 480},
+        {"every claim too large", "\x1b[6;99999;99999t", 640, 350},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayedTerminal kitty;
+        kitty.kernelWidthPx = 65535;
+        kitty.kernelHeightPx = 65535;
+        kitty.kittyAnswer = "\x1b_Gi=31;OK\x1b\\";
+        kitty.areaAnswer = "\x1b[4;999999;999999t";
+        kitty.cellAnswer = c.cellAnswer;
+        kitty.attributesAnswer = "\x1b[?62;c";
+        kitty.addressSpaceBytes = 4ULL << 30;
+        PtyProgram p;
+        ASSERT_TRUE(PtyStart(p, kitty, {"t.txt"}, {{"t.txt", SampleText()}}));
+        OpenView(p);
+        std::size_t from = 0;
+        Picture whole;
+        ASSERT_TRUE(NextKittyPicture(p, from, whole)) << "no kitty picture";
+        EXPECT_EQ(whole.w, c.w);
+        EXPECT_EQ(whole.h, c.h);
+        LeaveAndEnd(p, "\x1b_Ga=d");
+    }
+}
+#endif
+
+// xterm -ti vt340 maximised: 150 x 48 cells of 10 x 20 pixels, and its
+// maxGraphicSize left at 1000 x 1000. A larger sixel picture it would drop.
+TEST(E2ePageViewGraphics, SixelPictureFitsTheLimitTheTerminalTells) {
+    PlayedTerminal xterm;
+    xterm.cols = 150;
+    xterm.rows = 48;
+    xterm.kernelWidthPx = 1504;
+    xterm.kernelHeightPx = 964;
+    xterm.attributesAnswer = "\x1b[?63;1;2;4;6;9;15;22c";
+    xterm.sixelLimitAnswer = "\x1b[?2;0;1000;1000S";
+    PtyProgram p;
+    ASSERT_TRUE(PtyStart(p, xterm, {"t.txt"}, {{"t.txt", SampleText()}}));
+    OpenView(p);
+    std::size_t from = 0;
+    Picture whole;
+    ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
+    EXPECT_EQ(whole.w, 1000);
+    EXPECT_EQ(whole.h, 940) << "47 rows of 20: the height is the terminal's own";
+    EXPECT_GT(whole.PageWidth(), 700);
+    EXPECT_GT(whole.TextPixels(), 10000);
+    PtyType(p, "+");
+    Picture zoomed;
+    ASSERT_TRUE(NextSixelPicture(p, from, zoomed));
+    EXPECT_EQ(zoomed.w, 1000) << "the zoom stays in the limit too";
+    LeaveAndEnd(p, "\x1b[2J");
+}
+
+// The screen is cleared for a picture in the terminal's own colours, not in
+// those of the menu last drawn: else the row under the picture stays cyan.
+TEST(E2ePageViewGraphics, ScreenUnderAPictureIsClearedWithAttributesOff) {
+    PlayedTerminal kitty;
+    kitty.kittyAnswer = "\x1b_Gi=31;OK\x1b\\";
+    kitty.cellAnswer = "\x1b[6;20;10t";
+    kitty.attributesAnswer = "\x1b[?62;c";
+    PtyProgram p;
+    ASSERT_TRUE(PtyStart(p, kitty, {"t.txt"}, {{"t.txt", SampleText()}}));
+    OpenView(p);
+    std::size_t from = 0;
+    Picture whole;
+    ASSERT_TRUE(NextKittyPicture(p, from, whole));
+    const std::string before = p.output.substr(0, p.output.find("\x1b_Ga=T"));
+    const std::size_t clear = before.rfind("\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    EXPECT_EQ(before.substr(clear - 4, 4), "\x1b[0m") << "attributes off just before";
+    LeaveAndEnd(p, "\x1b_Ga=d");
+}
+
+// A terminal that never answers is waited for once: neither the rest of the
+// start-up nor the opening of the view asks it again.
+TEST(E2ePageViewGraphics, ATerminalThatNeverAnswersIsAskedOnce) {
+    PlayedTerminal mute;
+    mute.firstRoundLateMs = -1;
+    PtyProgram p;
+    ASSERT_TRUE(PtyStart(p, mute, {"t.txt"}, {{"t.txt", SampleText()}}));
+    OpenView(p);
+    ASSERT_TRUE(PtyWaitFor(p, "Страница 1", 0, 3000)) << "the view in the cells";
+    EXPECT_EQ(Count(p.output, "\x1b[c"), 1);
+    const std::size_t shown = p.output.size();
+    PtyType(p, Esc);
+    ASSERT_TRUE(PtyWaitFor(p, "екст", shown, 3000));
+    for (int i = 0; i < 3 && PtyExitCode(p, 300) < 0; ++i)
+        PtyType(p, Esc);
+    EXPECT_EQ(PtyExitCode(p, 3000), 0);
 }
 
 namespace {
@@ -244,4 +358,31 @@ TEST_F(PageViewWindowEndToEnd, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
     TmuxSendKeys(s, {"Escape"});
     EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
     EXPECT_FALSE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
+}
+
+// Inside tmux the kitty query would become the pane's title; with a dead
+// display and no XDG_RUNTIME_DIR, the libraries under SDL say so on
+// standard error, which would land on the screen and scroll it. The view
+// says why there is no window; the screen holds the program's words only,
+// and the libraries' are in the log.
+TEST_F(PageViewWindowEndToEnd, InTmuxOnlyTheProgramWritesOnThePane) {
+    s.shellBefore = "printf 'One\\r\\nTwo\\r\\n' > t.txt; unset XDG_RUNTIME_DIR WAYLAND_DISPLAY; "
+                    "ASAN_OPTIONS=detect_leaks=0 DISPLAY=:999 ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
+    TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "ОШИБКА", 8000)) << TmuxCapture(s);
+    const std::vector<std::string> rows = TmuxRows(s);
+    const std::string screen = TmuxCapture(s);
+    ASSERT_EQ(rows.size(), 25u) << screen;
+    EXPECT_NE(rows[0].find("Текст"), std::string::npos) << "the menu bar stays\n" << screen;
+    for (const char *word : {"XDG_RUNTIME_DIR", "error:", "Wayland", "wayland", "X11"})
+        EXPECT_EQ(screen.find(word), std::string::npos) << word << "\n" << screen;
+    TmuxSendKeys(s, {"Enter"});
+    for (int i = 0; i < 3 && TmuxExitCode(s, 500) < 0; ++i)
+        TmuxSendKeys(s, {"Escape"});
+    EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);
+    EXPECT_EQ(TmuxPaneTitle(s), TmuxDefaultTitle(s)) << "no question became the title";
+    std::ifstream log(s.workDir + "/.state/pfbk/messages.log");
+    const std::string logged(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(logged.find("экран открыт"), std::string::npos) << logged;
 }

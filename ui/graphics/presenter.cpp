@@ -70,6 +70,14 @@ std::string WhyNot(PreviewChoice requested) {
         return std::string();
     }
 }
+
+// Inside tmux or screen the kitty query goes to the multiplexer, never to
+// the terminal, and kitty pictures could not get through either.
+bool Multiplexed() {
+    PreviewPlace place{false, false, false, false, false, false};
+    LookAroundForDisplay(place);
+    return place.multiplexed;
+}
 } // namespace
 
 const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, HeadlessPresent,
@@ -100,7 +108,7 @@ const GraphicsPresenter *ActiveGraphicsPresenter() {
 
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
     if (RequestedPreview != PreviewChoice::Text && !chosenByTest) {
-        AskTerminalGraphics(StartUpAnswerMs, terminal);
+        AskTerminalGraphics(StartUpAnswerMs, Multiplexed(), terminal);
         ++asked;
     }
     driver = EgaDriver;
@@ -125,14 +133,18 @@ const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot) {
     const PreviewChoice requested = RequestedPreview;
     if (requested == PreviewChoice::Text) return active = nullptr;
     // No answer in time at start-up: the terminal gets one more chance, a
-    // longer one (a terminal that never answers is not waited for again).
+    // longer one, if its answer came after all (a terminal that never
+    // answers is not waited for again).
+    PreviewPlace place{false, false, false, false, false, false};
+    LookAroundForDisplay(place);
     const bool terminalMatters = requested != PreviewChoice::Window;
     if (terminalMatters && !terminal.answered && asked < 2) {
-        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, terminal);
+        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, place.multiplexed,
+                            terminal);
         ++asked;
     }
-    PreviewPlace place{terminal.kitty, terminal.sixel, false, false, false, false};
-    LookAroundForDisplay(place);
+    place.kitty = terminal.kitty && !place.multiplexed;
+    place.sixel = terminal.sixel;
     active = PresenterOf(ChoosePresenterKind(requested, place));
     if (!active && !toldWhyNot) {
         whyNot = WhyNot(requested);

@@ -4,6 +4,7 @@
 
 #include "ui/halt.h"
 #include "ui/keys.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool ReadInput() {
         const long n = TtyReadAvailable(inFd, buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
+        NoteTerminalInput(buf, static_cast<std::size_t>(n));
         KeySourceFeed(buf, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < sizeof buf) return true;
     }

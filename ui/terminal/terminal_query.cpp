@@ -4,12 +4,29 @@
 #include <unistd.h>
 
 #include "ui/halt.h"
+#include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
 
+namespace {
+bool silent = false;
+} // namespace
+
+bool TerminalSilent() {
+    return silent;
+}
+
+void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n) {
+    if (!silent) return;
+    DeviceAttributesReply reply{0, 0, false};
+    silent =
+        !FindDeviceAttributesReply(std::string(reinterpret_cast<const char *>(bytes), n), reply);
+}
+
 bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take) {
+    if (silent) return false;
     if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
     const std::uint64_t until =
         TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
@@ -37,6 +54,8 @@ bool AskTerminal(const std::string &question, int timeoutMs,
             break;
         }
     }
+    // Only the clock makes a terminal silent: a break or a hang-up says nothing of it.
+    if (!answered && TtyNowMs() >= until) silent = true;
     if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
     return answered;
 }
