@@ -18,6 +18,8 @@
 #include "tests/support/end_to_end.h"
 #include "tests/support/picture_decoders.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_tree.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -170,7 +172,7 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
     EXPECT_EQ(Count(p.output, "\x1b[16t"), 1)
         << "not asked at start-up, the first question having gone unanswered; asked for the "
            "view once the late answer had come";
-    EXPECT_EQ(Count(p.output, "\x1b[?2;1S"), 1) << "its limit asked once the picture is due";
+    EXPECT_EQ(Count(p.output, "\x1b[?2;1;0S"), 1) << "its limit asked once the picture is due";
     std::size_t from = 0;
     Picture whole;
     ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
@@ -292,7 +294,7 @@ namespace {
 struct PrivateXServer {
     pid_t pid = -1;
     std::string display;
-    bool Start() {
+    bool Start(const char *screen = "1280x1024x24") {
         const int n = 100 + static_cast<int>(getpid() % 800);
         display = ":" + std::to_string(n);
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -301,8 +303,8 @@ struct PrivateXServer {
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1280x1024x24", static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
+                   static_cast<char *>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 100; ++i) {
@@ -385,4 +387,129 @@ TEST_F(PageViewWindowEndToEnd, InTmuxOnlyTheProgramWritesOnThePane) {
     std::ifstream log(s.workDir + "/.state/pfbk/messages.log");
     const std::string logged(std::istreambuf_iterator<char>(log), {});
     EXPECT_NE(logged.find("экран открыт"), std::string::npos) << logged;
+}
+
+namespace {
+std::string ReadAll(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Where the X screen shows the EGA's blue (the Page View's background) in a
+// shot of the whole screen by xwd: its box, and how many pixels.
+struct BlueArea {
+    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+    long pixels = 0;
+};
+bool FindBlue(const std::string &xwd, BlueArea &a) {
+    const auto *d = reinterpret_cast<const unsigned char *>(xwd.data());
+    auto word = [&](std::size_t i) {
+        const unsigned char *b = d + 4 * i;
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 |
+               b[3];
+    };
+    // A 32-bit ZPixmap of a true-colour screen, as Xvfb's at depth 24.
+    if (xwd.size() < 100 || word(1) != 7 || word(11) != 32 || word(14) != 0xFF0000 ||
+        word(16) != 0xFF)
+        return false;
+    const std::uint32_t header = word(0), w = word(4), h = word(5), perLine = word(12);
+    const bool lsb = word(7) == 0;
+    const std::size_t at = header + std::size_t(word(19)) * 12;
+    if (xwd.size() < at + std::size_t(perLine) * h) return false;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const unsigned char *p = d + at + std::size_t(y) * perLine + std::size_t(x) * 4;
+            const unsigned r = lsb ? p[2] : p[1], g = lsb ? p[1] : p[2], b = lsb ? p[0] : p[3];
+            // Sixel's 66 per cent comes out as 0xA8 or 0xAA.
+            if (r > 0x10 || g > 0x10 || b < 0xA0 || b > 0xB0) continue;
+            ++a.pixels;
+            a.x1 = std::min(a.x1, int(x));
+            a.y1 = std::min(a.y1, int(y));
+            a.x2 = std::max(a.x2, int(x));
+            a.y2 = std::max(a.y2, int(y));
+        }
+    return true;
+}
+} // namespace
+
+// A real xterm as a user maximises it: 150 x 48 cells of DejaVu Sans Mono
+// at 12 points, about 1500 pixels wide, with its maxGraphicSize left at
+// 1000 x 1000. It drops a sixel picture larger than that and shows the
+// screen empty; the picture fitted in its limit is shown.
+TEST(E2ePageViewGraphics, RealSixelXtermWiderThanItsLimitShowsThePage) {
+    for (const char *tool : {"Xvfb", "xterm", "xdotool", "xwd"})
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    if (std::system("fc-list | grep -q 'DejaVu Sans Mono'") != 0)
+        GTEST_SKIP() << "the DejaVu fonts are not installed";
+    PrivateXServer x;
+    ASSERT_TRUE(x.Start("1920x1200x24"));
+    TempTree tree{"pfbk-xterm"};
+    const std::string dir = tree.root, log = dir + "/xterm.log";
+    std::ofstream(dir + "/t.txt", std::ios::binary) << SampleText();
+    const std::string run = "cd '" + dir + "' && XDG_STATE_HOME='" + dir +
+                            "/.state' '" PFBK_BINARY "' --preview=sixel t.txt; echo $? > '" + dir +
+                            "/code'";
+    const pid_t xterm = fork();
+    if (xterm == 0) {
+        setenv("DISPLAY", x.display.c_str(), 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+        execlp("xterm", "xterm", "-ti", "vt340", "-fa", "DejaVu Sans Mono", "-fs", "12",
+               "-geometry", "150x48+0+0", "-l", "-lf", log.c_str(), "-e", "sh", "-c", run.c_str(),
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(xterm, 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{xterm};
+    const std::string xenv = "DISPLAY=" + x.display + " ";
+    auto waitForLog = [&](const std::string &text, std::size_t from, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (ReadAll(log).find(text, from) != std::string::npos) return true;
+            usleep(50000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitForLog("Pamflex Printing", 0, 10000)) << "the program did not start";
+    // No window manager: the keys go by XTEST to the window given the focus.
+    ASSERT_EQ(std::system((xenv + "xdotool search --sync --class xterm windowfocus --sync "
+                                  ">/dev/null 2>&1")
+                              .c_str()),
+              0);
+    auto key = [&](const char *name) {
+        std::system((xenv + "xdotool key " + name + " >/dev/null 2>&1").c_str());
+        usleep(150000);
+    };
+    key("Return");
+    for (const char *k : {"Right", "Down", "Down", "Down", "Return"})
+        key(k);
+    ASSERT_TRUE(waitForLog("\x1bP0;1;0q", 0, 5000)) << "no sixel picture was sent";
+    const std::size_t at = ReadAll(log).find("\x1bP0;1;0q");
+    ASSERT_TRUE(waitForLog("\x1b\\", at, 5000));
+    const std::string sent = ReadAll(log).substr(at, 40);
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(sent.c_str() + 8, "\"1;1;%d;%d", &w, &h), 2) << sent;
+    EXPECT_LE(w, 1000);
+    EXPECT_LE(h, 1000);
+    // The picture is shown once xterm has drawn it: shots until it is there.
+    BlueArea blue;
+    for (int i = 0; i < 50 && blue.pixels < 100000; ++i) {
+        blue = BlueArea();
+        ASSERT_TRUE(FindBlue(ShellOutput(xenv + "xwd -root -silent"), blue));
+        if (blue.pixels < 100000) usleep(100000);
+    }
+    EXPECT_GT(blue.pixels, 100000) << "the view's blue is on the screen";
+    EXPECT_GT(blue.x2 - blue.x1, 900) << "across the picture's width";
+    for (int i = 0; i < 4 && ReadAll(dir + "/code").empty(); ++i)
+        key("Escape");
+    for (int i = 0; i < 40 && ReadAll(dir + "/code").empty(); ++i)
+        usleep(100000);
+    EXPECT_EQ(ReadAll(dir + "/code"), "0\n");
 }

@@ -33,7 +33,7 @@ void Answer(PtyProgram &p) {
     const Question questions[] = {{"\x1b_Gi=31,", &p.terminal.kittyAnswer},
                                   {"\x1b[14t", &p.terminal.areaAnswer},
                                   {"\x1b[16t", &p.terminal.cellAnswer},
-                                  {"\x1b[?2;1S", &p.terminal.sixelLimitAnswer},
+                                  {"\x1b[?2;1;0S", &p.terminal.sixelLimitAnswer},
                                   {"\x1b[c", &p.terminal.attributesAnswer}};
     // Questions are answered in the order they were asked, as terminals do.
     for (;;) {

@@ -16,7 +16,7 @@ struct PlayedTerminal {
     std::string areaAnswer;                    // to CSI 14 t
     std::string cellAnswer;                    // to CSI 16 t
     std::string attributesAnswer;              // to CSI c
-    std::string sixelLimitAnswer;              // to CSI ? 2 ; 1 S (XTSMGRAPHICS)
+    std::string sixelLimitAnswer;              // to CSI ? 2 ; 1 ; 0 S (XTSMGRAPHICS)
     // The first round of questions (up to the first CSI c) is answered this
     // many milliseconds late, as over a slow link (0: at once; -1: never).
     int firstRoundLateMs = 0;

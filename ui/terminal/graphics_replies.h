@@ -47,7 +47,8 @@ struct PixelSizeClaims {
 bool PlausiblePixelSize(const PixelSizeClaims &c, int &width, int &height);
 
 // The largest sixel picture the terminal takes (xterm's XTSMGRAPHICS, read
-// the current size), with the device attributes behind it.
+// the current size), with the device attributes behind it. xterm answers
+// only when the value is given too, though a read does not use it.
 extern const char SixelLimitQuestion[];
 struct SixelLimitReply {
     bool answered;     // the device attributes came back
