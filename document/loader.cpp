@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/halt.h"
+#include "base/strings.h"
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
+#include "document/page_geometry.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "document/text_reader.h"
@@ -17,10 +21,7 @@
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/keyboard.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {
@@ -204,7 +205,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{PageLines(), false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
     LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
     long blocksSeen = -1;

@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "output/escp/printer_model.h"
+
 enum class PaperSize : std::uint8_t { A4, Letter };
 // Short: both sides, turned on the short edge (a booklet's own way); Long:
 // both sides, turned on the long edge, so every back side is drawn turned
 // 180°; None: one side only.
 enum class DuplexMode : std::uint8_t { Short, Long, None };
-// Panel: the printer's character table is left as its panel set it; Pc866:
-// the stream selects PC866 itself after its reset.
-enum class EscpTable : std::uint8_t { Panel, Pc866 };
 
 struct PrintOptionsRec {
     PaperSize paper = PaperSize::A4;

@@ -34,16 +34,14 @@
 #include <string>
 #include <string_view>
 
+#include "output/escp/printer_model.h"
+
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
 enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
 
-// The printer the stream is set up for (--escp=): the stream as it always
-// was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are
-// characters at the start of every print run, the 24-pin one given its own
-// line-spacing code. The PDF's model of the printer reads the stream as
-// that printer would. Set before the destination is opened.
-enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
+// The printer the stream is set up for (--escp=, output/escp/printer_model.h).
+// Set before the destination is opened.
 void SetPrinterModel(PrinterModel m);
 PrinterModel PrinterModelInUse();
 // How the sheets are printed (the sides, the paper, the character table, a

@@ -18,17 +18,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "document/varray.h"
 #include "output/page_view.h"
 #include "output/page_view_keys.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/png_file.h"
 #include "ui/graphics/presenter.h"
@@ -36,9 +38,7 @@
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
-#include "ui/varray.h"
 #include "ui/window.h"
 
 namespace {
@@ -251,7 +251,7 @@ TEST_F(PageViewTest, LabelShowsTheSequenceNumberWithANumberingOffset) {
         EXPECT_TRUE(LabelReads("Страница 1"));
         EXPECT_FALSE(LabelReads("Страница 5"));
         // The foot line inside the page carries the printed number.
-        EXPECT_NE(OutputLine(HeadSlot(), 0).find("Page 5"), std::string::npos);
+        EXPECT_NE(OutputLine(CurrentPageGeometry().headSlot, 0).find("Page 5"), std::string::npos);
     });
     User::looks.push_back([] { EXPECT_TRUE(LabelReads("Страница 2")); });
     PageView(1);

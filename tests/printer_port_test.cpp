@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/halt.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
 #include "support/dev_shm.h"
 #include "support/halt_catch.h"
 #include "support/temp_tree.h"
-#include "ui/halt.h"
 
 namespace {
 
