@@ -195,30 +195,39 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
 TEST(E2ePageViewGraphics, AHugeClaimedSizeFallsBackToThePlausibleOne) {
     struct Case {
         const char *what;
+        int kernelPx;
         std::string cellAnswer;
-        int w, h;
+        unsigned long long limit;
+        int w, h; // 0 x 0: smaller than claimed, whatever memory allows
     } cases[] = {
-        {"the cells told: 80 x 25 of 10 x 20", "\x1b[6;20;10t", 800, 480},
-        {"every claim too large", "\x1b[6;99999;99999t", 640, 350},
+        {"the cells told: 80 x 25 of 10 x 20", 65535, "\x1b[6;20;10t", 4ULL << 30, 800, 480},
+        {"every claim too large", 65535, "\x1b[6;99999;99999t", 4ULL << 30, 640, 350},
+        {"a size in bounds, but not the memory for it", 8000, "", 300ULL << 20, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         PlayedTerminal kitty;
-        kitty.kernelWidthPx = 65535;
-        kitty.kernelHeightPx = 65535;
+        kitty.kernelWidthPx = c.kernelPx;
+        kitty.kernelHeightPx = c.kernelPx;
         kitty.kittyAnswer = "\x1b_Gi=31;OK\x1b\\";
         kitty.areaAnswer = "\x1b[4;999999;999999t";
         kitty.cellAnswer = c.cellAnswer;
         kitty.attributesAnswer = "\x1b[?62;c";
-        kitty.addressSpaceBytes = 4ULL << 30;
+        kitty.addressSpaceBytes = c.limit;
         PtyProgram p;
         ASSERT_TRUE(PtyStart(p, kitty, {"t.txt"}, {{"t.txt", SampleText()}}));
         OpenView(p);
         std::size_t from = 0;
         Picture whole;
         ASSERT_TRUE(NextKittyPicture(p, from, whole)) << "no kitty picture";
-        EXPECT_EQ(whole.w, c.w);
-        EXPECT_EQ(whole.h, c.h);
+        if (c.w > 0) {
+            EXPECT_EQ(whole.w, c.w);
+            EXPECT_EQ(whole.h, c.h);
+        } else {
+            EXPECT_LT(whole.w, 8000);
+            EXPECT_GE(whole.w, 640);
+            EXPECT_GT(whole.TextPixels(), 5000);
+        }
         LeaveAndEnd(p, "\x1b_Ga=d");
     }
 }
