@@ -13,10 +13,6 @@ namespace {
 bool silent = false;
 } // namespace
 
-bool TerminalSilent() {
-    return silent;
-}
-
 void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n) {
     if (!silent) return;
     DeviceAttributesReply reply{0, 0, false};

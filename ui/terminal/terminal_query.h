@@ -20,5 +20,3 @@ bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take);
 // Looks at bytes read as keys for a late answer to the device attributes.
 void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n);
-// True while the terminal is taken for one that does not answer.
-bool TerminalSilent();
