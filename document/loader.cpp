@@ -26,6 +26,9 @@
 
 namespace {
 
+const LoadOptions DefaultLoadOptions;
+const LoadOptions *Options = &DefaultLoadOptions;
+
 constexpr int BarCells = 30;
 constexpr std::uint8_t WaitAttr = 0x2F;
 
@@ -115,6 +118,10 @@ std::string ProgressBar(long bytesRead, long fileSize) {
                        BarCells);
 }
 
+void UseLoadOptions(const LoadOptions *options) {
+    Options = options ? options : &DefaultLoadOptions;
+}
+
 void LoadText(const LoadedText &named) {
     // What the last load found stays until this one finds otherwise.
     Document.NoTextLoaded = true;
@@ -198,7 +205,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     PresentNow();
 
     static TextReader reader; // 90 KB of buffers: kept off the stack
-    TextReaderInit(reader, fd, RequestedEncoding);
+    TextReaderInit(reader, fd, Options->encoding);
     if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         Document.FromPipe = true;
         Document.Spool = CreateTextSpool();
@@ -207,7 +214,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
-    LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill);
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -254,7 +261,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.Spool = -1;
         Document.SpoolError = reader.spoolError;
     }
-    Document.LongLinesRule = RequestedLongLines;
+    Document.LongLinesRule = Options->longLines;
     Document.Encoding = TextReaderEncoding(reader);
     Document.UnplacedChars = TextReaderUnplaced(reader);
 

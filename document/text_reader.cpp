@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/halt.h"
+#include "base/write_all.h"
 #include "document/text_spool.h"
 #include "ui/keyboard.h"
 
@@ -37,8 +38,7 @@ ssize_t ReadSome(TextReader &r, std::uint8_t *to, std::size_t n) {
         const ssize_t got = TextFileIo.read(r.fd, to, n);
         if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             if (got < 0) r.error = errno;
-            if (got > 0 && r.spool >= 0 &&
-                !SpoolTextBytes(r.spool, to, static_cast<std::size_t>(got))) {
+            if (got > 0 && r.spool >= 0 && !WriteAll(r.spool, to, static_cast<std::size_t>(got))) {
                 r.spoolError = errno;
                 r.spool = -1;
             }

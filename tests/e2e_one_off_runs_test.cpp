@@ -119,9 +119,9 @@ TEST_F(OneOffRuns, TwoRunsAtOnceInOneDirectoryBothPrint) {
         return "(" + Program() + "--print=all --printer='|sleep 1; cat >out" + k +
                ".prn' text.txt 2>err" + k + ".txt </dev/null; echo $? >status" + k + ") & ";
     };
-    const std::string statuses =
-        ShellOutput("cd '" + dir_.string() + "' || exit; " + run("1") + "sleep 0.3; " + run("2") +
-                    "wait; cat status1 status2");
+    const std::string statuses = ShellOutput(
+        "cd '" + dir_.string() + "' || exit; " + run("1") + "until [ -e '" + PageStoreFileName +
+        "' ]; do sleep 0.01; done; " + run("2") + "wait; cat status1 status2");
     EXPECT_EQ(statuses, "0\n0\n") << Slurp(dir_ / "err1.txt") << Slurp(dir_ / "err2.txt");
     EXPECT_TRUE(Slurp(dir_ / "out1.prn") == reference);
     EXPECT_TRUE(Slurp(dir_ / "out2.prn") == reference);

@@ -17,6 +17,7 @@
 
 #include "tests/support/end_to_end.h"
 #include "tests/support/picture_decoders.h"
+#include "tests/support/processes.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_tree.h"
@@ -167,15 +168,19 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
     xterm.firstRoundLateMs = 600;
     PtyProgram p;
     ASSERT_TRUE(PtyStart(p, xterm, {"t.txt"}, {{"t.txt", SampleText()}}));
+    // The late answer comes while the About box waits for its key.
+    ASSERT_TRUE(WaitUntil([&] {
+        PtyWaitFor(p, "", 0, 20);
+        return p.attributeQuestions > 0 && p.lateAnswers.empty();
+    }));
     OpenView(p);
-    PtyWaitFor(p, "", 0, 300); // the second question is asked
+    std::size_t from = 0;
+    Picture whole;
+    ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
     EXPECT_EQ(Count(p.output, "\x1b[16t"), 1)
         << "not asked at start-up, the first question having gone unanswered; asked for the "
            "view once the late answer had come";
     EXPECT_EQ(Count(p.output, "\x1b[?2;1;0S"), 1) << "its limit asked once the picture is due";
-    std::size_t from = 0;
-    Picture whole;
-    ASSERT_TRUE(NextSixelPicture(p, from, whole)) << "no sixel picture";
     EXPECT_EQ(whole.w, 1600);
     EXPECT_GT(whole.PageWidth(), 1000);
     EXPECT_GT(whole.TextPixels(), 20000);
@@ -328,6 +333,14 @@ struct PrivateXServer {
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
+    // Whether a window of the display's is mapped (no window manager runs:
+    // the program's window is a child of the root).
+    bool WindowShown() const {
+        const std::string d = " -display " + display;
+        return ShellOutput("for w in $(xwininfo -root -children" + d +
+                           " 2>/dev/null | awk '/^ +0x/ {print $1}'); do xwininfo -id $w" + d +
+                           " | grep -q IsViewable && echo shown && break; done") == "shown\n";
+    }
     ~PrivateXServer() { Kill(); }
 };
 } // namespace
@@ -348,19 +361,9 @@ TEST_F(PageViewWindowEndToEnd, XServerKilledUnderTheWindowIsAnErrorOfTheView) {
         " ";
     ASSERT_TRUE(TmuxStartAtMenu(s, "--preview=window t.txt"));
     TmuxSendKeys(s, {"Right", "Down", "Down", "Down", "Enter"});
-    // The window is on its way once SDL has brought libX11 in; then a moment
-    // more for it to be mapped.
-    const int pid = TmuxProgramPid(s);
-    ASSERT_GT(pid, 0);
-    bool x11 = false;
-    for (int i = 0; i < 200 && !x11; ++i) {
-        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-        x11 = std::string(std::istreambuf_iterator<char>(maps), {}).find("libX11") !=
-              std::string::npos;
-        if (!x11) usleep(50000);
-    }
-    ASSERT_TRUE(x11) << TmuxCapture(s);
-    usleep(700 * 1000);
+    // The window is mapped on the display, and the view waits for its keys.
+    ASSERT_TRUE(WaitUntil([&] { return x.WindowShown(); }, 10000)) << TmuxCapture(s);
+    EXPECT_TRUE(WaitAsleep(TmuxProgramPid(s)));
     ASSERT_TRUE(std::filesystem::exists(s.workDir + "/PAMFLEXP.$@$"));
     x.Kill();
     EXPECT_TRUE(TmuxWaitFor(s, "Связь с X-сервером потеряна", 5000)) << TmuxCapture(s);
@@ -480,11 +483,7 @@ TEST(E2ePageViewGraphics, RealSixelXtermWiderThanItsLimitShowsThePage) {
     } reap{xterm};
     const std::string xenv = "DISPLAY=" + x.display + " ";
     auto waitForLog = [&](const std::string &text, std::size_t from, int ms) {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (ReadAll(log).find(text, from) != std::string::npos) return true;
-            usleep(50000);
-        }
-        return false;
+        return WaitUntil([&] { return ReadAll(log).find(text, from) != std::string::npos; }, ms);
     };
     ASSERT_TRUE(waitForLog("Pamflex Printing", 0, 10000)) << "the program did not start";
     // No window manager: the keys go by XTEST to the window given the focus.
@@ -492,9 +491,11 @@ TEST(E2ePageViewGraphics, RealSixelXtermWiderThanItsLimitShowsThePage) {
                                   ">/dev/null 2>&1")
                               .c_str()),
               0);
+    // Each key is taken, the screen drawn anew, before the next is pressed.
     auto key = [&](const char *name) {
+        const std::size_t before = ReadAll(log).size();
         std::system((xenv + "xdotool key " + name + " >/dev/null 2>&1").c_str());
-        usleep(150000);
+        WaitUntil([&] { return ReadAll(log).size() > before; }, 2000);
     };
     key("Return");
     for (const char *k : {"Right", "Down", "Down", "Down", "Return"})
@@ -509,16 +510,14 @@ TEST(E2ePageViewGraphics, RealSixelXtermWiderThanItsLimitShowsThePage) {
     EXPECT_LE(h, 1000);
     // The picture is shown once xterm has drawn it: shots until it is there.
     BlueArea blue;
-    for (int i = 0; i < 50 && blue.pixels < 100000; ++i) {
+    WaitUntil([&] {
         blue = BlueArea();
-        ASSERT_TRUE(FindBlue(ShellOutput(xenv + "xwd -root -silent"), blue));
-        if (blue.pixels < 100000) usleep(100000);
-    }
+        return FindBlue(ShellOutput(xenv + "xwd -root -silent"), blue) && blue.pixels > 100000;
+    });
     EXPECT_GT(blue.pixels, 100000) << "the view's blue is on the screen";
     EXPECT_GT(blue.x2 - blue.x1, 900) << "across the picture's width";
     for (int i = 0; i < 4 && ReadAll(dir + "/code").empty(); ++i)
         key("Escape");
-    for (int i = 0; i < 40 && ReadAll(dir + "/code").empty(); ++i)
-        usleep(100000);
+    WaitUntil([&] { return !ReadAll(dir + "/code").empty(); });
     EXPECT_EQ(ReadAll(dir + "/code"), "0\n");
 }

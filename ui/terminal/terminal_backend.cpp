@@ -6,6 +6,8 @@
 
 #include "base/cp866.h"
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/write_all.h"
 #include "ui/backend.h"
 #include "ui/console.h"
 #include "ui/terminal/error_log.h"
@@ -46,9 +48,9 @@ bool PollKey(std::uint16_t &code, int timeoutMs) {
 }
 
 void Delay(int ms) {
-    const std::uint64_t until = TtyNowMs() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+    const long long until = MonotonicMs() + (ms > 0 ? ms : 0);
     for (;;) {
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         if (now >= until || TerminatePending() != 0 || BreakPending()) return;
         if (TtyWaitWake(static_cast<int>(until - now)) == TtyWait::Woken) OnWake();
     }
@@ -57,11 +59,11 @@ void Delay(int ms) {
 // The presenter flushes its output at the end of every update, so the bell
 // cannot land inside a half-written sequence.
 void Bell() {
-    TtyWriteAll(STDOUT_FILENO, "\a", 1);
+    WriteAll(STDOUT_FILENO, "\a", 1);
 }
 
 std::uint64_t Now() {
-    return TtyNowMs();
+    return static_cast<std::uint64_t>(MonotonicMs());
 }
 
 void EndProgramScreen() {
@@ -145,7 +147,7 @@ void TerminalWriteText(const std::string &cp866) {
         else
             out += Cp866ToUtf8(std::string(1, static_cast<char>(b)));
     }
-    TtyWriteAll(STDOUT_FILENO, out.data(), out.size());
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 bool TerminalScreenUp() {

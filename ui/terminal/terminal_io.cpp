@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/write_all.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/key_source.h"
@@ -30,7 +31,7 @@ bool TerminalSuspendOutput() {
 
 bool TerminalWriteRaw(const void *data, std::size_t n) {
     if (!suspended || !TerminalScreenUp()) return false;
-    return TtyWriteAll(STDOUT_FILENO, data, n);
+    return WriteAll(STDOUT_FILENO, data, n);
 }
 
 void TerminalResumeOutput() {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/write_all.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/tty_guard.h"
@@ -23,13 +25,12 @@ void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n) {
 bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take) {
     if (silent) return false;
-    if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
-    const std::uint64_t until =
-        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+    if (!WriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
+    const long long until = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
     std::string buf;
     bool answered = false;
     for (;;) {
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         if (now >= until) break;
         const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
         if (w == TtyWait::Input) {
@@ -51,7 +52,7 @@ bool AskTerminal(const std::string &question, int timeoutMs,
         }
     }
     // Only the clock makes a terminal silent: a break or a hang-up says nothing of it.
-    if (!answered && TtyNowMs() >= until) silent = true;
+    if (!answered && MonotonicMs() >= until) silent = true;
     if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
     return answered;
 }
