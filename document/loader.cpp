@@ -29,6 +29,9 @@
 
 namespace {
 
+const LoadOptions DefaultLoadOptions;
+const LoadOptions *Options = &DefaultLoadOptions;
+
 constexpr int BarCells = 30;
 constexpr std::uint8_t WaitAttr = 0x2F;
 
@@ -94,22 +97,29 @@ bool StoreFullPage(PageFill &f) {
         f.storeFailed = true;
         return false;
     }
+    const PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    Document.UnplacedChars += marks.noPlace;
+    Document.ControlChars += marks.controls;
     ClearPageBuffer(0);
     ++Document.PageCount;
     return true;
 }
 
-bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
+bool PutBodyLine(void *ctx, const BodyLine &line) {
     PageFill &f = *static_cast<PageFill *>(ctx);
     if (Document.PageCount >= MaxPages) {
         f.atLimit = true;
         return false;
     }
     LineText &slot = PageSlot(0, LineCursor);
-    std::memcpy(slot.text, text, len);
-    slot.len = static_cast<std::uint8_t>(len);
-    LineCursor = formFeed ? static_cast<std::uint8_t>(f.lines + 1)
-                          : static_cast<std::uint8_t>(LineCursor + 1);
+    std::memcpy(slot.text, line.text, line.len);
+    slot.len = static_cast<std::uint8_t>(line.len);
+    if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
+    PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
+    marks.controls = static_cast<std::uint16_t>(marks.controls + line.marks.controls);
+    LineCursor = line.formFeed ? static_cast<std::uint8_t>(f.lines + 1)
+                               : static_cast<std::uint8_t>(LineCursor + 1);
     return LineCursor <= f.lines || StoreFullPage(f);
 }
 
@@ -130,6 +140,10 @@ void Load(const std::string &name, const std::string &path, bool fromSpool = fal
 std::string ProgressBar(long bytesRead, long fileSize) {
     return PadWithChar(PadWithChar(std::string(), '\xDB', FilledCells(bytesRead, fileSize)), '\xB0',
                        BarCells);
+}
+
+void UseLoadOptions(const LoadOptions *options) {
+    Options = options ? options : &DefaultLoadOptions;
 }
 
 void LoadText(const LoadedText &named) {
@@ -196,6 +210,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.Encoding = TextEncoding::Cp866;
     Document.EncodingGuessed = false;
     Document.UnplacedChars = 0;
+    Document.ControlChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
     struct stat st;
@@ -235,7 +250,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
 
     static TextReader reader; // 90 KB of buffers: kept off the stack
-    TextReaderInit(reader, fd, RequestedEncoding);
+    TextReaderInit(reader, fd, Options->encoding);
     if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         Document.FromPipe = true;
         Document.Spool = CreateTextSpool();
@@ -244,21 +259,14 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
-    LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi);
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
-    // A text cut at the page limit counts what had no place in the lines
-    // before the one the limit stopped, wherever the reads ended.
-    unsigned long unplacedAtLine = 0;
     Document.PageCount = 0;
     ClearPageBuffer(0);
     for (;;) {
-        if (!inLine) {
-            if (TextEnded(reader)) break;
-            unplacedAtLine = TextReaderUnplaced(reader);
-            if (Document.PageCount >= MaxPages) break;
-        }
+        if (!inLine && (TextEnded(reader) || Document.PageCount >= MaxPages)) break;
         LinePart part;
         if (!ReadLinePart(reader, part)) {
             FileErrorBox("Не могу прочесть файл"_cp, name, reader.error);
@@ -266,7 +274,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
             break;
         }
         inLine = !part.lineEnds;
-        if (!LineWrapFeed(wrap, part.text, part.n)) break;
+        if (!LineWrapFeed(wrap, part.text, part.n, part.form)) break;
         if (part.lineEnds && !LineWrapEnd(wrap)) break;
 
         // The bar follows the file bytes read, also inside one endless line;
@@ -298,10 +306,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.Spool = -1;
         Document.SpoolError = reader.spoolError;
     }
-    Document.LongLinesRule = RequestedLongLines;
+    Document.LongLinesRule = Options->longLines;
     Document.Encoding = TextReaderEncoding(reader);
     Document.EncodingGuessed = TextReaderGuessed(reader);
-    Document.UnplacedChars = Document.CutAtPageLimit ? unplacedAtLine : TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();

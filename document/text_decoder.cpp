@@ -3,24 +3,48 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "base/cp866.h"
-
 namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+std::size_t PutUtf8(char32_t cp, std::uint8_t *o) {
+    if (cp < 0x80) {
+        o[0] = static_cast<std::uint8_t>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        o[0] = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
+        o[1] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        o[0] = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
+        o[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    o[0] = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
+    o[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 const char *IconvName(TextEncoding e) {
     return e == TextEncoding::Cp1251 ? "CP1251" : "KOI8-R";
 }
 
-// The code page's upper half through glibc's table, each character then to
-// its CP866 place; the lower half is ASCII in both.
+// The code page's upper half through glibc's table, each character then in
+// UTF-8; the lower half is ASCII in both. A byte the code page leaves unused
+// is U+FFFD.
 void BuildSingleByteTable(TextDecoder &d) {
     for (int b = 0; b < 0x80; ++b)
-        d.single[b] = {1, false, {static_cast<char>(b), 0, 0, 0}};
+        d.single[b] = {1, {static_cast<char>(b), 0, 0}};
     iconv_t cd = iconv_open("UTF-32LE", IconvName(d.encoding));
     for (int b = 0x80; b < 0x100; ++b) {
         ByteForm &f = d.single[b];
-        f.len = 0;
-        f.none = true;
+        f.len = static_cast<std::uint8_t>(
+            PutUtf8(Replacement, reinterpret_cast<std::uint8_t *>(f.bytes)));
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;
         char in = static_cast<char>(b);
         std::uint8_t u[4] = {};
@@ -29,25 +53,10 @@ void BuildSingleByteTable(TextDecoder &d) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 0) continue;
         const char32_t cp = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
-        const int n = TextCharToCp866(cp, f.bytes);
-        f.none = n < 0;
-        f.len = static_cast<std::uint8_t>(n < 0 ? 0 : n);
+        if (cp >= 0x10000) continue;
+        f.len = static_cast<std::uint8_t>(PutUtf8(cp, reinterpret_cast<std::uint8_t *>(f.bytes)));
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-}
-
-// A '?' at o for a character without a place, counted and its place kept.
-std::size_t Unplaced(TextDecoder &d, std::uint8_t *o, const std::uint8_t *out) {
-    ++d.unplaced;
-    if (d.unplacedAt) d.unplacedAt[d.unplacedMarks++] = static_cast<std::uint16_t>(o - out);
-    *o = '?';
-    return 1;
-}
-
-std::size_t PutChar(TextDecoder &d, char32_t cp, std::uint8_t *o, const std::uint8_t *out) {
-    const int n = TextCharToCp866(cp, reinterpret_cast<char *>(o));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    return Unplaced(d, o, out);
 }
 
 std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
@@ -56,8 +65,6 @@ std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, 
         const ByteForm &f = d.single[in[i]];
         if (f.len == 1) {
             *o++ = static_cast<std::uint8_t>(f.bytes[0]);
-        } else if (f.none) {
-            o += Unplaced(d, o, out);
         } else {
             std::memcpy(o, f.bytes, f.len);
             o += f.len;
@@ -72,11 +79,9 @@ std::uint16_t Unit(const TextDecoder &d, const std::uint8_t *p) {
 }
 
 // One UTF-16 character at p of the avail bytes there: the bytes it took (a
-// surrogate without its pair takes its own 2 and is one '?'), or 0 when the
-// bytes end inside it. A mark that makes another letter of the one before it
-// (from start on) changes that letter.
-std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, std::uint8_t *&o,
-                      const std::uint8_t *start) {
+// surrogate without its pair takes its own 2 and is one U+FFFD), or 0 when the
+// bytes end inside it.
+std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, std::uint8_t *&o) {
     if (avail < 2) return 0;
     const std::uint16_t u = Unit(d, p);
     if (u < 0x80) {
@@ -87,35 +92,16 @@ std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, 
         if (avail < 4) return 0;
         const std::uint16_t lo = Unit(d, p + 2);
         if (lo >= 0xDC00 && lo <= 0xDFFF) {
-            o += PutChar(d, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00),
-                         o, start);
+            o += PutUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00), o);
             return 4;
         }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) {
-        o += Unplaced(d, o, start);
-        return 2;
-    }
-    if (o > start) {
-        const int composed = ComposeCp866(o[-1], u);
-        if (composed >= 0) {
-            o[-1] = static_cast<std::uint8_t>(composed);
-            return 2;
-        }
-    }
-    o += PutChar(d, u, o, start);
+    o += PutUtf8(u >= 0xD800 && u <= 0xDFFF ? Replacement : u, o);
     return 2;
 }
 
 std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
     std::uint8_t *o = out;
-    if (d.held >= 0) *o++ = static_cast<std::uint8_t>(d.held);
-    d.held = -1;
-    // A letter that a mark in the next block may change waits for it.
-    const auto holdBack = [&] {
-        if (o > out && Cp866TakesMark(o[-1])) d.held = *--o;
-        return static_cast<std::size_t>(o - out);
-    };
     std::size_t i = 0;
     if (d.have > 0) {
         // The bytes the last block cut off, finished with the first of this one.
@@ -125,11 +111,11 @@ std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, s
         std::memcpy(joined + have, in, take);
         std::size_t pos = 0;
         while (pos < have) {
-            const std::size_t used = Utf16Step(d, joined + pos, have + take - pos, o, out);
+            const std::size_t used = Utf16Step(d, joined + pos, have + take - pos, o);
             if (used == 0) { // all of this block is still inside one character
                 d.have = static_cast<std::uint8_t>(have + take - pos);
                 std::memmove(d.pending, joined + pos, d.have);
-                return holdBack();
+                return static_cast<std::size_t>(o - out);
             }
             pos += used;
         }
@@ -137,37 +123,25 @@ std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, s
         d.have = 0;
     }
     while (i < n) {
-        const std::size_t used = Utf16Step(d, in + i, n - i, o, out);
+        const std::size_t used = Utf16Step(d, in + i, n - i, o);
         if (used == 0) break;
         i += used;
     }
     d.have = static_cast<std::uint8_t>(n - i);
     std::memcpy(d.pending, in + i, n - i);
-    return holdBack();
+    return static_cast<std::size_t>(o - out);
 }
 
 } // namespace
 
-void TextDecoderInit(TextDecoder &d, TextEncoding e, std::uint16_t *unplacedAt) {
+void TextDecoderInit(TextDecoder &d, TextEncoding e) {
     d.encoding = e;
-    d.unplacedAt = unplacedAt;
-    d.unplacedMarks = 0;
     d.have = 0;
-    d.held = -1;
-    d.unplaced = 0;
-    Utf8ToCp866Init(d.utf8);
-    d.utf8.unplacedAt = unplacedAt;
     if (e == TextEncoding::Cp1251 || e == TextEncoding::Koi8r) BuildSingleByteTable(d);
 }
 
 std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
-    d.unplacedMarks = 0;
     switch (d.encoding) {
-    case TextEncoding::Utf8: {
-        const std::size_t got = Utf8ToCp866Chunk(d.utf8, in, n, out);
-        d.unplacedMarks = d.utf8.unplacedMarks;
-        return got;
-    }
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         return DecodeUtf16(d, in, n, out);
@@ -181,20 +155,7 @@ std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, st
 }
 
 std::size_t DecodeTextEnd(TextDecoder &d, std::uint8_t *out) {
-    d.unplacedMarks = 0;
-    if (d.encoding == TextEncoding::Utf8) {
-        const std::size_t got = Utf8ToCp866End(d.utf8, out);
-        d.unplacedMarks = d.utf8.unplacedMarks;
-        return got;
-    }
-    std::size_t n = 0;
-    if (d.held >= 0) out[n++] = static_cast<std::uint8_t>(d.held);
-    d.held = -1;
-    if (d.have == 0) return n;
+    if (d.have == 0) return 0;
     d.have = 0;
-    return n + Unplaced(d, out + n, out);
-}
-
-unsigned long UnplacedChars(const TextDecoder &d) {
-    return d.unplaced + d.utf8.unplaced;
+    return PutUtf8(Replacement, out);
 }

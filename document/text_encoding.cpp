@@ -1,23 +1,14 @@
 #include "document/text_encoding.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
 #include "base/dynamic_library.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 
-TextEncoding RequestedEncoding = TextEncoding::Auto;
-
 namespace {
-
-std::string Lower(const std::string &s) {
-    std::string out = s;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
@@ -287,7 +278,7 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
     TextEncoding e = TextEncoding::Cp866;
     if (Ud.uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
         Ud.uchardet_data_end(ud);
-        const std::string name = Lower(Ud.uchardet_get_charset(ud));
+        const std::string name = AsciiLowerCase(Ud.uchardet_get_charset(ud));
         // Mac Cyrillic has its letters where CP1251 has them; the
         // detector takes a CP1251 text rich in typographic signs for it.
         if (name == "windows-1251" || name == "mac-cyrillic")
@@ -300,25 +291,6 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
 }
 
 } // namespace
-
-bool ParseEncodingName(const std::string &name, TextEncoding &out) {
-    static const struct {
-        const char *name;
-        TextEncoding e;
-    } names[] = {{"auto", TextEncoding::Auto},           {"cp866", TextEncoding::Cp866},
-                 {"ibm866", TextEncoding::Cp866},        {"utf-8", TextEncoding::Utf8},
-                 {"utf8", TextEncoding::Utf8},           {"utf-16", TextEncoding::Utf16Le},
-                 {"utf16", TextEncoding::Utf16Le},       {"cp1251", TextEncoding::Cp1251},
-                 {"windows-1251", TextEncoding::Cp1251}, {"koi8-r", TextEncoding::Koi8r},
-                 {"koi8r", TextEncoding::Koi8r}};
-    const std::string l = Lower(name);
-    for (const auto &n : names)
-        if (l == n.name) {
-            out = n.e;
-            return true;
-        }
-    return false;
-}
 
 const char *EncodingLabel(TextEncoding e) {
     switch (e) {

@@ -28,16 +28,13 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by
-// a printer failure under StopRun, or for a range outside the text.
+// a printer failure the operator does not retry, or for a range outside the text.
 // sameCommand: a later run of the print command that made the one before
 // (the next booklet), whose operator has already been asked.
 bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand = false);
 
-// How a printer failure is met: the operator is asked to retry, or (without
-// an operator) the run stops at once.
-enum class PrinterFailurePolicy : std::uint8_t { AskOperator, StopRun };
-void SetPrinterFailurePolicy(PrinterFailurePolicy p);
-// Whether the last run ended because the printer failed (StopRun only).
+// Whether the last run ended because the printer failed (where the operator
+// stops a run at a printer failure: PrinterFailure::StopRun).
 bool LastRunPrinterFailed();
 
 // Pause between silent retries of a line the printer did not take.

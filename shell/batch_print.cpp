@@ -14,6 +14,8 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/text_encoding.h"
+#include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_guard.h"
@@ -97,7 +99,11 @@ void ShowBooklet(const std::string &line) {
     Booklet = Cp866ToUtf8(line);
 }
 
-const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
+void InstallSignals();
+
+const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,   PrinterFailure::StopRun, Report,
+                              InstallSignals};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -169,8 +175,7 @@ void ReportPrinterNotReady() {
 
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
-    const PrinterKind kind = PrinterDestinationKind();
-    if (kind == PrinterKind::Pdf)
+    if (PrinterDestination().isPdfFile)
         Report("напечатано в " + ShownArgument(PrinterDestinationText()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
@@ -178,8 +183,8 @@ void ReportWhereItWent() {
 }
 
 // One text of the command line, loaded and printed; its exit status.
-// printer: the destination to open ("" for the default) if none is open yet.
-int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
+// The run's destination is opened ("" for the default) if none is open yet.
+int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions &run,
               bool &printerOpen) {
     ErrorShown = false;
     Booklet.clear();
@@ -221,9 +226,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // Set up only now: a bad command line or a missing text leaves an
     // existing output file as it was.
     if (!printerOpen) {
-        SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-        SetPrinterCommandErrorsShown(true);
-        PrinterOpenAtStartUp(printer);
+        PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
     }
     const bool done = PrintUnits(unit, first, last);
@@ -238,6 +241,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
         return BatchPrinterFailed;
     }
     if (ErrorShown || !done) return BatchError;
+    // What the paper shows otherwise than the text has it, said plainly.
+    const std::string notes = LeftOutNotes();
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = std::min(notes.find('\n', at), notes.size());
+        Report(shown + ": " + notes.substr(at, end - at));
+        at = end + 1;
+    }
     ReportWhereItWent();
     return BatchPrinted;
 }
@@ -261,17 +271,17 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
     return true;
 }
 
-bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
-    if (!ParseBatchWhat(cl.print, req)) {
-        const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
-        const bool booklets = cl.print.rfind("booklets:", 0) == 0;
+bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
+    if (!ParseBatchWhat(run.print, req)) {
+        const bool pages = !run.print.empty() && run.print[0] >= '0' && run.print[0] <= '9';
+        const bool booklets = run.print.rfind("booklets:", 0) == 0;
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        ShownArgument(cl.print));
+                        ShownArgument(run.print));
         return false;
     }
-    if (!cl.hasFile) {
+    if (run.texts.empty()) {
         ReportWithUsage("не задан файл текста");
         return false;
     }
@@ -280,21 +290,19 @@ bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
-    InstallSignals();
     return true;
 }
 
-int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
+int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
     std::vector<std::string> paths;
-    for (const LoadedText &text : cl.texts)
+    for (const LoadedText &text : run.texts)
         paths.push_back(text.Path);
     ProtectRunTexts(paths);
-    for (const LoadedText &text : cl.texts)
-        worst = std::max(
-            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+    for (const LoadedText &text : run.texts)
+        worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.
     const bool closed = PrinterClose();
     CheckPendingStop(); // a signal that cut the last wait short

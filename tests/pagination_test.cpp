@@ -41,6 +41,7 @@ Page Numbered(int from, int to) {
 
 class PaginationTest : public InTempDir {
   protected:
+    LoadOptions load; // as the command line would hand them to the loader
     void SetUp() override {
         InTempDir::SetUp();
         PrepareShell();
@@ -48,10 +49,10 @@ class PaginationTest : public InTempDir {
         CreatePageStore();
         ErrorBoxSpy::Install();
         Document = LoadedText();
+        UseLoadOptions(&load);
     }
     void TearDown() override {
-        RequestedEncoding = TextEncoding::Auto;
-        RequestedLongLines = LongLineRule::Wrap;
+        UseLoadOptions(nullptr);
         ErrorBoxSpy::Remove();
         UseDefaultTextFileIo();
         VArraySetFileOps(nullptr);
@@ -103,7 +104,7 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
          53,
          "a\r\n\fbc\r\nd",
          {{"a", "bc"}, {"d"}}},
-        {"only the first form feed goes", 53, "x\fy\fz\r\nnext", {{"xy\fz"}, {"next"}}},
+        {"only the first form feed goes", 53, "x\fy\fz\r\nnext", {{"xy?z"}, {"next"}}},
         {"form feed past column 100 is not seen",
          53,
          std::string(120, 'b') + "\f\r\nsame page",
@@ -129,17 +130,17 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         {"LF LF: an empty line", 53, "a\n\nb\n", {{"a", "", "b"}}},
         {"Ctrl-Z ends the text inside a line", 53, "a\r\nb\x1Azzz\r\nmore", {{"a", "b"}}},
         {"Ctrl-Z right after a line end", 53, "a\r\n\x1A\r\nmore", {{"a"}}},
-        {"other control bytes are kept",
+        {"other control bytes print as '?': a printer would obey them",
          53,
-         std::string("\x01\x07\x1B\x00z", 5) + "\r\n",
-         {{std::string("\x01\x07\x1B\x00z", 5)}}},
+         std::string("\x01\x07\x1B\x00z\x7F", 6) + "\r\n",
+         {{"????z?"}}},
         {"Cyrillic CP866 as it is", 53, "Привет\tмир"_cp, {{"Привет  мир"_cp}}},
         {"one line a page", 1, "a\r\nb\r\nc", {{"a"}, {"b"}, {"c"}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Settings.LinesPerPage = static_cast<std::uint8_t>(c.lines);
-        RequestedLongLines = c.rule;
+        load.longLines = c.rule;
         Load(c.text);
         EXPECT_FALSE(Document.NoTextLoaded);
         EXPECT_EQ(Document.PageCount, c.pages.size());
@@ -164,7 +165,7 @@ TEST_F(PaginationTest, LongLinesWrapIntoPagesAndAreCounted) {
     EXPECT_EQ(Document.LongLines, 2u);
     EXPECT_EQ(LongLinesNote(), "Перенесено длинных строк: 2"_cp);
 
-    RequestedLongLines = LongLineRule::Cut;
+    load.longLines = LongLineRule::Cut;
     Load(text);
     EXPECT_EQ(StoredPages(), (Pages{{"short", std::string(8, ' ') + std::string(92, 'a'),
                                      "  " + std::string(98, 'c')},
@@ -261,7 +262,7 @@ TEST_F(PaginationTest, EncodingIsToldByTheFirstBlockThatIsNotAscii) {
     EXPECT_EQ(SlotText(0, 3 + 400 - 7 * 53), "Ёлка - №1"_cp);
 
     // Asked for, an encoding is taken as it is: these UTF-8 bytes read as CP1251.
-    RequestedEncoding = TextEncoding::Cp1251;
+    load.encoding = TextEncoding::Cp1251;
     Load("\xD0\x81\xC2\xBB\r\n");
     EXPECT_EQ(Document.Encoding, TextEncoding::Cp1251);
     EXPECT_EQ(StoredPages(), Pages{{"\x90\x3F\x82\x22"}}); // Р, no place, В, »
@@ -788,7 +789,7 @@ struct EndlessLine {
 
 TEST_F(PaginationTest, OneEndlessLineShowsItsProgressAndEndsOnASignal) {
     WriteFile("endless.txt", std::string(256 * TextBufferSize, 'x'));
-    RequestedLongLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
+    load.longLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
     // Plain ASCII is read 64 KB at a time, each the sample the encoding would
     // be told from: the 17th read comes after half of the file.
     EndlessLine::reads = 0;

@@ -13,6 +13,7 @@
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "output/printer_guard.h"
+#include "session/operator.h"
 #include "ui/dos/dos_names.h"
 
 namespace {
@@ -28,14 +29,16 @@ bool ProtectedAtName(int fd) {
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
-    o.paper = PaperInUse();
-    o.duplex = PrintOptions.duplex;
-    o.reportErrors = PortShared.commandErrorsShown;
+    const PrintOptionsRec &options = PrinterOptions();
+    o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
+    o.paper = PaperInUse(options);
+    o.duplex = options.duplex;
+    o.tell = ActiveOperator().tell;
     o.isProtected = ProtectedAtName;
-    // Without the screen another run's PDF is waited for, as a print
-    // waits for its printer; the screen's operator is told it is not ready.
-    o.waitForLock = PortShared.commandErrorsShown;
+    // Where someone hears of it (without the screen), another run's PDF is
+    // waited for, as a print waits for its printer; the screen's operator is
+    // told the printer is not ready.
+    o.waitForLock = o.tell != nullptr;
     o.abandon = WaitAbandoned;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
@@ -69,12 +72,11 @@ bool Forbidden() {
 // Said once without the screen; the port's report gives the reason.
 void Refuse() {
     PortShared.lastError = EEXIST;
-    if (!PortShared.commandErrorsShown || Pdf.refusalSaid) return;
+    if (!ActiveOperator().tell || Pdf.refusalSaid) return;
     Pdf.refusalSaid = true;
-    std::fprintf(stderr,
-                 "pfbk: PDF %s не будет записан: на его месте текст этого запуска или файл "
-                 "самой программы\n",
-                 ShownArgument(Pdf.path).c_str());
+    ActiveOperator().tell("PDF " + ShownArgument(Pdf.path) +
+                          " не будет записан: на его месте текст этого запуска или файл самой "
+                          "программы");
 }
 
 void Open(const ParsedDestination &d) {
@@ -124,7 +126,18 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PdfDestination = {
-    Open,         Write,         DestinationNo,          DestinationYes, SideTakenAtOnce,
-    EndCommand,   CompleteSoFar, DestinationNothingToDo, Close,          TextChanged,
-    DestinationNo};
+const DestinationRec PdfDestination = {Open,
+                                       Write,
+                                       DestinationNo,
+                                       DestinationYes,
+                                       SideTakenAtOnce,
+                                       EndCommand,
+                                       CompleteSoFar,
+                                       DestinationNothingToDo,
+                                       Close,
+                                       TextChanged,
+                                       DestinationNo,
+                                       true,
+                                       true,
+                                       false,
+                                       false};

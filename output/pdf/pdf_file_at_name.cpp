@@ -74,7 +74,7 @@ bool HoldsAPdf(int fd, const struct stat &st) {
 }
 
 void Say(const PdfPrinter *p, const std::string &what) {
-    PdfSay(p->options.reportErrors, what);
+    PdfSay(p->options.tell, what);
 }
 
 // Waits for the lock on fd, a tenth of a second at a time, saying once that

@@ -32,12 +32,13 @@ struct PdfPrinterOptions {
     bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
-    bool reportErrors = false;             // why the PDF cannot be made goes to standard error
+    // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
+    void (*tell)(const std::string &utf8) = nullptr;
     // Whether an open file is one the PDF must never replace.
     bool (*isProtected)(int fd) = nullptr;
-    // Another run writing the PDF is waited for (said on standard error
-    // when reportErrors), a tenth of a second at a time until abandon says
-    // to give up; else the PDF is not ready (EWOULDBLOCK).
+    // Another run writing the PDF is waited for (told), a tenth of a second
+    // at a time until abandon says to give up; else the PDF is not ready
+    // (EWOULDBLOCK).
     bool waitForLock = false;
     bool (*abandon)() = nullptr;
     // A queue's job: the file never takes a name, so nothing of it outlives

@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "output/pdf/pdf_printer.h"
@@ -44,8 +43,8 @@ constexpr std::uint8_t PdfComplete = 'C';                      // answered with 
 // (its descriptor passed along, its hidden name, if any, the bytes).
 constexpr std::uint8_t PdfNewFile = 'N';
 
-inline void PdfSay(bool report, const std::string &what) {
-    if (report) std::fprintf(stderr, "pfbk: %s\n", what.c_str());
+inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
+    if (tell) tell(what);
 }
 
 // The renderer process, from its fork to its exit: reads the stream from
