@@ -709,9 +709,14 @@ TEST_F(BookletPdf, ALinkPutAtThePdfsNameBetweenCommandsIsRefused) {
 TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     PdfPrinter *p = PdfPrinterOpen(In("new.pdf"));
     ASSERT_NE(p, nullptr);
-    // Made without a name, so a bad place is known at once and nothing is left.
-    EXPECT_TRUE(Names(dir_).empty());
+    // Made without a name, so a bad place is known at once and nothing is
+    // left; only the mark that locks the name is there while it is open.
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{".new.pdf.pfbk-lock"});
     EXPECT_TRUE(PdfPrinterClose(p));
+    EXPECT_TRUE(Names(dir_).empty());
+    // One a run that was killed left goes at the next start.
+    std::ofstream(In(".new.pdf.pfbk-lock"));
+    PdfPrinterClearLeftovers(In("new.pdf"));
     EXPECT_TRUE(Names(dir_).empty());
 
     std::ofstream(In("old.pdf")) << "%PDF-old";
