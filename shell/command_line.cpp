@@ -181,6 +181,17 @@ const std::vector<OptionRow> &Options() {
          },
          "  --long-lines=HOW   строки длиннее 100 знаков: wrap - переносить по словам\n"
          "                     (по умолчанию), cut - обрезать\n"},
+        {"--strip-ansi",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &) {
+             run.load.stripAnsi = true;
+             return Taken();
+         },
+         "  --strip-ansi       убрать из текста цвета и другие команды терминала\n"
+         "                     (ESC [ ...); без него они видны, а печатаются как \"?\"\n"},
         {"--preview=", PreviewWords(), "неизвестный способ просмотра ", " или ", false,
          [](RunOptions &run, int w, const std::string &) {
              run.preview = PreviewWay(w);

@@ -89,7 +89,7 @@ class BatchPrintTest : public PrintTest {
         for (int p = 1; p <= 100; ++p)
             for (int k = 1; k <= 5; ++k)
                 text += "Страница "_cp + std::to_string(p) + ", строка "_cp + std::to_string(k) +
-                        "\t\x10\r\n";
+                        "\t|\r\n";
         for (auto d : {dir_, run_})
             std::ofstream(d / "text.txt", std::ios::binary) << text;
     }

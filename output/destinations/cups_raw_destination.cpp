@@ -146,5 +146,6 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsRawDestination = {
-    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
-    Stop, Close, DestinationNothingToDo, DestinationNo,  false, false,      true};
+    Open,          Write,          DestinationYes, DestinationYes, Fate,
+    EndCommand,    DestinationYes, Stop,           Close,          DestinationNothingToDo,
+    DestinationNo, false,          false,          true,           false};

@@ -37,6 +37,10 @@ struct DestinationRec {
     bool writesItsPath;
     bool isPdfFile;
     bool sideIsAJob;
+    // The destination draws the pages from their Unicode form (any script, as
+    // written: page_buffer.h) and counts what it cannot draw itself, rather
+    // than printing the CP866 stream, whose '?' the print run counts.
+    bool drawsUnicode;
 };
 
 extern const DestinationRec PathDestination;    // a device or a file

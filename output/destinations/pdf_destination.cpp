@@ -105,4 +105,5 @@ const DestinationRec PdfDestination = {Open,
                                        DestinationNo,
                                        true,
                                        true,
+                                       false,
                                        false};

@@ -234,5 +234,6 @@ bool CommandRunning() {
 } // namespace
 
 const DestinationRec PipeDestination = {
-    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
-    Stop, Close, DestinationNothingToDo, CommandRunning, false, false,      false};
+    Open,           Write,          DestinationYes, DestinationYes, Fate,
+    EndCommand,     DestinationYes, Stop,           Close,          DestinationNothingToDo,
+    CommandRunning, false,          false,          false,          false};
