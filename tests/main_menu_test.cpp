@@ -1,7 +1,6 @@
 // The information panel, the About box and the enabling rules of the main menu.
 #include <gtest/gtest.h>
 
-#include "output/left_out.h"
 #include "tests/support/work_dir.h"
 
 #include <cstring>
