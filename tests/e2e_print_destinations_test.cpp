@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/cups_scheduler.h"
+#include "support/dev_shm.h"
 #include "support/end_to_end.h"
 #include "support/processes.h"
 #include "support/shell.h"
@@ -92,6 +93,7 @@ TEST_F(PrintDestinations, SeveralTextsPrintIntoOnePdf) {
 // --escp-table=pc866 selects the table after the reset of a named model; a
 // regular file under /dev/ is a file like any other.
 TEST_F(PrintDestinations, TheCodePageFollowsTheResetAndAFileUnderDevIsAFile) {
+    if (!DevShmMounted()) GTEST_SKIP() << "/dev/shm is not mounted here";
     const std::string shm = "/dev/shm/pfbk-dest-" + std::to_string(getpid()) + ".prn";
     ASSERT_EQ(Batch("--escp=9pin --escp-table=pc866 --printer=" + shm), 0);
     const std::string stream = Slurp(shm);
