@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/long_lines.h"
+#include "output/left_out.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
@@ -78,6 +79,15 @@ TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     for (int col = 5; col <= 44; ++col)
         EXPECT_EQ(AttrAt(col, 21), 0x70) << col;
+    // A print that put '?' for what the text has says so there instead, until
+    // the counts are begun afresh.
+    AddLeftOut(LeftOutReason::NoCp866Place, 20);
+    AddLeftOut(LeftOutReason::ControlCode, 1);
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Напечатано \"?\" вместо 21 знака", ""));
+    ClearLeftOut();
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     // A CP866 text leaves the row blank, as the panel always was.
     Document.Encoding = TextEncoding::Cp866;
     Document.UnplacedChars = 0;

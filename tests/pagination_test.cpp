@@ -422,6 +422,71 @@ TEST_F(PaginationTest, StoreFailureKeepsThePagesStoredBefore) {
     EXPECT_EQ(StoredPages(), (Pages{Numbered(1, 10), Numbered(11, 20)}));
 }
 
+// The Unicode form of every page is stored beside its CP866 one and fetched
+// with it into either side: lines that are their CP866 form's, lines whose
+// characters CP866 lacks, lines of many bytes that fill more than one of the
+// store's records a page; again after a new page length; and a page whose
+// Unicode lines cannot be written is not stored.
+TEST_F(PaginationTest, EveryPageKeepsItsUnicodeForm) {
+    std::vector<std::string> lines;
+    std::string text;
+    unsigned long noPlace = 0;
+    for (int i = 0; i < 130; ++i) {
+        std::string line;
+        switch (i % 4) {
+        case 0:
+            line = "Строка " + std::to_string(i);
+            break;
+        case 1:
+            line = "Γραμμή " + std::to_string(i) + " «ελληνικά»";
+            noPlace += 14;
+            break;
+        case 2:
+            for (int k = 0; k < 50; ++k)
+                line += "表";
+            noPlace += 50;
+            break;
+        default:
+            for (int k = 0; k < 100; ++k)
+                line += "e\u0301";
+        }
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    auto check = [&](int perPage) {
+        for (int p = 1; p <= Document.PageCount; ++p) {
+            const int side = p & 1;
+            ASSERT_TRUE(FetchPage(static_cast<std::int16_t>(p), side, false));
+            for (int k = 0; k < perPage; ++k) {
+                const std::size_t n = static_cast<std::size_t>((p - 1) * perPage + k);
+                EXPECT_EQ(UnicodeSlot(side, k + 3), n < lines.size() ? lines[n] : "")
+                    << "page " << p << " line " << k + 1;
+            }
+        }
+    };
+    Load(text);
+    ASSERT_EQ(Document.PageCount, 3);
+    EXPECT_EQ(Document.UnplacedChars, noPlace);
+    check(53);
+    Settings.LinesPerPage = 20;
+    ReloadText();
+    ASSERT_EQ(Document.PageCount, 7);
+    check(20);
+    EXPECT_EQ(StoredQuestionMarks(1).noPlace, 5 * 14 + 5 * 50);
+
+    // Past the CP866 records, the store's writes fail.
+    VArrayFileOps ops = VArrayRealFileOps();
+    ops.pwrite = [](int fd, const void *b, size_t n, off_t o) {
+        return o >= static_cast<off_t>(MaxPages * sizeof(PageRecord)) ? NoRoom(fd, b, n, o)
+                                                                      : ::pwrite(fd, b, n, o);
+    };
+    VArraySetFileOps(&ops);
+    Load(text);
+    VArraySetFileOps(nullptr);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Ошибка записи во временный файл"});
+    EXPECT_EQ(Document.PageCount, 0);
+}
+
 TEST_F(PaginationTest, FailuresBeforeReadingLeaveNoText) {
     Load(Lines(1, 60));
     ASSERT_EQ(Document.PageCount, 2);
