@@ -12,7 +12,8 @@ namespace {
 struct PortState {
     const DestinationRec *dest = &PathDestination;
     PrinterKind kind = PrinterKind::Path;
-    std::string text; // the destination as --printer= names it
+    std::string text;  // the destination as --printer= names it
+    std::string shown; // the same with the default queue's name put in
     // A write that failed part-way: what of it already went out.
     std::string pending;
     std::size_t pendingDone = 0;
@@ -32,11 +33,16 @@ bool IsDevice(const char *path) {
 }
 
 // The default destination: the first parallel printer where there is one,
-// else the CUPS default queue where there is one, else the printer all the
-// same (its writes fail until it is plugged in).
+// else the CUPS default queue where there is one or the environment names
+// one (a missing one is then told by its name, not as a missing device),
+// else the printer all the same (its writes fail until it is plugged in).
 std::string DefaultDestination() {
     if (IsDevice(DefaultPrinter)) return DefaultPrinter;
-    if (!CupsDefaultQueue(DefaultQueueLimitMs).empty()) return "cups:";
+    // Left to the queue's look-up, which tells a missing one with the
+    // variable that named it.
+    if (!CupsDefaultNamedByEnvironment().empty()) return "cups:";
+    if (const std::string found = CupsDefaultQueue(DefaultQueueLimitMs); !found.empty())
+        return "cups:" + found;
     return DefaultPrinter;
 }
 
@@ -88,6 +94,14 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     const ParsedDestination d = ParseDestination(Port.text);
     Port.kind = d.kind;
     Port.dest = RecordOf(d.kind);
+    Port.shown = Port.text;
+    // "cups:" alone is shown by the queue it stands for.
+    if ((d.kind == PrinterKind::Cups || d.kind == PrinterKind::CupsRaw) && d.target.empty()) {
+        std::string name = CupsDefaultNamedByEnvironment();
+        if (name.empty()) name = CupsDefaultQueue(DefaultQueueLimitMs);
+        if (!name.empty())
+            Port.shown = "cups:" + name + (d.kind == PrinterKind::CupsRaw ? ":raw" : "");
+    }
     Port.dest->open(d);
     return true;
 }
@@ -102,6 +116,10 @@ PrinterKind PrinterDestinationKind() {
 
 const std::string &PrinterDestinationText() {
     return Port.text;
+}
+
+const std::string &PrinterDestinationShown() {
+    return Port.shown;
 }
 
 int PrinterLastJob() {

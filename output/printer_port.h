@@ -57,6 +57,9 @@ PrinterKind PrinterDestinationKind();
 // The destination as --printer= names it, the default resolved: what the
 // information panel and the messages show.
 const std::string &PrinterDestinationText();
+// The same where "cups:" alone is given: the default queue's name put in, as
+// the user is to see it ("cups:alpha").
+const std::string &PrinterDestinationShown();
 // The queue the last job went to (QUEUE or QUEUE/INSTANCE) and its number;
 // 0 before any job.
 int PrinterLastJob();

@@ -161,7 +161,7 @@ std::string RangeText(const BatchRequest &r) {
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
 void ReportPrinterNotReady() {
-    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
+    std::string line = ShownArgument(PrinterDestinationShown()) + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
@@ -170,7 +170,7 @@ void ReportPrinterNotReady() {
 void ReportWhereItWent() {
     const PrinterKind kind = PrinterDestinationKind();
     if (kind == PrinterKind::Pdf)
-        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+        Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
                ShownArgument(PrinterLastJobQueue()));

@@ -56,6 +56,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
                     "неизвестная модель принтера " + ShownArgument(m) + " (plain, 9pin или 24pin)";
         } else if (a.rfind("--duplex=", 0) == 0) {
             const std::string d = a.substr(9);
+            cl.printOptions.duplexGiven = true;
             if (d == "short")
                 cl.printOptions.duplex = DuplexMode::Short;
             else if (d == "long")
@@ -66,12 +67,9 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
                 cl.error = "неверная печать сторон " + ShownArgument(d) + " (short, long или none)";
         } else if (a.rfind("--paper=", 0) == 0) {
             const std::string p = a.substr(8);
-            if (p == "a4" || p == "A4")
-                cl.printOptions.paper = PaperSize::A4;
-            else if (p == "letter" || p == "Letter")
-                cl.printOptions.paper = PaperSize::Letter;
-            else if (cl.error.empty())
-                cl.error = "неизвестный формат бумаги " + ShownArgument(p) + " (a4 или letter)";
+            if (!PaperFromName(p, cl.printOptions.paper) && cl.error.empty())
+                cl.error = "неизвестный формат бумаги " + ShownArgument(p) +
+                           " (a4, a5, letter или legal)";
             cl.printOptions.paperGiven = true;
         } else if (a.rfind("--escp-table=", 0) == 0) {
             const std::string t = a.substr(13);
@@ -176,7 +174,8 @@ std::string UsageText() {
            "  --duplex=SIDES     short - обе стороны листа с переворотом по короткому\n"
            "                     краю (по умолчанию), long - по длинному краю,\n"
            "                     none - одна сторона (PDF, cups:)\n"
-           "  --paper=NAME       бумага: a4 или letter (по умолчанию - как в системе)\n"
+           "  --paper=NAME       бумага: a4, a5, letter или legal (по умолчанию - как в\n"
+           "                     системе, PAPERSIZE или /etc/papersize)\n"
            "  --cups-option=NAME=VALUE  параметр задания CUPS, как lp -o (можно повторять)\n"
            "  --long-lines=HOW   строки длиннее 100 знаков: wrap - переносить по словам\n"
            "                     (по умолчанию), cut - обрезать\n"

@@ -121,7 +121,7 @@ void ShowInfoPanel(const std::string &fileName) {
     // Above them, where a print goes, and the queue's number of the last job;
     // a long path keeps its end, where the file's name is.
     const std::string label = "Печать: "_cp;
-    std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationText()));
+    std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationShown()));
     if (PrinterLastJob() != 0) where += ", задание "_cp + NumberToText(PrinterLastJob());
     const std::size_t room = static_cast<std::size_t>(width) - label.size();
     if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));

@@ -157,7 +157,8 @@ class CupsQueues : public PrintDestinations {
         PrintDestinations::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(CupsStart(cups)) << Slurp(cups.dir + "/log/cupsd");
-        ASSERT_TRUE(CupsAddSavingQueue(cups, "booklet"));
+        // A laser whose driver takes the PDF as it is; raw jobs pass it too.
+        ASSERT_TRUE(CupsAddQueue(cups, "booklet", "", CupsDriverPpd(cups)));
         setenv("TMPDIR", texts.c_str(), 1); // where a PDF job is made
     }
     void TearDown() override {
@@ -256,25 +257,18 @@ TEST_F(CupsQueues, AKillWhileTheJobIsMadeLeavesNoJobFile) {
 }
 
 TEST_F(CupsQueues, TheQueuesAreListedWithTheirStateAndTheDefault) {
-    // A queue with a driver: a PPD of the smallest kind.
-    std::ofstream(texts + "/laser.ppd")
-        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
-           "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"LASER.PPD\"\n"
-           "*Manufacturer: \"Test\"\n*Product: \"(Laser)\"\n*ModelName: \"Test Laser\"\n"
-           "*ShortNickName: \"Test Laser\"\n*NickName: \"Test Laser 1.0\"\n"
-           "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
-           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
-           "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-           "*DefaultImageableArea: A4\n*ImageableArea A4: \"18 18 577 824\"\n"
-           "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
-    ASSERT_EQ(std::system(("lpadmin -p laser -E -v 'savejob:" + cups.jobs + "' -P '" + texts +
-                           "/laser.ppd'")
-                              .c_str()),
-              0);
-    std::remove((texts + "/laser.ppd").c_str());
+    ASSERT_TRUE(CupsAddQueue(cups, "laser", "", CupsDriverPpd(cups)));
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "dots"));
+    // An instance saved by lpoptions is listed after its queue.
+    std::filesystem::create_directories(texts + "/home/.cups");
+    std::ofstream(texts + "/home/.cups/lpoptions") << "Dest booklet/book sides=one-sided\n";
+    setenv("HOME", (texts + "/home").c_str(), 1);
     ASSERT_EQ(std::system("cupsdisable -r 'paper jam' booklet && lpadmin -d laser"), 0);
     const std::string listed = ShellOutput("'" PFBK_BINARY "' --list-printers");
-    EXPECT_EQ(listed, "cups:booklet  raw  остановлена: paper jam\n"
+    unsetenv("HOME");
+    EXPECT_EQ(listed, "cups:booklet  Test Laser 1.0  остановлена: paper jam\n"
+                      "cups:booklet/book  Test Laser 1.0  остановлена: paper jam\n"
+                      "cups:dots  raw  готова\n"
                       "cups:laser  Test Laser 1.0  готова  (по умолчанию)\n");
     // cups: alone is the default queue; so is the default destination where
     // there is no parallel printer.
@@ -359,30 +353,37 @@ TEST_F(CupsQueues, ARawPrintToAStoppedQueueStopsWithItsReason) {
 // job, nothing left behind.
 TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     const struct {
-        const char *dest;
+        const char *env;    // the variables the program is started with
+        const char *dest;   // --printer=
         const char *before; // what happens to the scheduler first
         const char *reason;
     } cases[] = {
-        {"cups:nosuch", "", "nosuch"},
-        {"cups:nosuch:raw", "", "nosuch"},
-        {"cups:", "", "по умолчанию"},
-        {"cups:booklet", "cupsreject booklet", "not accepting jobs"},
-        {"cups:booklet:raw", "", "не принимает заданий"},
-        {"cups:booklet", "stop", "не отвечает"},
-        {"cups:booklet:raw", "", "не отвечает"},
+        {"", "cups:nosuch", "", "нет очереди nosuch"},
+        {"", "cups:nosuch:raw", "", "нет очереди nosuch"},
+        {"", "cups:", "", "по умолчанию"},
+        {"PRINTER=nosuch", "", "", "нет очереди nosuch (PRINTER)"},
+        {"LPDEST=nosuch PRINTER=booklet", "cups:", "", "нет очереди nosuch (LPDEST)"},
+        {"", "cups:booklet", "cupsreject -r 'out of toner' booklet",
+         "очередь не принимает заданий: out of toner"},
+        {"", "cups:booklet:raw", "", "очередь не принимает заданий: out of toner"},
+        {"", "cups:booklet", "cupsaccept booklet && cupsdisable -r 'paper jam' booklet",
+         "очередь остановлена: paper jam"},
+        {"", "cups:booklet", "stop", "не отвечает"},
+        {"", "cups:booklet:raw", "", "не отвечает"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.dest);
+        SCOPED_TRACE(std::string(c.env) + " " + c.dest);
         if (std::string(c.before) == "stop") {
             CupsHalt(cups);
         } else if (*c.before) {
             ASSERT_EQ(std::system(c.before), 0);
         }
         int status = -1;
-        const std::string err =
-            ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
-                            " book.txt 2>&1 >/dev/null </dev/null",
-                        &status);
+        const std::string err = ShellOutput(
+            "cd '" + texts + "' && " + c.env + " '" PFBK_BINARY "' --print=all " +
+                (*c.dest ? std::string("--printer=") + c.dest : std::string()) +
+                " book.txt 2>&1 >/dev/null </dev/null",
+            &status);
         EXPECT_EQ(status, 3);
         EXPECT_NE(err.find("Принтер не готов к печати"), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;

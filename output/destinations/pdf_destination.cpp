@@ -12,17 +12,29 @@
 #include "output/printer_guard.h"
 #include "ui/dos/dos_names.h"
 
-PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
+namespace {
+
+PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
     o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
-    o.paper = PaperInUse();
-    o.duplex = PrintOptions.duplex;
+    o.paper = paper;
+    o.duplex = duplex;
     o.reportErrors = PortShared.commandErrorsShown;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
     return p;
+}
+
+} // namespace
+
+PdfPrinter *OpenPdfOf(const std::string &path) {
+    return OpenWith(path, false, PaperInUse(), PrintOptions.duplex);
+}
+
+PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex) {
+    return OpenWith(path, true, paper, duplex);
 }
 
 bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {
