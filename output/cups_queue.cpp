@@ -197,6 +197,9 @@ bool StateOnScheduler(http_t *h, const std::string &queue, CupsQueueState &state
         // A queue made without a driver says so in these words.
         if (state.makeAndModel == "Local Raw Printer") state.makeAndModel.clear();
         state.message = StringOf(response, "printer-state-message", IPP_TAG_TEXT);
+        // The words the scheduler puts there when it was given no reason
+        // say no more than the state itself, and in English.
+        if (state.message == "Paused" || state.message == "Rejecting Jobs") state.message.clear();
         if (ipp_attribute_t *a = Cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
             state.stopped = Cups.ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
             state.printing = Cups.ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
