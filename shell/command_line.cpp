@@ -1,8 +1,8 @@
 #include "shell/command_line.h"
 
+#include "base/shown_argument.h"
 #include "output/destinations/destination.h"
 #include "output/printer_guard.h"
-#include "ui/shown_argument.h"
 
 const char *const ProgramVersion = "1.1";
 
@@ -68,8 +68,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
         } else if (a.rfind("--paper=", 0) == 0) {
             const std::string p = a.substr(8);
             if (!PaperFromName(p, cl.printOptions.paper) && cl.error.empty())
-                cl.error = "неизвестный формат бумаги " + ShownArgument(p) +
-                           " (a4, a5, letter или legal)";
+                cl.error =
+                    "неизвестный формат бумаги " + ShownArgument(p) + " (a4, a5, letter или legal)";
             cl.printOptions.paperGiven = true;
         } else if (a.rfind("--escp-table=", 0) == 0) {
             const std::string t = a.substr(13);

@@ -379,11 +379,11 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
             ASSERT_EQ(std::system(c.before), 0);
         }
         int status = -1;
-        const std::string err = ShellOutput(
-            "cd '" + texts + "' && " + c.env + " '" PFBK_BINARY "' --print=all " +
-                (*c.dest ? std::string("--printer=") + c.dest : std::string()) +
-                " book.txt 2>&1 >/dev/null </dev/null",
-            &status);
+        const std::string err =
+            ShellOutput("cd '" + texts + "' && " + c.env + " '" PFBK_BINARY "' --print=all " +
+                            (*c.dest ? std::string("--printer=") + c.dest : std::string()) +
+                            " book.txt 2>&1 >/dev/null </dev/null",
+                        &status);
         EXPECT_EQ(status, 3);
         EXPECT_NE(err.find("Принтер не готов к печати"), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
-#include "ui/halt.h"
-#include "ui/shown_argument.h"
+#include "output/print_options.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle(const std::string &word) {
@@ -52,22 +53,21 @@ CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options
     const std::string sides = CupsOptionValue(options, "sides");
     if (!sides.empty() && !DuplexFromCupsSides(sides, sheet.duplex))
         WarnCups(queue, "параметр sides=" + ShownArgument(sides) +
-                              " программе не известен: обороты рисуются как для " +
-                              CupsSidesName(sheet.duplex));
+                            " программе не известен: обороты рисуются как для " +
+                            CupsSidesName(sheet.duplex));
     const std::string media = CupsOptionValue(options, "media");
     // media may list a tray or a type after the size, as lp takes it.
     const std::string size = media.substr(0, media.find(','));
     if (!size.empty() && !PaperFromName(size, sheet.paper))
         WarnCups(queue, "бумага media=" + ShownArgument(media) +
-                              " программе не известна: листы рисуются на " +
-                              PaperName(sheet.paper));
+                            " программе не известна: листы рисуются на " + PaperName(sheet.paper));
     // A PPD's own duplex option is the driver's to read: the scheduler maps
     // sides onto it, but a value saved for it may turn the sheet otherwise.
     for (const char *ppd : {"Duplex", "EFDuplex", "KMDuplex", "JCLDuplex"})
         if (const std::string v = CupsOptionValue(options, ppd); !v.empty())
             WarnCups(queue, std::string("параметр драйвера ") + ppd + "=" + ShownArgument(v) +
-                                  " программе не понятен: обороты рисуются как для " +
-                                  CupsSidesName(sheet.duplex) + "; задайте --duplex= или sides=");
+                                " программе не понятен: обороты рисуются как для " +
+                                CupsSidesName(sheet.duplex) + "; задайте --duplex= или sides=");
     return sheet;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "output/cups_queue.h"
+#include "output/destinations/cups_queue.h"
 #include "output/print_options.h"
 
 // The text's file name, which the job and its document are named after

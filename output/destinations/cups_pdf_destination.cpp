@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/crash_cleanup.h"
+#include "base/reason_text.h"
+#include "base/shown_argument.h"
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 #include "output/destinations/pdf_destination.h"
-#include "ui/reason_text.h"
-#include "ui/shown_argument.h"
-#include "ui/terminal/crash_cleanup.h"
 
 namespace {
 
@@ -136,9 +136,8 @@ bool EndCommand(bool) {
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
         std::string reason;
         const int in = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-        const int job = in < 0 ? 0
-                               : CupsSubmitPdf(Job.found.name, in, CupsJobTitle(), Job.options,
-                                               reason);
+        const int job =
+            in < 0 ? 0 : CupsSubmitPdf(Job.found.name, in, CupsJobTitle(), Job.options, reason);
         if (in < 0) reason = "не могу прочесть задание: " + ReasonText(errno);
         if (in >= 0) close(in);
         ok = job != 0;

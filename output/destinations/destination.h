@@ -51,8 +51,8 @@ struct PortSharedRec {
     bool (*abandonWait)() = nullptr;
     int lastError = 0;  // the system's reason for the last failed write
     std::string reason; // or a queue's or a command's, in words (UTF-8)
-    int lastJob = 0;   // the queue's number of the last job sent, 0 for none
-    std::string queue; // where the last job went, as the scheduler names the queue
+    int lastJob = 0;    // the queue's number of the last job sent, 0 for none
+    std::string queue;  // where the last job went, as the scheduler names the queue
     PrinterModel model = PrinterModel::Plain;
 };
 extern PortSharedRec PortShared;

@@ -1,7 +1,7 @@
 #include "ui/graphics/kitty_encoder.h"
 
+#include "base/zlib_library.h"
 #include "ui/palette.h"
-#include "ui/zlib_library.h"
 
 const char KittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 

@@ -1,4 +1,4 @@
-#include "output/cups_queue.h"
+#include "output/destinations/cups_queue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/dynamic_library.h"
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "output/destinations/destination.h"
-#include "ui/dynamic_library.h"
-#include "ui/halt.h"
-#include "ui/shown_argument.h"
 
 namespace {
 
@@ -276,7 +276,8 @@ bool CupsFindQueue(const std::string &queue, CupsQueueRec &found, std::string &r
     if (WaitGivenUp)
         reason = FailureReason();
     else if (wanted.empty() && !NamedDefault().empty())
-        reason = "нет очереди " + ShownArgument(NamedDefault()) + " (" + NamedDefaultVariable() + ")";
+        reason =
+            "нет очереди " + ShownArgument(NamedDefault()) + " (" + NamedDefaultVariable() + ")";
     else if (wanted.empty())
         reason = "нет очереди печати по умолчанию";
     else
@@ -330,7 +331,7 @@ int CupsSubmitPdf(const std::string &queue, int fd, const std::string &title,
     // The document is named after the text, as the job is: the scheduler
     // would otherwise name it after the file it was read from.
     bool ok = job != 0 && Cups.cupsStartDocument(h, queue.c_str(), job, title.c_str(),
-                                                  CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+                                                 CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     static char block[65536];
     for (off_t at = 0; ok;) {
         const ssize_t n = pread(fd, block, sizeof block, at);

@@ -23,7 +23,7 @@ struct CupsQueueRec {
 // A queue's state as the scheduler tells it.
 struct CupsQueueState {
     std::string name;
-    std::string instance; // an instance lpoptions saved ("" for the queue itself)
+    std::string instance;     // an instance lpoptions saved ("" for the queue itself)
     std::string makeAndModel; // empty for a raw queue
     bool stopped = false;
     bool printing = false;
