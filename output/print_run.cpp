@@ -9,6 +9,7 @@
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/destination_chooser.h"
 #include "output/escp/escp_interpreter.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
@@ -85,7 +86,7 @@ bool PrinterNotReady() {
         PrinterFailed = true;
         return false;
     }
-    return ErrorBox("Принтер не готов к печати"_cp) != Key::Esc;
+    return PrinterNotReadyAskRetry();
 }
 
 // Between silent retries: false when there is no operator to retry for.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include "base/ending_signals.h"
+#include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "ui/dos/dos_names.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ struct PortState {
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
+    bool inCommand = false; // a print command has written since the last one ended
+    bool printed = false;   // a print command has ended with everything sent
 };
 
 PortState Port;
@@ -68,6 +72,12 @@ const DestinationRec *RecordOf(PrinterKind kind) {
 // have none, or tell theirs themselves).
 bool WriteFrom(std::string_view bytes, std::size_t &done) {
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    if (!Port.inCommand) {
+        Port.inCommand = true;
+        Port.printed = false;
+        PortShared.jobs.clear();
+    }
     return Port.dest->write(bytes, done);
 }
 
@@ -89,12 +99,16 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     PortShared.lastJob = 0;
     PortShared.queue.clear();
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    PortShared.jobs.clear();
     IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     Port.text = dest.empty() ? DefaultDestination() : dest;
     const ParsedDestination d = ParseDestination(Port.text);
     Port.kind = d.kind;
     Port.dest = RecordOf(d.kind);
-    Port.shown = Port.text;
+    // A file is shown where it is, whatever the working directory.
+    Port.shown = d.kind == PrinterKind::Path || d.kind == PrinterKind::Pdf ? AbsolutePath(d.target)
+                                                                           : Port.text;
     // "cups:" alone is shown by the queue it stands for.
     if ((d.kind == PrinterKind::Cups || d.kind == PrinterKind::CupsRaw) && d.target.empty()) {
         std::string name = CupsDefaultNamedByEnvironment();
@@ -182,7 +196,22 @@ bool PrinterCommandRunning() {
 bool PrinterEndCommand(bool stoppedByOperator) {
     const bool ok = Port.dest->endCommand(stoppedByOperator);
     ForgetPending();
+    if (Port.inCommand) Port.printed = ok && !stoppedByOperator;
+    Port.inCommand = false;
     return ok;
+}
+
+bool PrinterHasPrinted() {
+    return Port.printed;
+}
+
+const std::vector<int> &PrinterCommandJobs() {
+    return PortShared.jobs;
+}
+
+std::string PrinterLastReason() {
+    if (PortShared.lastError != 0) return ReasonText(PortShared.lastError);
+    return PortShared.reason;
 }
 
 void PrinterStopCommand() {

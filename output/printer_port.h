@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
@@ -64,6 +65,14 @@ const std::string &PrinterDestinationShown();
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
+// Whether the last print command ended with everything sent (and not
+// stopped by the operator), and the queue's numbers of the jobs it made, in
+// order (none for a destination that is no queue).
+bool PrinterHasPrinted();
+const std::vector<int> &PrinterCommandJobs();
+// Why the last write or command failed, in the program's words (UTF-8): the
+// system's reason, or a queue's or a command's; "" when none was given.
+std::string PrinterLastReason();
 // A destination that is the loaded text (Document.Path) makes the writes
 // fail instead of overwriting it. The text may have changed since a
 // destination was opened: one that is the text now is let go.

@@ -20,6 +20,7 @@
 #include "session/messages.h"
 #include "session/operator.h"
 #include "shell/command_line.h"
+#include "shell/startup.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 
@@ -66,7 +67,10 @@ std::uint16_t ReportError(const std::string &message, const ErrorSubject &subjec
     // The box's fixed text, with the file it is about and the system's reason.
     std::string line = Cp866ToUtf8(message);
     if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
-    if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+    if (subject.reason != 0)
+        line += " (" + ReasonText(subject.reason) + ")";
+    else if (!subject.why.empty())
+        line += " (" + subject.why + ")";
     Report(line);
     ErrorShown = true;
     return Key::Enter;
@@ -160,8 +164,16 @@ std::string RangeText(const BatchRequest &r) {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
+// A file as the user named it; a queue by its name, the default's put in.
+std::string DestinationNamed() {
+    const PrinterKind kind = PrinterDestinationKind();
+    return ShownArgument(kind == PrinterKind::Path || kind == PrinterKind::Pdf
+                             ? PrinterDestinationText()
+                             : PrinterDestinationShown());
+}
+
 void ReportPrinterNotReady() {
-    std::string line = ShownArgument(PrinterDestinationShown()) + ": Принтер не готов к печати";
+    std::string line = DestinationNamed() + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
@@ -288,8 +300,7 @@ int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
     bool printerOpen = false;
     int worst = BatchPrinted;
     for (const LoadedText &text : cl.texts)
-        worst = std::max(
-            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+        worst = std::max(worst, PrintText(text, req, ChosenPrinter(cl), printerOpen));
     // A file is closed only now: a failure there is the printer's too.
     const bool closed = PrinterClose();
     CheckPendingStop(); // a signal that cut the last wait short

@@ -23,6 +23,7 @@ bool PrinterIsAnInput(const CommandLine &cl) {
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     CommandLine cl;
+    cl.args = args;
     bool optionsEnded = false; // after "--" every argument is a name
     for (const std::string &a : args) {
         const bool option = !optionsEnded && a.size() > 1 && a[0] == '-';

@@ -28,7 +28,8 @@ struct CommandLine {
     bool listPrinters = false;
     bool help = false;
     bool version = false;
-    std::string error; // a bad command line, in the program's words
+    std::string error;             // a bad command line, in the program's words
+    std::vector<std::string> args; // as given, for the saved print choices to go before
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args);

@@ -79,6 +79,7 @@ Menu BuildMainMenu() {
     OpenBox(20, 2, ListColours);
     Item(" Установить режимы "_cp, 1, SetModes, " Установка режимов работы"_cp);
     Item(" Записать режимы "_cp, 2, SaveModes, " Сохранение текущих режимов на диске"_cp);
+    Item(" Принтер "_cp, 3, ChoosePrinter, " Куда печатать: очередь CUPS, принтер или PDF-файл"_cp);
     EndSubmenu();
 
     Item(" Конец "_cp, 35, Exit, " Выход в DOS"_cp);
@@ -118,14 +119,32 @@ void ShowInfoPanel(const std::string &fileName) {
     const int width = InfoInnerRight - InfoColumn + 1;
     WriteAt(PadRight(Cut(LoadNotes(), static_cast<std::size_t>(width)), width), InfoFirstRow + 4,
             InfoColumn, PanelAttr);
-    // Above them, where a print goes, and the queue's number of the last job;
-    // a long path keeps its end, where the file's name is.
-    const std::string label = "Печать: "_cp;
+    // Above them, where a print goes; after a print, where it went: the
+    // file, or the queue and its jobs. A long path keeps its end, where the
+    // file's name is.
+    WriteAt(PadRight(WhereThePrintGoes(static_cast<std::size_t>(width)), width), InfoFirstRow - 1,
+            InfoColumn, PanelAttr);
+}
+
+std::string WhereThePrintGoes(std::size_t width) {
+    const bool printed = PrinterHasPrinted();
+    const PrinterKind kind = PrinterDestinationKind();
+    const bool file = kind == PrinterKind::Path || kind == PrinterKind::Pdf;
+    const std::string label = !printed ? "Печать: "_cp
+                              : file   ? "Напечатано в "_cp
+                                       : "Напечатано: "_cp;
     std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationShown()));
-    if (PrinterLastJob() != 0) where += ", задание "_cp + NumberToText(PrinterLastJob());
-    const std::size_t room = static_cast<std::size_t>(width) - label.size();
+    const std::vector<int> &jobs = PrinterCommandJobs();
+    // A print stopped half-way names the jobs it sent all the same.
+    if (!jobs.empty()) {
+        // Many (a raw queue's sides) as the first and the last.
+        where +=
+            (jobs.size() == 1 ? ", задание "_cp : ", задания "_cp) + NumberToText(jobs.front());
+        if (jobs.size() > 1) where += (jobs.size() == 2 ? ", " : "-") + NumberToText(jobs.back());
+    }
+    const std::size_t room = width - label.size();
     if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
-    WriteAt(PadRight(label + where, width), InfoFirstRow - 1, InfoColumn, PanelAttr);
+    return label + where;
 }
 
 void ShowAboutBox() {

@@ -7,7 +7,9 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/destination_chooser.h"
 #include "output/page_view.h"
+#include "output/print_choices.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
@@ -34,6 +36,7 @@
 void (*MainLoopCommandHook)(long command) = nullptr;
 
 namespace {
+const CommandLine *StartedWith = nullptr; // the run's command line
 ExitProcType PreviousExitProc = nullptr;
 
 bool OnScreen = true; // the run shows the screen; else it prints without one
@@ -54,6 +57,23 @@ void SetModesCommand() {
     if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
 }
 
+void ChoosePrinterCommand() {
+    ChooseDestination();
+    RefreshMenuState();
+}
+
+// The modes and, in a file of their own, where and how to print.
+void SaveModesCommand() {
+    SaveSettings();
+    SavePrintChoices();
+}
+
+// The options chosen from the screen count over the command line's: its
+// words go through the command line's own reading, after its arguments.
+void TakeChoicesOverTheCommandLine() {
+    if (StartedWith) ApplyPrintChoices(*StartedWith, true);
+}
+
 // What each menu command does, and how many open submenu levels under the
 // bar are erased before it runs. The exit entry has no handler: it ends the
 // loop as Esc on the bar does.
@@ -72,7 +92,8 @@ constexpr CommandEntry Commands[] = {
     {MenuCommand::PrintPart, 2, PrintPagesDialog},
     {MenuCommand::PrintBooklets, 2, PrintBookletsDialog},
     {MenuCommand::SetModes, 1, SetModesCommand},
-    {MenuCommand::SaveModes, 1, SaveSettings},
+    {MenuCommand::SaveModes, 1, SaveModesCommand},
+    {MenuCommand::ChoosePrinter, 1, ChoosePrinterCommand},
 };
 
 const CommandEntry *CommandFor(long command) {
@@ -110,6 +131,31 @@ void StartScreen() {
 }
 } // namespace
 
+std::vector<std::string> PrintChoiceArguments() {
+    std::vector<std::string> args;
+    for (const PrintChoiceField &f : PrintChoiceFields)
+        if (const std::string v = PrintChoiceValue(PrintChoices, f.name); !v.empty())
+            args.push_back(std::string("--") + f.name + "=" + v);
+    return args;
+}
+
+void ApplyPrintChoices(const CommandLine &cl, bool overCommandLine) {
+    std::vector<std::string> args = PrintChoiceArguments();
+    if (args.empty() && !overCommandLine) return;
+    // Read as the command line is, the later of two options counting.
+    if (overCommandLine)
+        args.insert(args.begin(), cl.args.begin(), cl.args.end());
+    else
+        args.insert(args.end(), cl.args.begin(), cl.args.end());
+    const CommandLine merged = ParseCommandLine(args);
+    if (!merged.error.empty()) return; // the command line itself was read without them
+    PrintOptions = merged.printOptions;
+}
+
+std::string ChosenPrinter(const CommandLine &cl) {
+    return cl.printerGiven ? cl.printer : PrintChoices.printer;
+}
+
 void InitProgram() {
     ResetVideo();
     InitOptionGroups();
@@ -138,8 +184,17 @@ void StartUp(const CommandLine &cl) {
         LoadSettings();
     else
         SetDefaultSettings();
+    // Where and how to print, as saved from the screen; the command line's
+    // own options count over them.
+    StartedWith = &cl;
+    LoadPrintChoices();
+    ApplyPrintChoices(cl, false);
+    PrintChoicesChangedHook = TakeChoicesOverTheCommandLine;
 
     if (!OnScreen) return; // the texts are printed one by one from here
+    // The destination chosen and saved replaces the default one.
+    if (!cl.printerGiven && !PrintChoices.printer.empty())
+        PrinterOpenAtStartUp(PrintChoices.printer);
     ShowAboutBox();
     if (cl.hasFile) LoadText(cl.texts.front());
 }

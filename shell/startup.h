@@ -1,6 +1,7 @@
 // Start-up, the main loop, shutdown and the exit handler.
 #pragma once
 #include <string>
+#include <vector>
 
 struct CommandLine;
 
@@ -13,6 +14,15 @@ void InitProgram();
 // printed after it, and the exit handler ends that run too, without a
 // farewell.
 void StartUp(const CommandLine &cl);
+// The saved print choices (PrintChoices) as command-line options.
+std::vector<std::string> PrintChoiceArguments();
+// Takes the saved print choices into PrintOptions, read with cl's arguments:
+// cl's own options count over them at start-up, and they over cl's once
+// chosen on the screen (overCommandLine).
+void ApplyPrintChoices(const CommandLine &cl, bool overCommandLine);
+// Where to print: the command line's --printer=, else the saved choice, else
+// "" (the default destination).
+std::string ChosenPrinter(const CommandLine &cl);
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.
 extern void (*MainLoopCommandHook)(long command);

@@ -85,6 +85,7 @@ void ReportCups(const std::string &queue, const std::string &reason) {
 
 void NoteCupsJob(const CupsQueueRec &found, int job) {
     PortShared.lastJob = job;
+    PortShared.jobs.push_back(job);
     PortShared.queue = found.name + (found.instance.empty() ? "" : "/" + found.instance);
 }
 

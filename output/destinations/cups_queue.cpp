@@ -481,11 +481,12 @@ CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason
     return fate;
 }
 
-bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName,
-                std::string &reason) {
+bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason,
+                int limitMs) {
     if (!CupsLoaded(reason)) return false;
     http_t *h = Connect(reason);
     if (!h) return false;
+    WaitLimit = limitMs;
     cups_dest_t *dests = nullptr;
     const int n = Cups.cupsGetDests2(h, &dests);
     bool ok = n > 0 || Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;

@@ -69,4 +69,6 @@ CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason
 // Every queue's state, each instance after its queue with the queue's state,
 // in alphabetical order; and which is the default (QUEUE or QUEUE/INSTANCE,
 // "" for none).
-bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason);
+// A scheduler that gives no answer for limitMs is given up.
+bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason,
+                int limitMs = 30000);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/printer_port.h"
 
@@ -49,10 +50,11 @@ struct PortSharedRec {
     int timeoutMs = 10000;
     bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
-    int lastError = 0;  // the system's reason for the last failed write
-    std::string reason; // or a queue's or a command's, in words (UTF-8)
-    int lastJob = 0;    // the queue's number of the last job sent, 0 for none
-    std::string queue;  // where the last job went, as the scheduler names the queue
+    int lastError = 0;     // the system's reason for the last failed write
+    std::string reason;    // or a queue's or a command's, in words (UTF-8)
+    int lastJob = 0;       // the queue's number of the last job sent, 0 for none
+    std::vector<int> jobs; // every job the print command under way has sent
+    std::string queue;     // where the last job went, as the scheduler names the queue
     PrinterModel model = PrinterModel::Plain;
 };
 extern PortSharedRec PortShared;
