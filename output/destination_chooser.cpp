@@ -9,6 +9,7 @@
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_choices.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -75,7 +76,7 @@ std::string AskPdfName() {
         name.erase(0, 1);
     if (escaped || name.empty()) return std::string();
     std::string host = Cp866ToUtf8(name);
-    if (ParseDestination(host).kind != PrinterKind::Pdf) host += ".pdf";
+    if (!ParseDestination(host).record->isPdfFile) host += ".pdf";
     return host;
 }
 
@@ -86,15 +87,18 @@ int CurrentIndex(const std::vector<ChooserEntry> &entries) {
         if (!entries[i].dest.empty() &&
             (entries[i].dest == now || entries[i].dest == PrinterDestinationText()))
             return static_cast<int>(i);
-    if (ParseDestination(PrinterDestinationText()).kind == PrinterKind::Pdf)
+    if (PrinterDestination().isPdfFile)
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (entries[i].kind == ChooserEntryKind::Pdf) return static_cast<int>(i);
     return 0;
 }
 
+// Opened at once with the options in force; the hook, where there is one,
+// opens it again with the choices read as the command line reads them.
 void Choose(const std::string &dest) {
     PrintChoices.printer = dest;
-    PrinterOpenAtStartUp(dest);
+    const PrintOptionsRec options = PrinterOptions();
+    PrinterOpenAtStartUp(dest, options);
 }
 
 // Steps a field's word: "" (the command line's own), then each word.

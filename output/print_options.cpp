@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-PrintOptionsRec PrintOptions;
-
 namespace {
 
 struct PaperNames {
@@ -101,8 +99,8 @@ std::string SystemPaperName() {
 
 } // namespace
 
-PaperSize PaperInUse() {
-    if (PrintOptions.paperGiven) return PrintOptions.paper;
+PaperSize PaperInUse(const PrintOptionsRec &options) {
+    if (options.paperGiven) return options.paper;
     // A name this program has no sheet for is A4 (and told, see
     // SystemPaperNotTaken), as is no setting at all.
     PaperSize paper = PaperSize::A4;
@@ -110,8 +108,8 @@ PaperSize PaperInUse() {
     return paper;
 }
 
-std::string SystemPaperNotTaken() {
-    if (PrintOptions.paperGiven) return std::string();
+std::string SystemPaperNotTaken(const PrintOptionsRec &options) {
+    if (options.paperGiven) return std::string();
     const std::string name = SystemPaperName();
     PaperSize paper;
     return name.empty() || PaperFromName(name, paper) ? std::string() : name;

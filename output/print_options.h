@@ -1,13 +1,15 @@
 // How the sheets are to be printed, as the command line asked: the paper,
 // how the sheet is turned for its back side, the printer's character table
-// and the options a CUPS job carries. Set once before the first print; the
-// destinations and the PDF read them.
+// and the options a CUPS job carries. Part of the run's options, handed to
+// the port when it opens; the destinations and the PDF read them there.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "output/escp/printer_model.h"
 
 enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
 // Short: both sides, turned on the short edge (a booklet's own way); Long:
@@ -16,11 +18,8 @@ enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
 // fronts of every sheet first, then the stack turned over by the operator
 // and put in again for the backs, drawn as for Short.
 enum class DuplexMode : std::uint8_t { Short, Long, None, Manual };
-// Panel: the printer's character table is left as its panel set it; Pc866:
-// the stream selects PC866 itself after its reset.
-enum class EscpTable : std::uint8_t { Panel, Pc866 };
-
 struct PrintOptionsRec {
+    PrinterModel model = PrinterModel::Plain; // --escp=
     PaperSize paper = PaperSize::A4;
     bool paperGiven = false; // --paper= named it; else the system's paper setting
     DuplexMode duplex = DuplexMode::Short;
@@ -30,15 +29,13 @@ struct PrintOptionsRec {
     std::vector<std::pair<std::string, std::string>> cupsOptions;
 };
 
-extern PrintOptionsRec PrintOptions;
-
 // The sheet the booklet is printed on: the one --paper= named; else the
 // system's paper setting as Debian's programs read it (PAPERSIZE, then the
 // file PAPERCONF names or /etc/papersize); else A4.
-PaperSize PaperInUse();
+PaperSize PaperInUse(const PrintOptionsRec &options);
 // The system's paper setting when it names a paper the program has no sheet
 // for (A4 is printed instead); "" when it names none or one the program takes.
-std::string SystemPaperNotTaken();
+std::string SystemPaperNotTaken(const PrintOptionsRec &options);
 // a4, a5, letter or legal in any case, or the names IPP gives them
 // (iso_a4_210x297mm, na_letter_8.5x11in, ...); false for any other name.
 bool PaperFromName(std::string_view name, PaperSize &paper);

@@ -7,13 +7,13 @@
 #include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/print_options.h"
 #include "ui/dos/dos_names.h"
 
 namespace {
 
 struct PortState {
     const DestinationRec *dest = &PathDestination;
-    PrinterKind kind = PrinterKind::Path;
     std::string text;  // the destination as --printer= names it
     std::string shown; // the same with the default queue's name put in
     // A write that failed part-way: what of it already went out.
@@ -26,6 +26,8 @@ struct PortState {
 };
 
 PortState Port;
+const PrintOptionsRec DefaultOptions;
+const PrintOptionsRec *Options = &DefaultOptions;
 
 // The default queue is asked for only this long at start-up: a scheduler
 // that does not answer leaves the default device.
@@ -48,22 +50,6 @@ std::string DefaultDestination() {
     if (const std::string found = CupsDefaultQueue(DefaultQueueLimitMs); !found.empty())
         return "cups:" + found;
     return DefaultPrinter;
-}
-
-const DestinationRec *RecordOf(PrinterKind kind) {
-    switch (kind) {
-    case PrinterKind::Pipe:
-        return &PipeDestination;
-    case PrinterKind::Pdf:
-        return &PdfDestination;
-    case PrinterKind::Cups:
-        return &CupsPdfDestination;
-    case PrinterKind::CupsRaw:
-        return &CupsRawDestination;
-    case PrinterKind::Path:
-        break;
-    }
-    return &PathDestination;
 }
 
 // One write of the print: bytes[done..] to the destination, done advanced
@@ -94,7 +80,12 @@ void ForgetPending() {
 } // namespace
 
 bool PrinterOpenAtStartUp(const std::string &dest) {
+    return PrinterOpenAtStartUp(dest, DefaultOptions);
+}
+
+bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options) {
     PrinterClose();
+    Options = &options;
     Port = PortState();
     PortShared.lastJob = 0;
     PortShared.queue.clear();
@@ -104,17 +95,15 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     Port.text = dest.empty() ? DefaultDestination() : dest;
     const ParsedDestination d = ParseDestination(Port.text);
-    Port.kind = d.kind;
-    Port.dest = RecordOf(d.kind);
+    Port.dest = d.record;
     // A file is shown where it is, whatever the working directory.
-    Port.shown = d.kind == PrinterKind::Path || d.kind == PrinterKind::Pdf ? AbsolutePath(d.target)
-                                                                           : Port.text;
+    Port.shown = d.record->writesItsPath ? AbsolutePath(d.target) : Port.text;
     // "cups:" alone is shown by the queue it stands for.
-    if ((d.kind == PrinterKind::Cups || d.kind == PrinterKind::CupsRaw) && d.target.empty()) {
+    const bool raw = d.record == &CupsRawDestination;
+    if ((raw || d.record == &CupsPdfDestination) && d.target.empty()) {
         std::string name = CupsDefaultNamedByEnvironment();
         if (name.empty()) name = CupsDefaultQueue(DefaultQueueLimitMs);
-        if (!name.empty())
-            Port.shown = "cups:" + name + (d.kind == PrinterKind::CupsRaw ? ":raw" : "");
+        if (!name.empty()) Port.shown = "cups:" + name + (raw ? ":raw" : "");
     }
     Port.dest->open(d);
     return true;
@@ -124,8 +113,8 @@ int PrinterLastError() {
     return PortShared.lastError;
 }
 
-PrinterKind PrinterDestinationKind() {
-    return Port.kind;
+const DestinationRec &PrinterDestination() {
+    return *Port.dest;
 }
 
 const std::string &PrinterDestinationText() {
@@ -144,12 +133,8 @@ const std::string &PrinterLastJobQueue() {
     return PortShared.queue;
 }
 
-void SetPrinterModel(PrinterModel m) {
-    PortShared.model = m;
-}
-
-PrinterModel PrinterModelInUse() {
-    return PortShared.model;
+const PrintOptionsRec &PrinterOptions() {
+    return *Options;
 }
 
 bool PrinterTakesPaper() {
@@ -225,10 +210,6 @@ bool PrinterClose() {
 
 void PrinterRecheckGuard() {
     Port.dest->textChanged();
-}
-
-void SetPrinterCommandErrorsShown(bool shown) {
-    PortShared.commandErrorsShown = shown;
 }
 
 void SetPrinterWaitAbandon(bool (*abandon)()) {

@@ -14,13 +14,13 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/text_encoding.h"
+#include "output/destinations/destination.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
 #include "shell/command_line.h"
-#include "shell/startup.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 
@@ -100,7 +100,11 @@ void ShowBooklet(const std::string &line) {
     Booklet = Cp866ToUtf8(line);
 }
 
-const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
+void InstallSignals();
+
+const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,   PrinterFailure::StopRun, Report,
+                              InstallSignals};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -166,10 +170,8 @@ std::string RangeText(const BatchRequest &r) {
 // system gave one, why.
 // A file as the user named it; a queue by its name, the default's put in.
 std::string DestinationNamed() {
-    const PrinterKind kind = PrinterDestinationKind();
-    return ShownArgument(kind == PrinterKind::Path || kind == PrinterKind::Pdf
-                             ? PrinterDestinationText()
-                             : PrinterDestinationShown());
+    return ShownArgument(PrinterDestination().writesItsPath ? PrinterDestinationText()
+                                                            : PrinterDestinationShown());
 }
 
 void ReportPrinterNotReady() {
@@ -180,8 +182,7 @@ void ReportPrinterNotReady() {
 
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
-    const PrinterKind kind = PrinterDestinationKind();
-    if (kind == PrinterKind::Pdf)
+    if (PrinterDestination().isPdfFile)
         Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
@@ -189,8 +190,8 @@ void ReportWhereItWent() {
 }
 
 // One text of the command line, loaded and printed; its exit status.
-// printer: the destination to open ("" for the default) if none is open yet.
-int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
+// The run's destination is opened ("" for the default) if none is open yet.
+int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions &run,
               bool &printerOpen) {
     ErrorShown = false;
     Booklet.clear();
@@ -232,9 +233,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // Set up only now: a bad command line or a missing text leaves an
     // existing output file as it was.
     if (!printerOpen) {
-        SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-        SetPrinterCommandErrorsShown(true);
-        PrinterOpenAtStartUp(printer);
+        PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
     }
     const bool done = PrintUnits(unit, first, last);
@@ -272,17 +271,17 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
     return true;
 }
 
-bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
-    if (!ParseBatchWhat(cl.print, req)) {
-        const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
-        const bool booklets = cl.print.rfind("booklets:", 0) == 0;
+bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
+    if (!ParseBatchWhat(run.print, req)) {
+        const bool pages = !run.print.empty() && run.print[0] >= '0' && run.print[0] <= '9';
+        const bool booklets = run.print.rfind("booklets:", 0) == 0;
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        ShownArgument(cl.print));
+                        ShownArgument(run.print));
         return false;
     }
-    if (!cl.hasFile) {
+    if (run.texts.empty()) {
         ReportWithUsage("не задан файл текста");
         return false;
     }
@@ -291,16 +290,15 @@ bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
-    InstallSignals();
     return true;
 }
 
-int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
+int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
-    for (const LoadedText &text : cl.texts)
-        worst = std::max(worst, PrintText(text, req, ChosenPrinter(cl), printerOpen));
+    for (const LoadedText &text : run.texts)
+        worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.
     const bool closed = PrinterClose();
     CheckPendingStop(); // a signal that cut the last wait short

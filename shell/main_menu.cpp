@@ -6,6 +6,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
+#include "output/destinations/destination.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
@@ -128,8 +129,7 @@ void ShowInfoPanel(const std::string &fileName) {
 
 std::string WhereThePrintGoes(std::size_t width) {
     const bool printed = PrinterHasPrinted();
-    const PrinterKind kind = PrinterDestinationKind();
-    const bool file = kind == PrinterKind::Path || kind == PrinterKind::Pdf;
+    const bool file = PrinterDestination().writesItsPath;
     const std::string label = !printed ? "Печать: "_cp
                               : file   ? "Напечатано в "_cp
                                        : "Напечатано: "_cp;

@@ -36,7 +36,8 @@
 void (*MainLoopCommandHook)(long command) = nullptr;
 
 namespace {
-const CommandLine *StartedWith = nullptr; // the run's command line
+RunOptions StartedWith; // the run's options, as the command line gave them
+RunOptions Effective;   // the same with the print choices
 ExitProcType PreviousExitProc = nullptr;
 
 bool OnScreen = true; // the run shows the screen; else it prints without one
@@ -71,7 +72,8 @@ void SaveModesCommand() {
 // The options chosen from the screen count over the command line's: its
 // words go through the command line's own reading, after its arguments.
 void TakeChoicesOverTheCommandLine() {
-    if (StartedWith) ApplyPrintChoices(*StartedWith, true);
+    Effective = WithPrintChoices(StartedWith, true);
+    PrinterOpenAtStartUp(Effective.printer, Effective.printing);
 }
 
 // What each menu command does, and how many open submenu levels under the
@@ -131,29 +133,22 @@ void StartScreen() {
 }
 } // namespace
 
-std::vector<std::string> PrintChoiceArguments() {
-    std::vector<std::string> args;
-    for (const PrintChoiceField &f : PrintChoiceFields)
-        if (const std::string v = PrintChoiceValue(PrintChoices, f.name); !v.empty())
-            args.push_back(std::string("--") + f.name + "=" + v);
-    return args;
+RunOptions WithPrintChoices(const RunOptions &run, bool overCommandLine) {
+    RunOptions with = run;
+    // Each choice is read as the command line reads its option.
+    for (const PrintChoiceField &f : PrintChoiceFields) {
+        const std::string flag = std::string("--") + f.name + "=";
+        const std::string word = PrintChoiceValue(PrintChoices, f.name);
+        if (!word.empty() && (overCommandLine || !OptionGiven(run, flag)))
+            TakeOptionArgument(with, flag + word);
+    }
+    if (!PrintChoices.printer.empty() && (overCommandLine || !OptionGiven(run, "--printer=")))
+        with.printer = PrintChoices.printer;
+    return with;
 }
 
-void ApplyPrintChoices(const CommandLine &cl, bool overCommandLine) {
-    std::vector<std::string> args = PrintChoiceArguments();
-    if (args.empty() && !overCommandLine) return;
-    // Read as the command line is, the later of two options counting.
-    if (overCommandLine)
-        args.insert(args.begin(), cl.args.begin(), cl.args.end());
-    else
-        args.insert(args.end(), cl.args.begin(), cl.args.end());
-    const CommandLine merged = ParseCommandLine(args);
-    if (!merged.error.empty()) return; // the command line itself was read without them
-    PrintOptions = merged.printOptions;
-}
-
-std::string ChosenPrinter(const CommandLine &cl) {
-    return cl.printerGiven ? cl.printer : PrintChoices.printer;
+const RunOptions &RunWithPrintChoices() {
+    return Effective;
 }
 
 void InitProgram() {
@@ -161,8 +156,8 @@ void InitProgram() {
     InitOptionGroups();
 }
 
-void StartUp(const CommandLine &cl) {
-    OnScreen = !cl.printGiven;
+void StartUp(const RunOptions &run) {
+    OnScreen = !run.printGiven;
     EditTrimBlanks = false; // texts keep their leading and trailing blanks
     PreviousExitProc = ExitProc;
     ExitProc = ExitHandler;
@@ -186,17 +181,17 @@ void StartUp(const CommandLine &cl) {
         SetDefaultSettings();
     // Where and how to print, as saved from the screen; the command line's
     // own options count over them.
-    StartedWith = &cl;
+    StartedWith = run;
     LoadPrintChoices();
-    ApplyPrintChoices(cl, false);
+    Effective = WithPrintChoices(run, false);
     PrintChoicesChangedHook = TakeChoicesOverTheCommandLine;
 
     if (!OnScreen) return; // the texts are printed one by one from here
-    // The destination chosen and saved replaces the default one.
-    if (!cl.printerGiven && !PrintChoices.printer.empty())
-        PrinterOpenAtStartUp(PrintChoices.printer);
+    // What was chosen and saved replaces the default destination and options.
+    if (!PrintChoices.printer.empty() || !PrintChoices.values.empty())
+        PrinterOpenAtStartUp(Effective.printer, Effective.printing);
     ShowAboutBox();
-    if (cl.hasFile) LoadText(cl.texts.front());
+    if (!run.texts.empty()) LoadText(run.texts.front());
 }
 
 void RunMainLoop() {

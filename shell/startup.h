@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-struct CommandLine;
+struct RunOptions;
 
 // The toolkit's own initialisation and the option groups', before StartUp.
 void InitProgram();
@@ -13,16 +13,14 @@ void InitProgram();
 // command line. With --print (its operator put in before) the texts are
 // printed after it, and the exit handler ends that run too, without a
 // farewell.
-void StartUp(const CommandLine &cl);
-// The saved print choices (PrintChoices) as command-line options.
-std::vector<std::string> PrintChoiceArguments();
-// Takes the saved print choices into PrintOptions, read with cl's arguments:
-// cl's own options count over them at start-up, and they over cl's once
-// chosen on the screen (overCommandLine).
-void ApplyPrintChoices(const CommandLine &cl, bool overCommandLine);
-// Where to print: the command line's --printer=, else the saved choice, else
-// "" (the default destination).
-std::string ChosenPrinter(const CommandLine &cl);
+void StartUp(const RunOptions &run);
+// The run's options with the print choices saved from the screen taken in
+// (start-up reads them): the command line's own options count over them,
+// and they over the command line's once chosen on the screen
+// (overCommandLine). The printer too: unless --printer= was given.
+RunOptions WithPrintChoices(const RunOptions &run, bool overCommandLine);
+// The run's options as start-up left them: with the saved choices.
+const RunOptions &RunWithPrintChoices();
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.
 extern void (*MainLoopCommandHook)(long command);

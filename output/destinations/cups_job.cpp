@@ -1,12 +1,11 @@
 #include "output/destinations/cups_job.h"
 
-#include <cstdio>
-
 #include "base/halt.h"
 #include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
+#include "session/operator.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle(const std::string &word) {
@@ -32,24 +31,25 @@ CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
             }
         list.emplace_back(name, value);
     };
-    if (PrintOptions.duplexGiven) set("sides", CupsSidesName(PrintOptions.duplex));
-    if (PrintOptions.paperGiven) set("media", PaperName(PrintOptions.paper));
-    for (const auto &[name, value] : PrintOptions.cupsOptions)
+    const PrintOptionsRec &options = PrinterOptions();
+    if (options.duplexGiven) set("sides", CupsSidesName(options.duplex));
+    if (options.paperGiven) set("media", PaperName(options.paper));
+    for (const auto &[name, value] : options.cupsOptions)
         set(name, value);
     if (pdf) {
         // Said every time: a queue whose default is two-sided must not turn
         // a one-sided print over, nor a long-edge duplexer flip it wrong.
-        if (CupsOptionValue(list, "sides").empty())
-            set("sides", CupsSidesName(PrintOptions.duplex));
-        if (CupsOptionValue(list, "media").empty()) set("media", PaperName(PaperInUse()));
+        if (CupsOptionValue(list, "sides").empty()) set("sides", CupsSidesName(options.duplex));
+        if (CupsOptionValue(list, "media").empty()) set("media", PaperName(PaperInUse(options)));
     }
     return list;
 }
 
 CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options) {
+    const PrintOptionsRec &asked = PrinterOptions();
     CupsJobSheet sheet;
-    sheet.paper = PaperInUse();
-    sheet.duplex = PrintOptions.duplex;
+    sheet.paper = PaperInUse(asked);
+    sheet.duplex = asked.duplex;
     const std::string sides = CupsOptionValue(options, "sides");
     if (!sides.empty() && !DuplexFromCupsSides(sides, sheet.duplex))
         WarnCups(queue, "параметр sides=" + ShownArgument(sides) +
@@ -72,10 +72,9 @@ CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options
 }
 
 void WarnCups(const std::string &queue, const std::string &text) {
-    if (!PortShared.commandErrorsShown) return; // the screen is the program's
     if (TerminatePending() != 0 || BreakPending()) return;
     const std::string shown = queue.empty() ? "по умолчанию" : ShownArgument(queue);
-    std::fprintf(stderr, "pfbk: очередь CUPS %s: %s\n", shown.c_str(), text.c_str());
+    TellOperator("очередь CUPS " + shown + ": " + text);
 }
 
 void ReportCups(const std::string &queue, const std::string &reason) {

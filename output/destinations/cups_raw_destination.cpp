@@ -161,5 +161,5 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsRawDestination = {
-    Open,           Write, DestinationYes, DestinationYes,         Fate,         EndCommand,
-    DestinationYes, Stop,  Close,          DestinationNothingToDo, DestinationNo};
+    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
+    Stop, Close, DestinationNothingToDo, DestinationNo,  false, false,      true};

@@ -10,6 +10,7 @@
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "output/printer_guard.h"
+#include "session/operator.h"
 #include "ui/dos/dos_names.h"
 
 namespace {
@@ -17,10 +18,10 @@ namespace {
 PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
+    o.twentyFourPin = PrinterOptions().model == PrinterModel::TwentyFourPin;
     o.paper = paper;
     o.duplex = duplex;
-    o.reportErrors = PortShared.commandErrorsShown;
+    o.tell = ActiveOperator().tell;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
@@ -30,7 +31,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
 } // namespace
 
 PdfPrinter *OpenPdfOf(const std::string &path) {
-    return OpenWith(path, false, PaperInUse(), PrintOptions.duplex);
+    return OpenWith(path, false, PaperInUse(PrinterOptions()), PrinterOptions().duplex);
 }
 
 PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex) {
@@ -102,7 +103,17 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PdfDestination = {
-    Open,         Write,         DestinationNo,          DestinationYes, SideTakenAtOnce,
-    EndCommand,   CompleteSoFar, DestinationNothingToDo, Close,          TextChanged,
-    DestinationNo};
+const DestinationRec PdfDestination = {Open,
+                                       Write,
+                                       DestinationNo,
+                                       DestinationYes,
+                                       SideTakenAtOnce,
+                                       EndCommand,
+                                       CompleteSoFar,
+                                       DestinationNothingToDo,
+                                       Close,
+                                       TextChanged,
+                                       DestinationNo,
+                                       true,
+                                       true,
+                                       false};
