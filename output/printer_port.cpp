@@ -186,6 +186,11 @@ bool PrinterEndCommand(bool stoppedByOperator) {
     return ok;
 }
 
+void PrinterNameNextJob(const std::string &word, bool held) {
+    PortShared.jobWord = word;
+    PortShared.jobHeld = held;
+}
+
 bool PrinterHasPrinted() {
     return Port.printed;
 }

@@ -67,6 +67,10 @@ const std::string &PrinterDestinationShown();
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
+// The job the next writes make is named after the text with word added
+// ("" for the text's name alone), and a queue keeps it held until it is
+// released (lp -H resume), where nobody is there to turn the stack.
+void PrinterNameNextJob(const std::string &word, bool held);
 // Whether the last print command ended with everything sent (and not
 // stopped by the operator), and the queue's numbers of the jobs it made, in
 // order (none for a destination that is no queue).

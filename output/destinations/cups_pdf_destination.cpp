@@ -136,8 +136,12 @@ bool EndCommand(bool) {
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
         std::string reason;
         const int in = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-        const int job =
-            in < 0 ? 0 : CupsSubmitPdf(Job.found.name, in, CupsJobTitle(), Job.options, reason);
+        CupsOptionList options = Job.options;
+        const bool held = PortShared.jobHeld;
+        if (held) options.emplace_back("job-hold-until", "indefinite");
+        const int job = in < 0 ? 0
+                               : CupsSubmitPdf(Job.found.name, in, CupsJobTitle(PortShared.jobWord),
+                                               options, reason);
         if (in < 0) reason = "не могу прочесть задание: " + ReasonText(errno);
         if (in >= 0) close(in);
         ok = job != 0;
@@ -145,6 +149,15 @@ bool EndCommand(bool) {
             NoteCupsJob(Job.found, job);
         else
             ReportCups(Job.queue, reason);
+        if (ok && held) {
+            // Nobody is there to turn the stack: the job waits for whoever
+            // does, and is told with the commands that release or drop it.
+            const std::string id = Job.found.name + "-" + std::to_string(job);
+            WarnCups(Job.queue, "задание " + std::to_string(job) + " (" + PortShared.jobWord +
+                                    ") задержано, пока стопка не перевёрнута и не вложена "
+                                    "снова; напечатать его: lp -i " +
+                                    id + " -H resume; снять: cancel " + id);
+        }
     }
     if (fd >= 0) close(fd);
     return ok;

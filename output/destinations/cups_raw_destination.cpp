@@ -38,8 +38,8 @@ bool StartJob() {
         ReportCups(Raw.queue, reason);
         return false;
     }
-    if (!CupsStartRawJob(Raw.found.name, CupsJobTitle(), CupsJobOptions(Raw.found, false),
-                         reason)) {
+    if (!CupsStartRawJob(Raw.found.name, CupsJobTitle(PortShared.jobWord),
+                         CupsJobOptions(Raw.found, false), reason)) {
         ReportCups(Raw.queue, reason);
         return false;
     }
