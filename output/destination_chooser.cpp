@@ -125,9 +125,11 @@ std::vector<ChooserEntry> ChooserEntries(const std::vector<CupsQueueState> &queu
     for (const CupsQueueState &q : sorted) {
         const std::string name = CupsDestName(q);
         const bool raw = q.makeAndModel.empty();
-        std::string text = name + "  " + QueueState(q);
+        // The name first, so that a long reason is what the line's end cuts.
+        std::string text = name;
         if (raw) text += " (raw)";
-        if (name == defaultName) text += ", по умолчанию";
+        if (name == defaultName) text += " (по умолчанию)";
+        text += "  " + QueueState(q);
         entries.push_back(
             {ChooserEntryKind::Queue, "cups:" + name + (raw ? ":raw" : ""), Line(text)});
     }
