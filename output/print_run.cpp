@@ -228,11 +228,11 @@ const std::string TurnLabel =
 // Between the two jobs of a manual duplex print: the fronts' job goes out
 // whole, then the operator turns the stack. False when the run must stop.
 bool TurnTheStack() {
-    PrinterNameNextJob("обороты", ActiveOperator().printerFailure == PrinterFailure::StopRun);
-    if (!PrinterEndCommand()) {
+    if (!PrinterEndJob()) {
         PrinterNotReady(); // the fronts' job is lost: the print is given up
         return false;
     }
+    PrinterNameNextJob("обороты", ActiveOperator().printerFailure == PrinterFailure::StopRun);
     // A PDF file takes both halves one after the other: nobody turns it.
     if (PrinterDestination().isPdfFile) return true;
     ShowWindowNoCursor(PromptWindow);
@@ -301,7 +301,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     }
     // The backs' job goes out with the run, so that a next booklet's fronts
     // make a job of their own.
-    if (result && duplex == DuplexMode::Manual && !PrinterEndCommand()) {
+    if (result && duplex == DuplexMode::Manual && !PrinterEndJob()) {
         PrinterNotReady();
         result = false;
     }

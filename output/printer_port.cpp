@@ -191,6 +191,12 @@ void PrinterNameNextJob(const std::string &word, bool held) {
     PortShared.jobHeld = held;
 }
 
+bool PrinterEndJob() {
+    const bool ok = Port.dest->endCommand(false);
+    ForgetPending();
+    return ok;
+}
+
 bool PrinterHasPrinted() {
     return Port.printed;
 }

@@ -67,6 +67,9 @@ const std::string &PrinterDestinationShown();
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
+// Ends the job under way as the end of a print command does, within the
+// command (a manual duplex's fronts): the command's jobs are kept together.
+bool PrinterEndJob();
 // The job the next writes make is named after the text with word added
 // ("" for the text's name alone), and a queue keeps it held until it is
 // released (lp -H resume), where nobody is there to turn the stack.

@@ -184,6 +184,10 @@ void ReportPrinterNotReady() {
 void ReportWhereItWent() {
     if (PrinterDestination().isPdfFile)
         Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
+    else if (PrinterCommandJobs().size() == 2) // a manual duplex's fronts and backs
+        Report("задания " + std::to_string(PrinterCommandJobs()[0]) + " и " +
+               std::to_string(PrinterCommandJobs()[1]) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
                ShownArgument(PrinterLastJobQueue()));

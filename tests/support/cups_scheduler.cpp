@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,4 +203,18 @@ std::string CupsJobTitle(const CupsScheduler &c, int job) {
 
 int CupsJobCopies(const CupsScheduler &c, int job) {
     return std::atoi(Slurp(c.jobs + "/job-" + std::to_string(job) + ".copies").c_str());
+}
+
+std::string CupsJobAttribute(const CupsScheduler &c, int job, const std::string &name) {
+    // The spool's control file is the job's attributes as IPP encodes them:
+    // a tag, the name's length and the name, the value's length and value.
+    char file[16];
+    std::snprintf(file, sizeof file, "c%05d", job);
+    const std::string ipp = Slurp(c.dir + "/spool/" + file);
+    const std::size_t at = ipp.find(name);
+    if (at == std::string::npos || at + name.size() + 2 > ipp.size()) return std::string();
+    const std::size_t from = at + name.size();
+    const std::size_t n =
+        static_cast<unsigned char>(ipp[from]) * 256u + static_cast<unsigned char>(ipp[from + 1]);
+    return ipp.substr(from + 2, n);
 }

@@ -46,3 +46,6 @@ std::string CupsJobOptions(const CupsScheduler &c, int job);
 // The job's title and its number of copies, as the backend was given them.
 std::string CupsJobTitle(const CupsScheduler &c, int job);
 int CupsJobCopies(const CupsScheduler &c, int job);
+// A text attribute of the job as the scheduler keeps it in its spool
+// ("document-name-supplied"), "" when it has none.
+std::string CupsJobAttribute(const CupsScheduler &c, int job, const std::string &name);
