@@ -268,8 +268,8 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     for (std::size_t n = 0; n < order.size(); ++n) {
         // The backs of a manual duplex print follow its fronts' job.
         if (duplex == DuplexMode::Manual && n > 0 && order[n] % 2 == 1 && order[n - 1] % 2 == 0) {
+            // Its Enter says to print the backs.
             if (!TurnTheStack()) break;
-            asked = false;
         }
         SheetRunState st = SideState(first, last, order[n]);
         std::string label = Cut(PagesLabel + NumberToText(st.lowestPage + offset) + And +
