@@ -16,6 +16,7 @@
 #include "document/text_encoding.h"
 #include "output/destinations/destination.h"
 #include "output/print_commands.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -239,6 +240,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     if (!printerOpen) {
         PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
+        // The paper the system names, where the program has no sheet for
+        // it, is told before a PDF is drawn on A4 instead.
+        const std::string paper = SystemPaperNotTaken(run.printing);
+        if (!paper.empty() && !PrinterTakesPaper())
+            Report("бумага " + ShownArgument(paper) +
+                   " из настроек системы (PAPERSIZE, /etc/papersize) программе не известна: "
+                   "печать на A4; --paper= берёт a4, a5, letter или legal");
     }
     const bool done = PrintUnits(unit, first, last);
     ClearProgress();

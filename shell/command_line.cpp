@@ -61,7 +61,8 @@ const std::vector<OptionRow> &Options() {
          "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0, а если\n"
          "                     его нет - очередь CUPS по умолчанию):\n"
          "                     устройство или файл; NAME.pdf - PDF-файл;\n"
-         "                     '|COMMAND' - на вход команды, например '|lp -o raw';\n"
+         "                     '|COMMAND' - на вход команды, например\n"
+         "                     '|lp -d DOTS -o raw' (DOTS - очередь raw);\n"
          "                     cups:QUEUE[/INSTANCE] - PDF в очередь CUPS (cups: -\n"
          "                     в очередь по умолчанию), cups:QUEUE:raw - сам поток\n"
          "                     ESC/P, задание на каждую сторону листа\n"},
