@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "base/cp866.h"
+#include "base/strings.h"
 #include "output/destination_chooser.h"
 #include "output/print_choices.h"
 #include "output/printer_guard.h"
@@ -179,6 +180,55 @@ TEST(ChooserList, QueuesThenDevicesThenThePdf) {
     EXPECT_EQ(entries[5].kind, ChooserEntryKind::Pdf);
     // Without CUPS: the devices and the PDF.
     EXPECT_EQ(ChooserEntries({}, "", {}).front().kind, ChooserEntryKind::Pdf);
+}
+
+// The chooser as the screen shows it, without CUPS: the devices (none
+// here), the PDF and the options, whose dialog steps the sides through the
+// option's words; Enter keeps them, Esc leaves the list.
+std::vector<std::string> Shown; // the window when the list is first shown, then the dialog's
+const std::uint16_t Script[] = {Key::Down,  Key::Enter, Key::Right,
+                                Key::Right, Key::Enter, Key::Esc};
+std::size_t Step = 0;
+void RecordWindow() {
+    if (Step == 0 || Step == 3)
+        for (int row = 5; row <= 20; ++row)
+            Shown.push_back(ScreenRowUtf8(row, 16, 64));
+    HeadlessPushKey(Step < std::size(Script) ? Script[Step] : Key::Esc);
+    ++Step;
+}
+
+TEST(ChooserWindow, TheListAndTheOptionsDialog) {
+    EnsureWindowSet();
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    UseHeadlessBackend();
+    PrintChoices = PrintChoicesRec();
+    Shown.clear();
+    Step = 0;
+    // Down to the options, into the dialog, two steps on, kept; out with Esc.
+    HeadlessOnEmpty(RecordWindow);
+    const bool chosen = ChooseDestination();
+    HeadlessOnEmpty(nullptr);
+    unsetenv("CUPS_SERVER");
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(PrintChoiceValue(PrintChoices, "duplex"), "long");
+    EXPECT_EQ(PrintChoices.printer, "");
+    EXPECT_FALSE(WindowIsShown(ChooserWindow));
+    // A row of the window: its text in the 47 inner columns, between the frame.
+    auto row = [](const std::string &text) {
+        return "║" + Cp866ToUtf8(PadRight(Utf8ToCp866(text), 47)) + "║";
+    };
+    std::vector<std::string> list = {"╔═══════════════════ Принтер ═══════════════════╗",
+                                     row(" PDF-файл"), row(" Параметры печати")};
+    for (int i = 0; i < 11; ++i)
+        list.push_back(row(""));
+    list.push_back(row(" Enter - выбрать; Esc - выход"));
+    list.push_back("╚═══════════════════════════════════════════════╝");
+    ASSERT_GE(Shown.size(), 32u);
+    EXPECT_EQ(std::vector<std::string>(Shown.begin(), Shown.begin() + 16), list);
+    // The dialog after a step: the option's first word.
+    EXPECT_EQ(Shown[17], row(" Стороны листа          short"));
+    EXPECT_EQ(Shown[30], row(" <- -> - изменить; Enter - принять; Esc - отказ"));
+    PrintChoices = PrintChoicesRec();
 }
 
 } // namespace
