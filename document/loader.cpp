@@ -80,22 +80,29 @@ bool StoreFullPage(PageFill &f) {
         f.storeFailed = true;
         return false;
     }
+    const PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    Document.UnplacedChars += marks.noPlace;
+    Document.ControlChars += marks.controls;
     ClearPageBuffer(0);
     ++Document.PageCount;
     return true;
 }
 
-bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
+bool PutBodyLine(void *ctx, const BodyLine &line) {
     PageFill &f = *static_cast<PageFill *>(ctx);
     if (Document.PageCount >= MaxPages) {
         f.atLimit = true;
         return false;
     }
     LineText &slot = PageSlot(0, LineCursor);
-    std::memcpy(slot.text, text, len);
-    slot.len = static_cast<std::uint8_t>(len);
-    LineCursor = formFeed ? static_cast<std::uint8_t>(f.lines + 1)
-                          : static_cast<std::uint8_t>(LineCursor + 1);
+    std::memcpy(slot.text, line.text, line.len);
+    slot.len = static_cast<std::uint8_t>(line.len);
+    if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
+    PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
+    marks.controls = static_cast<std::uint16_t>(marks.controls + line.marks.controls);
+    LineCursor = line.formFeed ? static_cast<std::uint8_t>(f.lines + 1)
+                               : static_cast<std::uint8_t>(LineCursor + 1);
     return LineCursor <= f.lines || StoreFullPage(f);
 }
 
@@ -178,6 +185,7 @@ namespace {
 void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.Encoding = TextEncoding::Cp866;
     Document.UnplacedChars = 0;
+    Document.ControlChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
     struct stat st;
@@ -214,7 +222,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
-    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi);
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -229,7 +237,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
             break;
         }
         inLine = !part.lineEnds;
-        if (!LineWrapFeed(wrap, part.text, part.n)) break;
+        if (!LineWrapFeed(wrap, part.text, part.n, part.form)) break;
         if (part.lineEnds && !LineWrapEnd(wrap)) break;
 
         // The bar follows the file bytes read, also inside one endless line;
@@ -263,7 +271,6 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     Document.LongLinesRule = Options->longLines;
     Document.Encoding = TextReaderEncoding(reader);
-    Document.UnplacedChars = TextReaderUnplaced(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();

@@ -10,10 +10,16 @@
 #include "document/text_encoding.h"
 
 // How the texts are read, as the command line asked (--encoding=,
-// --long-lines=): part of the run's options, kept where they were made.
+// --long-lines=, --strip-ansi): part of the run's options, kept where they
+// were made.
 struct LoadOptions {
     TextEncoding encoding = TextEncoding::Auto;
     LongLineRule longLines = LongLineRule::Wrap;
+    // A text's ANSI escape sequences (ESC [ ... letter: colours, the erasing
+    // of a line) go whole as it is read; else they are shown as written, the
+    // ESC as its DOS picture (and '?' in the CP866 stream, since a printer
+    // would obey it).
+    bool stripAnsi = false;
 };
 // The options every load from now on reads (nullptr: the defaults).
 void UseLoadOptions(const LoadOptions *options);

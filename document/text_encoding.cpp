@@ -1,21 +1,14 @@
 #include "document/text_encoding.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
 #include "base/dynamic_library.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 
 namespace {
-
-std::string Lower(const std::string &s) {
-    std::string out = s;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
@@ -274,7 +267,7 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
     TextEncoding e = TextEncoding::Cp866;
     if (Ud.uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
         Ud.uchardet_data_end(ud);
-        const std::string name = Lower(Ud.uchardet_get_charset(ud));
+        const std::string name = AsciiLowerCase(Ud.uchardet_get_charset(ud));
         // Mac Cyrillic has its letters where CP1251 has them; the
         // detector takes a CP1251 text rich in typographic signs for it.
         if (name == "windows-1251" || name == "mac-cyrillic")

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/strings.h"
+
 namespace {
 
 struct PaperNames {
@@ -19,17 +21,10 @@ constexpr PaperNames Papers[] = {
     {PaperSize::Legal, "legal", "Legal", "na_legal_8.5x14in"},
 };
 
-std::string Lower(std::string_view s) {
-    std::string n;
-    for (char c : s)
-        n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return n;
-}
-
 } // namespace
 
 bool PaperFromName(std::string_view name, PaperSize &paper) {
-    const std::string n = Lower(name);
+    const std::string n = AsciiLowerCase(name);
     for (const PaperNames &p : Papers)
         if (n == p.name || n == p.ipp) {
             paper = p.paper;

@@ -5,7 +5,6 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
-#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
@@ -13,6 +12,7 @@
 #include "document/running_head.h"
 #include "output/destination_chooser.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
 #include "output/side_composer.h"
@@ -181,10 +181,8 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
         for (int t = 1; t <= g.slots; ++t) {
             SideLine &line = side.lines[page][t - 1];
             line.text.assign(HeldSlotText(t, page));
-            // Converted in place, so that the run's lines keep their room.
-            line.utf8.clear();
-            for (const char b : line.text)
-                AppendUtf8(line.utf8, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+            // Assigned in place, so that the run's lines keep their room.
+            line.utf8.assign(UnicodeSlot(page, t));
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }
@@ -297,6 +295,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         const bool jobStart =
             n == 0 || (duplex == DuplexMode::Manual && order[n] % 2 == 1 && order[n - 1] % 2 == 0);
         if (!SendSide(g, pages, jobStart)) break;
+        CountSideLeftOut();
         if (n + 1 == order.size()) result = true;
     }
     // The backs' job goes out with the run, so that a next booklet's fronts

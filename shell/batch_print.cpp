@@ -15,6 +15,7 @@
 #include "document/loader.h"
 #include "document/text_encoding.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_commands.h"
 #include "output/print_options.h"
 #include "output/print_run.h"
@@ -260,6 +261,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
         return BatchPrinterFailed;
     }
     if (ErrorShown || !done) return BatchError;
+    // What the paper shows otherwise than the text has it, said plainly.
+    const std::string notes = LeftOutNotes();
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = std::min(notes.find('\n', at), notes.size());
+        Report(shown + ": " + notes.substr(at, end - at));
+        at = end + 1;
+    }
     ReportWhereItWent();
     return BatchPrinted;
 }

@@ -9,6 +9,7 @@
 #include "output/print_commands.h"
 #include "print_test_support.h"
 #include "shell/batch_print.h"
+#include "support/processes.h"
 #include "support/sample_texts.h"
 #include "support/shell.h"
 
@@ -88,7 +89,7 @@ class BatchPrintTest : public PrintTest {
         for (int p = 1; p <= 100; ++p)
             for (int k = 1; k <= 5; ++k)
                 text += "Страница "_cp + std::to_string(p) + ", строка "_cp + std::to_string(k) +
-                        "\t\x10\r\n";
+                        "\t|\r\n";
         for (auto d : {dir_, run_})
             std::ofstream(d / "text.txt", std::ios::binary) << text;
     }
@@ -343,18 +344,6 @@ TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
     }
 }
 
-// Whether a process with exactly this command line exists, read from /proc.
-bool ProcessRuns(const std::string &argv0, const std::string &argv1) {
-    const std::string wanted = argv0 + '\0' + argv1 + '\0';
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos &&
-            Slurp(entry.path() / "cmdline") == wanted)
-            return true;
-    }
-    return false;
-}
-
 // A termination request while the printer command takes nothing ends the
 // run at once, and the command's whole group with it.
 TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
@@ -372,15 +361,13 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
-            usleep(20 * 1000);
-        ASSERT_TRUE(ProcessRuns("sleep", marker));
-        usleep(300 * 1000); // into the print, which the command never reads
+        // Into the print once the command's pipe holds what it never reads.
+        ASSERT_TRUE(WaitUntil([&] { return InputPipeHolds({"sleep", marker}); }));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         if (sig == SIGTERM)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
         else
@@ -388,9 +375,9 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
         // The group has been sent its signal; on a busy machine the command
         // may take a moment to go.
-        for (int i = 0; i < 250 && ProcessRuns("sleep", marker); ++i)
-            usleep(20 * 1000);
-        EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
+        EXPECT_TRUE(WaitUntil([&] {
+            return !ProcessRuns({"sleep", marker});
+        })) << "the command outlived the program";
     }
 }
 
@@ -412,12 +399,13 @@ TEST_F(BatchPrintTest, ASignalEndsTheReadingOfOneEndlessLine) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
-        usleep(400 * 1000); // well into the line
+        // Well into the line: a few megabytes of it read.
+        ASSERT_TRUE(WaitUntil([&] { return ReadOffset(pid, big.string()) > (4 << 20); }, 10000));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
     }
@@ -542,7 +530,7 @@ TEST_F(BatchPrintTest, TextFromASlowPipePrintsAsFromItsFile) {
         for (std::size_t at = 0; at < c.bytes.size(); at += 2) {
             std::fwrite(c.bytes.data() + at, 1, std::min<std::size_t>(2, c.bytes.size() - at), in);
             std::fflush(in);
-            usleep(1000);
+            ASSERT_TRUE(WaitPipeDrained(fileno(in)));
         }
         const int status = pclose(in);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -16,8 +16,8 @@ std::ostream &operator<<(std::ostream &os, const Body &b) {
     return os << '"' << b.text << '"' << (b.formFeed ? " FF" : "");
 }
 
-bool Collect(void *ctx, const char *text, std::size_t len, bool formFeed) {
-    static_cast<std::vector<Body> *>(ctx)->push_back({std::string(text, len), formFeed});
+bool Collect(void *ctx, const BodyLine &b) {
+    static_cast<std::vector<Body> *>(ctx)->push_back({std::string(b.text, b.len), b.formFeed});
     return true;
 }
 
@@ -86,7 +86,8 @@ TEST(LineWrap, LongLinesWrapAtABlankAndLinesThatFitStayAsTheyAre) {
         {"a form feed right after a hard cut is the next piece's",
          "\f" + Word('k', 100) + "\f  n",
          {{Word('k', 100), true}, {"n", true}}},
-        {"only the first form feed of a piece goes", "a\fb\fc", {{"ab\fc", true}}},
+        // A second one is a control code, which no printer may be given.
+        {"only the first form feed of a piece goes", "a\fb\fc", {{"ab?c", true}}},
         {"a line that ends in blanks past 100 gives no empty piece",
          Word('e', 100) + "    ",
          {{Word('e', 100), false}}},
@@ -138,7 +139,7 @@ TEST(LineWrap, CountsTheLinesThatDidNotFit) {
     EXPECT_EQ(out.size(), 1u + 2 + 2 + 1 + 4);
 }
 
-bool StopAfterTwo(void *ctx, const char *, std::size_t, bool) {
+bool StopAfterTwo(void *ctx, const BodyLine &) {
     return ++*static_cast<int *>(ctx) < 2;
 }
 

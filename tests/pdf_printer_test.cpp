@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "support/temp_tree.h"
 #include "tests/support/booklet_stream.h"
+#include "tests/support/processes.h"
 #include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
@@ -540,13 +541,19 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
                     std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat " +
                     Quoted(In("group")) + ")");
         fs::remove(In("group"));
+        // At once, and again once the renderer, a process of the print's
+        // group that it forked, is gone too.
+        const std::vector<std::string> print = {PFBK_BINARY, "--print=all", "--printer=book.pdf",
+                                                "five.txt"};
         for (int check = 0; check < 2; ++check) {
+            if (check == 1) {
+                EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(print); }));
+            }
             const std::string now = Slurp(In("book.pdf"));
             EXPECT_TRUE(now == old || QpdfChecks(In("book.pdf"))) << delayMs << " ms";
             auto names = Names(dir_);
             std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
             EXPECT_EQ(names, before) << delayMs << " ms";
-            usleep(500 * 1000); // and once the renderer has finished
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/strings.h"
+#include "document/line_wrap.h"
 #include "document/text_decoder.h"
 #include "document/text_encoding.h"
 #include "support/sample_texts.h"
@@ -65,8 +67,25 @@ TEST(TextCharTest, OwnPlacesStandInsAndNone) {
         {0x00AD, ""},
         {0x200B, ""},
         {0x0301, ""},
-        // The IBM pictures of the control range are codes to a printer: no place in a text.
-        {U'☺', "(none)"},
+        {U'⟨', "<"},
+        {U'⟩', ">"},
+        {U'‹', "<"},
+        {U'µ', "u"},
+        {U'ʼ', "'"},
+        {U'✓', "\xFB"},
+        {U'✔', "\xFB"},
+        {U'●', "\xF9"},
+        {U'○', "o"},
+        {U'■', "\xFE"},
+        {U'□', "\xB0"},
+        {U'Ａ', "A"}, // glibc's transliteration: the full-width forms
+        {U'①', "(1)"},
+        {0xFE0F, ""}, // variation selectors and the emoji modifiers print as nothing
+        {0xE0101, ""},
+        {0x1F3FD, ""},
+        // The IBM pictures of the control range are codes to a printer: no
+        // place of their own in a text, a stand-in where glibc knows one.
+        {U'☺', ":)"},
         {U'►', "(none)"},
         {U'⌂', "(none)"},
         {U'漢', "(none)"},
@@ -81,16 +100,55 @@ struct Converted {
     unsigned long unplaced;
 };
 
-// The bytes through a decoder in two blocks cut at `cut`.
+// The bytes of a text as the loader reads them, in two blocks cut at `cut`:
+// UTF-8 as it is, another encoding through the decoder into UTF-8; then
+// each line (up to an LF) through the line wrap, whose CP866 forms are
+// joined again. unplaced: what those print as '?'.
 Converted Decode(TextEncoding e, const std::string &in, std::size_t cut) {
-    static TextDecoder d;
-    TextDecoderInit(d, e);
-    std::vector<std::uint8_t> out(DecodedRoom(in.size()) + 8);
-    const auto *p = reinterpret_cast<const std::uint8_t *>(in.data());
-    std::size_t n = DecodeText(d, p, cut, out.data());
-    n += DecodeText(d, p + cut, in.size() - cut, out.data() + n);
-    n += DecodeTextEnd(d, out.data() + n);
-    return {std::string(reinterpret_cast<char *>(out.data()), n), UnplacedChars(d)};
+    std::vector<std::string> blocks;
+    if (e == TextEncoding::Utf8) {
+        blocks = {in.substr(0, cut), in.substr(cut)};
+    } else {
+        static TextDecoder d;
+        TextDecoderInit(d, e);
+        std::vector<std::uint8_t> out(DecodedRoom(in.size()) + 8);
+        const auto *p = reinterpret_cast<const std::uint8_t *>(in.data());
+        for (const auto &[from, n] : {std::pair{std::size_t{0}, cut}, {cut, in.size() - cut}}) {
+            const std::size_t got = DecodeText(d, p + from, n, out.data());
+            blocks.emplace_back(reinterpret_cast<char *>(out.data()), got);
+        }
+        const std::size_t got = DecodeTextEnd(d, out.data());
+        blocks.emplace_back(reinterpret_cast<char *>(out.data()), got);
+    }
+    Converted c{"", 0};
+    LineWrap w;
+    LineWrapInit(
+        w, LongLineRule::Wrap,
+        [](void *ctx, const BodyLine &b) {
+            auto &c = *static_cast<Converted *>(ctx);
+            c.text.append(b.text, b.len);
+            c.unplaced += b.marks.noPlace;
+            return true;
+        },
+        &c);
+    bool inLine = false;
+    for (const std::string &block : blocks) {
+        std::size_t at = 0;
+        while (at < block.size()) {
+            const std::size_t lf = std::min(block.find('\n', at), block.size());
+            LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(block.data()) + at, lf - at,
+                         TextForm::Utf8);
+            inLine = true;
+            if (lf < block.size()) {
+                LineWrapEnd(w);
+                c.text += '\n';
+                inLine = false;
+            }
+            at = lf + 1;
+        }
+    }
+    if (inLine) LineWrapEnd(w);
+    return c;
 }
 
 TEST(TextDecoderTest, EveryEncodingGivesTheSampleWhereverTheBlocksAreCut) {
@@ -111,7 +169,7 @@ TEST(TextDecoderTest, EveryEncodingGivesTheSampleWhereverTheBlocksAreCut) {
         std::string utf8, want;
         for (int k = 1; k <= 6; ++k) {
             utf8 += SampleLineUtf8(k, c.f) + "\n";
-            want += SampleLineCp866(k, c.f) + "\n";
+            want += ExpandTabs(SampleLineCp866(k, c.f), 8) + "\n"; // as body lines
         }
         const std::string bytes = Recode(utf8, c.iconvName);
         ASSERT_FALSE(bytes.empty());
@@ -129,12 +187,12 @@ TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMark
         std::string in, want;
         unsigned long unplaced;
     } cases[] = {
-        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                        // stray continuation byte
-        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                     // overlong: two bad bytes
-        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                // a surrogate
-        {TextEncoding::Utf8, "\xD0z", "?z", 1},                          // cut short by a letter
-        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                    // cut short by the end
-        {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "? ?", 2}, // 漢 and an emoji
+        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                         // stray continuation byte
+        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                      // overlong: two bad bytes
+        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                 // a surrogate
+        {TextEncoding::Utf8, "\xD0z", "?z", 1},                           // cut short by a letter
+        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                     // cut short by the end
+        {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "?  ?", 2}, // 漢 and an emoji: wide
         {TextEncoding::Utf8, "\xEF\xBB\xBFx", "x", 0}, // a mark inside prints as nothing
         {TextEncoding::Utf16Le, std::string("\x3D\xD8\x00\xDE", 4), "?", 1}, // emoji pair
         {TextEncoding::Utf16Le, std::string("\x00\xD8x\x00", 4), "?x", 1},   // lone high
@@ -163,8 +221,8 @@ TEST(TextDecoderTest, StandInsForWhatCp866Lacks) {
     } cases[] = {
         {"Він іде до шко" + shy + "ли. Ґанок і їжак, є. Ca" + zwsp + "fé Straße €5 → ©™ ≤≥ ×",
          "Вiн iде до школи. Ганок i їжак, є. Cafe Strasse EUR5 -> (c)(TM) <=>= x"_cp, 0},
-        {"漢字 и текст", "?? и текст"_cp, 2},
-        {"e\u0301\u0302 x", "e x", 0}, // combining marks print as nothing
+        {"漢字 и текст", "? ?  и текст"_cp, 2}, // wide: '?' and a blank each
+        {"e\u0301\u0302 x", "e x", 0},          // combining marks print as nothing
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.utf8);

@@ -10,6 +10,7 @@
 
 #include "base/dynamic_library.h"
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
 #include "base/shown_argument.h"
 #include "output/destinations/destination.h"
 

@@ -190,4 +190,5 @@ const DestinationRec PathDestination = {Open,
                                         DestinationNo,
                                         true,
                                         false,
+                                        false,
                                         false};

@@ -116,4 +116,5 @@ const DestinationRec PdfDestination = {Open,
                                        DestinationNo,
                                        true,
                                        true,
+                                       false,
                                        false};
