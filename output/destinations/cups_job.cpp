@@ -55,6 +55,9 @@ CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options
         WarnCups(queue, "параметр sides=" + ShownArgument(sides) +
                             " программе не известен: обороты рисуются как для " +
                             CupsSidesName(sheet.duplex));
+    if (sheet.duplex == DuplexMode::None)
+        WarnCups(queue, "печать на одной стороне (sides=one-sided): обороты выйдут отдельными "
+                        "листами; брошюра на одностороннем принтере - --duplex=manual");
     const std::string media = CupsOptionValue(options, "media");
     // media may list a tray or a type after the size, as lp takes it.
     const std::string size = media.substr(0, media.find(','));
