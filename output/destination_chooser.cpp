@@ -239,13 +239,13 @@ bool PrintChoicesDialog() {
             if (r < count) {
                 const PrintChoiceField &f = PrintChoiceFields[static_cast<std::size_t>(r)];
                 const std::string v = PrintChoiceValue(PrintChoices, f.name);
-                text = PadRight(Line(f.label), 24) +
-                       Utf8ToCp866(v.empty() ? "(как задано при запуске)" : v);
+                text =
+                    PadRight(Line(f.label), 24) + Utf8ToCp866(v.empty() ? "(как при запуске)" : v);
             }
             WriteAt(PadRight(Cut(text, Width), Width), Top + r, Left,
                     r == current ? HighlightAttr : EntryAttr);
         }
-        DrawHint("<- -> - изменить; Enter - принять; Esc - отказ");
+        DrawHint("<- -> изменить; Enter - принять; Esc - отказ");
         const std::uint16_t key = ReadKeyCode();
         const PrintChoiceField &f = PrintChoiceFields[static_cast<std::size_t>(current)];
         if (key == Key::Esc) {

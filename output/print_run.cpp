@@ -233,6 +233,11 @@ bool TurnTheStack() {
     PrinterNameNextJob("обороты", ActiveOperator().printerFailure == PrinterFailure::StopRun);
     // A PDF file takes both halves one after the other: nobody turns it.
     if (PrinterDestination().isPdfFile) return true;
+    // Without an operator a queue holds the backs' job; any other printer
+    // gets them at once, which is told.
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun && PrinterTakesPaper())
+        TellOperator("обороты идут сразу за лицевыми сторонами: перевернуть стопку некому; "
+                     "чтобы печатать их после, печатайте в очередь CUPS (cups:QUEUE)");
     ShowWindowNoCursor(PromptWindow);
     for (int i = 0; i < 6; ++i)
         WriteInWindow(CenterText(TurnLines[i], 36), i + 1, 1, i < 4 ? 0x70 : 0x7F);

@@ -227,7 +227,7 @@ TEST(ChooserWindow, TheListAndTheOptionsDialog) {
     EXPECT_EQ(std::vector<std::string>(Shown.begin(), Shown.begin() + 16), list);
     // The dialog after a step: the option's first word.
     EXPECT_EQ(Shown[17], row(" Стороны листа          short"));
-    EXPECT_EQ(Shown[30], row(" <- -> - изменить; Enter - принять; Esc - отказ"));
+    EXPECT_EQ(Shown[30], row(" <- -> изменить; Enter - принять; Esc - отказ"));
     PrintChoices = PrintChoicesRec();
 }
 
