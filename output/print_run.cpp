@@ -135,7 +135,7 @@ SideFate AwaitSide(bool &stopped) {
 // time-out.
 // The side's pages are in the page buffers.
 bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide) {
-    ReadSheetSide(Side, g);
+    ReadSheetSide(Side, g, PrinterDestination().drawsUnicode);
     Side.pages[LeftPage] = pages[LeftPage];
     Side.pages[RightPage] = pages[RightPage];
     Side.firstOfRun = firstSide;
@@ -175,14 +175,17 @@ void PrepareSheetSide(SheetRunState &st) {
     }
 }
 
-void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
     side.geometry = g;
     for (int page : {LeftPage, RightPage}) {
         for (int t = 1; t <= g.slots; ++t) {
             SideLine &line = side.lines[page][t - 1];
             line.text.assign(HeldSlotText(t, page));
             // Assigned in place, so that the run's lines keep their room.
-            line.utf8.assign(UnicodeSlot(page, t));
+            if (unicode)
+                line.utf8.assign(UnicodeSlot(page, t));
+            else
+                line.utf8.clear();
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }

@@ -27,7 +27,9 @@ void PrepareSheetSide(SheetRunState &st);
 // The side in the page buffers as the printer language takes it: every slot
 // of both pages (the left one in buffer 0) with its margin and underline;
 // no page numbers, not the run's first side, no half marks.
-void ReadSheetSide(SheetSide &side, const PageGeometry &g);
+// unicode: the lines' Unicode form too (UnicodeSlot), for a destination that
+// draws the pages from it; else each line's utf8 is left empty.
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
 
 // The sides of a run of that many in the order they are printed: as they
 // come, or for a manual duplex the fronts of the sheets (sides 0, 2, ...)

@@ -8,6 +8,7 @@
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "output/destination_chooser.h"
+#include "output/left_out.h"
 #include "output/page_view.h"
 #include "output/print_choices.h"
 #include "output/print_commands.h"
@@ -44,6 +45,7 @@ bool OnScreen = true; // the run shows the screen; else it prints without one
 
 void LoadFromMenu() {
     LoadCommand(std::string()); // the drive question and the file list
+    ClearLeftOut();             // what the last print left out was another text's
     RefreshMenuState();
 }
 
@@ -55,7 +57,10 @@ void SetModesCommand() {
     const std::uint8_t lines = Settings.LinesPerPage;
     SettingsDialog();
     // The pages were cut to the old length: the text is cut again from its file.
-    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
+    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) {
+        ReloadText();
+        ClearLeftOut();
+    }
 }
 
 void ChoosePrinterCommand() {

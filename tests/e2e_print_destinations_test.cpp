@@ -241,6 +241,30 @@ TEST_F(CupsQueues, APrintIsOnePdfJob) {
     }
 }
 
+// An option too long for the scheduler to take is named as what it is,
+// for either kind of queue, and nothing is sent.
+TEST_F(CupsQueues, AnOversizedOptionIsNamed) {
+    for (const char *queue : {"cups:booklet", "cups:booklet:raw"}) {
+        SCOPED_TRACE(queue);
+        int status = -1;
+        const std::string err = ShellOutput(
+            "cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + queue +
+                " --cups-option=media=" + std::string(40000, 'x') + " book.txt </dev/null 2>&1",
+            &status);
+        EXPECT_EQ(status, 3) << err;
+        EXPECT_NE(err.find("значение параметра CUPS media длиннее 32767 байт (40000): столько CUPS "
+                           "не передаёт"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("No such"), std::string::npos) << err;
+    }
+    // Nothing was sent: the next print is the scheduler's first job.
+    ASSERT_EQ(Batch("--printer=cups:booklet"), 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    EXPECT_EQ(jobs, std::vector<int>{1});
+}
+
 // --list-printers: one line a queue with its driver (or raw), its state and
 // the scheduler's reason, the default marked; cups: alone is the default.
 // kill -9 of the whole process group while the job's PDF is being made:

@@ -241,6 +241,28 @@ std::string NamedDefault() {
     return value ? value : "";
 }
 
+// IPP carries no name or value longer than this: libcups fails to write
+// the request, with a reason that is no reason (a leftover errno).
+constexpr std::size_t IppMaxLength = 32767;
+
+// Whether every option can be sent; the reason, naming the option, if not.
+bool OptionsFit(const CupsOptionList &list, std::string &reason) {
+    for (const auto &[name, value] : list) {
+        if (name.size() > IppMaxLength) {
+            reason = "имя параметра CUPS длиннее " + std::to_string(IppMaxLength) +
+                     " байт: " + ShownArgument(name.substr(0, 40)) + "...";
+            return false;
+        }
+        if (value.size() > IppMaxLength) {
+            reason = "значение параметра CUPS " + ShownArgument(name) + " длиннее " +
+                     std::to_string(IppMaxLength) + " байт (" + std::to_string(value.size()) +
+                     "): столько CUPS не передаёт";
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddOptions(const CupsOptionList &list, int &count, cups_option_t **options) {
     for (const auto &[name, value] : list)
         count = Cups.cupsAddOption(name.c_str(), value.c_str(), count, options);
@@ -321,7 +343,7 @@ bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::strin
 
 int CupsSubmitPdf(const std::string &queue, int fd, const std::string &title,
                   const CupsOptionList &list, std::string &reason) {
-    if (!CupsLoaded(reason)) return 0;
+    if (!OptionsFit(list, reason) || !CupsLoaded(reason)) return 0;
     http_t *h = Connect(reason);
     if (!h) return 0;
     cups_option_t *options = nullptr;
@@ -377,7 +399,7 @@ bool CupsCancelJob(const std::string &queue, int job) {
 
 bool CupsStartRawJob(const std::string &queue, const std::string &title, const CupsOptionList &list,
                      std::string &reason) {
-    if (!CupsLoaded(reason)) return false;
+    if (!OptionsFit(list, reason) || !CupsLoaded(reason)) return false;
     CupsCancelRawJob(queue);
     RawConn = Connect(reason);
     if (!RawConn) return false;
