@@ -255,9 +255,23 @@ bool PrintChoicesDialog() {
         if (key == Key::Enter) return PrintChoices.values != before.values;
         if (key == Key::Up) current = (current + count - 1) % count;
         if (key == Key::Down) current = (current + 1) % count;
-        if (key == Key::Left || key == Key::Right || Key::CharOf(key) == ' ')
+        if (f.words.empty() && (key == Key::Right || Key::CharOf(key) == ' ')) {
+            // A typed value, edited where it is shown; empty gives the
+            // command line's own back.
+            std::string v = Utf8ToCp866(PrintChoiceValue(PrintChoices, f.name));
+            bool escaped = false;
+            const int col = Left + 24;
+            WriteAt(std::string(static_cast<std::size_t>(Width - 24), ' '), Top + current, col,
+                    HighlightAttr);
+            EditString(std::string(), Top + current, col, Width - 25, HighlightAttr, FieldAttr,
+                       HighlightAttr, escaped, v);
+            HideCursor();
+            if (!escaped) SetPrintChoice(PrintChoices, f.name, Cp866ToUtf8(TrimRight(v)));
+        } else if (!f.words.empty() &&
+                   (key == Key::Left || key == Key::Right || Key::CharOf(key) == ' ')) {
             SetPrintChoice(
                 PrintChoices, f.name,
                 StepWord(f, PrintChoiceValue(PrintChoices, f.name), key == Key::Left ? -1 : 1));
+        }
     }
 }

@@ -28,7 +28,9 @@ const PrintChoiceField *FieldNamed(const std::string &name) {
     return nullptr;
 }
 
+// A field without words takes any text: its option reads it.
 bool Takes(const PrintChoiceField &f, const std::string &word) {
+    if (f.words.empty()) return !word.empty();
     for (const char *w : f.words)
         if (word == w) return true;
     return false;

@@ -15,8 +15,11 @@
 
 // An option of the chooser's dialog. Its name is the command line's option
 // (--NAME=WORD) and the file's; its words are those the option takes, in the
-// order the dialog steps through them. A new choice is one line of
-// PrintChoiceFields.
+// order the dialog steps through them, or none for an option whose value is
+// typed (a number, a name), which the dialog edits on the field's row. A new
+// choice is one line of PrintChoiceFields, such as
+//     {"font", "Шрифт", {}},
+// and the command line's option of that name reads what was chosen.
 struct PrintChoiceField {
     const char *name;
     const char *label; // UTF-8, as the dialog shows it
