@@ -151,12 +151,9 @@ std::size_t AppendCp866AsText(char *out, const char *cp866, std::size_t n) {
     char *o = out;
     for (std::size_t i = 0; i < n; ++i) {
         const auto b = static_cast<std::uint8_t>(cp866[i]);
-        if (b >= 0x20 && b < 0x7F) {
-            *o++ = static_cast<char>(b);
-            continue;
-        }
         const std::uint8_t *f = table.form[b];
-        std::memcpy(o, f + 1, f[0]);
+        // Three bytes always: out has room for them, and a fixed copy is one move.
+        std::memcpy(o, f + 1, 3);
         o += f[0];
     }
     return static_cast<std::size_t>(o - out);

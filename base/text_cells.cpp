@@ -35,19 +35,23 @@ int LookUp(char32_t cp) {
     return 1;
 }
 
-// The Basic Multilingual Plane, two bits a code point, made at the first
-// look-up: a text being wrapped asks for every character.
+// The Basic Multilingual Plane, two bits a code point, each block of 256
+// made at its first look-up: a text being wrapped asks for every character,
+// mostly of a few blocks.
 struct PlaneTable {
     std::uint8_t bits[0x10000 / 4];
-    PlaneTable() {
-        for (char32_t cp = 0; cp < 0x10000; ++cp)
-            bits[cp >> 2] |= static_cast<std::uint8_t>(LookUp(cp) << ((cp & 3) * 2));
-    }
+    bool made[0x100];
 };
+PlaneTable Plane;
 
-const PlaneTable &Plane() {
-    static const PlaneTable table;
-    return table;
+int PlaneCells(char32_t cp) {
+    const unsigned block = cp >> 8;
+    if (!Plane.made[block]) {
+        for (char32_t c = block << 8; c < ((block + 1) << 8); ++c)
+            Plane.bits[c >> 2] |= static_cast<std::uint8_t>(LookUp(c) << ((c & 3) * 2));
+        Plane.made[block] = true;
+    }
+    return (Plane.bits[cp >> 2] >> ((cp & 3) * 2)) & 3;
 }
 
 } // namespace
@@ -55,7 +59,7 @@ const PlaneTable &Plane() {
 int CharCells(char32_t cp) {
     if (cp >= 0x20 && cp < 0x300) return cp == 0x00AD || cp == 0x7F ? LookUp(cp) : 1;
     if (cp >= 0x10000) return LookUp(cp);
-    return (Plane().bits[cp >> 2] >> ((cp & 3) * 2)) & 3;
+    return PlaneCells(cp);
 }
 
 namespace {

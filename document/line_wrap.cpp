@@ -193,6 +193,8 @@ void StartLine(LineWrap &w) {
 // From now on the Unicode form is kept: until here it was the CP866 one's.
 void KeepUnicode(LineWrap &w) {
     if (w.unicode) return;
+    // Until now every column was its character's own CP866 byte.
+    std::memset(w.kind, Own, w.len);
     w.ulen = 0;
     for (std::size_t i = 0; i < w.len; ++i) {
         w.uAt[i] = static_cast<std::uint16_t>(w.ulen);
@@ -213,7 +215,8 @@ void DropUnicodeIfPlain(LineWrap &w) {
 // A blank the line may break at: the text's own, or a stand-in for a space
 // that is not a no-break one.
 bool BlankAt(const LineWrap &w, std::size_t i) {
-    return w.piece[i] == Blank && ((w.kind[i] & KindMask) == Own || (w.kind[i] & IsBlank));
+    return w.piece[i] == Blank &&
+           (!w.unicode || (w.kind[i] & KindMask) == Own || (w.kind[i] & IsBlank));
 }
 
 std::size_t UnicodeAt(const LineWrap &w, std::size_t column) {
@@ -225,7 +228,8 @@ std::size_t UnicodeAt(const LineWrap &w, std::size_t column) {
 bool Give(LineWrap &w, std::size_t cut, bool trim, bool formFeed) {
     // A wide character's padding ends no line of the CP866 form.
     std::size_t end = cut;
-    while (end > 0 && w.piece[end - 1] == Blank && (trim || (w.kind[end - 1] & KindMask) == Pad))
+    while (end > 0 && w.piece[end - 1] == Blank &&
+           (trim || (w.unicode && (w.kind[end - 1] & KindMask) == Pad)))
         --end;
     BodyLine line{w.piece, end, nullptr, 0, formFeed, {}};
     // Only a line that keeps its Unicode form can hold a question mark.
@@ -253,9 +257,9 @@ void DropColumns(LineWrap &w, std::size_t from) {
     const std::size_t uFrom = w.unicode ? UnicodeAt(w, from) : 0;
     const std::size_t rest = w.len - from;
     std::memmove(w.piece, w.piece + from, rest);
-    std::memmove(w.kind, w.kind + from, rest);
     w.len = rest;
     if (!w.unicode) return;
+    std::memmove(w.kind, w.kind + from, rest);
     std::memmove(w.upiece, w.upiece + uFrom, w.ulen - uFrom);
     w.ulen -= uFrom;
     for (std::size_t i = 0; i < rest; ++i)
@@ -295,9 +299,9 @@ bool Wrap(LineWrap &w, std::size_t cut) {
     // out was this line's; one at its start lets the blanks after it go.
     if (w.formFeedAt < 0) {
         std::size_t at = 0;
-        while (at < w.len && (w.kind[at] & KindMask) != ShownFormFeed)
+        while (w.unicode && at < w.len && (w.kind[at] & KindMask) != ShownFormFeed)
             ++at;
-        if (at < w.len) {
+        if (w.unicode && at < w.len) {
             DropColumn(w, at);
             w.formFeedAt = static_cast<long>(at);
             std::size_t blanks = 0;
@@ -444,7 +448,15 @@ bool PutTab(LineWrap &w) {
         if (RunsNow(w)) {
             const std::size_t k = std::min<std::size_t>(next - w.column, BodyLineChars - w.len);
             std::memset(w.piece + w.len, Blank, k);
-            PutRun(w, k);
+            if (w.unicode) {
+                PutRun(w, k);
+                continue;
+            }
+            // Blanks alone: the last of them is where the line may break.
+            if (w.nonBlank) w.breakAt = w.len + k - 1;
+            w.lastOpens = false;
+            w.len += k;
+            w.column += k;
             continue;
         }
         if (!PutWrapped(w, blank, ' ')) return false;
@@ -544,18 +556,22 @@ std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::siz
         return k;
     }
     // A letter of two bytes that is a CP866 letter (Cyrillic) goes on with the run.
-    const OwnBytes &own = Own2();
+    const std::uint8_t *own = Own2().byte;
     while (k < room && i < n) {
         const std::uint8_t b = p[i];
-        if (b >= 0x20 && b < 0x7F) {
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) break;
             out[k++] = static_cast<char>(b);
             ++i;
             continue;
         }
-        if (b < 0xC2 || b > 0xDF || i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) break;
-        const std::uint8_t c = own.byte[((b & 0x1F) << 6) | (p[i + 1] & 0x3F)];
-        if (c == 0) break;
-        out[k++] = static_cast<char>(c);
+        if (i + 1 >= n) break;
+        const std::uint8_t c = p[i + 1];
+        // C0 and C1 begin no character: their forms would be ASCII's, which own gives.
+        if ((b & 0xE0) != 0xC0 || (c & 0xC0) != 0x80 || b < 0xC2) break;
+        const std::uint8_t o = own[((b & 0x1F) << 6) | (c & 0x3F)];
+        if (o == 0) break;
+        out[k++] = static_cast<char>(o);
         i += 2;
     }
     made = k;
@@ -566,7 +582,6 @@ std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::siz
 // their Unicode form where it is kept, the places to break.
 void PutRun(LineWrap &w, std::size_t k) {
     const char *p = w.piece + w.len;
-    std::memset(w.kind + w.len, Own, k);
     std::size_t firstNonBlank = 0;
     while (firstNonBlank < k && p[firstNonBlank] == Blank)
         ++firstNonBlank;
@@ -575,6 +590,7 @@ void PutRun(LineWrap &w, std::size_t k) {
         blank ? static_cast<std::size_t>(static_cast<const char *>(blank) - p) : k;
     if (w.unicode)
         for (std::size_t j = 0; j < k; ++j) {
+            w.kind[w.len + j] = Own;
             w.uAt[w.len + j] = static_cast<std::uint16_t>(w.ulen);
             w.ulen += AppendCp866AsText(w.upiece + w.ulen, p + j, 1);
         }
@@ -653,7 +669,7 @@ bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n, TextForm
 bool LineWrapEnd(LineWrap &w) {
     if (w.stopped) return false;
     // What the line's end cut short is text: a sequence begun, a character begun.
-    if (!Release(w)) return false;
+    if (w.heldLen > 0 && !Release(w)) return false;
     if (Utf8InCharacter(w.utf8)) {
         Utf8Reset(w.utf8);
         if (!PutCode(w, Replacement, TextForm::Utf8)) return false;
@@ -663,9 +679,9 @@ bool LineWrapEnd(LineWrap &w) {
     if (w.rule == LongLineRule::Cut) {
         // The first form feed among the kept characters goes and ends the page.
         std::size_t at = 0;
-        while (at < w.len && (w.kind[at] & KindMask) != ShownFormFeed)
+        while (w.unicode && at < w.len && (w.kind[at] & KindMask) != ShownFormFeed)
             ++at;
-        formFeed = at < w.len;
+        formFeed = w.unicode && at < w.len;
         if (formFeed) DropColumn(w, at);
         if (w.over) ++w.longLines;
         ok = Give(w, w.len, false, formFeed);

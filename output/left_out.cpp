@@ -1,5 +1,6 @@
 #include "output/left_out.h"
 
+#include "base/cp866.h"
 #include "document/page_buffer.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
@@ -73,4 +74,12 @@ std::string LeftOutNotes() {
         all += note;
     }
     return all;
+}
+
+std::string LeftOutPanelNote() {
+    const unsigned long n = Counts[0] + Counts[1] + Counts[2];
+    if (n == 0) return std::string();
+    const int form = PluralForm(n);
+    return "Напечатано \"?\" вместо "_cp + std::to_string(n) +
+           (form == 0 ? " знака"_cp : " знаков"_cp);
 }

@@ -28,3 +28,6 @@ void CountSideLeftOut();
 std::string LeftOutNote(LeftOutReason why, unsigned long count);
 // Every count's sentence, one a line ("" when nothing was left out).
 std::string LeftOutNotes();
+// All of them in a few words, in CP866, for the information panel:
+// "Напечатано "?" вместо 3525 знаков"; empty when nothing was left out.
+std::string LeftOutPanelNote();

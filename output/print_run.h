@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "output/print_options.h"
 
 #include "output/sheet_side.h"
 
@@ -24,7 +27,16 @@ void PrepareSheetSide(SheetRunState &st);
 // The side in the page buffers as the printer language takes it: every slot
 // of both pages (the left one in buffer 0) with its margin and underline;
 // no page numbers, not the run's first side, no half marks.
-void ReadSheetSide(SheetSide &side, const PageGeometry &g);
+// unicode: the lines' Unicode form too (UnicodeSlot), for a destination that
+// draws the pages from it; else each line's utf8 is left empty.
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
+
+// The sides of a run of that many in the order they are printed: as they
+// come, or for a manual duplex the fronts of the sheets (sides 0, 2, ...)
+// and then their backs from the last sheet's on.
+std::vector<int> SideOrder(int sides, DuplexMode duplex);
+// Where a run of first..last stands before its side k (0 = the first).
+SheetRunState SideState(std::uint16_t first, std::uint16_t last, int k);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by

@@ -16,6 +16,7 @@
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
+#include "support/dev_shm.h"
 #include "support/halt_catch.h"
 #include "support/processes.h"
 #include "support/temp_tree.h"
@@ -277,7 +278,7 @@ TEST(ParseDestinationTest, EveryKindFromItsText) {
 // Only character and block devices are devices: a new name deeper under
 // /dev (a tmpfs such as /dev/shm) is a file, made and written whole.
 TEST_F(PrinterPortTest, ARegularFileUnderDevIsAFile) {
-    if (!Exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    if (!DevShmMounted()) GTEST_SKIP() << "/dev/shm is not mounted here";
     const std::string out = "/dev/shm/pfbk-port-" + std::to_string(getpid()) + ".prn";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
     EXPECT_TRUE(PrinterTakesWholeSides());

@@ -5,6 +5,7 @@
 #include "base/halt.h"
 #include "base/monotonic_clock.h"
 #include "ui/keys.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool ReadInput() {
         const long n = TtyReadAvailable(inFd, buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
+        NoteTerminalInput(buf, static_cast<std::size_t>(n));
         KeySourceFeed(buf, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < sizeof buf) return true;
     }

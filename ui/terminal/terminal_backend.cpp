@@ -10,6 +10,7 @@
 #include "base/write_all.h"
 #include "ui/backend.h"
 #include "ui/console.h"
+#include "ui/terminal/error_log.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_state.h"
@@ -68,6 +69,7 @@ std::uint64_t Now() {
 void EndProgramScreen() {
     if (!started || ended) return;
     PresenterEnd();
+    SendErrorsBack();
     TtyGuardScreenActive(false);
     TtyGuardKeyReadModes(); // FatalStop still waits for a key on the shell's screen
     ConsoleSink = TerminalWriteText;
@@ -78,6 +80,7 @@ void EndProgramScreen() {
 void EndAtExit() {
     if (started && !ended) {
         PresenterEnd();
+        SendErrorsBack();
         TtyGuardScreenActive(false);
         ended = true;
     }
@@ -111,8 +114,11 @@ bool UseTerminalBackend() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return Fail("нужен терминал: стандартный ввод и вывод должны быть терминалом");
     if (!TtyGuardStart(STDIN_FILENO)) return Fail("не удаётся прочитать режимы терминала");
+    // From here on a library's message would be written over the screen.
+    SendErrorsToLog();
     std::string why;
     if (!PresenterStart(why)) {
+        SendErrorsBack();
         TtyGuardRestoreModes();
         return Fail(why);
     }
