@@ -162,6 +162,9 @@ bool PageViewInGraphics(int p) {
             // A display that went away ended the view: said once it is gone.
             const std::string why = TakePresenterFailure();
             if (!why.empty()) ErrorBox(why);
+            // So is, once a run, that the PDF's fonts could not be had.
+            std::string noType;
+            if (TakePageViewTypeFailure(noType)) ErrorBox(noType);
             return true;
         }
     }

@@ -35,6 +35,8 @@ const DynamicSymbol FtSymbols[] = {PFBK_FT_FUNCTIONS(PFBK_FT_SYMBOL)};
 // What the fonts are once looked for: 1 there, -1 not to be had.
 int state = 0;
 std::string whyNot;
+bool failureTold = false;
+bool failureToTell = false;
 FT_Library library = nullptr;
 FT_Face mono = nullptr;
 double advanceEm = 0.6; // the monospaced face's advance, in ems
@@ -59,7 +61,7 @@ bool Open() {
     if (state != 0) return state > 0;
     state = -1;
     if (!DynamicLibraryLoad(FtFile, FtSymbols)) {
-        whyNot = FtFile.reason;
+        whyNot = FtFile.reason + " (пакет libfreetype6)";
         return false;
     }
     if (Ft.FT_Init_FreeType(&library) != 0) {
@@ -114,7 +116,10 @@ FT_Face FallbackFor(char32_t cp) {
 }
 
 bool Fit(double cellWidth, double lineHeight, int &emPixels, int &baseline) {
-    if (!Open()) return false;
+    if (!Open()) {
+        failureToTell = !failureTold;
+        return false;
+    }
     // As large as the cell's width allows, and no larger than the line
     // gives room for (the descenders of one line may touch the capitals of
     // the next, as in print set solid).
@@ -190,6 +195,14 @@ const TypeGlyphSource Source{Fit, GlyphOf};
 
 const TypeGlyphSource &PageViewType() {
     return Source;
+}
+
+bool TakePageViewTypeFailure(std::string &reason) {
+    if (!failureToTell) return false;
+    failureToTell = false;
+    failureTold = true;
+    reason = Utf8ToCp866("Страницы нарисованы контурным шрифтом: " + whyNot);
+    return true;
 }
 
 bool PageViewTypeReady(std::string &reason) {

@@ -13,3 +13,6 @@ const TypeGlyphSource &PageViewType();
 // Whether type can be set: FreeType and the monospaced face are there;
 // reason says why not (in the program's words, CP866) when they are not.
 bool PageViewTypeReady(std::string &reason);
+// Once a run, after type was to be set and could not be: true with the
+// reason (CP866), for the view to say once it has closed.
+bool TakePageViewTypeFailure(std::string &reason);
