@@ -136,9 +136,26 @@ Char FromCp866(std::uint8_t b) {
     c.cpLen = 1;
     c.units = 1;
     c.kind = b == ' ' ? Own | IsBlank : Own;
-    if (b < 0x80) {
-        c.noBreakBefore = Among(std::begin(NoBreakBefore), std::end(NoBreakBefore), b);
-        c.opens = Among(std::begin(Opens), std::end(Opens), b);
+    switch (b) {
+    case '!':
+    case '%':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case ']':
+    case '}':
+        c.noBreakBefore = true;
+        break;
+    case '(':
+    case '[':
+    case '{':
+        c.opens = true;
+        break;
+    default:
+        break;
     }
     c.uLen = Utf8Of(Cp866TextChar(b), c.u);
     return c;
@@ -628,6 +645,26 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
             ++i;
             if (!Feed(w, b, form)) return false;
             continue;
+        }
+        // A whole character of two or three bytes, the forms of most
+        // scripts, read at once; the decoder decides the rest.
+        if (!Utf8InCharacter(w.utf8) && b >= 0xC2 && b <= 0xEF && i + 1 < n &&
+            (p[i + 1] & 0xC0) == 0x80) {
+            char32_t cp = 0;
+            std::size_t len = 0;
+            if (b < 0xE0) {
+                cp = static_cast<char32_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+                len = 2;
+            } else if (i + 2 < n && (p[i + 2] & 0xC0) == 0x80) {
+                cp = static_cast<char32_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 |
+                                           (p[i + 2] & 0x3F));
+                if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
+            }
+            if (len > 0) {
+                i += len;
+                if (!Feed(w, cp, form)) return false;
+                continue;
+            }
         }
         char32_t cp = 0;
         switch (Utf8Feed(w.utf8, b, cp)) {
