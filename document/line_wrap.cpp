@@ -447,8 +447,10 @@ bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
 bool RunsNow(const LineWrap &w);
 void PutRun(LineWrap &w, std::size_t k);
 
+const Char TabBlank = FromCp866(' ');
+
 bool PutTab(LineWrap &w) {
-    static const Char blank = FromCp866(' ');
+    const Char &blank = TabBlank;
     if (w.rule == LongLineRule::Cut) {
         if (w.read == CutReadChars) {
             w.over = true;
@@ -643,7 +645,8 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
         const std::uint8_t b = p[i];
         if (form == TextForm::Cp866 || (b < 0x80 && !Utf8InCharacter(w.utf8))) {
             ++i;
-            if (!Feed(w, b, form)) return false;
+            // A tab, where no escape sequence is being looked at, is its blanks.
+            if (!(b == Tab && w.heldLen == 0 ? PutTab(w) : Feed(w, b, form))) return false;
             continue;
         }
         // A whole character of two or three bytes, the forms of most
