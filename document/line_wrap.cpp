@@ -444,8 +444,8 @@ bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
     return PutWrapped(w, c, cp);
 }
 
-bool RunsNow(const LineWrap &w);
-void PutRun(LineWrap &w, std::size_t k);
+inline bool RunsNow(const LineWrap &w);
+inline void PutRun(LineWrap &w, std::size_t k);
 
 const Char TabBlank = FromCp866(' ');
 
@@ -463,6 +463,17 @@ bool PutTab(LineWrap &w) {
         return true;
     }
     const unsigned long next = (w.column / 8 + 1) * 8;
+    // The usual tab: its blanks fit in a line that is its CP866 form alone.
+    if (!w.unicode && RunsNow(w) && next - w.column <= BodyLineChars - w.len) {
+        const std::size_t k = next - w.column;
+        for (std::size_t j = 0; j < k; ++j)
+            w.piece[w.len + j] = Blank;
+        if (w.nonBlank) w.breakAt = w.len + k - 1;
+        w.lastOpens = false;
+        w.len += k;
+        w.column = next;
+        return true;
+    }
     while (w.column < next) {
         if (RunsNow(w)) {
             const std::size_t k = std::min<std::size_t>(next - w.column, BodyLineChars - w.len);
@@ -539,16 +550,23 @@ std::size_t PlainBytes(const std::uint8_t *p, std::size_t n, TextForm form) {
     const __m128i belowBlank = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
     const __m128i del = _mm_set1_epi8(0x7F);
     const __m128i aboveTilde = _mm_set1_epi8(static_cast<char>(0x7E ^ 0x80));
-    while (i + 16 <= n) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    auto stops = [&](const std::uint8_t *at) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i x = _mm_xor_si128(b, flip); // unsigned order as signed
-        __m128i bad = _mm_cmplt_epi8(x, belowBlank);
-        bad = _mm_or_si128(bad, form == TextForm::Cp866 ? _mm_cmpeq_epi8(b, del)
-                                                        : _mm_cmpgt_epi8(x, aboveTilde));
-        const int mask = _mm_movemask_epi8(bad);
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        const __m128i bad = _mm_or_si128(_mm_cmplt_epi8(x, belowBlank),
+                                         form == TextForm::Cp866 ? _mm_cmpeq_epi8(b, del)
+                                                                 : _mm_cmpgt_epi8(x, aboveTilde));
+        return static_cast<unsigned>(_mm_movemask_epi8(bad));
+    };
+    while (i + 16 <= n) {
+        const unsigned mask = stops(p + i);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
         i += 16;
+    }
+    // The last bytes, in sixteen that end with them.
+    if (i < n && n >= 16) {
+        const unsigned mask = stops(p + n - 16) >> (i - (n - 16));
+        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
     }
 #endif
     if (form == TextForm::Cp866) {
@@ -599,7 +617,8 @@ std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::siz
 
 // The k plain characters just written at column w.len: their columns,
 // their Unicode form where it is kept, the places to break.
-void PutRun(LineWrap &w, std::size_t k) {
+// Inlined where runs are made: it is called once for every word or so.
+[[gnu::always_inline]] inline void PutRun(LineWrap &w, std::size_t k) {
     const char *p = w.piece + w.len;
     std::size_t firstNonBlank = 0;
     while (firstNonBlank < k && p[firstNonBlank] == Blank)
@@ -623,7 +642,7 @@ void PutRun(LineWrap &w, std::size_t k) {
 
 // Whether plain characters may go in a run now: under the wrap rule, with
 // room in the piece, nothing held back, and no break to weigh before them.
-bool RunsNow(const LineWrap &w) {
+[[gnu::always_inline]] inline bool RunsNow(const LineWrap &w) {
     return w.rule == LongLineRule::Wrap && !w.skipping && !w.lastWide && w.heldLen == 0 &&
            !Utf8InCharacter(w.utf8) && w.len < BodyLineChars &&
            (!w.unicode || w.ulen + 3 * (BodyLineChars - w.len) <= MaxUnicodeLineBytes);
