@@ -22,6 +22,7 @@ struct LoadedText {
     std::string Path{};
     // What reading it found: the encoding and the line statistics.
     TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
+    bool EncodingGuessed = false;                // told from little evidence, which the notes say
     // What the pages' CP866 form prints as '?' (page_buffer.h): characters
     // with no place in CP866, and control codes.
     unsigned long UnplacedChars = 0;

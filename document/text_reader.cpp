@@ -82,6 +82,7 @@ void Decide(TextReader &r) {
     const TextStart start =
         DetectTextStart(r.requested, r.sample, r.sampleHave, r.sampleEnded, atStart);
     r.encoding = start.encoding;
+    r.guessed = start.guessed;
     if (r.requested == TextEncoding::Auto && r.encoding == TextEncoding::Cp866 && !r.sampleEnded &&
         !r.sampleFailed && AllAscii(r.sample, r.sampleHave))
         return;
@@ -188,6 +189,7 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.requested = requested;
     r.decided = false;
     r.encoding = TextEncoding::Cp866;
+    r.guessed = false;
 }
 
 void TextReaderSpoolInto(TextReader &r, int spool) {
@@ -196,6 +198,10 @@ void TextReaderSpoolInto(TextReader &r, int spool) {
 
 TextEncoding TextReaderEncoding(const TextReader &r) {
     return r.encoding;
+}
+
+bool TextReaderGuessed(const TextReader &r) {
+    return r.guessed;
 }
 
 long TextBytesTaken(const TextReader &r) {

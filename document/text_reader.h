@@ -33,6 +33,7 @@ struct TextReader {
     TextEncoding requested;
     bool decided; // the encoding is known
     TextEncoding encoding;
+    bool guessed; // the encoding was told from little evidence
     TextDecoder decoder;
     // The current block of text, in CP866 or UTF-8.
     std::uint8_t buf[DecodedRoom(TextBufferSize)];
@@ -66,6 +67,8 @@ struct LinePart {
 bool ReadLinePart(TextReader &r, LinePart &part);
 // The encoding the text is read in (CP866 until the first block is read).
 TextEncoding TextReaderEncoding(const TextReader &r);
+// Whether it was told from little evidence (a few letters, a near thing).
+bool TextReaderGuessed(const TextReader &r);
 // How far into the file the reading has come, in file bytes (an estimate
 // inside a block of a converted text).
 long TextBytesTaken(const TextReader &r);

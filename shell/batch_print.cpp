@@ -17,7 +17,9 @@
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
 #include "output/print_commands.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
+#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -68,7 +70,10 @@ std::uint16_t ReportError(const std::string &message, const ErrorSubject &subjec
     // The box's fixed text, with the file it is about and the system's reason.
     std::string line = Cp866ToUtf8(message);
     if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
-    if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+    if (subject.reason != 0)
+        line += " (" + ReasonText(subject.reason) + ")";
+    else if (!subject.why.empty())
+        line += " (" + subject.why + ")";
     Report(line);
     ErrorShown = true;
     return Key::Enter;
@@ -166,8 +171,14 @@ std::string RangeText(const BatchRequest &r) {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
+// A file as the user named it; a queue by its name, the default's put in.
+std::string DestinationNamed() {
+    return ShownArgument(PrinterDestination().writesItsPath ? PrinterDestinationText()
+                                                            : PrinterDestinationShown());
+}
+
 void ReportPrinterNotReady() {
-    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
+    std::string line = DestinationNamed() + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
@@ -175,7 +186,11 @@ void ReportPrinterNotReady() {
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
     if (PrinterDestination().isPdfFile)
-        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+        Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
+    else if (PrinterCommandJobs().size() == 2) // a manual duplex's fronts and backs
+        Report("задания " + std::to_string(PrinterCommandJobs()[0]) + " и " +
+               std::to_string(PrinterCommandJobs()[1]) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
                ShownArgument(PrinterLastJobQueue()));
@@ -193,8 +208,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     // error only for a print of the whole text.
     if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
-    if (Document.Encoding != TextEncoding::Cp866)
-        Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (!ConversionNote().empty()) Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
     if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
@@ -213,10 +227,11 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     if (req.ranged) {
         if (req.last > count) {
             const bool pages = unit == PrintUnit::Pages;
-            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
-                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
-                            std::to_string(count) + ")");
-            return BatchBadCommandLine;
+            // The command line is right; the text is shorter than it thought.
+            Report(shown + (pages ? ": нет страниц " : ": нет тетрадей ") + RangeText(req) +
+                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) +
+                   ")");
+            return BatchError;
         }
         first = req.first;
         last = req.last;
@@ -227,6 +242,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     if (!printerOpen) {
         PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
+        // The paper the system names, where the program has no sheet for
+        // it, is told before a PDF is drawn on A4 instead.
+        const std::string paper = SystemPaperNotTaken(run.printing);
+        if (!paper.empty() && !PrinterTakesPaper())
+            Report("бумага " + ShownArgument(paper) +
+                   " из настроек системы (PAPERSIZE, /etc/papersize) программе не известна: "
+                   "печать на A4; --paper= берёт a4, a5, letter или legal");
     }
     const bool done = PrintUnits(unit, first, last);
     ClearProgress();
@@ -296,6 +318,10 @@ int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
+    std::vector<std::string> paths;
+    for (const LoadedText &text : run.texts)
+        paths.push_back(text.Path);
+    ProtectRunTexts(paths);
     for (const LoadedText &text : run.texts)
         worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.

@@ -178,8 +178,8 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=0-5 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 0-5"},
         {"--print=9-2 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 9-2"},
         {"--print=x --printer=keep.prn text.txt", 2, "неверное задание печати: x"},
-        {"--print=99-101 --printer=keep.prn text.txt", 2, "нет страниц 99-101 (всего страниц 100)"},
-        {"--print=booklets:3-4 --printer=keep.prn text.txt", 2,
+        {"--print=99-101 --printer=keep.prn text.txt", 1, "нет страниц 99-101 (всего страниц 100)"},
+        {"--print=booklets:3-4 --printer=keep.prn text.txt", 1,
          "нет тетрадей 3-4 (всего тетрадей 3)"},
         {"--print=all --printer=keep.prn", 2, "не задан файл текста"},
         {"--print=all --printer=keep.prn missing.txt", 1,
@@ -264,10 +264,13 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
          one + whole + whole, ""},
         {"--print=all --printer=out.prn short.txt missing.txt short.txt", "/dev/null", 1, one + one,
          "pfbk: missing.txt: Не могу открыть файл (нет такого файла)\n"},
-        {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 2, pages3,
+        {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 1, pages3,
          "pfbk: short.txt: нет страниц 3 (всего страниц 1)"},
         {"--print=all --printer=out.prn short.txt empty.txt", "/dev/null", 1, one,
          "pfbk: empty.txt: в тексте нет ни одной страницы\n"},
+        // Standard input from /dev/null is an empty text, and said to be one.
+        {"--print=all --printer=out.prn -", "/dev/null", 1, "",
+         "pfbk: -: в тексте нет ни одной страницы\n"},
         {"--print=all --printer=/dev/full missing.txt short.txt", "/dev/null", 3, "",
          "pfbk: /dev/full: Принтер не готов к печати (нет места на диске)\n"},
         // The destination is the second text: nothing is printed at all.
@@ -676,7 +679,7 @@ TEST_F(BatchPrintTest, TextLongerThanTheStorePrintsOnlyARangeWithinIt) {
         {"1-40", 0, warning},
         {"900", 0, warning},
         {"booklets:23", 0, warning},
-        {"901", 2, "нет страниц 901 (всего страниц 900)"},
+        {"901", 1, "нет страниц 901 (всего страниц 900)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

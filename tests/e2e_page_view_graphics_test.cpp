@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -308,24 +309,37 @@ namespace {
 struct PrivateXServer {
     pid_t pid = -1;
     std::string display;
+    // The server picks a free display itself and names it once it takes
+    // clients: a socket left by one killed earlier is no sign of a server.
     bool Start(const char *screen = "1280x1024x24") {
-        const int n = 100 + static_cast<int>(getpid() % 800);
-        display = ":" + std::to_string(n);
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        int ready[2];
+        if (pipe(ready) != 0) return false;
         pid = fork();
         if (pid == 0) {
+            close(ready[0]);
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
-                   static_cast<char *>(nullptr));
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   screen, static_cast<char *>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100; ++i) {
-            if (access(socket.c_str(), F_OK) == 0) return true;
-            usleep(50000);
-        }
-        return false;
+        close(ready[1]);
+        std::string number;
+        WaitUntil(
+            [&] {
+                struct pollfd pfd = {ready[0], POLLIN, 0};
+                char c = 0;
+                while (poll(&pfd, 1, 0) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+                    number += c;
+                return c == '\n' || (pfd.revents & POLLHUP);
+            },
+            10000);
+        close(ready[0]);
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
     }
     void Kill() {
         if (pid <= 0) return;

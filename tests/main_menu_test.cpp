@@ -102,15 +102,19 @@ TEST_F(MainMenuTest, InfoPanelTellsOfLinesThatWereTooLong) {
         unsigned long unplaced, longLines;
         LongLineRule rule;
         const char *row;
+        bool guessed = false;
     } cases[] = {
         {TextEncoding::Cp866, 0, 12, LongLineRule::Wrap, "Перенесено длинных строк: 12"},
         {TextEncoding::Cp866, 0, 3, LongLineRule::Cut, "Обрезано длинных строк: 3"},
         {TextEncoding::Utf8, 2, 140, LongLineRule::Wrap, "UTF-8; без места: 2; перенесено: 140"},
         {TextEncoding::Utf16Le, 0, 7, LongLineRule::Cut, "UTF-16LE; без места: 0; обрезано: 7"},
+        {TextEncoding::Cp1251, 0, 0, LongLineRule::Wrap, "Из CP1251 (догадка); без места: 0", true},
+        {TextEncoding::Cp866, 0, 1, LongLineRule::Cut, "CP866?; без места: 0; обрезано: 1", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row);
         Document.Encoding = c.encoding;
+        Document.EncodingGuessed = c.guessed;
         Document.UnplacedChars = c.unplaced;
         Document.LongLines = c.longLines;
         Document.LongLinesRule = c.rule;

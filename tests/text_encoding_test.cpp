@@ -254,6 +254,9 @@ const std::string ThreeLinesAscii = "Привет! Как дела? Всё хо�
                                     "Завтра едем на дачу - \"если погода позволит\".\r\n"
                                     "Письмо N5 отправлено вчера вечером.\r\n";
 const std::string Capitals = "ГЛАВА ПЕРВАЯ\r\nВСТРЕЧА НА ВОКЗАЛЕ\r\n";
+const std::string DatePlaceholder = "Укажите срок действия ключа.\n"
+                                    "Можно ввести дату ИСО (ГГГГ-ММ-ДД) или число дней.\n"
+                                    "ГГГГ-ММ-ДД ЧЧ:ММ\n";
 
 TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
     const std::string utf8 = SampleUtf8();
@@ -290,6 +293,10 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         {"capitals CP1251", Recode(Capitals, "CP1251"), TextEncoding::Cp1251, 0},
         {"capitals KOI8-R", Recode(Capitals, "KOI8-R"), TextEncoding::Koi8r, 0},
         {"capitals CP866", Utf8ToCp866(Capitals), TextEncoding::Cp866, 0},
+        // Capitals that CP866 reads as a frame do not make a CP1251 text CP866.
+        {"CP1251 with a date placeholder", Recode(DatePlaceholder, "CP1251"), TextEncoding::Cp1251,
+         0},
+        {"CP866 with a date placeholder", Utf8ToCp866(DatePlaceholder), TextEncoding::Cp866, 0},
         // Without a mark, UTF-16 is told by where its NULs fall.
         {"UTF-16LE without a mark", Recode(utf8, "UTF-16LE"), TextEncoding::Utf16Le, 0},
         {"UTF-16BE without a mark", Recode(utf8, "UTF-16BE"), TextEncoding::Utf16Be, 0},
@@ -302,6 +309,47 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         const TextStart s = Detect(c.bytes);
         EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want)));
         EXPECT_EQ(s.bomBytes, c.bom);
+    }
+}
+
+// One line, one word: decided on their letters in each code page, and told
+// as a guess where the letters are few. A CP1251 line of capitals that
+// CP866 reads as box drawing (ГГГГ-ММ-ДД as ├├├├-╠╠-──) is Russian.
+TEST(TextDetectionTest, OneLineAndOneWordTextsInEachEncoding) {
+    const char *texts[] = {
+        "Мама мыла раму",
+        "Привет",
+        "Можно ввести дату ИСО (ГГГГ-ММ-ДД)",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+        "ВНИМАНИЕ",
+        "Ёжик в тумане",
+        "Срок: ГГГГ-ММ-ДД\n",
+        "Введите ваш пароль:\n",
+        "Ошибка",
+        "Да",
+    };
+    struct Page {
+        const char *iconvName;
+        TextEncoding want;
+    } pages[] = {
+        {"CP866", TextEncoding::Cp866},      {"CP1251", TextEncoding::Cp1251},
+        {"KOI8-R", TextEncoding::Koi8r},     {"UTF-8", TextEncoding::Utf8},
+        {"UTF-16LE", TextEncoding::Utf16Le}, {"UTF-16BE", TextEncoding::Utf16Be},
+    };
+    for (const char *text : texts)
+        for (const Page &page : pages) {
+            SCOPED_TRACE(std::string(text) + " in " + page.iconvName);
+            const TextStart s = Detect(Recode(text, page.iconvName));
+            EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(page.want)));
+        }
+    // A word is a guess in each code page (its letters could be another's;
+    // UTF's characters could hardly be chance), a few lines are not.
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.iconvName);
+        const bool codePage = page.want == TextEncoding::Cp866 ||
+                              page.want == TextEncoding::Cp1251 || page.want == TextEncoding::Koi8r;
+        EXPECT_EQ(Detect(Recode("Ошибка", page.iconvName)).guessed, codePage);
+        EXPECT_FALSE(Detect(Recode(ThreeLines, page.iconvName)).guessed);
     }
 }
 
