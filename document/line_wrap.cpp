@@ -419,10 +419,11 @@ bool PutWrapped(LineWrap &w, const Char &c, char32_t cp) {
     return true;
 }
 
-// Under the cut rule: the first 100 columns are kept, the rest is not.
+// Under the cut rule: the first 100 columns are kept, the rest is not (a
+// mark after a character that was not kept neither).
 void PutCut(LineWrap &w, const Char &c, char32_t cp) {
     w.column += c.units;
-    if (!Fits(w, c)) {
+    if (w.over || !Fits(w, c)) {
         w.over = true;
     } else if (c.units == 0) {
         Attach(w, c, cp);
