@@ -351,6 +351,8 @@ TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
         {0, "", "PAPERSIZE=letter", 792, 612},
         {10, "", "PAPERSIZE= PAPERCONF=" + Quoted(In("letter.conf")), 792, 612},
         {0, "--paper=a4", "PAPERSIZE=letter", 841.89, 595.28},
+        {10, "", "PAPERSIZE=A5", 595.28, 419.53},
+        {0, "--paper=legal", "PAPERSIZE=a4", 1008, 612},
     };
     constexpr int Dpi = 100;
     for (const Case &c : cases) {
