@@ -231,8 +231,8 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
             return true;
         }
         // A mark made meanwhile goes with its lock; the file is tried again.
-        int held = lock;
-        if (lock != cur) PdfLetGoOfName(held, p->dir, p->lockName);
+        int marked = lock;
+        if (lock != cur) PdfLetGoOfName(marked, p->dir, p->lockName);
         if (cur >= 0) close(cur);
         cur = -1;
         close(p->dir);
