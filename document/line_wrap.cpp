@@ -75,7 +75,7 @@ bool PutWrapped(LineWrap &w, char c) {
         if (c == Blank) return true;
         w.skipping = false;
     }
-    if (w.len == BodyLineChars) {
+    if (w.len == w.width) {
         if (!Wrap(w, c)) return false;
         if (c == Blank) {
             w.skipping = true;
@@ -108,8 +108,9 @@ void PutCut(LineWrap &w, char c) {
 
 } // namespace
 
-void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx) {
+void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx, std::size_t width) {
     w.rule = rule;
+    w.width = width < 1 ? 1 : width > BodyLineChars ? BodyLineChars : width;
     w.sink = sink;
     w.ctx = ctx;
     w.longLines = 0;
@@ -147,8 +148,8 @@ bool FeedWrapped(LineWrap &w, const char *p, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
         // Plain characters that fit go in a run; the rest one at a time.
-        if (!w.skipping && w.len < BodyLineChars) {
-            std::size_t k = BodyLineChars - w.len;
+        if (!w.skipping && w.len < w.width) {
+            std::size_t k = w.width - w.len;
             if (k > n - i) k = n - i;
             k = PlainRun(p + i, k);
             if (k > 0) {

@@ -17,6 +17,7 @@ using BodyLineSink = bool (*)(void *ctx, const char *text, std::size_t len, bool
 
 struct LineWrap {
     LongLineRule rule;
+    std::size_t width; // characters of a body line under the wrap rule (1 to 100)
     BodyLineSink sink;
     void *ctx;
     char piece[BodyLineChars];
@@ -33,7 +34,10 @@ struct LineWrap {
     unsigned long longLines; // lines wrapped (or cut) since LineWrapInit
 };
 
-void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx);
+// width: where the wrap rule breaks a line, so that a body line and the left
+// margin before it fit the line width; the cut rule always cuts at 100.
+void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx,
+                  std::size_t width = BodyLineChars);
 // The next n characters of the current line (CP866, without its end).
 // False when the sink stopped the line.
 bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n);

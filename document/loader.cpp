@@ -20,6 +20,7 @@
 #include "document/text_spool.h"
 #include "session/messages.h"
 #include "session/window_set.h"
+#include "settings/settings.h"
 #include "ui/backend.h"
 #include "ui/keyboard.h"
 #include "ui/text_output.h"
@@ -72,7 +73,30 @@ struct PageFill {
     int lines;        // LinesPerPage
     bool storeFailed; // told to the user already
     bool atLimit;     // a body line found the store's last page full
+    std::size_t widest;
+    unsigned long cyrillic, latin; // letters of the body lines
 };
+
+// Counts the letters of a body line: which alphabet the text is in.
+void CountLetters(PageFill &f, const char *text, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
+            ++f.cyrillic;
+        else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+            ++f.latin;
+    }
+}
+
+} // namespace
+
+std::size_t WrapWidth() {
+    const std::size_t width =
+        Settings.LineWidth < BodyLineChars ? Settings.LineWidth : BodyLineChars;
+    return width > Settings.LeftMargin ? width - Settings.LeftMargin : 1;
+}
+
+namespace {
 
 bool StoreFullPage(PageFill &f) {
     if (!StorePage(Document.PageCount)) {
@@ -93,6 +117,11 @@ bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
     }
     LineText &slot = PageSlot(0, LineCursor);
     std::memcpy(slot.text, text, len);
+    std::size_t inked = len;
+    while (inked > 0 && text[inked - 1] == ' ')
+        --inked;
+    if (inked > f.widest) f.widest = inked;
+    CountLetters(f, text, inked);
     slot.len = static_cast<std::uint8_t>(len);
     LineCursor = formFeed ? static_cast<std::uint8_t>(f.lines + 1)
                           : static_cast<std::uint8_t>(LineCursor + 1);
@@ -133,6 +162,12 @@ void LoadText(const LoadedText &named) {
 
 void LoadText(const std::string &name) {
     LoadText(NamedText(name));
+}
+
+bool LoadedForOtherSettings(std::uint8_t linesBefore) {
+    if (Document.NoTextLoaded) return false;
+    return Settings.LinesPerPage != linesBefore ||
+           (Document.LongLinesRule == LongLineRule::Wrap && Document.WrappedAt != WrapWidth());
 }
 
 void ReloadText() {
@@ -180,6 +215,8 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.UnplacedChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
+    Document.WidestLine = 0;
+    Document.Language.clear();
     struct stat st;
     int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
     if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
@@ -212,9 +249,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false, 0, 0, 0};
     LineWrap wrap;
-    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, WrapWidth());
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -262,6 +299,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.SpoolError = reader.spoolError;
     }
     Document.LongLinesRule = Options->longLines;
+    Document.WidestLine = static_cast<std::uint16_t>(fill.widest);
+    Document.WrappedAt = static_cast<std::uint8_t>(WrapWidth());
+    Document.Language = fill.cyrillic > fill.latin ? "ru" : "";
     Document.Encoding = TextReaderEncoding(reader);
     Document.UnplacedChars = TextReaderUnplaced(reader);
 

@@ -25,6 +25,16 @@ struct PrintOptionsRec {
     EscpTable table = EscpTable::Panel;
     // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
     std::vector<std::pair<std::string, std::string>> cupsOptions;
+    // Where the program draws the sheets (a PDF, a queue's job): the paper's
+    // thickness in mm, by which each sheet's pages move toward the fold for
+    // every sheet outside it (--creep=; 0 none), and fold marks (--marks).
+    double creepMm = 0;
+    bool marks = false;
+    // Pages of one booklet of " Печать тетрадками " and --print=booklets: a
+    // multiple of 4 from 4 to 200 (--booklet-pages=N), or, with bookletAuto,
+    // as even booklets of at most 40 pages as fill whole sheets.
+    std::uint8_t bookletPages = 40;
+    bool bookletAuto = false;
 };
 
 // The sheet the booklet is printed on: the one --paper= named; else the

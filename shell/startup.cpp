@@ -50,8 +50,9 @@ void ViewFromFirstPage() {
 void SetModesCommand() {
     const std::uint8_t lines = Settings.LinesPerPage;
     SettingsDialog();
-    // The pages were cut to the old length: the text is cut again from its file.
-    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
+    // The pages were cut to the old length, or its lines wrapped beside the
+    // old margin: the text is cut again from its file.
+    if (LoadedForOtherSettings(lines)) ReloadText();
 }
 
 // What each menu command does, and how many open submenu levels under the

@@ -20,6 +20,14 @@ PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
     o.paper = PaperInUse(options);
     o.duplex = options.duplex;
+    o.creepMm = options.creepMm;
+    o.marks = options.marks;
+    // The PDF is made at the first side of a print: the text is loaded.
+    const std::string &typed = Document.TypedName;
+    o.title = typed.substr(
+        typed.find_last_of('/') == std::string::npos ? 0 : typed.find_last_of('/') + 1);
+    if (o.title == "-") o.title.clear(); // standard input has no name
+    o.language = Document.Language;
     o.tell = ActiveOperator().tell;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);

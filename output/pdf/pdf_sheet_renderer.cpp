@@ -101,6 +101,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
         f.font = FontFace{};
         f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
     }
+    r.created = PdfDateNow();
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
@@ -158,10 +159,16 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     const char *duplex = r.layout.duplex == DuplexMode::None   ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
+    const std::string lang =
+        r.layout.language.empty() ? std::string() : " /Lang (" + r.layout.language + ")";
     PdfObject(file, r.catalog,
-              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) +
-                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex + " >> >>");
-    PdfObject(file, r.info, "<< /Producer (pfbk) /Creator (pfbk) >>");
+              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) + lang +
+                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex +
+                  (r.layout.title.empty() ? "" : " /DisplayDocTitle true") + " >> >>");
+    std::string info = "<< /Producer (pfbk) /Creator (pfbk)";
+    if (!r.layout.title.empty()) info += " /Title " + PdfTextString(r.layout.title);
+    info += " /CreationDate (" + r.created + ") >>";
+    PdfObject(file, r.info, info);
     if (!PdfFileEnd(file, r.catalog, r.info)) r.failed = true;
     r.pagesComplete = r.pages;
     return !r.failed;

@@ -30,6 +30,11 @@
 struct PdfLayout {
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short;
+    double creepMm = 0; // the paper's thickness: see the page placement
+    bool marks = false; // fold marks, and cut marks with a creep
+    // The document's title (UTF-8: the text's file name) and language ("ru";
+    // empty where not known).
+    std::string title, language;
 };
 
 // The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
@@ -74,6 +79,7 @@ struct PdfSheetRenderer {
     double width, height;   // of a page, in points
     std::int64_t widest;    // line of the sides so far, in printer units: all are drawn alike
     std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
+    std::string created;    // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no

@@ -158,24 +158,50 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
     static std::vector<PagePart> parts; // kept, so that a side costs no allocation
     SplitIntoPages(sheet, parts);
     std::int32_t top = EscpPaperLength, bottom = 0;
-    // Once a side has needed a smaller scale, the sides after it keep it,
-    // so that a booklet's pages do not change size with their lines.
+    // Without the run's facts, once a side has needed a smaller scale, the
+    // sides after it keep it, so that a booklet's pages do not change size
+    // with their lines.
     std::int64_t &widest = r.widest;
+    std::int64_t inked = 0;
     bool has[2] = {false, false};
     for (const EscpRun &run : sheet.runs) {
         top = std::min(top, run.y);
         bottom = std::max(bottom, run.y + EscpCharHeight);
     }
     for (const PagePart &part : parts) {
-        widest = std::max(widest, InkEnd(sheet, part));
+        inked = std::max(inked, InkEnd(sheet, part));
         has[part.page] = true;
     }
-    PageBlock block{widest * PointsPerUnitX, 0};
-    if (top < bottom)
-        block.height = (bottom - top) * PointsPerUnitY + GlyphOverhang;
-    else
+    widest = std::max(widest, inked);
+    const EscpSideFacts &facts = sheet.facts;
+    const double lineSpacing = (facts.given ? facts.lineSpacing : 24) * PointsPerUnitY;
+    PlacementRequest request{SheetSize{r.width, r.height},
+                             widest * PointsPerUnitX,
+                             0,
+                             EscpCondensedPitch * PointsPerUnitX,
+                             lineSpacing,
+                             r.layout.creepMm * 72 / 25.4,
+                             0,
+                             1};
+    if (facts.given && facts.lines > 0) {
+        // The run's widest line and its full pages set every side alike; a
+        // side whose ink reaches further (no line of the run should) is
+        // made to fit rather than cut.
+        request.blockWidth =
+            std::max<std::int64_t>(std::int64_t(facts.columns) * EscpCondensedPitch, inked) *
+            PointsPerUnitX;
+        top = facts.y + facts.lineSpacing;
+        request.blockHeight =
+            ((facts.lines - 1) * facts.lineSpacing + EscpCharHeight) * PointsPerUnitY +
+            GlyphOverhang;
+        request.sheetIndex = facts.sheet;
+        request.sheets = facts.sheets;
+    } else if (top < bottom) {
+        request.blockHeight = (bottom - top) * PointsPerUnitY + GlyphOverhang;
+    } else {
         top = 0;
-    const PagePlacement at = PlacePages(SheetSize{r.width, r.height}, block);
+    }
+    const PagePlacement at = PlacePages(request);
     // A back side for a printer that turns the sheet on its long edge is
     // drawn upside down, so that it comes out as the short edge would have it.
     const bool turned = r.layout.duplex == DuplexMode::Long && r.pages % 2 == 1;
@@ -186,6 +212,7 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
         PdfAppendReal(c, r.height);
         c += " cm\n";
     }
+    if (r.layout.marks) AppendPageMarks(c, request);
     for (int page = 0; page < 2; ++page) {
         if (!has[page]) continue;
         c += "q ";
