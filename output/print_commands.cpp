@@ -7,6 +7,7 @@
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
 #include "output/destinations/destination.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -96,7 +97,8 @@ bool PrintingAvailable() {
 }
 
 std::uint16_t UnitCount(PrintUnit unit) {
-    return unit == PrintUnit::Booklets ? BookletCount(Document.PageCount) : Document.PageCount;
+    return unit == PrintUnit::Booklets ? BookletCount(Document.PageCount, BookletSizeInUse())
+                                       : Document.PageCount;
 }
 
 bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last) {
@@ -135,13 +137,16 @@ void PrintBookletsDialog() {
     PrintRangeCommand(PrintUnit::Booklets);
 }
 
+BookletSize BookletSizeInUse() {
+    return BookletSizeOf(PrinterOptions());
+}
+
 std::uint16_t BookletFirstPage(std::uint8_t m) {
-    return static_cast<std::uint16_t>((m - 1) * PagesPerBooklet + 1);
+    return BookletFirstPage(Document.PageCount, BookletSizeInUse(), m);
 }
 
 std::uint16_t BookletLastPage(std::uint8_t m) {
-    int e = BookletFirstPage(m) + PagesPerBooklet - 1;
-    return static_cast<std::uint16_t>(e > Document.PageCount ? Document.PageCount : e);
+    return BookletLastPage(Document.PageCount, BookletSizeInUse(), m);
 }
 
 bool PrintBooklets(std::uint8_t first, std::uint8_t last) {

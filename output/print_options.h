@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/page_counts.h"
 #include "output/escp/printer_model.h"
 
 enum class PaperSize : std::uint8_t { A4, Letter };
@@ -43,3 +44,16 @@ struct PrintOptionsRec {
 PaperSize PaperInUse(const PrintOptionsRec &options);
 // a4 or letter, in any case; false for any other name.
 bool PaperFromName(std::string_view name, PaperSize &paper);
+// A booklet's pages as --booklet-pages= takes them: a multiple of 4 from 4
+// to 200, or auto. False for anything else, options unchanged.
+bool BookletPagesFromText(std::string_view text, PrintOptionsRec &options);
+// The paper's thickness for --creep=: millimetres from 0 to 1, with a point
+// or a comma ("0.1", "0,1"). False for anything else, options unchanged.
+bool CreepFromText(std::string_view text, PrintOptionsRec &options);
+// The same as the two take them: "auto" or the number, "0.1".
+std::string BookletPagesText(const PrintOptionsRec &options);
+std::string CreepText(const PrintOptionsRec &options);
+// The booklets the options ask for.
+inline BookletSize BookletSizeOf(const PrintOptionsRec &options) {
+    return BookletSize{options.bookletPages, options.bookletAuto};
+}

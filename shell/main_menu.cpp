@@ -6,6 +6,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
@@ -112,7 +113,7 @@ void ShowInfoPanel(const std::string &fileName) {
     InfoRow(0, FileNameOnly(fileName));
     InfoRow(1, NumberToText(pages));
     InfoRow(2, NumberToText(BlankPageCount(pages)));
-    InfoRow(3, NumberToText(BookletCount(pages)));
+    InfoRow(3, NumberToText(BookletCount(pages, BookletSizeOf(PrinterOptions()))));
     // Below the counts, the encoding a converted text came in and the lines
     // that were too long; blank for a CP866 text whose lines fit.
     const int width = InfoInnerRight - InfoColumn + 1;
