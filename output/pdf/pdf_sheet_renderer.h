@@ -1,7 +1,7 @@
 // Draws the printer model's sheets as the pages of a PDF, one landscape page
 // of the paper in use per sheet side. Each booklet page of the side gets a
-// half of its own: at least 8 mm from the fold and 5 mm from the outer
-// edges, both pages scaled alike so that the widest line fits, every
+// half of its own, set as the page placement says (mirrored margins of at
+// least 10 mm, one scale for a print run from its widest line), every
 // character in its printer column of its page, in a monospaced font (DejaVu
 // Sans Mono where there is one) scaled across to the pitch, as real text
 // (searchable, copyable), the underline as a line.
