@@ -4,13 +4,13 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
-#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/printer_port.h"
 #include "output/side_composer.h"
 #include "session/messages.h"
@@ -158,7 +158,7 @@ RunShape ShapeOfRun(std::uint16_t first, std::uint16_t last) {
 // The side's pages are in the page buffers.
 bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide,
               const RunShape &shape, int sideIndex) {
-    ReadSheetSide(Side, g);
+    ReadSheetSide(Side, g, PrinterDestination().drawsUnicode);
     Side.runColumns = shape.columns;
     Side.sheet = static_cast<std::uint8_t>(std::min(sideIndex / 2, 255));
     Side.sheets = shape.sheets;
@@ -201,16 +201,17 @@ void PrepareSheetSide(SheetRunState &st) {
     }
 }
 
-void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
     side.geometry = g;
     for (int page : {LeftPage, RightPage}) {
         for (int t = 1; t <= g.slots; ++t) {
             SideLine &line = side.lines[page][t - 1];
             line.text.assign(HeldSlotText(t, page));
-            // Converted in place, so that the run's lines keep their room.
-            line.utf8.clear();
-            for (const char b : line.text)
-                AppendUtf8(line.utf8, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+            // Assigned in place, so that the run's lines keep their room.
+            if (unicode)
+                line.utf8.assign(UnicodeSlot(page, t));
+            else
+                line.utf8.clear();
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }
@@ -266,6 +267,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
         if (!SendSide(g, pages, st.lowestPage == first, shape, sideIndex++)) break;
+        CountSideLeftOut();
         ++st.lowestPage;
         if (lastSide) {
             result = true;

@@ -7,6 +7,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/left_out.h"
 #include "output/page_view.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
@@ -40,6 +41,7 @@ bool OnScreen = true; // the run shows the screen; else it prints without one
 
 void LoadFromMenu() {
     LoadCommand(std::string()); // the drive question and the file list
+    ClearLeftOut();             // what the last print left out was another text's
     RefreshMenuState();
 }
 
@@ -52,7 +54,10 @@ void SetModesCommand() {
     SettingsDialog();
     // The pages were cut to the old length, or its lines wrapped beside the
     // old margin: the text is cut again from its file.
-    if (LoadedForOtherSettings(lines)) ReloadText();
+    if (LoadedForOtherSettings(lines)) {
+        ReloadText();
+        ClearLeftOut();
+    }
 }
 
 // What each menu command does, and how many open submenu levels under the

@@ -32,7 +32,7 @@ std::string Quoted(const std::string &s) {
 // Lines of exactly `width` characters (a letter at both ends), made of
 // Russian words, `pages` pages of 53 lines.
 std::string TextOf(int width, int pages, unsigned seed = 1) {
-    static const char *const words[] = {"съешь", "же", "ещё",   "этих", "мягких", "булок",
+    static const char *const words[] = {"съешь", "же",    "ещё", "этих",  "мягких", "булок",
                                         "да",    "выпей", "чаю", "книга", "поле"};
     std::mt19937 rng(seed);
     std::string text;
@@ -70,8 +70,8 @@ class Book : public ::testing::Test {
             .write(reinterpret_cast<const char *>(file), sizeof file);
         int status = -1;
         said = ShellOutput("cd " + Quoted(tree.root) + " && " + Quoted(PFBK_BINARY) + " " +
-                               options + " --print=" + what + " --printer=" + printer + " " +
-                               name + " </dev/null 2>&1",
+                               options + " --print=" + what + " --printer=" + printer + " " + name +
+                               " </dev/null 2>&1",
                            &status);
         return status;
     }
@@ -166,8 +166,8 @@ TEST_F(Book, ShortLinesAreSetLargerInMirroredMarginsThatTheBlockFills) {
                 EXPECT_GE(m, 10 * Mm);
             const bool high = p.bottom - p.top >= 0.72 * A4Height;
             const bool wide = p.right - p.left >= 0.85 * (A4Width / 2 - 20 * Mm);
-            EXPECT_TRUE(high || wide) << (p.bottom - p.top) / Mm << " mm high, "
-                                      << (p.right - p.left) / Mm << " mm wide";
+            EXPECT_TRUE(high || wide)
+                << (p.bottom - p.top) / Mm << " mm high, " << (p.right - p.left) / Mm << " mm wide";
         }
         for (double m : {outer[0], outer[1], inner[0], inner[1]})
             EXPECT_GE(m, 10 * Mm);
@@ -207,8 +207,7 @@ TEST_F(Book, HeadFieldsNameTheTextItsPagesAndTheDate) {
     std::strftime(today, sizeof today, "%d.%m.%Y", std::localtime(&now));
     // Page 3 is on side 3 with page 6.
     const std::string side = TextOfSide(3);
-    EXPECT_NE(side.find("W72.TXT: 3 / 8 (" + std::string(today) + ")"), std::string::npos)
-        << side;
+    EXPECT_NE(side.find("W72.TXT: 3 / 8 (" + std::string(today) + ")"), std::string::npos) << side;
     // Right-aligned, the head ends where the lines do.
     const std::vector<Word> words = Words(3);
     double lineEnd = 0, headEnd = 0;
@@ -333,8 +332,7 @@ std::vector<std::string> RowsOf(const std::string &stream, unsigned long &lost) 
     static std::vector<EscpSheet> sheets;
     sheets.clear();
     EscpInit(
-        p,
-        [](void *, const EscpSheet &s) { sheets.push_back(s); }, nullptr);
+        p, [](void *, const EscpSheet &s) { sheets.push_back(s); }, nullptr);
     EscpFeed(p, reinterpret_cast<const std::uint8_t *>(stream.data()), stream.size());
     EscpFinish(p);
     lost = p.lostCharacters;
