@@ -5,13 +5,18 @@
 
 namespace {
 
-// Room left for glyphs that reach a little past their cell.
+// Room left for glyphs that reach a little past their cell, and for the
+// box-drawing strokes below the last line.
 constexpr double InkSlack = 1.0;
+constexpr double GlyphOverhang = 1.0;
 
 constexpr double Mm = 72 / 25.4;
 // The marks stand between 3 and 8 mm from the paper's edge, in the margin.
 constexpr double MarkFrom = 3 * Mm, MarkTo = 8 * Mm;
 constexpr double MarkWidth = 0.5;
+
+// A column of the printer's condensed line, in points.
+constexpr double ColumnPoints = 42 * 72.0 / 720;
 
 void Append(std::string &s, double v) {
     char b[32];
@@ -30,39 +35,71 @@ void Line(std::string &c, double x0, double y0, double x1, double y1) {
     c += " l\n";
 }
 
-double MaxCreep(const PlacementRequest &r) {
-    return r.creep > 0 && r.sheets > 1 ? r.creep * (r.sheets - 1) : 0;
+int SheetOf(const PlacementSide &side) {
+    return std::clamp(side.sheet, 0, std::max(side.sheets - 1, 0));
+}
+
+// How far the innermost sheet's pages move.
+double WidestCreep(const PlacementState &state, const PlacementSide &side) {
+    return state.creep > 0 && side.sheets > 1 ? state.creep * (side.sheets - 1) : 0;
 }
 
 } // namespace
 
-PagePlacement PlacePages(const PlacementRequest &r) {
-    const double margin = PageMinMargin + InkSlack;
-    const double spread = MaxCreep(r);
+double PdfSheetWidth(PaperSize paper) {
+    return paper == PaperSize::Letter ? 792 : 841.89;
+}
+
+double PdfSheetHeight(PaperSize paper) {
+    return paper == PaperSize::Letter ? 612 : 595.28;
+}
+
+void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex, double creepMm,
+                    bool marks) {
+    state.paper = paper;
+    state.duplex = duplex;
+    state.widest = PdfStandardColumns * ColumnPoints;
+    state.creep = creepMm > 0 ? creepMm * Mm : 0;
+    state.marks = marks;
+}
+
+PagePlacement PlaceSide(PlacementState &state, const PlacementSide &side) {
+    const double width = PdfSheetWidth(state.paper), height = PdfSheetHeight(state.paper);
+    double blockWidth, blockHeight;
+    if (side.runWidest > 0) {
+        // The run's facts: every side alike. A side whose ink reaches further
+        // (no line of the run should) is made to fit rather than cut.
+        blockWidth = std::max(side.runWidest, side.widest);
+        blockHeight = std::max(side.pageHeight, side.height) + GlyphOverhang;
+    } else {
+        state.widest = std::max(state.widest, side.widest);
+        blockWidth = state.widest;
+        blockHeight = side.height > 0 ? side.height + GlyphOverhang : 0;
+    }
+    const double margin = PdfOuterMargin + InkSlack;
+    const double spread = WidestCreep(state, side);
     // The widest creep is kept out of the room, so that the innermost sheet's
     // pages keep their inner margin and the outermost's their outer one.
-    const double roomWide = std::max(1.0, r.sheet.width / 2 - 2 * margin - spread);
-    const double roomHigh = std::max(1.0, r.sheet.height - 2 * margin);
-    double scale = PageMaxScale;
-    if (r.blockWidth > 0) scale = std::min(scale, roomWide / r.blockWidth);
-    if (r.blockHeight > 0) scale = std::min(scale, roomHigh / r.blockHeight);
-    const double box = r.blockWidth * scale;
-    const int sheet = std::clamp(r.sheetIndex, 0, std::max(r.sheets - 1, 0));
-    const double creep = r.creep > 0 ? r.creep * sheet : 0;
-    PagePlacement p;
+    const double roomWide = std::max(1.0, width / 2 - 2 * margin - spread);
+    const double roomHigh = std::max(1.0, height - 2 * margin);
+    double scale = std::min(PdfMaxScale, roomWide / blockWidth);
+    if (blockHeight > 0) scale = std::min(scale, roomHigh / blockHeight);
+    const double box = blockWidth * scale;
+    const double creep = state.creep > 0 ? std::min(state.creep * SheetOf(side), spread) : 0;
+    PagePlacement p{};
     p.scale = scale;
     // The left page's block from its outer margin, moved toward the fold by
     // the creep; the right page is its mirror image about the fold.
-    p.originX[0] = margin + (roomWide - box) / 2 + std::min(creep, spread);
-    p.originX[1] = r.sheet.width - p.originX[0] - box;
-    p.originY = r.sheet.height - (r.sheet.height - r.blockHeight * scale) / 2;
-    p.cellWidth = r.cellWidth * scale;
-    p.lineHeight = r.lineHeight * scale;
+    p.left[0] = margin + (roomWide - box) / 2 + creep;
+    p.left[1] = width - p.left[0] - box;
+    p.top = height - (height - blockHeight * scale) / 2;
+    p.turned = state.duplex == DuplexMode::Long && side.sidesBefore % 2 == 1;
     return p;
 }
 
-void AppendPageMarks(std::string &c, const PlacementRequest &r) {
-    const double w = r.sheet.width, h = r.sheet.height;
+void AppendPageMarks(std::string &c, const PlacementState &state, const PlacementSide &side) {
+    if (!state.marks) return;
+    const double w = PdfSheetWidth(state.paper), h = PdfSheetHeight(state.paper);
     c += "q 0 G ";
     Append(c, MarkWidth);
     c += " w [] 0 d\n";
@@ -70,8 +107,7 @@ void AppendPageMarks(std::string &c, const PlacementRequest &r) {
     Line(c, w / 2, MarkFrom, w / 2, MarkTo);
     // Nested in the booklet, a sheet stands out at the fore-edge by the
     // paper of the sheets outside it: it is trimmed there.
-    const int sheet = std::clamp(r.sheetIndex, 0, std::max(r.sheets - 1, 0));
-    const double trim = r.creep > 0 ? r.creep * sheet : 0;
+    const double trim = state.creep > 0 ? state.creep * SheetOf(side) : 0;
     if (trim > 0) {
         for (const double x : {trim, w - trim}) {
             Line(c, x, h - MarkFrom, x, h - MarkTo);

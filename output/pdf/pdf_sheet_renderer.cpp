@@ -76,21 +76,13 @@ void StartPacking(PdfSheetRenderer &r) {
 
 } // namespace
 
-double PdfSheetWidth(PaperSize paper) {
-    return paper == PaperSize::Letter ? 792 : 841.89;
-}
-
-double PdfSheetHeight(PaperSize paper) {
-    return paper == PaperSize::Letter ? 612 : 595.28;
-}
-
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
-    r.widest = PdfStandardPageWidth;
+    PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
     r.looked = false;
     r.brokenFont.clear();
     r.pageObjects.clear();

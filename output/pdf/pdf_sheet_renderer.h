@@ -21,6 +21,7 @@
 #include "output/escp/escp_interpreter.h"
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
+#include "output/pdf/page_placement.h"
 #include "output/pdf/pdf_file.h"
 #include "output/print_options.h"
 
@@ -36,11 +37,6 @@ struct PdfLayout {
     // empty where not known).
     std::string title, language;
 };
-
-// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
-// 612.
-double PdfSheetWidth(PaperSize paper);
-double PdfSheetHeight(PaperSize paper);
 
 struct PdfFace {
     bool tried, loaded;
@@ -76,10 +72,10 @@ struct PdfSheetRenderer {
     std::vector<std::thread> packers;
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
-    double width, height;   // of a page, in points
-    std::int64_t widest;    // line of the sides so far, in printer units: all are drawn alike
-    std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
-    std::string created;    // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
+    double width, height;     // of a page, in points
+    PlacementState placement; // where the pages go, and what the sides so far settled
+    std::string brokenFont;   // a font file HarfBuzz could not cut down (a damaged table)
+    std::string created;      // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no
