@@ -94,8 +94,12 @@ struct PageFill {
     unsigned long cyrillic, latin; // letters of the body lines
 };
 
-// Counts the letters of a body line: which alphabet the text is in.
+// Counts the letters of a body line: which alphabet the text is in. The
+// first few thousand letters tell it; a long text is not counted through.
+constexpr unsigned long LettersEnough = 1 << 16;
+
 void CountLetters(PageFill &f, const char *text, std::size_t len) {
+    if (f.cyrillic + f.latin >= LettersEnough) return;
     for (std::size_t i = 0; i < len; ++i) {
         const auto b = static_cast<std::uint8_t>(text[i]);
         if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
