@@ -123,15 +123,14 @@ void PutHeadLine(std::uint16_t page, int side) {
     }
     line = Cut(line, MaxLineChars);
     const int slot = CurrentPageGeometry().headSlot;
-    bool controls = false;
-    for (char &c : line)
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) controls = true;
-    if (controls) {
+    auto control = [](char c) { return static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F; };
+    if (std::any_of(line.begin(), line.end(), control)) {
         char text[3 * MaxLineChars];
         SetUnicodeSlot(side, slot,
                        std::string_view(text, AppendCp866AsText(text, line.data(), line.size())));
-        for (char &c : line)
-            if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+        std::replace_if(line.begin(), line.end(), control, '?');
+    } else {
+        ResetUnicodeSlot(side, slot);
     }
     PageSlot(side, slot).assign(line);
 }

@@ -245,6 +245,13 @@ TEST(LineWrap, WideTextMarksAndStandInsInBothForms) {
         for (std::size_t part : {std::size_t{1}, std::size_t{5}, std::size_t{4096}})
             EXPECT_EQ(WrapUtf8(c.line, part), c.bodies) << "parts of " << part;
     }
+    // The cut rule keeps the first 100 columns, and none of what follows:
+    // neither the marks of a letter cut off nor a narrower character after
+    // a wide one that did not fit.
+    EXPECT_EQ(WrapUtf8(Times("e\u0301", 101) + "x", 7, false, LongLineRule::Cut),
+              (std::vector<Both>{{Times("e", 100), Times("e\u0301", 100), 0, 0}}));
+    EXPECT_EQ(WrapUtf8(Times("a", 99) + "漢b", 7, false, LongLineRule::Cut),
+              (std::vector<Both>{{Times("a", 99), Times("a", 99), 0, 0}}));
 }
 
 // ANSI colours are shown as they are written, ESC as its picture and '?';

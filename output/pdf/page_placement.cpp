@@ -46,12 +46,32 @@ double WidestCreep(const PlacementState &state, const PlacementSide &side) {
 
 } // namespace
 
+// The sheet lies on its long edge, a page in each half.
 double PdfSheetWidth(PaperSize paper) {
-    return paper == PaperSize::Letter ? 792 : 841.89;
+    switch (paper) {
+    case PaperSize::Letter:
+        return 792;
+    case PaperSize::A5:
+        return 595.28;
+    case PaperSize::Legal:
+        return 1008;
+    case PaperSize::A4:
+        break;
+    }
+    return 841.89;
 }
 
 double PdfSheetHeight(PaperSize paper) {
-    return paper == PaperSize::Letter ? 612 : 595.28;
+    switch (paper) {
+    case PaperSize::Letter:
+    case PaperSize::Legal:
+        return 612;
+    case PaperSize::A5:
+        return 419.53;
+    case PaperSize::A4:
+        break;
+    }
+    return 595.28;
 }
 
 void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex, double creepMm,

@@ -24,7 +24,7 @@
 #include "output/print_options.h"
 
 // The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
-// 612.
+// 612, A5 595.28 x 419.53, Legal 1008 x 612.
 double PdfSheetWidth(PaperSize paper);
 double PdfSheetHeight(PaperSize paper);
 

@@ -27,6 +27,7 @@ constexpr unsigned OrphanSeconds = 10;
 struct RendererJob {
     int fd, dir;
     int lock; // what held the name before the file took it, let go once it has
+    std::string lockName;
     std::string base, hidden;
     bool regular, named;
     PdfLayout layout;
@@ -90,8 +91,7 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
-    if (job.lock >= 0) close(job.lock);
-    job.lock = -1;
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     return true;
 }
 
@@ -194,6 +194,7 @@ void CloseAllBut(std::initializer_list<int> keep) {
     job.fd = p.fd;
     job.dir = p.dir;
     job.lock = p.lockFd;
+    job.lockName = p.lockName;
     job.base = p.base;
     job.hidden = p.hidden;
     job.regular = p.regular;
@@ -244,6 +245,7 @@ void CloseAllBut(std::initializer_list<int> keep) {
             Fail(job, errno);
     if (!job.named && !job.hidden.empty()) unlinkat(job.dir, job.hidden.c_str(), 0);
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     Answer(sock, job);
     _exit(job.failed ? 1 : 0);
 }

@@ -148,7 +148,9 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
                   std::to_string(r.pageObjects.size()) + " >>");
     // Printed at actual size, or the fold leaves the middle of the sheet;
     // both sides of a sheet turned as the pages are drawn for.
-    const char *duplex = r.layout.duplex == DuplexMode::None   ? "/Simplex"
+    const bool oneSided =
+        r.layout.duplex == DuplexMode::None || r.layout.duplex == DuplexMode::Manual;
+    const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
     const std::string lang =
