@@ -219,7 +219,18 @@ const std::vector<OptionRow> &Options() {
              return Taken();
          },
          "  --marks            метки сгиба на концах сгиба, с --creep и метки обреза\n"
-         "                     (PDF, cups:)\n"},
+         "                     (PDF, cups:); --marks=no - без них\n"},
+        // The print choices' form of it, which a saved "no" also takes.
+        {"--marks=",
+         {{"yes", 1}, {"no", 0}},
+         "неверное значение меток ",
+         " или ",
+         true,
+         [](RunOptions &run, int w, const std::string &) {
+             run.printing.marks = w != 0;
+             return Taken();
+         },
+         ""},
         {"--long-lines=",
          {{"wrap", int(LongLineRule::Wrap)}, {"cut", int(LongLineRule::Cut)}},
          "неверный способ для длинных строк ",
