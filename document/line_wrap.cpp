@@ -336,9 +336,14 @@ bool BreaksBefore(const LineWrap &w, const Char &c) {
     return w.len > 0 && (c.wide || w.lastWide) && !c.noBreakBefore && !w.lastOpens;
 }
 
+// The columns of a body line: under the wrap rule those beside the margin,
+// under the cut rule always 100.
+std::size_t Columns(const LineWrap &w) {
+    return w.rule == LongLineRule::Cut ? BodyLineChars : w.width;
+}
+
 bool Fits(const LineWrap &w, const Char &c) {
-    return w.len + c.units <= BodyLineChars &&
-           (!w.unicode || w.ulen + c.uLen <= MaxUnicodeLineBytes);
+    return w.len + c.units <= Columns(w) && (!w.unicode || w.ulen + c.uLen <= MaxUnicodeLineBytes);
 }
 
 // A character of no column of its own: a mark that makes a CP866 letter of
@@ -476,7 +481,7 @@ bool PutTab(LineWrap &w) {
     }
     while (w.column < next) {
         if (RunsNow(w)) {
-            const std::size_t k = std::min<std::size_t>(next - w.column, BodyLineChars - w.len);
+            const std::size_t k = std::min<std::size_t>(next - w.column, Columns(w) - w.len);
             std::memset(w.piece + w.len, Blank, k);
             if (w.unicode) {
                 PutRun(w, k);
@@ -644,8 +649,8 @@ std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::siz
 // room in the piece, nothing held back, and no break to weigh before them.
 [[gnu::always_inline]] inline bool RunsNow(const LineWrap &w) {
     return w.rule == LongLineRule::Wrap && !w.skipping && !w.lastWide && w.heldLen == 0 &&
-           !Utf8InCharacter(w.utf8) && w.len < BodyLineChars &&
-           (!w.unicode || w.ulen + 3 * (BodyLineChars - w.len) <= MaxUnicodeLineBytes);
+           !Utf8InCharacter(w.utf8) && w.len < Columns(w) &&
+           (!w.unicode || w.ulen + 3 * (Columns(w) - w.len) <= MaxUnicodeLineBytes);
 }
 
 bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) {
@@ -654,7 +659,7 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
         // Plain characters that fit go in a run; the rest one at a time.
         if (RunsNow(w)) {
             std::size_t made = 0;
-            const std::size_t took = PlainRun(w, p + i, n - i, BodyLineChars - w.len, form, made);
+            const std::size_t took = PlainRun(w, p + i, n - i, Columns(w) - w.len, form, made);
             if (made > 0) {
                 PutRun(w, made);
                 i += took;
@@ -711,8 +716,10 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
 
 } // namespace
 
-void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx, bool stripAnsi) {
+void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx, bool stripAnsi,
+                  std::size_t width) {
     w.rule = rule;
+    w.width = width < 1 ? 1 : width > BodyLineChars ? BodyLineChars : width;
     w.stripAnsi = stripAnsi;
     w.sink = sink;
     w.ctx = ctx;

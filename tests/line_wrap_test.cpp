@@ -297,3 +297,32 @@ TEST(LineWrap, ACp866TextIsItsOwnUnicodeForm) {
 }
 
 } // namespace
+
+namespace {
+
+// Beside a left margin the wrap rule breaks at the width left; the cut rule
+// keeps its 100 characters whatever the width.
+TEST(LineWrap, AWidthBesideTheMarginWrapsThereAndTheCutRuleIgnoresIt) {
+    const std::string line = Word('a', 85) + " " + Word('b', 10) + " " + Word('c', 3);
+    struct Case {
+        LongLineRule rule;
+        std::size_t width;
+        std::vector<Body> body;
+    } cases[] = {
+        {LongLineRule::Wrap, 90, {{Word('a', 85), false}, {Word('b', 10) + " ccc", false}}},
+        {LongLineRule::Wrap, 100, {{line, false}}},
+        {LongLineRule::Wrap, 0, {{"a", false}, {"a", false}}}, // no room: one a line, never none
+        {LongLineRule::Cut, 90, {{line, false}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Body> out;
+        LineWrap w;
+        LineWrapInit(w, c.rule, Collect, &out, false, c.width);
+        const std::string fed = c.width == 0 ? "aa" : line;
+        LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(fed.data()), fed.size());
+        LineWrapEnd(w);
+        EXPECT_EQ(out, c.body) << "width " << c.width;
+    }
+}
+
+} // namespace
