@@ -301,7 +301,9 @@ void DrawType(const TypeText &t) {
     // The screen pixels either form can reach: the grid's cells and the strokes.
     TextBox b{{0, 0, -1, -1}, false};
     DrawStrokeText(*font, style.size, false, sx, sy, t.cp866, Widen, &b);
-    Widen(sx, sy, sx + (cells * t.cellWidth64 + 63) / 64, sy + t.lineHeight, &b);
+    // Type's accents and descenders may reach half a line beyond its own.
+    Widen(sx, sy - t.lineHeight / 2, sx + (cells * t.cellWidth64 + 63) / 64,
+          sy + t.lineHeight + t.lineHeight / 2, &b);
     Widen(sx, underlineY, std::max(strokedEnd, sx), underlineY, &b);
     Figure f{FigureKind::Type,
              ClipRect(),
