@@ -916,6 +916,15 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     // The new PDF is no more readable than the one it replaced.
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The next revision goes into a hidden copy, which then takes the name.
+    Feed(p, Sides(4, "second"));
+    EXPECT_EQ(Names(dir_).size(), 2u);
+    EXPECT_EQ(PageCount(path), 2);
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_EQ(PageCount(path), 4);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(PdfPrinterClose(p));
 
     // The renderer killed before anything was complete: the hidden file goes.
