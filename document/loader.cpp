@@ -101,7 +101,7 @@ struct PageFill {
 
 // Counts the letters of a body line: which alphabet the text is in. The
 // first few thousand letters tell it; a long text is not counted through.
-constexpr unsigned long LettersEnough = 1 << 16;
+constexpr unsigned long LettersEnough = 1 << 12;
 
 void CountLetters(PageFill &f, const char *text, std::size_t len) {
     if (f.cyrillic + f.latin >= LettersEnough) return;
