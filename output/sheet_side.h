@@ -36,6 +36,7 @@ struct SheetSide {
     // run alike: the columns of the run's widest line (the text's widest body
     // line with its margin, or a wider running head), and the side's sheet in
     // its booklet (0 the outermost) of the booklet's sheets, for the creep.
+    // Whatever carries the side to such a destination carries these too.
     std::uint16_t runColumns;
     std::uint8_t sheet, sheets;
 };
