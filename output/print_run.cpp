@@ -139,9 +139,17 @@ bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool first
     // A raw queue's side is a job of its own.
     Side.ownJob = PrinterDestinationKind() == PrinterKind::CupsRaw;
     Side.markHalves = MarkHalves;
-    SideComposerInUse().compose(Side, Stream);
     SetPrinterWaitAbandon(KeyReady);
     bool sent = false;
+    if (PrinterTakesSides()) {
+        // A destination that draws the side takes its record whole; one that
+        // cannot is not ready, as a printer that refuses the set-up codes.
+        while (!(sent = PrinterWriteSide(Side)))
+            if (!PrinterNotReady()) break;
+        SetPrinterWaitAbandon(nullptr);
+        return sent;
+    }
+    SideComposerInUse().compose(Side, Stream);
     while (SendLines()) {
         // A command that failed to start, or died, has the side in its pipe:
         // it is reported now and sent again, not counted as printed.

@@ -143,6 +143,24 @@ bool PrinterWriteFrom(std::string_view bytes, std::size_t &done) {
     return WriteFrom(bytes, done);
 }
 
+bool PrinterTakesSides() {
+    return Port.dest->writeSide != nullptr;
+}
+
+bool PrinterWriteSide(const SheetSide &side) {
+    if (FailedBySeam()) return false;
+    PortShared.lastError = 0;
+    return Port.dest->writeSide && Port.dest->writeSide(side);
+}
+
+unsigned long PrinterCharactersWithoutFont() {
+    return Port.dest->charactersWithoutFont ? Port.dest->charactersWithoutFont() : 0;
+}
+
+void SetPrinterFontFamily(const std::string &family) {
+    PortShared.fontFamily = family;
+}
+
 bool PrinterTakesWholeSides() {
     return Port.dest->takesWholeSides();
 }

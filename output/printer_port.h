@@ -36,6 +36,8 @@
 
 #include "output/escp/printer_model.h"
 
+struct SheetSide;
+
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
 enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
@@ -80,6 +82,20 @@ bool PrinterWriteFrom(std::string_view bytes, std::size_t &done);
 // The system's reason (an errno) why the last write to a device, a file or
 // a PDF failed; 0 when none was given.
 int PrinterLastError();
+// Whether the destination draws the sides itself from their records (a PDF,
+// a queue that takes one): the print run hands it each side whole with
+// PrinterWriteSide instead of the printer language's stream.
+bool PrinterTakesSides();
+// False when the side could not be taken (the system's reason, where there
+// is one, in PrinterLastError); the fault seam counts it as a write.
+bool PrinterWriteSide(const SheetSide &side);
+// The characters the destination could not show as no installed font has
+// them, in the sides it has taken since it was opened (0 for a destination
+// that takes the stream: what CP866 lacks is counted by the print run).
+unsigned long PrinterCharactersWithoutFont();
+// The monospaced font family of a PDF and a queue's PDF job ("" for DejaVu
+// Sans Mono); set before the destination is opened.
+void SetPrinterFontFamily(const std::string &family);
 // Whether a sheet side may go out in one write: a file, a pipe or the PDF.
 // A device takes it a line at a time, so that a printer that runs out of
 // paper stops within a line.

@@ -20,7 +20,7 @@
 #include "output/pdf/pdf_printer.h"
 #include "settings/settings.h"
 #include "support/temp_tree.h"
-#include "tests/support/booklet_stream.h"
+#include "tests/support/booklet_sides.h"
 #include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
@@ -138,16 +138,16 @@ std::vector<std::string> Tokens(const std::string &text) {
     return tokens;
 }
 
-// The stream of a booklet whose every line names the word, page and slot.
-std::string Sides(int pages, const std::string &word) {
-    return booklet::Stream(pages, [word](int page, int slot) {
-        return Utf8ToCp866(word) + " " + std::to_string(page) + "-" + std::to_string(slot);
+// The sides of a booklet whose every line names the word, page and slot.
+std::vector<SheetSide> Sides(int pages, const std::string &word) {
+    return booklet::Sides(pages, [word](int page, int slot) {
+        return word + " " + std::to_string(page) + "-" + std::to_string(slot);
     });
 }
 
-void Feed(PdfPrinter *p, const std::string &bytes) {
-    ASSERT_TRUE(
-        PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+void Feed(PdfPrinter *p, const std::vector<SheetSide> &sides) {
+    for (const SheetSide &s : sides)
+        ASSERT_TRUE(PdfPrinterWriteSide(p, s));
 }
 
 // --- The program's own booklet, end to end ------------------------------------
@@ -208,9 +208,9 @@ class BookletPdf : public PdfPrinterTest {
     }
 };
 
-// Poppler and MuPDF read the same words, Russian ones included (the text is
-// shown in two-byte CIDs with a Unicode map per face); every page is in its
-// own half of the side, clear of the fold.
+// Poppler and MuPDF read the same words, Russian ones included (every font
+// has its Unicode map); every page is in its own half of the side, clear of
+// the fold.
 TEST_F(BookletPdf, EveryReaderGetsTheSameWordsAndEachPageHasItsHalf) {
     const std::string pdf = Print();
     // Five pages and three blanks: four sides.
@@ -219,7 +219,8 @@ TEST_F(BookletPdf, EveryReaderGetsTheSameWordsAndEachPageHasItsHalf) {
     EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
     const std::string fonts = ShellOutput("pdffonts " + Quoted(pdf));
     EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos)
+    // One byte a character, through an encoding of the PDF's own.
+    EXPECT_NE(fonts.find("CID TrueType      Custom           yes yes yes"), std::string::npos)
         << fonts;
     if (ShellOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools is not installed";
     for (int side = 1; side <= 4; ++side) {
@@ -511,7 +512,13 @@ TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
     const std::string old = Slurp(Print());
     const auto before = Names(dir_);
     std::string said;
-    EXPECT_EQ(PrintWith(Utf8ToCp866("Привет\r\n"), "ulimit -f 13;", &said), 3); // 6,656 bytes
+    // Every Cyrillic letter and box-drawing line: a font too large for 6,656 bytes.
+    std::string line;
+    for (int c = 0x80; c < 0xF0; ++c)
+        line += static_cast<char>(c);
+    EXPECT_EQ(
+        PrintWith(line.substr(0, 100) + "\r\n" + line.substr(100) + "\r\n", "ulimit -f 13;", &said),
+        3);
     EXPECT_NE(said.find("Принтер не готов к печати ("), std::string::npos) << said;
     EXPECT_EQ(said.find("сигнал"), std::string::npos) << said;
     EXPECT_TRUE(Slurp(In("book.pdf")) == old);
@@ -562,7 +569,7 @@ TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     std::ofstream(In("old.pdf")) << "old";
     p = PdfPrinterOpen(In("old.pdf"));
     ASSERT_NE(p, nullptr);
-    Feed(p, "\x1b\x41\x08\x0f\r\n"); // set-up codes alone print nothing
+    EXPECT_TRUE(PdfPrinterComplete(p));
     EXPECT_TRUE(PdfPrinterClose(p));
     std::ifstream in(In("old.pdf"));
     std::string s;
@@ -578,7 +585,7 @@ TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
     if (geteuid() != 0) { // root writes anywhere
         EXPECT_EQ(PdfPrinterOpen(In("ro/book.pdf")), nullptr);
     }
-    EXPECT_FALSE(PdfPrinterWrite(nullptr, reinterpret_cast<const std::uint8_t *>("x"), 1));
+    EXPECT_FALSE(PdfPrinterWriteSide(nullptr, SheetSide{}));
 }
 
 // A device that takes nothing (a full disk): the writes start failing once
@@ -586,41 +593,17 @@ TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
 TEST_F(PdfPrinterTest, AFullDiskMakesTheWritesFail) {
     PdfPrinter *p = PdfPrinterOpen("/dev/full");
     ASSERT_NE(p, nullptr);
-    const std::string side = booklet::Stream(1, [](int, int) { return std::string("x"); });
+    const SheetSide side = booklet::Sides(1, [](int, int) { return std::string("x"); })[0];
     bool failed = false;
     for (int i = 0; i < 500 && !failed; ++i) {
-        failed =
-            !PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(side.data()), side.size());
+        failed = !PdfPrinterWriteSide(p, side);
         if (!failed) usleep(10000);
     }
     EXPECT_TRUE(failed);
     EXPECT_EQ(PdfPrinterError(p), ENOSPC); // the reason the print names
-    EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("x"), 1));
+    EXPECT_FALSE(PdfPrinterWriteSide(p, side));
     EXPECT_FALSE(PdfPrinterClose(p));
     EXPECT_TRUE(fs::exists("/dev/full"));
-}
-
-// A print stopped with Esc in the middle of a side: the next print starts on
-// a sheet of its own, not below the unfinished lines.
-TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
-    const auto side = [](const char *name) {
-        return booklet::Stream(1, [name](int, int slot) { return name + std::to_string(slot); });
-    };
-    const std::string a = side("first-"), b = side("second-");
-    PdfPrinter *p = PdfPrinterOpen(In("two.pdf"));
-    ASSERT_NE(p, nullptr);
-    Feed(p, a.substr(0, a.size() / 2));
-    EXPECT_TRUE(PdfPrinterEject(p));
-    Feed(p, b);
-    EXPECT_TRUE(PdfPrinterEject(p)); // at the top of a sheet: nothing to take out
-    ASSERT_TRUE(PdfPrinterClose(p));
-    ASSERT_EQ(PageCount(In("two.pdf")), 2);
-    const std::string one = ShellOutput("pdftotext -f 1 -l 1 " + Quoted(In("two.pdf")) + " -");
-    const std::string two = ShellOutput("pdftotext -f 2 -l 2 " + Quoted(In("two.pdf")) + " -");
-    EXPECT_NE(one.find("first-2"), std::string::npos);
-    EXPECT_EQ(one.find("second-"), std::string::npos);
-    EXPECT_NE(two.find("second-1"), std::string::npos);
-    EXPECT_NE(two.find("second-57"), std::string::npos);
 }
 
 // The PDF is whole at the end of every print command, while the program
@@ -697,15 +680,15 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
     const std::string first = Slurp(path);
     // Most of a long second command, then the renderer (this process's only
     // child) is killed.
-    const std::string second = Sides(200, "second");
-    Feed(p, second.substr(0, second.size() / 2));
+    const std::vector<SheetSide> second = Sides(200, "second");
+    Feed(p, {second.begin(), second.begin() + 50});
     std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
     pid_t renderer = 0;
     ASSERT_TRUE(children >> renderer);
     kill(renderer, SIGKILL);
     bool failed = false;
     for (int i = 0; i < 500 && !failed; ++i) {
-        failed = !PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("\x0c"), 1);
+        failed = !PdfPrinterWriteSide(p, second[50]);
         if (!failed) usleep(10000);
     }
     EXPECT_TRUE(failed);
@@ -766,17 +749,34 @@ TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
               (std::vector<std::string>{mine, ".other.pdf.pfbk" + std::to_string(dead)}));
 }
 
-// Whatever the stream holds, the PDF comes out whole.
-TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
+// Whatever the lines hold (bytes that are no UTF-8, control codes, marks
+// with nothing to stand on, bidirectional controls, characters no font has,
+// a margin past the page), the PDF comes out whole and every reader takes it.
+TEST_F(PdfPrinterTest, AnyLinesMakeAValidPdf) {
     std::mt19937 rng(9);
-    std::string bytes(300000, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(rng() % 7 == 0 ? rng() % 0x20 : rng() % 256);
+    const char *pieces[] = {"\xD7\x90",         "\xCC\x81",     "\xE2\x80\x8F", "\xE2\x80\xAE",
+                            "\xF0\x9F\x98\x80", "\xEF\xB8\x8F", "\xE4\xB8\xAD", "\xF3\xA0\x80\x81",
+                            "\xE0\xA4\xBF",     "\xD8\xB9"};
+    std::vector<SheetSide> sides = booklet::Sides(40, [&rng, &pieces](int, int) {
+        std::string line;
+        const int n = static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i)
+            line += rng() % 3 == 0 ? std::string(pieces[rng() % 10])
+                                   : std::string(1, static_cast<char>(rng() % 256));
+        return line;
+    });
+    for (SheetSide &s : sides)
+        for (auto &page : s.lines)
+            for (SideLine &l : page) {
+                l.margin = static_cast<std::uint8_t>(rng() % 7 == 0 ? rng() % 256 : 0);
+                l.underlined = rng() % 11 == 0;
+            }
     PdfPrinter *p = PdfPrinterOpen(In("noise.pdf"));
     ASSERT_NE(p, nullptr);
-    Feed(p, bytes);
+    Feed(p, sides);
     ASSERT_TRUE(PdfPrinterClose(p));
-    EXPECT_GT(PageCount(In("noise.pdf")), 1);
+    EXPECT_EQ(PageCount(In("noise.pdf")), 20);
+    EXPECT_TRUE(QpdfChecks(In("noise.pdf")));
     int status = -1;
     ShellOutput("pdftotext " + Quoted(In("noise.pdf")) + " /dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
@@ -787,22 +787,16 @@ TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
 TEST_F(PdfPrinterTest, ThePdfSurvivesTheProgram) {
     // Orphaned renderers come to this process, so the test can wait for them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const std::string stream = booklet::Stream(8, [](int page, int slot) {
+    const std::vector<SheetSide> sides = booklet::Sides(8, [](int page, int slot) {
         return "page " + std::to_string(page) + " line " + std::to_string(slot);
     });
-    const std::size_t thirdSide = stream.find('\x0c', stream.find('\x0c') + 1) + 1;
     const std::string path = In("cut.pdf");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         PdfPrinter *p = PdfPrinterOpen(path);
-        // A line at a time, as the program writes.
-        for (std::size_t at = 0; p && at < thirdSide + 3000;) {
-            const std::size_t end = stream.find('\n', at) + 1;
-            PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(stream.data() + at),
-                            end - at);
-            at = end;
-        }
+        for (int s = 0; p && s < 2; ++s)
+            PdfPrinterWriteSide(p, sides[static_cast<std::size_t>(s)]);
         kill(getpid(), SIGKILL);
     }
     int status;

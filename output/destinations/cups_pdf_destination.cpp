@@ -26,6 +26,7 @@ struct CupsPdfState {
     CupsQueueRec found;
     PdfPrinter *pdf = nullptr;
     std::string jobFile;
+    unsigned long withoutFontBefore = 0; // in the jobs sent before
 };
 
 CupsPdfState Job;
@@ -92,11 +93,13 @@ bool StartJob() {
     return Job.pdf != nullptr;
 }
 
-bool Write(std::string_view bytes, std::size_t &done) {
+bool WriteSide(const SheetSide &side) {
     if (!Job.pdf && !StartJob()) return false;
-    if (!WritePdfBytes(Job.pdf, bytes.substr(done))) return false;
-    done = bytes.size();
-    return true;
+    return WritePdfSide(Job.pdf, side);
+}
+
+unsigned long WithoutFont() {
+    return Job.withoutFontBefore + PdfPrinterCharactersWithoutFont(Job.pdf);
 }
 
 // The print command's job goes to the queue: a PDF that holds at least one
@@ -105,6 +108,7 @@ bool EndCommand(bool) {
     bool ok = true;
     int fd = -1;
     if (Job.pdf) {
+        Job.withoutFontBefore = WithoutFont();
         fd = PdfPrinterCloseToFd(Job.pdf);
         ok = fd >= 0;
         Job.pdf = nullptr;
@@ -141,5 +145,6 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsPdfDestination = {
-    Open,           Write, DestinationNo, DestinationYes,         SideTakenAtOnce, EndCommand,
-    DestinationYes, Stop,  Close,         DestinationNothingToDo, DestinationNo};
+    Open,          RefusePdfBytes, DestinationNo, DestinationYes, SideTakenAtOnce,
+    EndCommand,    DestinationYes, Stop,          Close,          DestinationNothingToDo,
+    DestinationNo, WriteSide,      WithoutFont};

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "output/printer_port.h"
+#include "output/sheet_side.h"
 
 // The --printer= text taken apart, the one place it is read.
 struct ParsedDestination {
@@ -37,6 +38,12 @@ struct DestinationRec {
     // The guarded text has changed: a destination left open that is it goes.
     void (*textChanged)();
     bool (*commandRunning)();
+    // A destination that draws sides itself (a PDF) takes the side's record
+    // instead of its stream (null for the others); false when it could not.
+    bool (*writeSide)(const SheetSide &side) = nullptr;
+    // The characters it could not show, as no installed font has them, in
+    // what it has taken since it was opened (null: it shows every one).
+    unsigned long (*charactersWithoutFont)() = nullptr;
 };
 
 extern const DestinationRec PathDestination;    // a device or a file
@@ -53,6 +60,7 @@ struct PortSharedRec {
     int lastJob = 0;   // the queue's number of the last job sent, 0 for none
     std::string queue; // where the last job went, as the scheduler names the queue
     PrinterModel model = PrinterModel::Plain;
+    std::string fontFamily; // the PDF's monospaced family, "" for the default
 };
 extern PortSharedRec PortShared;
 

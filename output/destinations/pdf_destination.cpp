@@ -15,7 +15,7 @@
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
+    o.family = PortShared.fontFamily;
     o.paper = PaperInUse();
     o.duplex = PrintOptions.duplex;
     o.reportErrors = PortShared.commandErrorsShown;
@@ -25,10 +25,14 @@ PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     return p;
 }
 
-bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {
-    if (PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()))
-        return true;
+bool WritePdfSide(PdfPrinter *p, const SheetSide &side) {
+    if (PdfPrinterWriteSide(p, side)) return true;
     PortShared.lastError = PdfPrinterError(p); // a full disk, a file too large
+    return false;
+}
+
+bool RefusePdfBytes(std::string_view, std::size_t &) {
+    PortShared.lastError = EINVAL;
     return false;
 }
 
@@ -37,6 +41,7 @@ namespace {
 struct PdfState {
     std::string path; // absolute
     PdfPrinter *pdf = nullptr;
+    unsigned long withoutFontBefore = 0; // in PDFs let go of
 };
 
 PdfState Pdf;
@@ -53,20 +58,17 @@ void Open(const ParsedDestination &d) {
     PdfPrinterClearLeftovers(Pdf.path);
 }
 
-bool Write(std::string_view bytes, std::size_t &done) {
-    // Opened by the first write of a print, like a file, once it is known
+bool WriteSide(const SheetSide &side) {
+    // Opened by the first side of a print, like a file, once it is known
     // not to be one that must be kept.
     if (!Pdf.pdf && !Forbidden()) Pdf.pdf = OpenPdfOf(Pdf.path);
-    if (!Pdf.pdf || !WritePdfBytes(Pdf.pdf, bytes.substr(done))) return false;
-    done = bytes.size();
-    return true;
+    return Pdf.pdf && WritePdfSide(Pdf.pdf, side);
 }
 
-// A side left unfinished by Esc comes out, so the next command starts on a
-// fresh sheet as it would on the printer; the PDF is then made whole, so it
-// can be read while the program runs.
+// The PDF is made whole at the end of every command, so it can be read
+// while the program runs.
 bool EndCommand(bool) {
-    if (!Pdf.pdf || (PdfPrinterEject(Pdf.pdf) && PdfPrinterComplete(Pdf.pdf))) return true;
+    if (!Pdf.pdf || PdfPrinterComplete(Pdf.pdf)) return true;
     PortShared.lastError = PdfPrinterError(Pdf.pdf);
     return false;
 }
@@ -75,8 +77,13 @@ bool CompleteSoFar() {
     return !Pdf.pdf || PdfPrinterComplete(Pdf.pdf);
 }
 
+unsigned long WithoutFont() {
+    return Pdf.withoutFontBefore + PdfPrinterCharactersWithoutFont(Pdf.pdf);
+}
+
 bool Close() {
     if (!Pdf.pdf) return true;
+    Pdf.withoutFontBefore = WithoutFont();
     const bool ok = PdfPrinterClose(Pdf.pdf);
     Pdf.pdf = nullptr;
     return ok;
@@ -90,7 +97,8 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PdfDestination = {
-    Open,         Write,         DestinationNo,          DestinationYes, SideTakenAtOnce,
-    EndCommand,   CompleteSoFar, DestinationNothingToDo, Close,          TextChanged,
-    DestinationNo};
+const DestinationRec PdfDestination = {Open,           RefusePdfBytes,         DestinationNo,
+                                       DestinationYes, SideTakenAtOnce,        EndCommand,
+                                       CompleteSoFar,  DestinationNothingToDo, Close,
+                                       TextChanged,    DestinationNo,          WriteSide,
+                                       WithoutFont};

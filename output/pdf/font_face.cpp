@@ -16,6 +16,15 @@ namespace {
     X(hb_blob_destroy)                                                                             \
     X(hb_blob_get_data)                                                                            \
     X(hb_blob_get_length)                                                                          \
+    X(hb_buffer_add_utf32)                                                                         \
+    X(hb_buffer_clear_contents)                                                                    \
+    X(hb_buffer_create)                                                                            \
+    X(hb_buffer_get_glyph_infos)                                                                   \
+    X(hb_buffer_get_glyph_positions)                                                               \
+    X(hb_buffer_guess_segment_properties)                                                          \
+    X(hb_buffer_set_cluster_level)                                                                 \
+    X(hb_buffer_set_direction)                                                                     \
+    X(hb_buffer_set_flags)                                                                         \
     X(hb_face_create)                                                                              \
     X(hb_face_destroy)                                                                             \
     X(hb_face_get_glyph_count)                                                                     \
@@ -29,11 +38,12 @@ namespace {
     X(hb_ot_metrics_get_position_with_fallback)                                                    \
     X(hb_ot_name_get_utf8)                                                                         \
     X(hb_set_add)                                                                                  \
+    X(hb_shape)                                                                                    \
     X(hb_style_get_value)                                                                          \
     X(hb_subset_input_create_or_fail)                                                              \
     X(hb_subset_input_destroy)                                                                     \
     X(hb_subset_input_set_flags)                                                                   \
-    X(hb_subset_input_unicode_set)                                                                 \
+    X(hb_subset_input_glyph_set)                                                                   \
     X(hb_subset_or_fail)
 
 struct HbLibrary {
@@ -137,12 +147,12 @@ int FontFaceAdvance(const FontFace &f, std::uint16_t glyph) {
     return f.font ? Hb.hb_font_get_glyph_h_advance(f.font, glyph) : 0;
 }
 
-bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::string &out) {
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs, std::string &out) {
     hb_subset_input_t *input = Hb.hb_subset_input_create_or_fail();
     if (!input) return false;
-    hb_set_t *unicodes = Hb.hb_subset_input_unicode_set(input);
-    for (char32_t c : chars)
-        Hb.hb_set_add(unicodes, c);
+    hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
+    for (std::uint16_t g : glyphs)
+        Hb.hb_set_add(kept, g);
     // The page contents name glyphs by their numbers in the whole font.
     Hb.hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
     hb_face_t *subset = Hb.hb_subset_or_fail(f.face, input);
@@ -155,6 +165,35 @@ bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::
     Hb.hb_blob_destroy(blob);
     Hb.hb_face_destroy(subset);
     return !out.empty();
+}
+
+bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,
+                   std::vector<ShapedGlyph> &out) {
+    out.clear();
+    if (!f.font || n == 0) return f.font != nullptr;
+    static hb_buffer_t *buffer = nullptr; // one for the renderer's drawing thread
+    if (!buffer) buffer = Hb.hb_buffer_create();
+    Hb.hb_buffer_clear_contents(buffer);
+    Hb.hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t *>(text),
+                           static_cast<int>(n), 0, static_cast<int>(n));
+    Hb.hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    Hb.hb_buffer_guess_segment_properties(buffer);
+    // Marks stay in their letter's cluster; joiners and variation selectors
+    // leave no glyph of their own.
+    Hb.hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    Hb.hb_buffer_set_flags(
+        buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT |
+                                               HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES));
+    Hb.hb_shape(f.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t *info = Hb.hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t *pos = Hb.hb_buffer_get_glyph_positions(buffer, &count);
+    out.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = ShapedGlyph{
+            static_cast<std::uint16_t>(info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint),
+            info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset};
+    return true;
 }
 
 bool FontSubsetterOpened(std::string &reason) {

@@ -11,6 +11,9 @@ namespace {
 // fontconfig and what it brings are loaded only when a PDF is made: every
 // other start of the program stays as quick as without them.
 #define PFBK_FC_FUNCTIONS(X)                                                                       \
+    X(FcCharSetAddChar)                                                                            \
+    X(FcCharSetCreate)                                                                             \
+    X(FcCharSetDestroy)                                                                            \
     X(FcCharSetHasChar)                                                                            \
     X(FcConfigSubstitute)                                                                          \
     X(FcDefaultSubstitute)                                                                         \
@@ -18,6 +21,7 @@ namespace {
     X(FcFontSort)                                                                                  \
     X(FcInit)                                                                                      \
     X(FcPatternAddBool)                                                                            \
+    X(FcPatternAddCharSet)                                                                         \
     X(FcPatternAddInteger)                                                                         \
     X(FcPatternAddString)                                                                          \
     X(FcPatternCreate)                                                                             \
@@ -72,42 +76,87 @@ int StyleOf(FcPattern *font) {
 
 } // namespace
 
-bool FindMonospaceFaces(FaceFile faces[4]) {
-    for (int i = 0; i < 4; ++i)
-        faces[i] = FaceFile{std::string(), 0};
+bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    face = FaceFile{std::string(), 0};
+    found.clear();
     if (!FcLoaded() || !Fc.FcInit()) return false;
     FcPattern *pattern = Fc.FcPatternCreate();
-    Fc.FcPatternAddString(pattern, FC_FAMILY,
-                          reinterpret_cast<const FcChar8 *>("DejaVu Sans Mono"));
+    const std::string wanted = family.empty() ? DefaultMonospaceFamily : family;
+    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(wanted.c_str()));
+    if (wanted != DefaultMonospaceFamily)
+        Fc.FcPatternAddString(pattern, FC_FAMILY,
+                              reinterpret_cast<const FcChar8 *>(DefaultMonospaceFamily));
     Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("monospace"));
     Fc.FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    Fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     Fc.FcDefaultSubstitute(pattern);
-    // Every font, nearest first: the family is the first usable one's, and
-    // each face the nearest of that family in its weight and slant.
+    // Every font, nearest first: the first usable one, upright and regular
+    // where its family has such a face.
     FcResult result;
     FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
     Fc.FcPatternDestroy(pattern);
     if (!sorted) return false;
-    std::string family;
-    for (int i = 0; i < sorted->nfont; ++i) {
+    for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
         FcPattern *font = sorted->fonts[i];
-        if (!Usable(font)) continue;
         FcChar8 *fam = nullptr, *file = nullptr;
-        if (Fc.FcPatternGetString(font, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
-        if (family.empty()) family = reinterpret_cast<char *>(fam);
-        if (family != reinterpret_cast<char *>(fam)) continue;
-        FaceFile &face = faces[StyleOf(font)];
-        if (!face.path.empty()) continue;
+        if (!Usable(font) || StyleOf(font) != 0 ||
+            Fc.FcPatternGetString(font, FC_FAMILY, 0, &fam) != FcResultMatch ||
+            Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
         int index = 0;
         Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        Fc.FcPatternGetString(font, FC_FILE, 0, &file);
         face.path = reinterpret_cast<char *>(file);
         face.index = static_cast<unsigned>(index & 0xFFFF); // named instances above
+        found = reinterpret_cast<char *>(fam);
     }
     Fc.FcFontSetDestroy(sorted);
-    return !faces[0].path.empty();
+    return !face.path.empty();
+}
+
+bool FindFaceFor(char32_t c, FaceFile &face) {
+    face = FaceFile{std::string(), 0};
+    if (!FcLoaded() || !Fc.FcInit()) return false;
+    FcPattern *pattern = Fc.FcPatternCreate();
+    FcCharSet *wanted = Fc.FcCharSetCreate();
+    Fc.FcCharSetAddChar(wanted, c);
+    Fc.FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    Fc.FcCharSetDestroy(wanted);
+    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+    Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    Fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc.FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    Fc.FcPatternDestroy(pattern);
+    if (!sorted) return false;
+    for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
+        FcPattern *font = sorted->fonts[i];
+        FcCharSet *cs = nullptr;
+        FcBool scalable = FcFalse, colour = FcFalse;
+        FcChar8 *format = nullptr, *file = nullptr;
+        // Outlines the PDF can embed, in black: a colour emoji font's
+        // pictures are bitmaps.
+        if (Fc.FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch ||
+            !Fc.FcCharSetHasChar(cs, c) ||
+            Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+            (Fc.FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) ||
+            Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            (std::strcmp(reinterpret_cast<char *>(format), "TrueType") != 0 &&
+             std::strcmp(reinterpret_cast<char *>(format), "CFF") != 0) ||
+            Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        int index = 0;
+        Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        face.path = reinterpret_cast<char *>(file);
+        face.index = static_cast<unsigned>(index & 0xFFFF);
+    }
+    Fc.FcFontSetDestroy(sorted);
+    return !face.path.empty();
 }
 
 bool FontconfigOpened(std::string &reason) {

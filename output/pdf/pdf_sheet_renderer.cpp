@@ -4,7 +4,6 @@
 #include <functional>
 #include <system_error>
 
-#include "output/pdf/pdf_fonts.h"
 #include "output/pdf/pdf_side_content.h"
 
 namespace {
@@ -76,45 +75,31 @@ void StartPacking(PdfSheetRenderer &r) {
 
 } // namespace
 
-double PdfSheetWidth(PaperSize paper) {
-    return paper == PaperSize::Letter ? 792 : 841.89;
-}
-
-double PdfSheetHeight(PaperSize paper) {
-    return paper == PaperSize::Letter ? 612 : 595.28;
-}
-
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
-    r.widest = PdfStandardPageWidth;
-    r.looked = false;
-    r.brokenFont.clear();
+    r.missing = 0;
+    PlacementBegin(r.placement, layout.paper, layout.duplex);
     r.pageObjects.clear();
     r.drawn.clear();
     r.packing.clear();
-    for (PdfFace &f : r.faces) {
-        f.tried = f.loaded = f.changed = false;
-        f.font = FontFace{};
-        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
-    }
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
-    if (!PdfLoadFace(r, 0)) r.failed = true;
+    if (!PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
     return !r.failed;
 }
 
-bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
+bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     r.drawn.emplace_back();
     PdfPendingPage &pg = r.drawn.back();
-    PdfDrawSide(r, sheet, pg.content);
+    PdfDrawSide(r, side, pg.content);
 
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
@@ -137,14 +122,9 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
         ++r.pages;
     }
     std::string fonts;
-    for (int face = 0; face < 4; ++face) {
-        PdfFace &f = r.faces[face];
-        if (!f.loaded || !f.anyUsed) continue;
-        if (f.changed && !PdfWriteFace(r, face)) {
-            r.failed = true;
-            return false;
-        }
-        fonts += std::string(PdfFaceResource[face]) + " " + PdfRef(f.type0) + " ";
+    if (!PdfWriteFonts(r.fonts, file, fonts)) {
+        r.failed = true;
+        return false;
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;
@@ -169,7 +149,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
 
 bool PdfRendererClose(PdfSheetRenderer &r) {
     const bool ok = PdfRendererComplete(r);
-    for (PdfFace &f : r.faces)
-        if (f.loaded) FontFaceFree(f.font);
+    PdfFontsFree(r.fonts);
     return ok;
 }

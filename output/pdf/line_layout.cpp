@@ -1,0 +1,325 @@
+#include "output/pdf/line_layout.h"
+
+#include <wchar.h>
+
+#include <algorithm>
+#include <clocale>
+#include <locale.h>
+
+#include "base/cp866.h"
+#include "base/utf8.h"
+#include "output/pdf/bidi.h"
+
+namespace {
+
+// What a line is made of, kept for the renderer's run so that a line costs
+// no allocation.
+struct Cluster {
+    std::uint32_t first, end; // characters [first, end)
+    int cells;
+    int cell; // the first cell it takes, left to right on the page
+    int face; // -1: no font has it (shown as the cell face's stand-in)
+    std::uint8_t level;
+    bool blank;
+};
+
+struct Work {
+    std::u32string text;
+    std::vector<int> clusterOf; // by character
+    std::vector<Cluster> clusters;
+    std::vector<std::uint32_t> order; // clusters left to right
+    std::vector<std::uint8_t> levels;
+    std::vector<int> visual;
+    std::vector<ShapedGlyph> shaped;
+    std::u32string run, glyphText;
+};
+
+Work W;
+
+bool IsBlank(char32_t c) {
+    return c == U' ' || c == 0x00A0 || c == 0x3000;
+}
+
+// Nothing of its own to show: it changes the one before it, or joins.
+bool IsIgnorable(char32_t c) {
+    return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) ||
+           (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// A text's control codes are shown as the DOS screen showed them.
+char32_t Shown(char32_t c) {
+    if (c < 0x20 || c == 0x7F) return Cp866ToUnicode(static_cast<std::uint8_t>(c));
+    return c;
+}
+
+void Decode(std::string_view utf8, std::u32string &out) {
+    out.clear();
+    Utf8Decoder d{};
+    Utf8FeedBlock(
+        d, reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size(),
+        [&out](char32_t c) { out += Shown(c); }, [&out] { out += U'\uFFFD'; });
+    if (Utf8InCharacter(d)) out += U'\uFFFD';
+}
+
+int FaceOfCluster(PdfFonts &fonts, const Cluster &k) {
+    const char32_t base = W.text[k.first];
+    if (k.blank) return 0;
+    // The cell face where it has every character of the cluster.
+    bool all = true;
+    for (std::uint32_t i = k.first; i < k.end && all; ++i)
+        all = IsIgnorable(W.text[i]) || FontFaceGlyph(fonts.fonts[0].face, W.text[i]) != 0;
+    if (all) return 0;
+    return PdfFaceFor(fonts, base);
+}
+
+// The clusters of one face and one direction, next to each other in both
+// orders, shaped together; glyphs appended to out.
+void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) {
+    const Cluster &a = W.clusters[W.order[from]];
+    const Cluster &b = W.clusters[W.order[to - 1]];
+    const bool rtl = a.level & 1;
+    const std::uint32_t first = std::min(a.first, b.first), end = std::max(a.end, b.end);
+    int face = a.face;
+    const bool stand = face < 0;
+    if (stand) face = 0;
+    PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
+    const int cell = fonts.cellWidth;
+    const double unitsPerFont = 1000.0 / f.face.unitsPerEm;
+    W.run.assign(W.text, first, end - first);
+    if (stand) {
+        // A character no font has: the cell face's replacement sign.
+        for (char32_t &c : W.run)
+            if (!IsIgnorable(c)) c = FontFaceGlyph(f.face, 0xFFFD) ? 0xFFFD : U'?';
+    }
+    FontFaceShape(f.face, W.run.data(), W.run.size(), rtl, W.shaped);
+    const std::size_t firstGlyph = out.glyphs.size();
+    bool inOrder = !rtl;
+    std::u32string drawn; // the texts of the glyphs as a reader would take them
+    for (std::size_t g = 0; g < W.shaped.size();) {
+        // One cluster of the shaper: its glyphs, and the characters
+        // [c0, c1) of the run it stands for.
+        const std::uint32_t c0 = W.shaped[g].cluster;
+        std::size_t h = g;
+        while (h < W.shaped.size() && W.shaped[h].cluster == c0)
+            ++h;
+        // Clusters come in order (descending right to left): the next one
+        // in the text starts where this one ends.
+        std::uint32_t c1 = static_cast<std::uint32_t>(W.run.size());
+        if (!rtl && h < W.shaped.size()) c1 = W.shaped[h].cluster;
+        if (rtl && g > 0) c1 = W.shaped[g - 1].cluster;
+        // The cells of the grid it takes: those of the clusters it covers.
+        int lo = 1 << 30, hi = -1;
+        for (std::uint32_t c = c0; c < c1; ++c) {
+            const Cluster &k = W.clusters[static_cast<std::size_t>(W.clusterOf[first + c])];
+            lo = std::min(lo, k.cell);
+            hi = std::max(hi, k.cell + k.cells);
+        }
+        if (hi < lo) lo = hi = 0;
+        std::int32_t natural = 0;
+        for (std::size_t k = g; k < h; ++k)
+            natural += static_cast<std::int32_t>(W.shaped[k].xAdvance * unitsPerFont);
+        std::int32_t pen = lo * cell + ((hi - lo) * cell - natural) / 2;
+        const std::u32string whole =
+            stand ? W.text.substr(first + c0, c1 - c0) : W.run.substr(c0, c1 - c0);
+        std::u32string left = whole; // characters not yet given to a glyph
+        for (std::size_t k = g; k < h; ++k) {
+            const ShapedGlyph &s = W.shaped[k];
+            // A cluster of one glyph stands for all of it; in a longer one a
+            // glyph stands for the character it is the plain form of.
+            W.glyphText.clear();
+            if (h - g == 1) {
+                W.glyphText = whole;
+            } else if (!stand) {
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    if (left[i] && FontFaceGlyph(f.face, left[i]) == s.glyph) {
+                        W.glyphText = left[i];
+                        left[i] = 0;
+                        break;
+                    }
+            }
+            const std::uint32_t use = PdfUseGlyph(fonts, face, s.glyph, W.glyphText);
+            drawn += f.texts[use];
+            out.glyphs.push_back(
+                LaidGlyph{pen + static_cast<std::int32_t>(s.xOffset * unitsPerFont),
+                          static_cast<std::int32_t>(s.yOffset * unitsPerFont),
+                          static_cast<std::uint16_t>(face), use});
+            pen += static_cast<std::int32_t>(s.xAdvance * unitsPerFont);
+        }
+        g = h;
+    }
+    // Ignorable characters leave no glyph: they are not looked for.
+    std::u32string logical;
+    for (char32_t c : stand ? W.text.substr(first, end - first) : W.run)
+        if (!IsIgnorable(c)) logical += c;
+    std::u32string taken;
+    for (char32_t c : drawn)
+        if (!IsIgnorable(c)) taken += c;
+    if (!inOrder || taken != logical)
+        out.spans.push_back(
+            LaidSpan{firstGlyph, out.glyphs.size(), W.text.substr(first, end - first)});
+}
+
+// Whether c is shown by its face's plain glyph, whatever stands beside it:
+// the scripts that need no shaping, on their own in a cell or two.
+bool NeedsNoShaping(char32_t c) {
+    return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x530) || (c >= 0x1E00 && c < 0x2000) ||
+           (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x2060) ||
+           (c >= 0x2070 && c < 0x2C00) || (c >= 0x3000 && c < 0x3100) ||
+           (c >= 0x3400 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000) ||
+           (c >= 0xAC00 && c < 0xD7A4) || (c >= 0xF900 && c < 0xFB00) ||
+           (c >= 0xFF01 && c < 0xFFF0);
+}
+
+// A character of the table: its face, glyph and cells where it needs no
+// shaping, found once per PDF.
+const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
+    static const PdfPlainChar none{0, 0, PdfPlainChar::Shaped};
+    if (c >= fonts.plain.size()) return none;
+    PdfPlainChar &p = fonts.plain[c];
+    if (p.state != PdfPlainChar::Unknown) return p;
+    p.state = PdfPlainChar::Shaped;
+    const int cells = PdfCharCells(c);
+    if (!NeedsNoShaping(c) || cells < 1 || cells > 2) return p;
+    const int face = PdfFaceFor(fonts, c);
+    if (face < 0 || face > 255) return p;
+    p.glyph = FontFaceGlyph(fonts.fonts[static_cast<std::size_t>(face)].face, c);
+    p.face = static_cast<std::uint8_t>(face);
+    p.state = cells == 1 ? PdfPlainChar::OneCell : PdfPlainChar::TwoCells;
+    return p;
+}
+
+// A line whose every character needs no shaping (Cyrillic, Latin, box
+// drawing, ideographs): each glyph centred in its cells. False, with nothing
+// laid out, for any other line.
+bool LayOutPlainLine(PdfFonts &fonts, LaidLine &out) {
+    int cell = 0, ink = 0;
+    for (char32_t c : W.text)
+        if (PlainChar(fonts, c).state == PdfPlainChar::Shaped) return false;
+    const int cellWidth = fonts.cellWidth;
+    // Blanks at either end leave no glyph.
+    std::size_t from = 0, to = W.text.size();
+    while (from < to && IsBlank(W.text[from]))
+        cell += PlainChar(fonts, W.text[from++]).state == PdfPlainChar::TwoCells ? 2 : 1;
+    while (to > from && IsBlank(W.text[to - 1]))
+        --to;
+    for (std::size_t i = from; i < to; ++i) {
+        const char32_t c = W.text[i];
+        const PdfPlainChar &p = PlainChar(fonts, c);
+        const int cells = p.state == PdfPlainChar::TwoCells ? 2 : 1;
+        PdfFont &f = fonts.fonts[p.face];
+        std::uint32_t use = f.indexOf[p.glyph];
+        if (use == 0 || f.texts[use - 1].empty()) {
+            W.glyphText.assign(1, c);
+            use = PdfUseGlyph(fonts, p.face, p.glyph, W.glyphText);
+        } else {
+            --use;
+        }
+        out.glyphs.push_back(
+            LaidGlyph{cell * cellWidth + (cells * cellWidth - f.widths[use]) / 2, 0, p.face, use});
+        cell += cells;
+        ink = cell;
+    }
+    for (std::size_t i = to; i < W.text.size(); ++i)
+        cell += PlainChar(fonts, W.text[i]).state == PdfPlainChar::TwoCells ? 2 : 1;
+    out.cells = cell;
+    out.inkCells = ink;
+    return true;
+}
+
+} // namespace
+
+int PdfCharCells(char32_t c) {
+    // The C library's widths in UTF-8, as a terminal shows the text.
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (c < 0x7F) return 1;
+    if (IsIgnorable(c)) return 0;
+    const locale_t was = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
+    const int w = wcwidth(static_cast<wchar_t>(c));
+    if (utf8) uselocale(was);
+    return w < 0 ? 1 : w;
+}
+
+void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
+    out.glyphs.clear();
+    out.spans.clear();
+    out.cells = out.inkCells = 0;
+    out.missing = 0;
+    Decode(utf8, W.text);
+    if (LayOutPlainLine(fonts, out)) return;
+    const std::size_t n = W.text.size();
+    W.clusters.clear();
+    W.clusterOf.assign(n, 0);
+    // Clusters: a character that takes cells, with what takes none after it.
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const int cells = PdfCharCells(W.text[i]);
+        if (cells > 0 || W.clusters.empty())
+            W.clusters.push_back(Cluster{i, i + 1, cells, 0, 0, 0, IsBlank(W.text[i])});
+        else
+            W.clusters.back().end = i + 1;
+        W.clusterOf[i] = static_cast<int>(W.clusters.size() - 1);
+    }
+    // Faces, and what no font shows.
+    int ink = 0, cellAt = 0;
+    for (Cluster &k : W.clusters) {
+        k.face = FaceOfCluster(fonts, k);
+        if (k.face < 0) ++out.missing;
+        cellAt += k.cells;
+        if (!k.blank) ink = cellAt;
+    }
+    out.cells = cellAt;
+    out.inkCells = ink;
+    // The order on the page.
+    W.order.resize(W.clusters.size());
+    if (NeedsBidi(W.text.data(), n)) {
+        BidiLayout(W.text.data(), n, W.levels, W.visual);
+        W.order.clear();
+        std::vector<bool> seen(W.clusters.size(), false);
+        for (int i : W.visual) {
+            const int k = W.clusterOf[static_cast<std::size_t>(i)];
+            if (!seen[static_cast<std::size_t>(k)]) {
+                seen[static_cast<std::size_t>(k)] = true;
+                W.order.push_back(static_cast<std::uint32_t>(k));
+            }
+        }
+        for (Cluster &k : W.clusters)
+            k.level = W.levels[k.first];
+    } else {
+        for (std::size_t k = 0; k < W.clusters.size(); ++k)
+            W.order[k] = static_cast<std::uint32_t>(k);
+    }
+    int cell = 0;
+    for (std::uint32_t k : W.order) {
+        W.clusters[k].cell = cell;
+        cell += W.clusters[k].cells;
+    }
+    // A blank goes with the face of the run it stands in, so that a run is
+    // not cut at every word.
+    for (std::size_t v = 1; v < W.order.size(); ++v) {
+        Cluster &k = W.clusters[W.order[v]];
+        const Cluster &before = W.clusters[W.order[v - 1]];
+        if (k.blank && before.face > 0 &&
+            FontFaceGlyph(fonts.fonts[static_cast<std::size_t>(before.face)].face, W.text[k.first]))
+            k.face = before.face;
+    }
+    // Blanks at either end leave no glyph: the line starts at its first ink.
+    std::size_t from = 0, to = W.order.size();
+    while (from < to && W.clusters[W.order[from]].blank)
+        ++from;
+    while (to > from && W.clusters[W.order[to - 1]].blank)
+        --to;
+    for (std::size_t v = from; v < to;) {
+        const Cluster &a = W.clusters[W.order[v]];
+        std::size_t e = v + 1;
+        while (e < to) {
+            const Cluster &prev = W.clusters[W.order[e - 1]];
+            const Cluster &k = W.clusters[W.order[e]];
+            const bool next = (a.level & 1) ? k.end == prev.first : k.first == prev.end;
+            if (k.face != a.face || (k.level & 1) != (a.level & 1) || !next) break;
+            ++e;
+        }
+        ShapeRun(fonts, v, e, out);
+        v = e;
+    }
+}

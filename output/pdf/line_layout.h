@@ -1,0 +1,46 @@
+// One line of a page, from its UTF-8 text to glyphs placed on the page's
+// grid: every character takes the cells the terminal gives it (two for an
+// ideograph or an emoji, none for a mark that joins the one before), is shown
+// in the monospaced face where it has the character and else in the face
+// fontconfig finds, each run of one face and one direction shaped together
+// (joining, reordering, stacked marks), right-to-left runs ordered by the
+// bidirectional algorithm. A cluster is centred in its cells, so that a
+// face of other widths stays on the grid.
+//
+// Positions are in thousandths of the text's em, scaled across as the cell
+// face is (the units of a TJ array): a cell is fonts.cellWidth of them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/pdf/pdf_fonts.h"
+
+struct LaidGlyph {
+    std::int32_t x;     // of the glyph's origin, from the line's column 0
+    std::int32_t rise;  // above the baseline, thousandths of an em
+    std::uint16_t face; // in fonts.fonts
+    std::uint32_t use;  // the glyph's number of use in its face
+};
+
+// Glyphs that do not give back their text in the order they are drawn (a
+// right-to-left run, a reordered or joined cluster): a reader is given the
+// text itself (ActualText).
+struct LaidSpan {
+    std::size_t first, end; // glyphs [first, end)
+    std::u32string text;
+};
+
+struct LaidLine {
+    std::vector<LaidGlyph> glyphs; // in the order they are drawn, left to right
+    std::vector<LaidSpan> spans;
+    int cells;             // the text's width in cells, blanks included
+    int inkCells;          // to the end of its last character that is not blank
+    unsigned long missing; // characters that no installed font has
+};
+
+// The cells a character takes on the grid.
+int PdfCharCells(char32_t c);
+void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out);
