@@ -556,6 +556,134 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
     }
 }
 
+// --- Any script ---------------------------------------------------------------
+
+// Lines in many scripts, each on a page of its own.
+const std::vector<std::string> &ScriptLines() {
+    static const std::vector<std::string> lines = {
+        "Καλημέρα κόσμε, ελληνική γλώσσα",
+        "שלום עולם עברית",
+        "مرحبا بالعالم العربية",
+        "你好世界 中文文本",
+        "こんにちは世界 カタカナ",
+        "안녕하세요 세계 한국어",
+        "नमस्ते दुनिया हिन्दी",
+        "สวัสดีชาวโลก ภาษาไทย",
+        "გამარჯობა მსოფლიო",
+        "Բարեւ աշխարհ հայերեն",
+        "Tiếng Việt có dấu",
+        "Tie\u0302\u0301ng Vie\u0323\u0302t",
+        "Élève à l'école, où ça",
+        "Zażółć gęślą jaźń",
+        "Привет ❤️ мир 😀",
+    };
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string &line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// Every word of every script comes back from Poppler and MuPDF, accents
+// included, in reading order, and nothing is drawn as a stand-in.
+TEST_F(PdfPrinterTest, EveryScriptComesBackFromEveryReader) {
+    const auto &lines = ScriptLines();
+    const int pages = static_cast<int>(lines.size());
+    PdfPrinter *p = PdfPrinterOpen(In("scripts.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(pages, [&lines](int page, int slot) {
+             return slot == 3 ? lines[static_cast<std::size_t>(page - 1)] : std::string();
+         }));
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(PdfPrinterCharactersWithoutFont(p), 0u);
+    ASSERT_TRUE(PdfPrinterClose(p));
+    const std::string poppler = ShellOutput("pdftotext " + Quoted(In("scripts.pdf")) + " -");
+    const std::string mupdf =
+        ShellOutput("mutool draw -q -F txt " + Quoted(In("scripts.pdf")) + " 2>/dev/null");
+    for (const std::string &line : lines)
+        for (const std::string &word : Split(line)) {
+            EXPECT_NE(poppler.find(word), std::string::npos) << word << "\n" << poppler;
+            EXPECT_NE(mupdf.find(word), std::string::npos) << word << "\n" << mupdf;
+        }
+    EXPECT_EQ(poppler.find('?'), std::string::npos);
+    EXPECT_EQ(poppler.find("\uFFFD"), std::string::npos);
+}
+
+// A character as MuPDF places it on the page.
+struct Placed {
+    char32_t c;
+    double x, y;
+};
+
+std::vector<Placed> PlacedChars(const std::string &pdf, int page) {
+    const std::string xml = ShellOutput("mutool draw -q -F stext " + Quoted(pdf) + " " +
+                                        std::to_string(page) + " 2>/dev/null");
+    std::vector<Placed> chars;
+    for (std::size_t at = 0; (at = xml.find("<char ", at)) != std::string::npos; ++at) {
+        Placed p{};
+        const std::size_t x = xml.find(" x=\"", at), c = xml.find(" c=\"", at);
+        std::sscanf(xml.c_str() + x, " x=\"%lf\" y=\"%lf\"", &p.x, &p.y);
+        const std::string v = xml.substr(c + 4, xml.find('"', c + 4) - c - 4);
+        if (v.rfind("&#x", 0) == 0)
+            p.c = static_cast<char32_t>(std::strtoul(v.c_str() + 3, nullptr, 16));
+        else if (v == "&amp;" || v == "&lt;" || v == "&gt;" || v == "&quot;")
+            p.c = U'?';
+        else
+            p.c = Lines(v)[0].empty() ? U' ' : Lines(v)[0][0];
+        chars.push_back(p);
+    }
+    return chars;
+}
+
+double XOf(const std::vector<Placed> &chars, char32_t c) {
+    for (const Placed &p : chars)
+        if (p.c == c) return p.x;
+    return -1;
+}
+
+// On the page's grid an ideograph takes two cells (its step is two Latin
+// letters'), a letter with two combining accents one, and a right-to-left
+// line runs right to left from the same place.
+TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) {
+    std::string accented;
+    for (int i = 0; i < 26; ++i)
+        accented += std::string(1, static_cast<char>('a' + i)) + "\u0302\u0301";
+    const std::vector<std::string> lines = {"abcdefghijklmnopqrstuvwxyz", "一二三四五六七八九十",
+                                            accented, "אבג דהו"};
+    PdfPrinter *p = PdfPrinterOpen(In("grid.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(1, [&lines](int, int slot) {
+             return slot >= 3 && slot < 7 ? lines[static_cast<std::size_t>(slot - 3)]
+                                          : std::string();
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    const std::vector<Placed> chars = PlacedChars(In("grid.pdf"), 1);
+    const double a = XOf(chars, U'a'), b = XOf(chars, U'b');
+    ASSERT_GT(b, a);
+    const double cell = b - a;
+    // The ideographs are centred in their cells: the step is what counts.
+    const double one = XOf(chars, U'一'), two = XOf(chars, U'二'), ten = XOf(chars, U'十');
+    EXPECT_NEAR(two - one, 2 * cell, 0.05 * cell);
+    EXPECT_NEAR(ten - one, 18 * cell, 0.2 * cell);
+    EXPECT_NEAR(one, a, 0.5 * cell);
+    // The 26th accented letter stands where z does.
+    std::vector<double> bases;
+    for (const Placed &c : chars)
+        if (c.c >= U'a' && c.c <= U'z' && std::abs(c.y - chars.front().y) > 1) bases.push_back(c.x);
+    ASSERT_GE(bases.size(), 26u);
+    EXPECT_NEAR(bases[25], XOf(chars, U'z'), 0.3 * cell);
+    // The first letter of the text is the rightmost of its word, and the
+    // first word right of the second.
+    EXPECT_GT(XOf(chars, U'א'), XOf(chars, U'ב'));
+    EXPECT_GT(XOf(chars, U'ב'), XOf(chars, U'ג'));
+    EXPECT_GT(XOf(chars, U'ג'), XOf(chars, U'ד'));
+    EXPECT_NEAR(std::min(XOf(chars, U'ו'), XOf(chars, U'א')), a, cell);
+}
+
 // --- The printer destination ------------------------------------------------
 
 TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {

@@ -1,5 +1,7 @@
 #include "output/pdf/font_face.h"
 
+#include <algorithm>
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -33,6 +35,7 @@ namespace {
     X(hb_face_reference_table)                                                                     \
     X(hb_font_create)                                                                              \
     X(hb_font_destroy)                                                                             \
+    X(hb_font_get_glyph_extents)                                                                   \
     X(hb_font_get_glyph_h_advance)                                                                 \
     X(hb_font_get_nominal_glyph)                                                                   \
     X(hb_ot_metrics_get_position_with_fallback)                                                    \
@@ -143,11 +146,65 @@ std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c) {
     return static_cast<std::uint16_t>(g);
 }
 
+int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph) {
+    hb_glyph_extents_t e{};
+    if (!f.font || !Hb.hb_font_get_glyph_extents(f.font, glyph, &e)) return 0;
+    return e.x_bearing;
+}
+
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph) {
     return f.font ? Hb.hb_font_get_glyph_h_advance(f.font, glyph) : 0;
 }
 
-bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs, std::string &out) {
+namespace {
+
+std::uint32_t U32At(const std::string &s, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+           static_cast<unsigned char>(s[at + 3]);
+}
+
+// Where a table of the font file lies, or false.
+bool FindTable(const std::string &font, const char *tag, std::size_t &at, std::size_t &length) {
+    if (font.size() < 12) return false;
+    const std::size_t tables = static_cast<std::size_t>(U32At(font, 4) >> 16);
+    for (std::size_t t = 0; t < tables && 12 + 16 * t + 16 <= font.size(); ++t) {
+        const std::size_t record = 12 + 16 * t;
+        if (font.compare(record, 4, tag) != 0) continue;
+        at = U32At(font, record + 8);
+        length = U32At(font, record + 12);
+        return at + length <= font.size();
+    }
+    return false;
+}
+
+// The advances of the glyphs given, written into the file's horizontal
+// metrics: a reader that spaces the text by the font's own advances finds
+// the glyphs as far apart as the page sets them. A glyph past the table's
+// own advances shares its last one.
+void SetAdvances(std::string &font, const std::vector<std::pair<std::uint16_t, int>> &advances) {
+    std::size_t hhea, hheaLength, hmtx, hmtxLength;
+    if (advances.empty() || !FindTable(font, "hhea", hhea, hheaLength) || hheaLength < 36 ||
+        !FindTable(font, "hmtx", hmtx, hmtxLength))
+        return;
+    const std::size_t metrics =
+        static_cast<std::size_t>(static_cast<unsigned char>(font[hhea + 34]) << 8 |
+                                 static_cast<unsigned char>(font[hhea + 35]));
+    if (metrics == 0) return;
+    for (const auto &[glyph, advance] : advances) {
+        const std::size_t entry = hmtx + 4 * std::min<std::size_t>(glyph, metrics - 1);
+        if (entry + 2 > hmtx + hmtxLength) continue;
+        const auto v = static_cast<std::uint16_t>(std::clamp(advance, 0, 65535));
+        font[entry] = static_cast<char>(v >> 8);
+        font[entry + 1] = static_cast<char>(v & 0xFF);
+    }
+}
+
+} // namespace
+
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
     hb_subset_input_t *input = Hb.hb_subset_input_create_or_fail();
     if (!input) return false;
     hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
@@ -164,6 +221,7 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
     out.assign(data ? data : "", data ? len : 0);
     Hb.hb_blob_destroy(blob);
     Hb.hb_face_destroy(subset);
+    SetAdvances(out, advances);
     return !out.empty();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct hb_blob_t;
@@ -41,6 +42,8 @@ bool FontSubsetterOpened(std::string &reason);
 void FontFaceFree(FontFace &f);
 // The glyph of a Unicode character, 0 (.notdef) when the font has none.
 std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);
+// Where a glyph's ink starts right of its origin, in font units.
+int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph);
 // Advance width of a glyph in font units.
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph);
 // Shapes n characters (in their logical order, one direction) with the
@@ -50,4 +53,5 @@ bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool 
                    std::vector<ShapedGlyph> &out);
 // A font file holding only these glyphs (and .notdef), every glyph under its
 // number in the whole font. False when it fails.
-bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs, std::string &out);
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out);

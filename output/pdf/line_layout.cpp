@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+
 #include <clocale>
 #include <locale.h>
 
@@ -31,7 +32,8 @@ struct Work {
     std::vector<std::uint8_t> levels;
     std::vector<int> visual;
     std::vector<ShapedGlyph> shaped;
-    std::u32string run, glyphText;
+    std::u32string run, glyphText, chars;
+    std::u32string texts; // of the line's glyphs, one after another
 };
 
 Work W;
@@ -74,8 +76,42 @@ int FaceOfCluster(PdfFonts &fonts, const Cluster &k) {
     return PdfFaceFor(fonts, base);
 }
 
+// Letters of these scripts join or stack within a word (Arabic, Syriac, the
+// Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer, Mongolian): a word of
+// them is set at its face's own advances, not a cluster to a cell.
+bool Joins(char32_t c) {
+    return (c >= 0x0600 && c < 0x0780) || (c >= 0x0860 && c < 0x0F00) ||
+           (c >= 0x0F00 && c < 0x1100) || (c >= 0x1780 && c < 0x18B0) ||
+           (c >= 0xA8E0 && c < 0xA900) || (c >= 0xFB50 && c < 0xFF00) ||
+           (c >= 0x10A00 && c < 0x10A60) || (c >= 0x11000 && c < 0x11100);
+}
+
+// The glyph's text: logical characters of its cluster go to its glyphs in
+// the order they are drawn, the last glyph taking what is left, so that a
+// reader gets the cluster back whatever the shaper did with it.
+void GiveText(std::size_t glyphs, std::size_t k, const std::u32string &chars, std::size_t &given,
+              std::u32string &text) {
+    text.clear();
+    if (k + 1 == glyphs) {
+        text.assign(chars, std::min(given, chars.size()));
+        given = chars.size();
+    } else if (given < chars.size()) {
+        text.assign(1, chars[given++]);
+    }
+}
+
+void Place(LaidLine &out, std::int32_t x, std::int32_t rise, int face, std::uint16_t glyph,
+           const std::u32string &text) {
+    out.glyphs.push_back(LaidGlyph{x, rise, static_cast<std::uint16_t>(face), 0, glyph,
+                                   static_cast<std::uint32_t>(W.texts.size()),
+                                   static_cast<std::uint32_t>(text.size()), false});
+    W.texts += text;
+}
+
 // The clusters of one face and one direction, next to each other in both
-// orders, shaped together; glyphs appended to out.
+// orders, shaped together; glyphs appended to out, a right-to-left run's in
+// the order of its text (right to left), so that every reader takes the
+// text in its own order.
 void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) {
     const Cluster &a = W.clusters[W.order[from]];
     const Cluster &b = W.clusters[W.order[to - 1]];
@@ -95,8 +131,23 @@ void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) 
     }
     FontFaceShape(f.face, W.run.data(), W.run.size(), rtl, W.shaped);
     const std::size_t firstGlyph = out.glyphs.size();
-    bool inOrder = !rtl;
-    std::u32string drawn; // the texts of the glyphs as a reader would take them
+    const int runLo = W.clusters[W.order[from]].cell;
+    const int runHi = W.clusters[W.order[to - 1]].cell + W.clusters[W.order[to - 1]].cells;
+    bool joined = false;
+    for (std::size_t i = 0; i < W.run.size() && !stand && face != 0; ++i)
+        joined = joined || Joins(W.run[i]);
+    // A joined run at its own advances, from its start (the right end for
+    // a right-to-left one), pressed together where it would pass its cells.
+    double squeeze = 1;
+    std::int32_t pen = runLo * cell;
+    if (joined) {
+        double natural = 0;
+        for (const ShapedGlyph &s : W.shaped)
+            natural += s.xAdvance * unitsPerFont;
+        const double room = (runHi - runLo) * cell;
+        if (natural > room && natural > 0) squeeze = room / natural;
+        if (rtl) pen = runHi * cell - static_cast<std::int32_t>(natural * squeeze);
+    }
     for (std::size_t g = 0; g < W.shaped.size();) {
         // One cluster of the shaper: its glyphs, and the characters
         // [c0, c1) of the run it stands for.
@@ -109,56 +160,70 @@ void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) 
         std::uint32_t c1 = static_cast<std::uint32_t>(W.run.size());
         if (!rtl && h < W.shaped.size()) c1 = W.shaped[h].cluster;
         if (rtl && g > 0) c1 = W.shaped[g - 1].cluster;
-        // The cells of the grid it takes: those of the clusters it covers.
-        int lo = 1 << 30, hi = -1;
-        for (std::uint32_t c = c0; c < c1; ++c) {
-            const Cluster &k = W.clusters[static_cast<std::size_t>(W.clusterOf[first + c])];
-            lo = std::min(lo, k.cell);
-            hi = std::max(hi, k.cell + k.cells);
+        if (!joined) {
+            // The cells of the grid it takes: those of the clusters it
+            // covers; its glyphs centred there.
+            int lo = 1 << 30, hi = -1;
+            for (std::uint32_t c = c0; c < c1; ++c) {
+                const Cluster &k = W.clusters[static_cast<std::size_t>(W.clusterOf[first + c])];
+                lo = std::min(lo, k.cell);
+                hi = std::max(hi, k.cell + k.cells);
+            }
+            if (hi < lo) lo = hi = 0;
+            std::int32_t natural = 0;
+            for (std::size_t k = g; k < h; ++k)
+                natural += static_cast<std::int32_t>(W.shaped[k].xAdvance * unitsPerFont);
+            pen = lo * cell + ((hi - lo) * cell - natural) / 2;
         }
-        if (hi < lo) lo = hi = 0;
-        std::int32_t natural = 0;
-        for (std::size_t k = g; k < h; ++k)
-            natural += static_cast<std::int32_t>(W.shaped[k].xAdvance * unitsPerFont);
-        std::int32_t pen = lo * cell + ((hi - lo) * cell - natural) / 2;
-        const std::u32string whole =
-            stand ? W.text.substr(first + c0, c1 - c0) : W.run.substr(c0, c1 - c0);
-        std::u32string left = whole; // characters not yet given to a glyph
+        W.chars.clear();
+        W.chars.assign(W.text, first + c0, c1 - c0);
+        std::size_t given = 0;
+        const std::int32_t clusterStart = pen;
         for (std::size_t k = g; k < h; ++k) {
             const ShapedGlyph &s = W.shaped[k];
-            // A cluster of one glyph stands for all of it; in a longer one a
-            // glyph stands for the character it is the plain form of.
-            W.glyphText.clear();
-            if (h - g == 1) {
-                W.glyphText = whole;
-            } else if (!stand) {
-                for (std::size_t i = 0; i < left.size(); ++i)
-                    if (left[i] && FontFaceGlyph(f.face, left[i]) == s.glyph) {
-                        W.glyphText = left[i];
-                        left[i] = 0;
-                        break;
-                    }
-            }
-            const std::uint32_t use = PdfUseGlyph(fonts, face, s.glyph, W.glyphText);
-            drawn += f.texts[use];
-            out.glyphs.push_back(
-                LaidGlyph{pen + static_cast<std::int32_t>(s.xOffset * unitsPerFont),
-                          static_cast<std::int32_t>(s.yOffset * unitsPerFont),
-                          static_cast<std::uint16_t>(face), use});
-            pen += static_cast<std::int32_t>(s.xAdvance * unitsPerFont);
+            GiveText(h - g, k - g, W.chars, given, W.glyphText);
+            std::int32_t x = pen + static_cast<std::int32_t>(s.xOffset * unitsPerFont * squeeze);
+            // A mark the face leaves where its letter ends, inked right of
+            // there, would stand on the next cell: it goes back over its own.
+            if (!joined && k > g && s.xAdvance == 0 && s.xOffset == 0 && pen > clusterStart &&
+                FontFaceInkLeft(f.face, s.glyph) >= 0)
+                x = clusterStart;
+            Place(out, x, static_cast<std::int32_t>(s.yOffset * unitsPerFont), face, s.glyph,
+                  W.glyphText);
+            pen += static_cast<std::int32_t>(s.xAdvance * unitsPerFont * squeeze);
         }
         g = h;
     }
-    // Ignorable characters leave no glyph: they are not looked for.
-    std::u32string logical;
-    for (char32_t c : stand ? W.text.substr(first, end - first) : W.run)
-        if (!IsIgnorable(c)) logical += c;
-    std::u32string taken;
-    for (char32_t c : drawn)
-        if (!IsIgnorable(c)) taken += c;
-    if (!inOrder || taken != logical)
+    if (rtl)
+        std::reverse(out.glyphs.begin() + static_cast<std::ptrdiff_t>(firstGlyph),
+                     out.glyphs.end());
+    // Where the shaper joined or reordered letters, a reader is given the
+    // run's text as it is written.
+    if (joined && !rtl && out.glyphs.size() > firstGlyph)
         out.spans.push_back(
             LaidSpan{firstGlyph, out.glyphs.size(), W.text.substr(first, end - first)});
+}
+
+// Each glyph's use: its text, and the width that brings a reader's pen to
+// the next glyph drawn (no gap that reads as a blank, no number between the
+// two), or its own advance where the next one stands before it.
+void Uses(PdfFonts &fonts, LaidLine &out) {
+    for (std::size_t i = 0; i < out.glyphs.size(); ++i) {
+        LaidGlyph &g = out.glyphs[i];
+        const PdfFont &f = fonts.fonts[g.face];
+        // Left to right the next glyph drawn is the one after; right to
+        // left (drawn in the text's order) the one drawn before.
+        int width = -1;
+        const std::int32_t most = 4 * fonts.cellWidth;
+        if (i + 1 < out.glyphs.size() && out.glyphs[i + 1].x >= g.x &&
+            out.glyphs[i + 1].x - g.x <= most)
+            width = out.glyphs[i + 1].x - g.x;
+        else if (i > 0 && out.glyphs[i - 1].x > g.x && out.glyphs[i - 1].x - g.x <= most)
+            width = out.glyphs[i - 1].x - g.x;
+        W.glyphText.assign(W.texts, g.textAt, g.textLength);
+        g.use = PdfUseGlyph(fonts, g.face, g.glyph, W.glyphText, width);
+        (void)f;
+    }
 }
 
 // Whether c is shown by its face's plain glyph, whatever stands beside it:
@@ -175,7 +240,7 @@ bool NeedsNoShaping(char32_t c) {
 // A character of the table: its face, glyph and cells where it needs no
 // shaping, found once per PDF.
 const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
-    static const PdfPlainChar none{0, 0, PdfPlainChar::Shaped};
+    static const PdfPlainChar none{0, 0, PdfPlainChar::Shaped, 0, 0, false};
     if (c >= fonts.plain.size()) return none;
     PdfPlainChar &p = fonts.plain[c];
     if (p.state != PdfPlainChar::Unknown) return p;
@@ -184,8 +249,14 @@ const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
     if (!NeedsNoShaping(c) || cells < 1 || cells > 2) return p;
     const int face = PdfFaceFor(fonts, c);
     if (face < 0 || face > 255) return p;
-    p.glyph = FontFaceGlyph(fonts.fonts[static_cast<std::size_t>(face)].face, c);
+    const PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
+    p.glyph = FontFaceGlyph(f.face, c);
     p.face = static_cast<std::uint8_t>(face);
+    p.width = static_cast<std::uint16_t>(cells * fonts.cellWidth);
+    const int advance = PdfGlyphAdvance(f, p.glyph);
+    p.wide = face != 0 && cells == 2 && advance >= 800 && advance <= 1050;
+    p.offset =
+        static_cast<std::int16_t>((p.width - (p.wide ? advance * fonts.wideRatio : advance)) / 2);
     p.state = cells == 1 ? PdfPlainChar::OneCell : PdfPlainChar::TwoCells;
     return p;
 }
@@ -205,21 +276,29 @@ bool LayOutPlainLine(PdfFonts &fonts, LaidLine &out) {
     while (to > from && IsBlank(W.text[to - 1]))
         --to;
     for (std::size_t i = from; i < to; ++i) {
-        const char32_t c = W.text[i];
-        const PdfPlainChar &p = PlainChar(fonts, c);
-        const int cells = p.state == PdfPlainChar::TwoCells ? 2 : 1;
-        PdfFont &f = fonts.fonts[p.face];
-        std::uint32_t use = f.indexOf[p.glyph];
-        if (use == 0 || f.texts[use - 1].empty()) {
-            W.glyphText.assign(1, c);
-            use = PdfUseGlyph(fonts, p.face, p.glyph, W.glyphText);
-        } else {
-            --use;
-        }
+        const PdfPlainChar &p = PlainChar(fonts, W.text[i]);
         out.glyphs.push_back(
-            LaidGlyph{cell * cellWidth + (cells * cellWidth - f.widths[use]) / 2, 0, p.face, use});
-        cell += cells;
+            LaidGlyph{cell * cellWidth + p.offset, 0, p.face, 0, p.glyph, 0, 0, p.wide});
+        cell += p.state == PdfPlainChar::TwoCells ? 2 : 1;
         ink = cell;
+    }
+    // Each glyph's width brings the pen to the next one (see Uses).
+    for (std::size_t k = 0; k < out.glyphs.size(); ++k) {
+        LaidGlyph &g = out.glyphs[k];
+        const char32_t c = W.text[from + k];
+        const PdfPlainChar &p = PlainChar(fonts, c);
+        const int width = p.wide ? PdfGlyphAdvance(fonts.fonts[p.face], p.glyph)
+                          : k + 1 < out.glyphs.size() ? out.glyphs[k + 1].x - g.x
+                                                      : p.width - p.offset;
+        PdfFont &f = fonts.fonts[p.face];
+        const std::uint32_t first = f.indexOf[p.glyph];
+        if (first != 0 && f.widths[first - 1] == width && f.texts[first - 1].size() == 1 &&
+            f.texts[first - 1][0] == c) {
+            g.use = first - 1;
+        } else {
+            W.glyphText.assign(1, c);
+            g.use = PdfUseGlyph(fonts, p.face, p.glyph, W.glyphText, width);
+        }
     }
     for (std::size_t i = to; i < W.text.size(); ++i)
         cell += PlainChar(fonts, W.text[i]).state == PdfPlainChar::TwoCells ? 2 : 1;
@@ -247,6 +326,7 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.cells = out.inkCells = 0;
     out.missing = 0;
     Decode(utf8, W.text);
+    W.texts.clear();
     if (LayOutPlainLine(fonts, out)) return;
     const std::size_t n = W.text.size();
     W.clusters.clear();
@@ -322,4 +402,5 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
         ShapeRun(fonts, v, e, out);
         v = e;
     }
+    Uses(fonts, out);
 }

@@ -23,6 +23,9 @@ struct LaidGlyph {
     std::int32_t rise;  // above the baseline, thousandths of an em
     std::uint16_t face; // in fonts.fonts
     std::uint32_t use;  // the glyph's number of use in its face
+    std::uint16_t glyph;
+    std::uint32_t textAt, textLength; // its text, while the line is laid out
+    bool wide; // stretched across by fonts.wideRatio (its width and numbers beside it too)
 };
 
 // Glyphs that do not give back their text in the order they are drawn (a

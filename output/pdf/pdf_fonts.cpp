@@ -37,8 +37,14 @@ bool LoadFont(PdfFont &f, const FaceFile &file, bool cellFace) {
     f.cellFace = cellFace;
     if (!FontFaceLoad(f.face, file.path, file.index)) return false;
     f.oneByte = cellFace && !f.face.cff;
+    f.byGlyph = f.face.cff;
     f.indexOf.assign(65536, 0);
     return true;
+}
+
+// The CID (and the code) of use n in a font whose codes start at use from.
+unsigned CidOf(const PdfFont &f, std::size_t n, std::size_t from) {
+    return f.byGlyph ? f.glyphs[n] : static_cast<unsigned>(n - from);
 }
 
 // The text in UTF-16BE, for a ToUnicode map.
@@ -65,9 +71,11 @@ std::string ToUnicodeCMap(const PdfFont &f, std::size_t from, std::size_t to) {
     s += "endcodespacerange\n";
     std::vector<std::pair<unsigned, std::size_t>> map; // code, number of use
     for (std::size_t n = from; n < to; ++n)
-        if (!f.texts[n].empty())
-            map.emplace_back(f.oneByte ? static_cast<unsigned>(n - from) : f.glyphs[n], n);
+        if (!f.texts[n].empty()) map.emplace_back(CidOf(f, n, from), n);
     std::sort(map.begin(), map.end());
+    map.erase(std::unique(map.begin(), map.end(),
+                          [](const auto &a, const auto &b) { return a.first == b.first; }),
+              map.end());
     for (std::size_t at = 0; at < map.size(); at += 100) {
         const std::size_t end = std::min(at + 100, map.size());
         s += std::to_string(end - at) + " beginbfchar\n";
@@ -93,7 +101,7 @@ std::string CodeCMap() {
            "CMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
-// A one-byte font's CIDs (its codes) to the glyphs they show, two bytes each.
+// A font's CIDs (its codes) to the glyphs they show, two bytes each.
 std::string CidToGidMap(const PdfFont &f, std::size_t from, std::size_t to) {
     std::string s;
     for (std::size_t n = from; n < to; ++n) {
@@ -109,9 +117,11 @@ std::string WidthArray(const PdfFont &f, std::size_t from, std::size_t to, int d
     std::vector<std::pair<std::uint16_t, std::uint16_t>> w;
     for (std::size_t n = from; n < to; ++n)
         if (f.widths[n] != defaultWidth)
-            w.emplace_back(f.oneByte ? static_cast<std::uint16_t>(n - from) : f.glyphs[n],
-                           f.widths[n]);
+            w.emplace_back(static_cast<std::uint16_t>(CidOf(f, n, from)), f.widths[n]);
     std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end(),
+                        [](const auto &a, const auto &b) { return a.first == b.first; }),
+            w.end());
     std::string s;
     for (std::size_t i = 0; i < w.size();) {
         // Consecutive CIDs share one array.
@@ -132,8 +142,14 @@ std::string WidthArray(const PdfFont &f, std::size_t from, std::size_t to, int d
 bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
     PdfFont &f = fonts.fonts[number];
     const FontFace &t = f.face;
+    // A glyph's first width on the page is its advance in the file.
+    std::vector<std::pair<std::uint16_t, int>> advances;
+    for (std::size_t n = 0; n < f.glyphs.size(); ++n)
+        if (f.indexOf[f.glyphs[n]] == n + 1 && f.widths[n] != PdfGlyphAdvance(f, f.glyphs[n]))
+            advances.emplace_back(
+                f.glyphs[n], static_cast<int>(std::lround(f.widths[n] * t.unitsPerEm / 1000.0)));
     std::string subset;
-    if (!FontFaceSubset(t, f.glyphs, subset)) {
+    if (!FontFaceSubset(t, f.glyphs, advances, subset)) {
         fonts.brokenFont = f.file.path;
         return false;
     }
@@ -153,7 +169,7 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
         f.type0.push_back(PdfReserve(file));
         f.cidFont.push_back(PdfReserve(file));
         f.toUnicode.push_back(PdfReserve(file));
-        f.cidToGid.push_back(f.oneByte ? PdfReserve(file) : 0);
+        f.cidToGid.push_back(f.byGlyph ? 0 : PdfReserve(file));
     }
     // Named once: the fonts written earlier keep their name.
     if (f.name.empty()) f.name = SubsetName(f, number);
@@ -173,7 +189,7 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                       (f.oneByte ? PdfRef(f.cmap) : std::string("/Identity-H")) +
                       " /DescendantFonts [" + PdfRef(f.cidFont[b]) + "] /ToUnicode " +
                       PdfRef(f.toUnicode[b]) + " >>");
-        if (f.oneByte) PdfStream(file, f.cidToGid[b], "", CidToGidMap(f, from, to), true);
+        if (!f.byGlyph) PdfStream(file, f.cidToGid[b], "", CidToGidMap(f, from, to), true);
         PdfObject(file, f.cidFont[b],
                   std::string("<< /Type /Font /Subtype ") +
                       (t.cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + name +
@@ -181,9 +197,7 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                       ">> /FontDescriptor " +
                       PdfRef(f.descriptor) + " /DW " + std::to_string(dw) + " /W [" +
                       WidthArray(f, from, to, dw) + "]" +
-                      (t.cff       ? ""
-                       : f.oneByte ? " /CIDToGIDMap " + PdfRef(f.cidToGid[b])
-                                   : std::string(" /CIDToGIDMap /Identity")) +
+                      (f.byGlyph ? std::string() : " /CIDToGIDMap " + PdfRef(f.cidToGid[b])) +
                       " >>");
     }
     std::string angle;
@@ -229,9 +243,10 @@ bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
         return false;
     }
     fonts.cellWidth = Thousandths(f.face, advance);
-    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown});
+    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false});
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
+    fonts.wideRatio = 2 * fonts.cellWidth / 1000.0;
     return true;
 }
 
@@ -269,21 +284,41 @@ int PdfFaceFor(PdfFonts &fonts, char32_t c) {
     return face;
 }
 
+int PdfGlyphAdvance(const PdfFont &f, std::uint16_t glyph) {
+    return Thousandths(f.face, FontFaceAdvance(f.face, glyph));
+}
+
 std::uint32_t PdfUseGlyph(PdfFonts &fonts, int face, std::uint16_t glyph,
-                          const std::u32string &text) {
+                          const std::u32string &text, int width) {
     PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
-    std::uint32_t &index = f.indexOf[glyph];
-    if (index == 0) {
+    if (width < 0) width = PdfGlyphAdvance(f, glyph);
+    width = std::clamp(width, 0, 65535);
+    const auto add = [&f, glyph, &text, width] {
         f.glyphs.push_back(glyph);
         f.texts.push_back(text);
-        f.widths.push_back(static_cast<std::uint16_t>(
-            std::clamp(Thousandths(f.face, FontFaceAdvance(f.face, glyph)), 0, 65535)));
-        index = static_cast<std::uint32_t>(f.glyphs.size());
-    } else if (f.texts[index - 1].empty() && !text.empty()) {
-        f.texts[index - 1] = text;
-        f.textsChanged = true;
+        f.widths.push_back(static_cast<std::uint16_t>(width));
+        return static_cast<std::uint32_t>(f.glyphs.size() - 1);
+    };
+    std::uint32_t &first = f.indexOf[glyph];
+    if (first == 0) {
+        first = add() + 1;
+        return first - 1;
     }
-    return index - 1;
+    const std::uint32_t n = first - 1;
+    if (f.byGlyph) {
+        if (f.texts[n].empty() && !text.empty()) {
+            f.texts[n] = text;
+            f.textsChanged = true;
+        }
+        return n;
+    }
+    if (f.texts[n] == text && f.widths[n] == width) return n;
+    std::u32string key(1, glyph);
+    key += static_cast<char32_t>(width);
+    key += text;
+    const auto [at, made] = f.otherUses.emplace(key, 0);
+    if (made) at->second = add();
+    return at->second;
 }
 
 void PdfAppendFontName(std::string &s, const PdfFonts &fonts, int face, std::uint32_t n) {
@@ -295,7 +330,7 @@ void PdfAppendFontName(std::string &s, const PdfFonts &fonts, int face, std::uin
 }
 
 void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n) {
-    const unsigned code = f.oneByte ? n % 256 : f.glyphs[n];
+    const unsigned code = f.oneByte ? n % 256 : f.byGlyph ? f.glyphs[n] : n;
     for (int shift = f.oneByte ? 0 : 8; shift >= 0; shift -= 8) {
         const char c = static_cast<char>((code >> shift) & 0xFF);
         if (c == '(' || c == ')' || c == '\\' || c == '\r') {

@@ -5,12 +5,15 @@
 // for (for the ToUnicode map). At each completion every face goes in as one
 // CID font cut down to its glyphs (under their own numbers, which are the
 // CIDs) with its widths, shown through one or more Type 0 fonts:
-//   - the monospaced face, where it is TrueType, in one-byte codes, 256
-//     glyphs a font, each with a CID font of its own whose CIDs are the codes
-//     (mapped to the glyphs by its CIDToGIDMap), so that a line of it costs a
-//     byte a character and every reader maps the codes back to their text;
-//   - every other face in two-byte codes that are the glyphs' numbers
-//     (Identity-H), as an ideographic face has thousands of glyphs.
+//   - a TrueType face's codes are its uses: a glyph with the text it stands
+//     for there and the width it takes on the grid, so that every reader
+//     gets the text back in the order the glyphs are drawn, and a glyph
+//     centred in its cells leaves no gap a reader takes for a blank. The
+//     codes are CIDs, mapped to the glyphs by each CID font's CIDToGIDMap.
+//     The monospaced face has one-byte codes, 256 a font, so that a line of
+//     it costs a byte a character; any other face two-byte ones.
+//   - a CFF face's codes are its glyphs' numbers (Identity-H), as the CIDs
+//     of CFF outlines must be: the first text and width of a glyph hold.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +36,13 @@ struct PdfFont {
     FontFace face;
     bool cellFace;                      // the monospaced face
     bool oneByte;                       // shown in one-byte codes
+    bool byGlyph;                       // its codes are the glyphs' numbers (CFF)
     std::vector<std::uint32_t> indexOf; // by glyph: its number of first use + 1, 0 unused
-    std::vector<std::uint16_t> glyphs;  // in the order of first use
+    std::vector<std::uint16_t> glyphs;  // of each use, in the order of first use
     std::vector<std::u32string> texts;  // what each stands for ("" for nothing of its own)
-    std::vector<std::uint16_t> widths;  // advance of each, in thousandths of an em
-    std::size_t glyphsWritten;          // glyphs in the file as last completed
+    std::vector<std::uint16_t> widths;  // of each, in thousandths of an em
+    std::unordered_map<std::u32string, std::uint32_t> otherUses; // a glyph's later uses
+    std::size_t glyphsWritten; // glyphs in the file as last completed
     bool textsChanged;
     std::string name;               // the subset's, given when first written
     int descriptor, fontFile, cmap; // objects, 0 until written
@@ -52,6 +57,9 @@ struct PdfPlainChar {
     std::uint16_t glyph;
     std::uint8_t face;
     std::uint8_t state;
+    std::int16_t offset; // from its first cell to its origin, centred
+    std::uint16_t width; // of its cells
+    bool wide;           // an em-wide glyph stretched to its two cells
 };
 
 struct PdfFonts {
@@ -61,7 +69,10 @@ struct PdfFonts {
     std::string family;                       // the monospaced face's family
     int cellWidth;                            // the cell face's advance, thousandths of an em
     double stretch;                           // the horizontal scale (Tz) that makes it the cell
-    std::string brokenFont;                   // a font file HarfBuzz could not cut down
+    // An ideograph's em is stretched to two cells, so that every reader finds
+    // it as wide as the page sets it.
+    double wideRatio;
+    std::string brokenFont; // a font file HarfBuzz could not cut down
 };
 
 // Loads the monospaced face of family ("" for the default); false when no
@@ -72,10 +83,14 @@ void PdfFontsFree(PdfFonts &fonts);
 // loaded that has it, else the one fontconfig finds (loaded now); -1 when no
 // installed font has it.
 int PdfFaceFor(PdfFonts &fonts, char32_t c);
-// The glyph's number of use in its face (registering it, with its text and
-// width, on its first use; a text given later fills one left empty).
+// The number of the glyph's use in its face with this text and width
+// (thousandths of an em; -1 for its own advance), made on first use. In a
+// face whose codes are its glyphs, the first text and width hold (a text
+// given later fills one left empty).
 std::uint32_t PdfUseGlyph(PdfFonts &fonts, int face, std::uint16_t glyph,
-                          const std::u32string &text);
+                          const std::u32string &text, int width = -1);
+// The glyph's own advance, in thousandths of an em.
+int PdfGlyphAdvance(const PdfFont &f, std::uint16_t glyph);
 // The resource name of the Type 0 font that shows use number n of the face,
 // and the code bytes appended for it to a PDF string (escaped).
 void PdfAppendFontName(std::string &s, const PdfFonts &fonts, int face, std::uint32_t n);

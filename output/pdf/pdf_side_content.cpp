@@ -68,6 +68,7 @@ struct PageText {
     bool inString = false; // a string of it is open
     long fontKey = -1;     // the font in use
     long rise = 0;         // hundredths of a point
+    bool wide = false;     // the stretch of an ideograph is in use
     long lineX = 0, lineY = 0;
     bool begun = false;
 
@@ -129,6 +130,13 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
             t.c += " Tf\n";
             t.fontKey = key;
         }
+        if (g.wide != t.wide) {
+            t.Flush();
+            PdfAppendReal(t.c, g.wide ? fonts.stretch * fonts.wideRatio : fonts.stretch);
+            t.c += " Tz\n";
+            t.wide = g.wide;
+        }
+        const double ratio = t.wide ? fonts.wideRatio : 1.0;
         const long rise = Hundredths(g.rise / 1000.0 * PdfEmSize);
         if (rise != t.rise) {
             t.Flush();
@@ -136,16 +144,17 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
             t.c += " Ts\n";
             t.rise = rise;
         }
-        if (g.x != pen) {
+        const long shift = std::lround((pen - g.x) / ratio);
+        if (shift != 0) {
             if (t.inString) t.arr += ')';
             t.inString = false;
-            PdfAppendInt(t.arr, pen - g.x);
+            PdfAppendInt(t.arr, shift);
             t.numbers = true;
         }
         if (!t.inString) t.arr += '(';
         t.inString = true;
         PdfAppendCode(t.arr, f, g.use);
-        pen = g.x + f.widths[g.use];
+        pen = static_cast<std::int32_t>(std::lround(pen - shift * ratio + f.widths[g.use] * ratio));
         if (span < line.spans.size() && line.spans[span].end == i + 1) {
             t.Flush();
             t.c += "EMC\n";
