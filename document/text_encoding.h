@@ -7,24 +7,20 @@
 
 enum class TextEncoding : std::uint8_t { Auto, Cp866, Utf8, Utf16Le, Utf16Be, Cp1251, Koi8r };
 
-// --encoding=: "auto", "cp866", "utf-8", "utf-16", "cp1251" or "koi8-r" (any
-// case; "utf8", "utf16", "koi8r", "windows-1251" too). False for others.
-bool ParseEncodingName(const std::string &name, TextEncoding &out);
 // The name shown to the user: "UTF-8", "UTF-16LE", "CP1251", ...
 const char *EncodingLabel(TextEncoding e);
-
-// What the user asked for with --encoding=; Auto unless given.
-extern TextEncoding RequestedEncoding;
 
 struct TextStart {
     TextEncoding encoding; // never Auto
     std::size_t bomBytes;  // bytes of a byte-order mark to drop
+    bool guessed = false;  // told from little evidence: a few letters, or a near thing
 };
 
 // The encoding of a text from a block of its bytes (the rest of the text
 // when complete; its first bytes when atStart). A byte-order mark decides; then valid UTF-8 with
 // multi-byte sequences; pure ASCII, and every doubt, is CP866; else the Cyrillic code pages are
 // told apart by their letter statistics. A requested encoding is taken as it is, with its
-// byte-order mark dropped.
+// byte-order mark dropped. A decision on a few letters, or between two code pages that read
+// nearly alike, is marked a guess.
 TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *sample, std::size_t n,
                           bool complete, bool atStart = true);

@@ -6,6 +6,9 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
+#include "output/destination_chooser.h"
+#include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -80,12 +83,12 @@ bool EscGivesUpTheEnd() {
 void EndPrintCommand(bool completed) {
     // The menu screen is shown before a spooler is waited for; a PDF is made
     // whole first, so that the file can be read as soon as the menu is back.
-    if (PrinterDestinationKind() != PrinterKind::Pdf) PresentNow();
+    if (!PrinterDestination().isPdfFile) PresentNow();
     EndGivenUp = false;
     SetPrinterWaitAbandon(EscGivesUpTheEnd);
     const bool ended = PrinterEndCommand(!completed);
     SetPrinterWaitAbandon(nullptr);
-    if (!ended && completed && !EndGivenUp) ErrorBox("Принтер не готов к печати"_cp);
+    if (!ended && completed && !EndGivenUp) PrinterNotReadyAskRetry();
 }
 
 } // namespace
@@ -99,6 +102,7 @@ std::uint16_t UnitCount(PrintUnit unit) {
 }
 
 bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last) {
+    ClearLeftOut();
     if (unit == PrintUnit::Pages) return PrintRun(first, last);
     return PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last));
 }

@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "output/print_options.h"
 
 #include "output/sheet_side.h"
 
@@ -24,20 +27,26 @@ void PrepareSheetSide(SheetRunState &st);
 // The side in the page buffers as the printer language takes it: every slot
 // of both pages (the left one in buffer 0) with its margin and underline;
 // no page numbers, not the run's first side, no half marks.
-void ReadSheetSide(SheetSide &side, const PageGeometry &g);
+// unicode: the lines' Unicode form too (UnicodeSlot), for a destination that
+// draws the pages from it; else each line's utf8 is left empty.
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
+
+// The sides of a run of that many in the order they are printed: as they
+// come, or for a manual duplex the fronts of the sheets (sides 0, 2, ...)
+// and then their backs from the last sheet's on.
+std::vector<int> SideOrder(int sides, DuplexMode duplex);
+// Where a run of first..last stands before its side k (0 = the first).
+SheetRunState SideState(std::uint16_t first, std::uint16_t last, int k);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by
-// a printer failure under StopRun, or for a range outside the text.
+// a printer failure the operator does not retry, or for a range outside the text.
 // sameCommand: a later run of the print command that made the one before
 // (the next booklet), whose operator has already been asked.
 bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand = false);
 
-// How a printer failure is met: the operator is asked to retry, or (without
-// an operator) the run stops at once.
-enum class PrinterFailurePolicy : std::uint8_t { AskOperator, StopRun };
-void SetPrinterFailurePolicy(PrinterFailurePolicy p);
-// Whether the last run ended because the printer failed (StopRun only).
+// Whether the last run ended because the printer failed (where the operator
+// stops a run at a printer failure: PrinterFailure::StopRun).
 bool LastRunPrinterFailed();
 
 // Pause between silent retries of a line the printer did not take.

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include "document/page_store.h"
+#include "output/print_choices.h"
 #include "settings/settings.h"
 
 namespace {
+
+std::vector<std::string> RunTexts;
 
 std::string DirectoryOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
@@ -54,8 +57,10 @@ bool SameFileAs(const struct stat &st, const std::string &path) {
 // Whether a file is the text or one of the program's own; the store may have
 // been made away from the working directory.
 bool IsKeptFile(const struct stat &st, const std::string &textPath) {
-    for (const std::string &p :
-         {textPath, SettingsFileName, std::string(PageStoreFileName), std::string(PageStorePath())})
+    for (const std::string &p : {textPath, SettingsFileName, PrintChoicesFileName(),
+                                 std::string(PageStoreFileName), std::string(PageStorePath())})
+        if (SameFileAs(st, p)) return true;
+    for (const std::string &p : RunTexts)
         if (SameFileAs(st, p)) return true;
     return false;
 }
@@ -63,10 +68,15 @@ bool IsKeptFile(const struct stat &st, const std::string &textPath) {
 } // namespace
 
 bool IsProtectedFile(const std::string &path, const std::string &textPath) {
-    for (const std::string &own : {SettingsFileName, std::string(PageStoreFileName)})
+    for (const std::string &own :
+         {SettingsFileName, PrintChoicesFileName(), std::string(PageStoreFileName)})
         if (SameName(path, own)) return true;
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && IsKeptFile(st, textPath);
+}
+
+void ProtectRunTexts(const std::vector<std::string> &paths) {
+    RunTexts = paths;
 }
 
 bool IsProtectedOpenFile(int fd, const std::string &textPath) {

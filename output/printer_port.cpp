@@ -4,23 +4,32 @@
 #include <sys/stat.h>
 
 #include "base/ending_signals.h"
+#include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
+#include "output/print_options.h"
+#include "ui/dos/dos_names.h"
 
 namespace {
 
 struct PortState {
     const DestinationRec *dest = &PathDestination;
-    PrinterKind kind = PrinterKind::Path;
-    std::string text; // the destination as --printer= names it
+    std::string text;  // the destination as --printer= names it
+    std::string shown; // the same with the default queue's name put in
     // A write that failed part-way: what of it already went out.
     std::string pending;
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
+    bool inCommand = false;               // a print command has written since the last one ended
+    bool printed = false;                 // a print command has ended with everything sent
+    unsigned long withoutFontCounted = 0; // of the destination's count, in the left-out counts
 };
 
 PortState Port;
+const PrintOptionsRec DefaultOptions;
+const PrintOptionsRec *Options = &DefaultOptions;
 
 // The default queue is asked for only this long at start-up: a scheduler
 // that does not answer leaves the default device.
@@ -32,36 +41,36 @@ bool IsDevice(const char *path) {
 }
 
 // The default destination: the first parallel printer where there is one,
-// else the CUPS default queue where there is one, else the printer all the
-// same (its writes fail until it is plugged in).
+// else the CUPS default queue where there is one or the environment names
+// one (a missing one is then told by its name, not as a missing device),
+// else the printer all the same (its writes fail until it is plugged in).
 std::string DefaultDestination() {
     if (IsDevice(DefaultPrinter)) return DefaultPrinter;
-    if (!CupsDefaultQueue(DefaultQueueLimitMs).empty()) return "cups:";
+    // Left to the queue's look-up, which tells a missing one with the
+    // variable that named it.
+    if (!CupsDefaultNamedByEnvironment().empty()) return "cups:";
+    if (const std::string found = CupsDefaultQueue(DefaultQueueLimitMs); !found.empty())
+        return "cups:" + found;
     return DefaultPrinter;
-}
-
-const DestinationRec *RecordOf(PrinterKind kind) {
-    switch (kind) {
-    case PrinterKind::Pipe:
-        return &PipeDestination;
-    case PrinterKind::Pdf:
-        return &PdfDestination;
-    case PrinterKind::Cups:
-        return &CupsPdfDestination;
-    case PrinterKind::CupsRaw:
-        return &CupsRawDestination;
-    case PrinterKind::Path:
-        break;
-    }
-    return &PathDestination;
 }
 
 // One write of the print: bytes[done..] to the destination, done advanced
 // by what went out, the system's reason kept where the open or the write of
 // a device, a file or a PDF gave one (a refused file, a command and a queue
 // have none, or tell theirs themselves).
-bool WriteFrom(std::string_view bytes, std::size_t &done) {
+// A write or a side begins: the first of a print command starts it.
+void BeginWrite() {
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    if (!Port.inCommand) {
+        Port.inCommand = true;
+        Port.printed = false;
+        PortShared.jobs.clear();
+    }
+}
+
+bool WriteFrom(std::string_view bytes, std::size_t &done) {
+    BeginWrite();
     return Port.dest->write(bytes, done);
 }
 
@@ -78,16 +87,31 @@ void ForgetPending() {
 } // namespace
 
 bool PrinterOpenAtStartUp(const std::string &dest) {
+    return PrinterOpenAtStartUp(dest, DefaultOptions);
+}
+
+bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options) {
     PrinterClose();
+    Options = &options;
     Port = PortState();
     PortShared.lastJob = 0;
     PortShared.queue.clear();
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    PortShared.jobs.clear();
     IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     Port.text = dest.empty() ? DefaultDestination() : dest;
     const ParsedDestination d = ParseDestination(Port.text);
-    Port.kind = d.kind;
-    Port.dest = RecordOf(d.kind);
+    Port.dest = d.record;
+    // A file is shown where it is, whatever the working directory.
+    Port.shown = d.record->writesItsPath ? AbsolutePath(d.target) : Port.text;
+    // "cups:" alone is shown by the queue it stands for.
+    const bool raw = d.record == &CupsRawDestination;
+    if ((raw || d.record == &CupsPdfDestination) && d.target.empty()) {
+        std::string name = CupsDefaultNamedByEnvironment();
+        if (name.empty()) name = CupsDefaultQueue(DefaultQueueLimitMs);
+        if (!name.empty()) Port.shown = "cups:" + name + (raw ? ":raw" : "");
+    }
     Port.dest->open(d);
     return true;
 }
@@ -96,12 +120,16 @@ int PrinterLastError() {
     return PortShared.lastError;
 }
 
-PrinterKind PrinterDestinationKind() {
-    return Port.kind;
+const DestinationRec &PrinterDestination() {
+    return *Port.dest;
 }
 
 const std::string &PrinterDestinationText() {
     return Port.text;
+}
+
+const std::string &PrinterDestinationShown() {
+    return Port.shown;
 }
 
 int PrinterLastJob() {
@@ -112,12 +140,8 @@ const std::string &PrinterLastJobQueue() {
     return PortShared.queue;
 }
 
-void SetPrinterModel(PrinterModel m) {
-    PortShared.model = m;
-}
-
-PrinterModel PrinterModelInUse() {
-    return PortShared.model;
+const PrintOptionsRec &PrinterOptions() {
+    return *Options;
 }
 
 bool PrinterTakesPaper() {
@@ -149,7 +173,7 @@ bool PrinterTakesSides() {
 
 bool PrinterWriteSide(const SheetSide &side) {
     if (FailedBySeam()) return false;
-    PortShared.lastError = 0;
+    BeginWrite();
     return Port.dest->writeSide && Port.dest->writeSide(side);
 }
 
@@ -182,7 +206,38 @@ bool PrinterCommandRunning() {
 bool PrinterEndCommand(bool stoppedByOperator) {
     const bool ok = Port.dest->endCommand(stoppedByOperator);
     ForgetPending();
+    // What the command's PDF drew without a font is known once it is complete.
+    const unsigned long withoutFont = PrinterCharactersWithoutFont();
+    if (withoutFont > Port.withoutFontCounted)
+        AddLeftOut(LeftOutReason::NoFont, withoutFont - Port.withoutFontCounted);
+    Port.withoutFontCounted = withoutFont;
+    if (Port.inCommand) Port.printed = ok && !stoppedByOperator;
+    Port.inCommand = false;
     return ok;
+}
+
+void PrinterNameNextJob(const std::string &word, bool held) {
+    PortShared.jobWord = word;
+    PortShared.jobHeld = held;
+}
+
+bool PrinterEndJob() {
+    const bool ok = Port.dest->endCommand(false);
+    ForgetPending();
+    return ok;
+}
+
+bool PrinterHasPrinted() {
+    return Port.printed;
+}
+
+const std::vector<int> &PrinterCommandJobs() {
+    return PortShared.jobs;
+}
+
+std::string PrinterLastReason() {
+    if (PortShared.lastError != 0) return ReasonText(PortShared.lastError);
+    return PortShared.reason;
 }
 
 void PrinterStopCommand() {
@@ -196,10 +251,6 @@ bool PrinterClose() {
 
 void PrinterRecheckGuard() {
     Port.dest->textChanged();
-}
-
-void SetPrinterCommandErrorsShown(bool shown) {
-    PortShared.commandErrorsShown = shown;
 }
 
 void SetPrinterWaitAbandon(bool (*abandon)()) {

@@ -26,13 +26,14 @@
 //              each completed before the next side is asked for, so that
 //              every side is printed before the operator turns it. A queue
 //              that is missing, stopped or refuses the job makes the writes
-//              fail; the scheduler's reason goes to standard error where the
-//              command's errors are shown.
+//              fail; the scheduler's reason goes to the operator where it
+//              hears destinations (without the screen: standard error).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/escp/printer_model.h"
 
@@ -40,27 +41,49 @@ struct SheetSide;
 
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
-enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
+struct DestinationRec;
 
-// The printer the stream is set up for (--escp=, output/escp/printer_model.h).
-// Set before the destination is opened.
-void SetPrinterModel(PrinterModel m);
-PrinterModel PrinterModelInUse();
-// How the sheets are printed (the sides, the paper, the character table, a
-// queue's options) is PrintOptions (output/print_options.h), read when the
-// destination opens.
+// The printer the stream is set up for (--escp=) is PrinterModel
+// (output/escp/printer_model.h), one of the print options.
 
+struct PrintOptionsRec;
 // Chooses the destination ("" for the default); nothing is opened before the
 // first write of a print. Also ignores SIGPIPE for the rest of the run.
+// options: how the sheets are printed (the model, the sides, the paper, the
+// character table, a queue's options), part of the run's options and read
+// where they are kept; without them, the defaults.
 bool PrinterOpenAtStartUp(const std::string &dest);
-PrinterKind PrinterDestinationKind();
+bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options);
+// The options the port was opened with.
+const PrintOptionsRec &PrinterOptions();
+// The kind of destination chosen, to ask what it is
+// (output/destinations/destination.h).
+const DestinationRec &PrinterDestination();
 // The destination as --printer= names it, the default resolved: what the
 // information panel and the messages show.
 const std::string &PrinterDestinationText();
+// The same where "cups:" alone is given: the default queue's name put in, as
+// the user is to see it ("cups:alpha").
+const std::string &PrinterDestinationShown();
 // The queue the last job went to (QUEUE or QUEUE/INSTANCE) and its number;
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
+// Ends the job under way as the end of a print command does, within the
+// command (a manual duplex's fronts): the command's jobs are kept together.
+bool PrinterEndJob();
+// The job the next writes make is named after the text with word added
+// ("" for the text's name alone), and a queue keeps it held until it is
+// released (lp -H resume), where nobody is there to turn the stack.
+void PrinterNameNextJob(const std::string &word, bool held);
+// Whether the last print command ended with everything sent (and not
+// stopped by the operator), and the queue's numbers of the jobs it made, in
+// order (none for a destination that is no queue).
+bool PrinterHasPrinted();
+const std::vector<int> &PrinterCommandJobs();
+// Why the last write or command failed, in the program's words (UTF-8): the
+// system's reason, or a queue's or a command's; "" when none was given.
+std::string PrinterLastReason();
 // A destination that is the loaded text (Document.Path) makes the writes
 // fail instead of overwriting it. The text may have changed since a
 // destination was opened: one that is the text now is let go.
@@ -91,7 +114,9 @@ bool PrinterTakesSides();
 bool PrinterWriteSide(const SheetSide &side);
 // The characters the destination could not show as no installed font has
 // them, in the sides it has taken since it was opened (0 for a destination
-// that takes the stream: what CP866 lacks is counted by the print run).
+// that takes the stream: what CP866 lacks is counted by the print run). The
+// end of each print command adds the command's to the left-out counts
+// (output/left_out.h, LeftOutReason::NoFont).
 unsigned long PrinterCharactersWithoutFont();
 // The monospaced font family of a PDF and a queue's PDF job ("" for DejaVu
 // Sans Mono); set before the destination is opened.
@@ -136,11 +161,6 @@ void PrinterStopCommand();
 // At exit: ends a running command, closes the device or file, completes a
 // PDF. False when something could not be finished.
 bool PrinterClose();
-
-// Whether a pipe's command may write its standard error where the program's
-// goes (without a screen); by default both its outputs are discarded, so that
-// a spooler's job number never lands on the program's screen.
-void SetPrinterCommandErrorsShown(bool shown);
 
 // A pipe that gives no room for this long (10 s unless set) counts as a
 // printer that is not ready, as the BIOS times out a busy printer.

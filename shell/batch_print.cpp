@@ -14,8 +14,12 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/text_encoding.h"
+#include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_commands.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
+#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -66,7 +70,10 @@ std::uint16_t ReportError(const std::string &message, const ErrorSubject &subjec
     // The box's fixed text, with the file it is about and the system's reason.
     std::string line = Cp866ToUtf8(message);
     if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
-    if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+    if (subject.reason != 0)
+        line += " (" + ReasonText(subject.reason) + ")";
+    else if (!subject.why.empty())
+        line += " (" + subject.why + ")";
     Report(line);
     ErrorShown = true;
     return Key::Enter;
@@ -96,7 +103,11 @@ void ShowBooklet(const std::string &line) {
     Booklet = Cp866ToUtf8(line);
 }
 
-const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
+void InstallSignals();
+
+const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,   PrinterFailure::StopRun, Report,
+                              InstallSignals};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -160,25 +171,34 @@ std::string RangeText(const BatchRequest &r) {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
+// A file as the user named it; a queue by its name, the default's put in.
+std::string DestinationNamed() {
+    return ShownArgument(PrinterDestination().writesItsPath ? PrinterDestinationText()
+                                                            : PrinterDestinationShown());
+}
+
 void ReportPrinterNotReady() {
-    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
+    std::string line = DestinationNamed() + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
 
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
-    const PrinterKind kind = PrinterDestinationKind();
-    if (kind == PrinterKind::Pdf)
-        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+    if (PrinterDestination().isPdfFile)
+        Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
+    else if (PrinterCommandJobs().size() == 2) // a manual duplex's fronts and backs
+        Report("задания " + std::to_string(PrinterCommandJobs()[0]) + " и " +
+               std::to_string(PrinterCommandJobs()[1]) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
                ShownArgument(PrinterLastJobQueue()));
 }
 
 // One text of the command line, loaded and printed; its exit status.
-// printer: the destination to open ("" for the default) if none is open yet.
-int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
+// The run's destination is opened ("" for the default) if none is open yet.
+int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions &run,
               bool &printerOpen) {
     ErrorShown = false;
     Booklet.clear();
@@ -188,8 +208,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // error only for a print of the whole text.
     if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
-    if (Document.Encoding != TextEncoding::Cp866)
-        Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (!ConversionNote().empty()) Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
     if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
@@ -208,10 +227,11 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     if (req.ranged) {
         if (req.last > count) {
             const bool pages = unit == PrintUnit::Pages;
-            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
-                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
-                            std::to_string(count) + ")");
-            return BatchBadCommandLine;
+            // The command line is right; the text is shorter than it thought.
+            Report(shown + (pages ? ": нет страниц " : ": нет тетрадей ") + RangeText(req) +
+                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) +
+                   ")");
+            return BatchError;
         }
         first = req.first;
         last = req.last;
@@ -220,10 +240,15 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // Set up only now: a bad command line or a missing text leaves an
     // existing output file as it was.
     if (!printerOpen) {
-        SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-        SetPrinterCommandErrorsShown(true);
-        PrinterOpenAtStartUp(printer);
+        PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
+        // The paper the system names, where the program has no sheet for
+        // it, is told before a PDF is drawn on A4 instead.
+        const std::string paper = SystemPaperNotTaken(run.printing);
+        if (!paper.empty() && !PrinterTakesPaper())
+            Report("бумага " + ShownArgument(paper) +
+                   " из настроек системы (PAPERSIZE, /etc/papersize) программе не известна: "
+                   "печать на A4; --paper= берёт a4, a5, letter или legal");
     }
     const bool done = PrintUnits(unit, first, last);
     ClearProgress();
@@ -237,6 +262,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
         return BatchPrinterFailed;
     }
     if (ErrorShown || !done) return BatchError;
+    // What the paper shows otherwise than the text has it, said plainly.
+    const std::string notes = LeftOutNotes();
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = std::min(notes.find('\n', at), notes.size());
+        Report(shown + ": " + notes.substr(at, end - at));
+        at = end + 1;
+    }
     ReportWhereItWent();
     return BatchPrinted;
 }
@@ -260,17 +292,17 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
     return true;
 }
 
-bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
-    if (!ParseBatchWhat(cl.print, req)) {
-        const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
-        const bool booklets = cl.print.rfind("booklets:", 0) == 0;
+bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
+    if (!ParseBatchWhat(run.print, req)) {
+        const bool pages = !run.print.empty() && run.print[0] >= '0' && run.print[0] <= '9';
+        const bool booklets = run.print.rfind("booklets:", 0) == 0;
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        ShownArgument(cl.print));
+                        ShownArgument(run.print));
         return false;
     }
-    if (!cl.hasFile) {
+    if (run.texts.empty()) {
         ReportWithUsage("не задан файл текста");
         return false;
     }
@@ -279,17 +311,19 @@ bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
-    InstallSignals();
     return true;
 }
 
-int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
+int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
-    for (const LoadedText &text : cl.texts)
-        worst = std::max(
-            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+    std::vector<std::string> paths;
+    for (const LoadedText &text : run.texts)
+        paths.push_back(text.Path);
+    ProtectRunTexts(paths);
+    for (const LoadedText &text : run.texts)
+        worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.
     const bool closed = PrinterClose();
     CheckPendingStop(); // a signal that cut the last wait short

@@ -1,8 +1,9 @@
 // Start-up, the main loop, shutdown and the exit handler.
 #pragma once
 #include <string>
+#include <vector>
 
-struct CommandLine;
+struct RunOptions;
 
 // The toolkit's own initialisation and the option groups', before StartUp.
 void InitProgram();
@@ -12,7 +13,14 @@ void InitProgram();
 // command line. With --print (its operator put in before) the texts are
 // printed after it, and the exit handler ends that run too, without a
 // farewell.
-void StartUp(const CommandLine &cl);
+void StartUp(const RunOptions &run);
+// The run's options with the print choices saved from the screen taken in
+// (start-up reads them): the command line's own options count over them,
+// and they over the command line's once chosen on the screen
+// (overCommandLine). The printer too: unless --printer= was given.
+RunOptions WithPrintChoices(const RunOptions &run, bool overCommandLine);
+// The run's options as start-up left them: with the saved choices.
+const RunOptions &RunWithPrintChoices();
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.
 extern void (*MainLoopCommandHook)(long command);

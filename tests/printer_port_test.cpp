@@ -17,7 +17,9 @@
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
 #include "output/sheet_side.h"
+#include "support/dev_shm.h"
 #include "support/halt_catch.h"
+#include "support/processes.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -69,7 +71,7 @@ TEST_F(PrinterPortTest, FileIsEmptiedAtTheFirstWriteAndWrittenRaw) {
     std::string out = dir + "/out.prn";
     std::ofstream(out) << "old contents";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Path);
+    EXPECT_EQ(&PrinterDestination(), &PathDestination);
     EXPECT_EQ(ReadAll(out), "old contents"); // nothing printed yet: nothing lost
     EXPECT_TRUE(PrinterWrite(AllBytes));
     EXPECT_TRUE(PrinterWrite("\r\n"));
@@ -93,7 +95,7 @@ TEST_F(PrinterPortTest, RelativePathIsKeptAcrossDirectoryChanges) {
 TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
     std::string out = dir + "/x.prn";
     ASSERT_TRUE(PrinterOpenAtStartUp("|cat > '" + out + "'"));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pipe);
+    EXPECT_EQ(&PrinterDestination(), &PipeDestination);
     EXPECT_FALSE(PrinterCommandRunning());
     EXPECT_FALSE(Exists(out));
     EXPECT_TRUE(PrinterWrite(AllBytes));
@@ -110,7 +112,7 @@ TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
 TEST_F(PrinterPortTest, PdfNameInAnyCaseIsRenderedIntoThatFile) {
     std::string out = dir + "/Book.Pdf";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pdf);
+    EXPECT_EQ(&PrinterDestination(), &PdfDestination);
     // It takes sides, not a printer's stream.
     EXPECT_TRUE(PrinterTakesSides());
     EXPECT_FALSE(PrinterWrite("line\r\n\f"));
@@ -262,27 +264,27 @@ TEST_F(PrinterPortTest, OperatorCanGiveUpAStalledCommandBeforeItsTimeOut) {
 TEST(ParseDestinationTest, EveryKindFromItsText) {
     const struct {
         const char *text;
-        PrinterKind kind;
+        const DestinationRec *kind;
         const char *target;
     } cases[] = {
-        {"", PrinterKind::Path, "/dev/lp0"},
-        {"/dev/usb/lp0", PrinterKind::Path, "/dev/usb/lp0"},
-        {"out.prn", PrinterKind::Path, "out.prn"},
-        {"Book.PDF", PrinterKind::Pdf, "Book.PDF"},
-        {".pdf", PrinterKind::Pdf, ".pdf"},
-        {"|lp -o raw", PrinterKind::Pipe, "lp -o raw"},
-        {"cups:", PrinterKind::Cups, ""},
-        {"cups:laser", PrinterKind::Cups, "laser"},
-        {"cups:laser/two", PrinterKind::Cups, "laser/two"},
-        {"cups:laser:raw", PrinterKind::CupsRaw, "laser"},
-        {"cups::raw", PrinterKind::CupsRaw, ""},
-        {"cups:a:b", PrinterKind::Cups, "a:b"},
-        {"cups.pdf", PrinterKind::Pdf, "cups.pdf"},
+        {"", &PathDestination, "/dev/lp0"},
+        {"/dev/usb/lp0", &PathDestination, "/dev/usb/lp0"},
+        {"out.prn", &PathDestination, "out.prn"},
+        {"Book.PDF", &PdfDestination, "Book.PDF"},
+        {".pdf", &PdfDestination, ".pdf"},
+        {"|lp -o raw", &PipeDestination, "lp -o raw"},
+        {"cups:", &CupsPdfDestination, ""},
+        {"cups:laser", &CupsPdfDestination, "laser"},
+        {"cups:laser/two", &CupsPdfDestination, "laser/two"},
+        {"cups:laser:raw", &CupsRawDestination, "laser"},
+        {"cups::raw", &CupsRawDestination, ""},
+        {"cups:a:b", &CupsPdfDestination, "a:b"},
+        {"cups.pdf", &PdfDestination, "cups.pdf"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const ParsedDestination d = ParseDestination(c.text);
-        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.record, c.kind);
         EXPECT_EQ(d.target, c.target);
     }
 }
@@ -290,7 +292,7 @@ TEST(ParseDestinationTest, EveryKindFromItsText) {
 // Only character and block devices are devices: a new name deeper under
 // /dev (a tmpfs such as /dev/shm) is a file, made and written whole.
 TEST_F(PrinterPortTest, ARegularFileUnderDevIsAFile) {
-    if (!Exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    if (!DevShmMounted()) GTEST_SKIP() << "/dev/shm is not mounted here";
     const std::string out = "/dev/shm/pfbk-port-" + std::to_string(getpid()) + ".prn";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
     EXPECT_TRUE(PrinterTakesWholeSides());
@@ -320,16 +322,17 @@ TEST_F(PrinterPortTest, TimeOutsCountRealTimeThroughASignalStorm) {
     } cases[] = {{"|sleep 1; cat >/dev/null", true}, {"|sleep 5", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        SetPrinterTimeoutMs(1500);
+        constexpr std::chrono::milliseconds timeout{1500};
+        SetPrinterTimeoutMs(static_cast<int>(timeout.count()));
         ASSERT_TRUE(PrinterOpenAtStartUp(c.command));
         const auto start = std::chrono::steady_clock::now();
         const bool written = PrinterWrite(chunk) && PrinterSideFate() == SideFate::Taken;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(written, c.taken);
         if (!c.taken) {
-            EXPECT_GE(took, std::chrono::milliseconds(1400));
+            EXPECT_GE(took, timeout - std::chrono::milliseconds(100)); // the clock's grain
         }
-        EXPECT_LT(took, std::chrono::milliseconds(4000));
+        EXPECT_LT(took, timeout + LoadMargin);
         PrinterStopCommand();
     }
     setitimer(ITIMER_REAL, &off, nullptr);
@@ -351,7 +354,8 @@ TEST_F(PrinterPortTest, TheEndOfACommandAnswersAStopAtOnce) {
             SignalBreak();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(PrinterEndCommand());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(200) + LoadMargin);
         EXPECT_FALSE(PrinterCommandRunning());
         SetPrinterWaitAbandon(nullptr);
         if (!byOperator) {

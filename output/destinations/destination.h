@@ -9,18 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/printer_port.h"
 #include "output/sheet_side.h"
 
-// The --printer= text taken apart, the one place it is read.
-struct ParsedDestination {
-    PrinterKind kind = PrinterKind::Path;
-    std::string target; // the path as given, the command, or the queue (QUEUE or QUEUE/INSTANCE)
-};
-// "" is the default destination, which the port resolves (Path "/dev/lp0"
-// here); a path ending in .pdf in any case is a PDF.
-ParsedDestination ParseDestination(const std::string &dest);
+struct ParsedDestination;
 
 struct DestinationRec {
     // Takes the destination; nothing is opened before the first write.
@@ -38,6 +32,17 @@ struct DestinationRec {
     // The guarded text has changed: a destination left open that is it goes.
     void (*textChanged)();
     bool (*commandRunning)();
+    // What the callers ask of a kind: the file named is created or emptied
+    // by a print (so it must not be a text or one of the program's files);
+    // the print is a PDF file at that name; every sheet side is a job of
+    // its own (so each sets the printer up again).
+    bool writesItsPath;
+    bool isPdfFile;
+    bool sideIsAJob;
+    // The destination draws the pages from their Unicode form (any script, as
+    // written: page_buffer.h) and counts what it cannot draw itself, rather
+    // than printing the CP866 stream, whose '?' the print run counts.
+    bool drawsUnicode;
     // A destination that draws sides itself (a PDF) takes the side's record
     // instead of its stream (null for the others); false when it could not.
     bool (*writeSide)(const SheetSide &side) = nullptr;
@@ -52,21 +57,29 @@ extern const DestinationRec PdfDestination;     // NAME.pdf
 extern const DestinationRec CupsPdfDestination; // cups:QUEUE
 extern const DestinationRec CupsRawDestination; // cups:QUEUE:raw
 
+// The --printer= text taken apart, the one place it is read.
+struct ParsedDestination {
+    const DestinationRec *record = &PathDestination;
+    std::string target; // the path as given, the command, or the queue (QUEUE or QUEUE/INSTANCE)
+};
+// "" is the default destination, which the port resolves (a path "/dev/lp0"
+// here); a path ending in .pdf in any case is a PDF.
+ParsedDestination ParseDestination(const std::string &dest);
+
 struct PortSharedRec {
     int timeoutMs = 10000;
-    bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
-    int lastError = 0; // the system's reason for the last failed write
-    int lastJob = 0;   // the queue's number of the last job sent, 0 for none
-    std::string queue; // where the last job went, as the scheduler names the queue
-    PrinterModel model = PrinterModel::Plain;
+    int lastError = 0;      // the system's reason for the last failed write
+    std::string reason;     // or a queue's or a command's, in words (UTF-8)
+    int lastJob = 0;        // the queue's number of the last job sent, 0 for none
+    std::vector<int> jobs;  // every job the print command under way has sent
+    std::string jobWord;    // added to the next job's name
+    bool jobHeld = false;   // the next job is held on its queue
+    std::string queue;      // where the last job went, as the scheduler names the queue
     std::string fontFamily; // the PDF's monospaced family, "" for the default
 };
 extern PortSharedRec PortShared;
 
-// Milliseconds of CLOCK_MONOTONIC: time-outs count real time, however often
-// signals cut the sleeps short.
-long long MonotonicMs();
 // Whether a wait must end now: a stop is pending (a signal, Ctrl-Break) or the
 // operator's check says so (a key waiting).
 bool WaitAbandoned();

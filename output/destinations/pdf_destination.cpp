@@ -1,28 +1,55 @@
-// NAME.pdf: the stream rendered into that PDF by the model of the printer,
-// opened by the first write of a print and never when it is the text being
-// printed or one of the program's own files; complete after every print
-// command.
+// NAME.pdf: the sides drawn into that PDF from their Unicode lines, opened
+// by the first side of a print and never when it is the text being printed
+// or one of the program's own files; complete after every print command.
 #include "output/destinations/pdf_destination.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include "base/shown_argument.h"
 
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "output/printer_guard.h"
+#include "session/operator.h"
 #include "ui/dos/dos_names.h"
 
-PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
+namespace {
+
+// The file found at the PDF's name, whenever a new PDF is begun there: the
+// text, one of the run's texts, the settings file or the page store.
+bool ProtectedAtName(int fd) {
+    return IsProtectedOpenFile(fd, Document.Path);
+}
+
+PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
     o.family = PortShared.fontFamily;
-    o.paper = PaperInUse();
-    o.duplex = PrintOptions.duplex;
-    o.reportErrors = PortShared.commandErrorsShown;
+    o.paper = paper;
+    o.duplex = duplex;
+    o.tell = ActiveOperator().tell;
+    o.isProtected = ProtectedAtName;
+    // Where someone hears of it (without the screen), another run's PDF is
+    // waited for, as a print waits for its printer; the screen's operator is
+    // told the printer is not ready.
+    o.waitForLock = o.tell != nullptr;
+    o.abandon = WaitAbandoned;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
     return p;
+}
+
+} // namespace
+
+PdfPrinter *OpenPdfOf(const std::string &path) {
+    return OpenWith(path, false, PaperInUse(PrinterOptions()), PrinterOptions().duplex);
+}
+
+PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex) {
+    return OpenWith(path, true, paper, duplex);
 }
 
 bool WritePdfSide(PdfPrinter *p, const SheetSide &side) {
@@ -41,15 +68,26 @@ namespace {
 struct PdfState {
     std::string path; // absolute
     PdfPrinter *pdf = nullptr;
+    bool refusalSaid = false;
     unsigned long withoutFontBefore = 0; // in PDFs let go of
 };
 
 PdfState Pdf;
 
 // Whether the PDF is a file the print must not overwrite: the text being
-// printed, the settings file or the page store.
+// printed, one of the run's texts, the settings file or the page store.
 bool Forbidden() {
     return IsProtectedFile(Pdf.path, Document.Path);
+}
+
+// Said once without the screen; the port's report gives the reason.
+void Refuse() {
+    PortShared.lastError = EEXIST;
+    if (!ActiveOperator().tell || Pdf.refusalSaid) return;
+    Pdf.refusalSaid = true;
+    ActiveOperator().tell("PDF " + ShownArgument(Pdf.path) +
+                          " не будет записан: на его месте текст этого запуска или файл самой "
+                          "программы");
 }
 
 void Open(const ParsedDestination &d) {
@@ -61,12 +99,16 @@ void Open(const ParsedDestination &d) {
 bool WriteSide(const SheetSide &side) {
     // Opened by the first side of a print, like a file, once it is known
     // not to be one that must be kept.
-    if (!Pdf.pdf && !Forbidden()) Pdf.pdf = OpenPdfOf(Pdf.path);
+    if (!Pdf.pdf && Forbidden()) {
+        Refuse();
+        return false;
+    }
+    if (!Pdf.pdf) Pdf.pdf = OpenPdfOf(Pdf.path);
     return Pdf.pdf && WritePdfSide(Pdf.pdf, side);
 }
 
-// The PDF is made whole at the end of every command, so it can be read
-// while the program runs.
+// The PDF is made whole at the end of every print command, so it can be
+// read while the program runs.
 bool EndCommand(bool) {
     if (!Pdf.pdf || PdfPrinterComplete(Pdf.pdf)) return true;
     PortShared.lastError = PdfPrinterError(Pdf.pdf);
@@ -97,8 +139,20 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PdfDestination = {Open,           RefusePdfBytes,         DestinationNo,
-                                       DestinationYes, SideTakenAtOnce,        EndCommand,
-                                       CompleteSoFar,  DestinationNothingToDo, Close,
-                                       TextChanged,    DestinationNo,          WriteSide,
+const DestinationRec PdfDestination = {Open,
+                                       RefusePdfBytes,
+                                       DestinationNo,
+                                       DestinationYes,
+                                       SideTakenAtOnce,
+                                       EndCommand,
+                                       CompleteSoFar,
+                                       DestinationNothingToDo,
+                                       Close,
+                                       TextChanged,
+                                       DestinationNo,
+                                       true,
+                                       true,
+                                       false,
+                                       true,
+                                       WriteSide,
                                        WithoutFont};

@@ -32,10 +32,11 @@ void Compose(const SheetSide &side, SideStream &out) {
     std::string &b = out.bytes;
     b.clear();
     out.writes = 0;
-    const PrinterModel model = PrinterModelInUse();
+    const PrintOptionsRec &options = PrinterOptions();
+    const PrinterModel model = options.model;
     if ((side.firstOfRun || side.ownJob) && model != PrinterModel::Plain) {
         b += ResetCodes;
-        if (PrintOptions.table == EscpTable::Pc866) b += Pc866TableCodes;
+        if (options.table == EscpTable::Pc866) b += Pc866TableCodes;
         b += UpperControlsPrintableCodes;
     }
     b += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;

@@ -2,43 +2,30 @@
 
 #include <algorithm>
 
-#include "output/pdf/pdf_fonts.h"
-
 namespace {
 
-// Room left for glyphs that reach a little past their cell, and for the
-// box-drawing strokes below the last line.
+// What no ink comes nearer to: the paper's edges, and the fold.
+constexpr double OuterMargin = 5 * 72 / 25.4;
+constexpr double FoldMargin = 8 * 72 / 25.4;
+
+// Room left for glyphs that reach a little past their cell.
 constexpr double InkSlack = 1.0;
-constexpr double GlyphOverhang = 1.0;
 
 } // namespace
 
-double PdfSheetWidth(PaperSize paper) {
-    return paper == PaperSize::Letter ? 792 : 841.89;
-}
-
-double PdfSheetHeight(PaperSize paper) {
-    return paper == PaperSize::Letter ? 612 : 595.28;
-}
-
-void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex) {
-    state.paper = paper;
-    state.duplex = duplex;
-    state.widest = PdfStandardColumns * PdfCellPoints;
-}
-
-PagePlacement PlaceSide(PlacementState &state, const PlacementSide &side) {
-    const double width = PdfSheetWidth(state.paper), height = PdfSheetHeight(state.paper);
-    state.widest = std::max(state.widest, side.widest);
-    PagePlacement p{};
-    const double room = width / 2 - PdfFoldMargin - PdfOuterMargin - 2 * InkSlack;
-    p.scale = std::min(1.0, room / state.widest);
-    const double tall = side.height + GlyphOverhang;
-    p.scale = std::min(p.scale, (height - 2 * PdfOuterMargin) / tall);
-    const double box = state.widest * p.scale;
-    p.top = height - (height - tall * p.scale) / 2;
-    p.left[0] = PdfOuterMargin + InkSlack + (room - box) / 2;
-    p.left[1] = width / 2 + PdfFoldMargin + InkSlack + (room - box) / 2;
-    p.turned = state.duplex == DuplexMode::Long && side.sidesBefore % 2 == 1;
+PagePlacement PlacePages(SheetSize sheet, PageBlock block) {
+    // Both pages alike, as large as the printer makes them at most, so that
+    // the widest line fits its half and the block of lines the paper's
+    // height.
+    const double room = sheet.width / 2 - FoldMargin - OuterMargin - 2 * InkSlack;
+    double scale = std::min(1.0, room / block.width);
+    if (block.height > 0) scale = std::min(scale, (sheet.height - 2 * OuterMargin) / block.height);
+    const double box = block.width * scale;
+    const double below = block.height > 0 ? (sheet.height - block.height * scale) / 2 : 0;
+    PagePlacement p;
+    p.scale = scale;
+    p.originX[0] = OuterMargin + InkSlack + (room - box) / 2;
+    p.originX[1] = sheet.width / 2 + FoldMargin + InkSlack + (room - box) / 2;
+    p.originY = sheet.height - below;
     return p;
 }

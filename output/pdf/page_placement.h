@@ -1,58 +1,26 @@
-// Where each booklet page's block of lines sits on its sheet side, and at
-// what scale: the one place that decides it. The drawing only takes the
-// answer: it draws every page's lines from its block's top left corner, in
-// points of the block, scaled.
-//
-// Today's placement: each page has a half of its own, at least 8 mm from
-// the fold and 5 mm from the outer edges; both pages of a side are scaled
-// alike (never above the printer's own size) so that the widest line fits
-// its half and the block of lines the paper's height, and centred there.
-// Once a side has needed a smaller scale, the sides after it keep it, so
-// that a booklet's pages do not change size with their lines.
+// Where each booklet page of a sheet side sits on the PDF page and at what
+// scale. The drawing asks this unit once per side and draws each page's
+// lines from the page's origin, in the printer's points times the scale.
 #pragma once
-#include <cstdint>
 
-#include "output/print_options.h"
-
-// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
-// 612.
-double PdfSheetWidth(PaperSize paper);
-double PdfSheetHeight(PaperSize paper);
-
-// What no ink comes nearer to: the paper's edges, and the fold.
-constexpr double PdfOuterMargin = 5 * 72 / 25.4;
-constexpr double PdfFoldMargin = 8 * 72 / 25.4;
-
-// A page's block is given at least the width of the design's line, 100
-// columns of the grid, so that a side of short lines is drawn at the size of
-// the rest.
-constexpr int PdfStandardColumns = 100;
-
-// One side to be placed, in points of the block at scale 1.
-struct PlacementSide {
-    double widest;             // its widest line's ink (with its margin)
-    double height;             // from the first line's top to the last one's foot
-    std::uint32_t sidesBefore; // sides of the PDF before it (its place in the sheets)
-    std::uint16_t pages[2];    // its pages' numbers, 0 for a blank page
+// A side's block of lines as the printer would print it, in points: as wide
+// as its widest line and as tall as its lines (0 when the side is blank).
+struct PageBlock {
+    double width, height;
 };
 
+// The sheet's size in points, landscape.
+struct SheetSize {
+    double width, height;
+};
+
+// Both pages share one scale. A page's origin is where its column 0 of its
+// top line begins: origin x from the sheet's left edge, origin y from its
+// bottom edge (the PDF's own coordinates), the block running down from it.
 struct PagePlacement {
-    double scale;   // of both pages' blocks
-    double left[2]; // each page's block's left edge, points from the sheet's left
-    double top;     // the blocks' top, points from the sheet's foot
-    // Drawn turned 180° about the sheet's centre: a back side for a printer
-    // that turns the sheet on its long edge comes out as the short edge
-    // would have it.
-    bool turned;
+    double scale;
+    double originX[2]; // 0 the left page, 1 the right
+    double originY;
 };
 
-// What a run of sides has settled so far (the widest line, which only
-// grows).
-struct PlacementState {
-    PaperSize paper;
-    DuplexMode duplex;
-    double widest;
-};
-
-void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex);
-PagePlacement PlaceSide(PlacementState &state, const PlacementSide &side);
+PagePlacement PlacePages(SheetSize sheet, PageBlock block);

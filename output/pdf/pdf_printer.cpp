@@ -58,7 +58,7 @@ bool ReadAnswer(PdfPrinter *p, int flags) {
 void RendererDied(PdfPrinter *p, int status) {
     PdfRollBack(p);
     if (WIFSIGNALED(status))
-        PdfSay(p->options.reportErrors,
+        PdfSay(p->options.tell,
                "PDF: запись PDF прервана (сигнал " + std::to_string(WTERMSIG(status)) + ")");
 }
 
@@ -84,15 +84,63 @@ bool RendererBroke(PdfPrinter *p) {
            (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// A message could not be sent: the renderer has given up or gone. Its last
+// word, if it said one, is still in the socket and holds the reason (a full
+// disk), which the print is to name.
+void SendFailed(PdfPrinter *p) {
+    p->failed = true;
+    char b[PdfAnswerSize];
+    ssize_t n;
+    while ((n = recv(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) TakeAnswer(p, b, n);
+}
+
 // The renderer's health is asked once per hand-over, not per write.
 bool HandOver(PdfPrinter *p) {
     if (!p->failed && !p->pending.empty() && RendererBroke(p)) p->failed = true;
     for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += PdfHandOverSize) {
         const std::size_t n = std::min(PdfHandOverSize, p->pending.size() - at);
-        if (!SendMessage(p->socket, PdfSideBytes, p->pending.data() + at, n)) p->failed = true;
+        if (!SendMessage(p->socket, PdfSideBytes, p->pending.data() + at, n)) SendFailed(p);
     }
     p->pending.clear();
     return !p->failed;
+}
+
+// The next revision goes into a copy of the complete file, which the
+// renderer is given; the program's own descriptor follows it, so that the
+// checks at the name and the lock go with the file that will be there.
+bool SendNewFile(PdfPrinter *p) {
+    std::string hidden;
+    const int fd = PdfOpenCopy(p, hidden);
+    if (fd < 0) return false;
+    char kind = static_cast<char>(PdfNewFile);
+    iovec parts[2] = {{&kind, 1}, {hidden.data(), hidden.size()}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = hidden.empty() ? 1 : 2;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    ssize_t n;
+    while ((n = sendmsg(p->socket, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(1 + hidden.size())) {
+        const int e = n < 0 ? errno : EIO;
+        if (!hidden.empty()) unlinkat(p->dir, hidden.c_str(), 0);
+        close(fd);
+        errno = e;
+        return false;
+    }
+    close(p->fd);
+    p->fd = fd;
+    p->hidden = hidden;
+    p->named = false;
+    return true;
 }
 
 // Makes the file (without a name, where it can be) and starts its renderer.
@@ -156,6 +204,7 @@ bool End(PdfPrinter *p) {
 } // namespace
 
 void PdfCloseFds(PdfPrinter *p) {
+    PdfLetGoOfName(p->lockFd, p->dir, p->lockName);
     for (int *fd : {&p->socket, &p->fd, &p->dir}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
@@ -188,6 +237,9 @@ bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side) {
                 p->error = errno;
                 p->failed = true;
             }
+        } else if (p->regular && p->named && !p->options.keptUnnamed && !SendNewFile(p)) {
+            p->error = errno;
+            p->failed = true;
         }
     }
     if (p->failed) return false;
@@ -199,7 +251,7 @@ bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
-        p->failed = true;
+        SendFailed(p);
         return false;
     }
     // The program waits for the file to be whole, so that it can be read as

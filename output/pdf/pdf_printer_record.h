@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "output/pdf/pdf_printer.h"
@@ -18,13 +17,18 @@ struct PdfPrinter {
     // The file being written (or the device), kept to put it back at its
     // last complete revision when the renderer dies.
     int fd = -1;
-    int dir = -1;         // the PDF's directory, for a file (-1 for a device or a pipe)
+    int dir = -1; // the PDF's directory, for a file (-1 for a device or a pipe)
+    // The lock on what held the name before this program's file took it
+    // (the file there, or the directory where there was none); -1 once
+    // the file at the name is ours, whose own descriptor holds the lock.
+    int lockFd = -1;
+    std::string lockName; // the mark beside the name that lockFd is on, if it is one
     std::string base;     // the PDF's name in dir
     std::string hidden;   // the new file's name until it takes base, where it has one
     bool regular = false; // a plain file (not a device or a pipe)
     bool named = false;   // the file is at its name: a revision of it is complete
     std::uint64_t completeSize = 0;
-    std::string pending; // the side being sent
+    std::string pending; // the side being sent, handed over at its form feed
     bool failed = false;
     bool commandEnded = false; // completed since the last write: the next one starts a command
     int error = 0;
@@ -41,21 +45,32 @@ constexpr std::size_t PdfAnswerSize = 1 + sizeof(std::uint64_t);
 // and Complete, answered with Completed or Broken.
 constexpr std::uint8_t PdfSideBytes = 'D';
 constexpr std::uint8_t PdfComplete = 'C';
+// Program to renderer: the next revision goes into this copy of the file
+// (its descriptor passed along, its hidden name, if any, the bytes).
+constexpr std::uint8_t PdfNewFile = 'N';
 
-inline void PdfSay(bool report, const std::string &what) {
-    if (report) std::fprintf(stderr, "pfbk: %s\n", what.c_str());
+inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
+    if (tell) tell(what);
 }
 
 // The renderer process, from its fork to its exit: reads the stream from
 // sock, writes the PDF into p's file, answers each completion.
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
 
-// The hidden name a new PDF has until it takes its own.
+// A hidden name a new PDF may have until it takes its own: the run's
+// number and a random part, new at every call.
 std::string PdfHiddenName(const std::string &base, pid_t pid);
 // Opens p->path for a new PDF: a device or a pipe as it is; for a file, a
 // new file without a name (or under its hidden name) in the PDF's
-// directory, to take the name once complete. False with errno set.
+// directory, to take the name once complete, locked, with the name locked
+// too (waiting for another run as the options say). Only a PDF, an empty
+// file or no file at all is replaced: anything else, and a file the print
+// must not touch, is refused (EEXIST) and said. False with errno set.
 bool PdfOpenNewFile(PdfPrinter *p);
+// A locked copy of p's complete file for the next revision, in its
+// directory, positioned at its end, with its hidden name in hidden where it
+// has one; -1 with errno set.
+int PdfOpenCopy(PdfPrinter *p, std::string &hidden);
 // Whether the PDF is still at its name as this program left it.
 bool PdfStillAtName(const PdfPrinter *p);
 // A revision is complete: its length is the one to check against and to go
@@ -63,5 +78,8 @@ bool PdfStillAtName(const PdfPrinter *p);
 void PdfNoteRevision(PdfPrinter *p);
 // The file goes back to its last complete revision, or, never named, goes.
 void PdfRollBack(PdfPrinter *p);
+// Lets go of the lock on what held the name before (removing the mark
+// beside it, if the lock is on one and it is still there).
+void PdfLetGoOfName(int &lock, int dir, const std::string &lockName);
 // Closes the socket, the file and the directory.
 void PdfCloseFds(PdfPrinter *p);

@@ -28,10 +28,12 @@ constexpr unsigned OrphanSeconds = 10;
 
 struct RendererJob {
     int fd, dir;
+    int lock; // what held the name before the file took it, let go once it has
+    std::string lockName;
     std::string base, hidden;
     bool regular, named;
     PdfLayout layout;
-    bool reportErrors;
+    void (*tell)(const std::string &);
     bool started;
     bool failed;
     int error;
@@ -59,19 +61,17 @@ void TakeSide(RendererJob &job, const SheetSide &side) {
         if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
             // A library that cannot be opened is not a font to look for.
             std::string library;
-            PdfSay(job.reportErrors,
-                   !FontconfigOpened(library) || !FontSubsetterOpened(library)
-                       ? "для PDF " + library
-                       : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей "
-                         "(пакет fonts-dejavu-core)");
+            PdfSay(job.tell, !FontconfigOpened(library) || !FontSubsetterOpened(library)
+                                 ? "для PDF " + library
+                                 : "для PDF нет моноширинного шрифта TrueType или CFF с "
+                                   "кириллицей (пакет fonts-dejavu-core)");
             Fail(job, 0);
             return;
         }
         const std::string &asked = job.layout.family;
         if (!asked.empty() && !SameFamily(asked, job.pdf.fonts.family))
-            PdfSay(job.reportErrors, "PDF: шрифта " + ShownArgument(asked) +
-                                         " нет, текст набран шрифтом " +
-                                         ShownArgument(job.pdf.fonts.family));
+            PdfSay(job.tell, "PDF: шрифта " + ShownArgument(asked) + " нет, текст набран шрифтом " +
+                                 ShownArgument(job.pdf.fonts.family));
     }
     if (!PdfRendererAddSide(job.pdf, side)) Fail(job, job.pdf.file.error);
 }
@@ -92,14 +92,19 @@ void TakeSideBytes(RendererJob &job, std::string &inbox, const std::uint8_t *dat
     inbox.erase(0, at);
 }
 
-// The new file takes the PDF's name, in place of whatever is there: linked
-// under its hidden name first, where it has none, then renamed over it.
+// The new file takes the PDF's name, in place of whatever is there, once
+// all of it is on disk (so that not even a crash of the system can leave a
+// name without its bytes): linked under a hidden name first, where it has
+// none, then renamed over it.
 bool TakeName(RendererJob &job) {
     if (job.named || !job.regular) return true;
+    if (fsync(job.fd) != 0) {
+        Fail(job, errno);
+        return false;
+    }
     std::string hidden = job.hidden;
     if (hidden.empty()) {
         hidden = PdfHiddenName(job.base, getpid());
-        unlinkat(job.dir, hidden.c_str(), 0);
         if (linkat(job.fd, "", job.dir, hidden.c_str(), AT_EMPTY_PATH) != 0) {
             // Without the right to link a descriptor, through its /proc name.
             char proc[64];
@@ -116,15 +121,44 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     return true;
+}
+
+// The next revision goes into the copy the program made: the file at the
+// name is not written again.
+void TakeNewFile(RendererJob &job, int fd, const std::uint8_t *hidden, std::size_t size) {
+    close(job.fd);
+    job.fd = fd;
+    job.pdf.file.fd = fd;
+    job.named = false;
+    job.hidden.assign(reinterpret_cast<const char *>(hidden), size);
+}
+
+// One message, with the descriptor it carries, if any (-1 for none).
+ssize_t Receive(int sock, std::uint8_t *into, std::size_t size, int &fd) {
+    fd = -1;
+    iovec part = {into, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr m = {};
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC);
+    if (n > 0)
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+                std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    return n;
 }
 
 bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.fonts.brokenFont.empty())
-            PdfSay(job.reportErrors, "PDF: шрифт " + ShownArgument(job.pdf.fonts.brokenFont) +
-                                         " испорчен, встроить его в PDF нельзя");
+            PdfSay(job.tell, "PDF: шрифт " + ShownArgument(job.pdf.fonts.brokenFont) +
+                                 " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
     }
@@ -184,7 +218,7 @@ void CloseAllBut(std::initializer_list<int> keep) {
 
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
     DetachSignals(parent);
-    CloseAllBut({sock, p.fd, p.dir});
+    CloseAllBut({sock, p.fd, p.dir, p.lockFd});
     // Each page's compressor takes a few hundred kilobytes and gives them
     // back. The heap keeps them: left to itself, the allocator returned the
     // heap's top to the system after every page and faulted it in again for
@@ -194,12 +228,14 @@ void CloseAllBut(std::initializer_list<int> keep) {
     static RendererJob job; // static: the sheets may be large, the stack is not
     job.fd = p.fd;
     job.dir = p.dir;
+    job.lock = p.lockFd;
+    job.lockName = p.lockName;
     job.base = p.base;
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
     job.layout = PdfLayout{p.options.paper, p.options.duplex, p.options.family};
-    job.reportErrors = p.options.reportErrors;
+    job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;
     static std::string inbox; // side records not yet whole
@@ -207,9 +243,14 @@ void CloseAllBut(std::initializer_list<int> keep) {
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + PdfHandOverSize];
     for (;;) {
-        const ssize_t n = recv(sock, message, sizeof message, 0);
+        int fd;
+        const ssize_t n = Receive(sock, message, sizeof message, fd);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (message[0] == PdfNewFile && fd >= 0)
+            TakeNewFile(job, fd, message + 1, static_cast<std::size_t>(n - 1));
+        else if (fd >= 0)
+            close(fd);
         if (message[0] == PdfSideBytes)
             TakeSideBytes(job, inbox, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == PdfComplete && CompleteJob(job))
@@ -233,6 +274,7 @@ void CloseAllBut(std::initializer_list<int> keep) {
             Fail(job, errno);
     if (!job.named && !job.hidden.empty()) unlinkat(job.dir, job.hidden.c_str(), 0);
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     Answer(sock, job);
     _exit(job.failed ? 1 : 0);
 }

@@ -75,6 +75,34 @@ void StartPacking(PdfSheetRenderer &r) {
 
 } // namespace
 
+// The sheet lies on its long edge, a page in each half.
+double PdfSheetWidth(PaperSize paper) {
+    switch (paper) {
+    case PaperSize::Letter:
+        return 792;
+    case PaperSize::A5:
+        return 595.28;
+    case PaperSize::Legal:
+        return 1008;
+    case PaperSize::A4:
+        break;
+    }
+    return 841.89;
+}
+
+double PdfSheetHeight(PaperSize paper) {
+    switch (paper) {
+    case PaperSize::Letter:
+    case PaperSize::Legal:
+        return 612;
+    case PaperSize::A5:
+        return 419.53;
+    case PaperSize::A4:
+        break;
+    }
+    return 595.28;
+}
+
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
@@ -82,7 +110,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
     r.missing = 0;
-    PlacementBegin(r.placement, layout.paper, layout.duplex);
+    r.widest = PdfStandardColumns * PdfCellPoints;
     r.pageObjects.clear();
     r.drawn.clear();
     r.packing.clear();
@@ -135,7 +163,9 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
                   std::to_string(r.pageObjects.size()) + " >>");
     // Printed at actual size, or the fold leaves the middle of the sheet;
     // both sides of a sheet turned as the pages are drawn for.
-    const char *duplex = r.layout.duplex == DuplexMode::None   ? "/Simplex"
+    const bool oneSided =
+        r.layout.duplex == DuplexMode::None || r.layout.duplex == DuplexMode::Manual;
+    const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
     PdfObject(file, r.catalog,

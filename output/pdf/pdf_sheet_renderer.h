@@ -33,12 +33,17 @@ struct PdfPendingPage {
     bool packedOk;
 };
 
+// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
+// 612.
+double PdfSheetWidth(PaperSize paper);
+double PdfSheetHeight(PaperSize paper);
+
 struct PdfSheetRenderer {
     PdfFile file;
     bool failed;
     std::uint32_t pages;
     PdfFonts fonts;
-    PlacementState placement;
+    double widest;         // line of the sides so far, in points: all are drawn alike
     unsigned long missing; // characters drawn that no installed font has
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
