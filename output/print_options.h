@@ -27,6 +27,9 @@ struct PrintOptionsRec {
     EscpTable table = EscpTable::Panel;
     // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
     std::vector<std::pair<std::string, std::string>> cupsOptions;
+    // --font=FAMILY: the monospaced fontconfig family of the PDF and of a
+    // queue's PDF job ("" for DejaVu Sans Mono).
+    std::string fontFamily;
 };
 
 // The sheet the booklet is printed on: the one --paper= named; else the

@@ -181,10 +181,6 @@ unsigned long PrinterCharactersWithoutFont() {
     return Port.dest->charactersWithoutFont ? Port.dest->charactersWithoutFont() : 0;
 }
 
-void SetPrinterFontFamily(const std::string &family) {
-    PortShared.fontFamily = family;
-}
-
 bool PrinterTakesWholeSides() {
     return Port.dest->takesWholeSides();
 }

@@ -118,9 +118,6 @@ bool PrinterWriteSide(const SheetSide &side);
 // end of each print command adds the command's to the left-out counts
 // (output/left_out.h, LeftOutReason::NoFont).
 unsigned long PrinterCharactersWithoutFont();
-// The monospaced font family of a PDF and a queue's PDF job ("" for DejaVu
-// Sans Mono); set before the destination is opened.
-void SetPrinterFontFamily(const std::string &family);
 // Whether a sheet side may go out in one write: a file, a pipe or the PDF.
 // A device takes it a line at a time, so that a printer that runs out of
 // paper stops within a line.

@@ -625,29 +625,69 @@ std::vector<std::string> Split(const std::string &line) {
     return words;
 }
 
-// Every word of every script comes back from Poppler and MuPDF, accents
-// included, in reading order, and nothing is drawn as a stand-in.
-TEST_F(PdfPrinterTest, EveryScriptComesBackFromEveryReader) {
-    const auto &lines = ScriptLines();
-    const int pages = static_cast<int>(lines.size());
-    PdfPrinter *p = PdfPrinterOpen(In("scripts.pdf"));
-    ASSERT_NE(p, nullptr);
-    Feed(p, booklet::Sides(pages, [&lines](int page, int slot) {
-             return slot == 3 ? lines[static_cast<std::size_t>(page - 1)] : std::string();
-         }));
-    ASSERT_TRUE(PdfPrinterComplete(p));
-    EXPECT_EQ(PdfPrinterCharactersWithoutFont(p), 0u);
-    ASSERT_TRUE(PdfPrinterClose(p));
-    const std::string poppler = ShellOutput("pdftotext " + Quoted(In("scripts.pdf")) + " -");
-    const std::string mupdf =
-        ShellOutput("mutool draw -q -F txt " + Quoted(In("scripts.pdf")) + " 2>/dev/null");
-    for (const std::string &line : lines)
+// Texts in every script printed by the program into a PDF: every word comes
+// back from Poppler and MuPDF, accents included, in reading order; nothing
+// is drawn as a stand-in and nothing is said to be; 60 ideographs in a line
+// wrap at 50.
+TEST_F(BookletPdf, EveryScriptComesBackFromEveryReader) {
+    std::string text;
+    for (const std::string &line : ScriptLines())
+        text += line + "\n";
+    std::string ideographs;
+    for (int i = 0; i < 60; ++i)
+        ideographs += "中";
+    text += ideographs + "\n";
+    std::string said;
+    ASSERT_EQ(PrintWith(text, "", &said), 0) << said;
+    EXPECT_EQ(said.find("шрифт"), std::string::npos) << said;
+    const std::string pdf = In("book.pdf");
+    const std::string poppler = ShellOutput("pdftotext " + Quoted(pdf) + " -");
+    const std::string mupdf = ShellOutput("mutool draw -q -F txt " + Quoted(pdf) + " 2>/dev/null");
+    for (const std::string &line : ScriptLines())
         for (const std::string &word : Split(line)) {
             EXPECT_NE(poppler.find(word), std::string::npos) << word << "\n" << poppler;
             EXPECT_NE(mupdf.find(word), std::string::npos) << word << "\n" << mupdf;
         }
     EXPECT_EQ(poppler.find('?'), std::string::npos);
     EXPECT_EQ(poppler.find("\uFFFD"), std::string::npos);
+    const std::string fifty = ideographs.substr(0, 50 * 3);
+    EXPECT_NE(poppler.find(fifty + "\n" + ideographs.substr(0, 10 * 3) + "\n"), std::string::npos)
+        << poppler;
+}
+
+// --font names the family the lines are set in; one that is not installed
+// is said, with the family used instead, and the print goes on.
+TEST_F(BookletPdf, AChosenFontIsEmbeddedAndOneNotInstalledIsNamed) {
+    if (ShellOutput("fc-list 'Noto Sans Mono'").empty())
+        GTEST_SKIP() << "fonts-noto-mono is not installed";
+    std::string said;
+    ASSERT_EQ(PrintWith(FivePageText(), "", &said, "--font='Noto Sans Mono'"), 0) << said;
+    EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("NotoSansMono-Regular"),
+              std::string::npos);
+    EXPECT_EQ(said.find("шрифт"), std::string::npos) << said;
+    ASSERT_EQ(PrintWith(FivePageText(), "", &said, "--font='No Such Mono'"), 0) << said;
+    EXPECT_NE(said.find("PDF: шрифта «No Such Mono» нет, текст набран шрифтом «DejaVu Sans Mono»"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("DejaVuSansMono"),
+              std::string::npos);
+}
+
+// Where no installed font has a character, the PDF shows a stand-in, the
+// print says how many there were and names the package whose fonts have
+// them; the rest of the line is there as written.
+TEST_F(BookletPdf, WhatNoInstalledFontHasIsCountedAndItsPackageNamed) {
+    std::string said;
+    ASSERT_EQ(PrintWith("Привет 你好 世界\n",
+                        FontsOnly({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}), &said),
+              0)
+        << said;
+    EXPECT_NE(said.find("4 знака напечатаны как «?» (их нет ни в одном установленном шрифте)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("в пакете fonts-noto-cjk"), std::string::npos) << said;
+    const std::string text = ShellOutput("pdftotext " + Quoted(In("book.pdf")) + " -");
+    EXPECT_NE(text.find("Привет"), std::string::npos) << text;
 }
 
 // A character as MuPDF places it on the page.

@@ -26,7 +26,7 @@ bool ProtectedAtName(int fd) {
 PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.family = PortShared.fontFamily;
+    o.family = PrinterOptions().fontFamily;
     o.paper = paper;
     o.duplex = duplex;
     o.tell = ActiveOperator().tell;

@@ -19,6 +19,10 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
 // A face that has c, sans-serif where there is a choice, never a colour
 // one. False when no installed font has it.
 bool FindFaceFor(char32_t c, FaceFile &face);
+// The Debian package whose fonts have c, for the message when none is
+// installed (fonts-noto-cjk, fonts-noto-core, fonts-symbola); "" when the
+// program knows of none (a private or unassigned character).
+const char *FontPackageFor(char32_t c);
 // Whether fontconfig (libfontconfig.so.1, opened when first asked) is there;
 // reason says why not when it is not.
 bool FontconfigOpened(std::string &reason);

@@ -256,6 +256,8 @@ void PdfFontsFree(PdfFonts &fonts) {
     fonts.fonts.clear();
     fonts.faceOf.clear();
     fonts.plain.clear();
+    fonts.missingPackages.clear();
+    fonts.missingSaid = 0;
     fonts.brokenFont.clear();
 }
 
@@ -279,6 +281,13 @@ int PdfFaceFor(PdfFonts &fonts, char32_t c) {
         } else if (!known) {
             FontFaceFree(f.face);
         }
+    }
+    if (face < 0) {
+        const std::string package = FontPackageFor(c);
+        bool listed = package.empty();
+        for (const auto &[p, sample] : fonts.missingPackages)
+            listed = listed || p == package;
+        if (!listed) fonts.missingPackages.emplace_back(package, c);
     }
     fonts.faceOf.emplace(c, face);
     return face;

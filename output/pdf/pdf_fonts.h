@@ -73,6 +73,10 @@ struct PdfFonts {
     // it as wide as the page sets it.
     double wideRatio;
     std::string brokenFont; // a font file HarfBuzz could not cut down
+    // A character of each package whose fonts would have shown what no
+    // installed font has, in the order found, and how many have been said.
+    std::vector<std::pair<std::string, char32_t>> missingPackages;
+    std::size_t missingSaid;
 };
 
 // Loads the monospaced face of family ("" for the default); false when no

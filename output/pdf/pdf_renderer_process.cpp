@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "base/shown_argument.h"
+#include "base/utf8.h"
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/pdf_printer_record.h"
@@ -70,8 +71,9 @@ void TakeSide(RendererJob &job, const SheetSide &side) {
         }
         const std::string &asked = job.layout.family;
         if (!asked.empty() && !SameFamily(asked, job.pdf.fonts.family))
-            PdfSay(job.tell, "PDF: шрифта " + ShownArgument(asked) + " нет, текст набран шрифтом " +
-                                 ShownArgument(job.pdf.fonts.family));
+            PdfSay(job.tell, "PDF: шрифта «" + ShownArgument(asked) +
+                                 "» нет, текст набран шрифтом «" +
+                                 ShownArgument(job.pdf.fonts.family) + "»");
     }
     if (!PdfRendererAddSide(job.pdf, side)) Fail(job, job.pdf.file.error);
 }
@@ -153,8 +155,22 @@ ssize_t Receive(int sock, std::uint8_t *into, std::size_t size, int &fd) {
     return n;
 }
 
+// Characters no installed font has: the package whose fonts have them is
+// named, once.
+void SayMissingPackages(RendererJob &job) {
+    PdfFonts &fonts = job.pdf.fonts;
+    for (; fonts.missingSaid < fonts.missingPackages.size(); ++fonts.missingSaid) {
+        const auto &[package, sample] = fonts.missingPackages[fonts.missingSaid];
+        std::string shown;
+        AppendUtf8(shown, sample);
+        PdfSay(job.tell, "PDF: для знаков вроде «" + shown +
+                             "» нет установленного шрифта, они есть в пакете " + package);
+    }
+}
+
 bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
+    SayMissingPackages(job);
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.fonts.brokenFont.empty())
             PdfSay(job.tell, "PDF: шрифт " + ShownArgument(job.pdf.fonts.brokenFont) +
