@@ -47,6 +47,7 @@ namespace {
     X(hb_subset_input_destroy)                                                                     \
     X(hb_subset_input_set_flags)                                                                   \
     X(hb_subset_input_glyph_set)                                                                   \
+    X(hb_subset_input_set)                                                                         \
     X(hb_subset_or_fail)
 
 struct HbLibrary {
@@ -212,6 +213,13 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
         Hb.hb_set_add(kept, g);
     // The page contents name glyphs by their numbers in the whole font.
     Hb.hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // The page contents are shaped already: the layout tables (whose
+    // closure is most of the work in a face of thousands of glyphs) and the
+    // vertical metrics have no reader in a PDF.
+    hb_set_t *dropped = Hb.hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char *tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "vhea", "vmtx", "VORG",
+                            "kern", "DSIG", "morx", "mort", "kerx"})
+        Hb.hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     hb_face_t *subset = Hb.hb_subset_or_fail(f.face, input);
     Hb.hb_subset_input_destroy(input);
     if (!subset) return false;

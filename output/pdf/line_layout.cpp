@@ -58,10 +58,19 @@ char32_t Shown(char32_t c) {
 
 void Decode(std::string_view utf8, std::u32string &out) {
     out.clear();
+    // Forms of three bytes (ideographs, kana, Hangul) complete in the line
+    // take a short way; the rest goes through the one decoder.
+    const auto *p = reinterpret_cast<const std::uint8_t *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p + 2 < end && p[0] >= 0xE1 && p[0] <= 0xEC && (p[1] & 0xC0) == 0x80 &&
+           (p[2] & 0xC0) == 0x80) {
+        out += static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        p += 3;
+    }
     Utf8Decoder d{};
     Utf8FeedBlock(
-        d, reinterpret_cast<const std::uint8_t *>(utf8.data()), utf8.size(),
-        [&out](char32_t c) { out += Shown(c); }, [&out] { out += U'\uFFFD'; });
+        d, p, static_cast<std::size_t>(end - p), [&out](char32_t c) { out += Shown(c); },
+        [&out] { out += U'\uFFFD'; });
     if (Utf8InCharacter(d)) out += U'\uFFFD';
 }
 
@@ -240,7 +249,7 @@ bool NeedsNoShaping(char32_t c) {
 // A character of the table: its face, glyph and cells where it needs no
 // shaping, found once per PDF.
 const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
-    static const PdfPlainChar none{0, 0, PdfPlainChar::Shaped, 0, 0, false};
+    static const PdfPlainChar none{0, 0, PdfPlainChar::Shaped, 0, 0, false, 0};
     if (c >= fonts.plain.size()) return none;
     PdfPlainChar &p = fonts.plain[c];
     if (p.state != PdfPlainChar::Unknown) return p;
@@ -254,6 +263,7 @@ const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
     p.face = static_cast<std::uint8_t>(face);
     p.width = static_cast<std::uint16_t>(cells * fonts.cellWidth);
     const int advance = PdfGlyphAdvance(f, p.glyph);
+    p.advance = static_cast<std::uint16_t>(std::clamp(advance, 0, 65535));
     p.wide = face != 0 && cells == 2 && advance >= 800 && advance <= 1050;
     p.offset =
         static_cast<std::int16_t>((p.width - (p.wide ? advance * fonts.wideRatio : advance)) / 2);
@@ -287,7 +297,7 @@ bool LayOutPlainLine(PdfFonts &fonts, LaidLine &out) {
         LaidGlyph &g = out.glyphs[k];
         const char32_t c = W.text[from + k];
         const PdfPlainChar &p = PlainChar(fonts, c);
-        const int width = p.wide ? PdfGlyphAdvance(fonts.fonts[p.face], p.glyph)
+        const int width = p.wide                      ? p.advance
                           : k + 1 < out.glyphs.size() ? out.glyphs[k + 1].x - g.x
                                                       : p.width - p.offset;
         PdfFont &f = fonts.fonts[p.face];
@@ -304,6 +314,88 @@ bool LayOutPlainLine(PdfFonts &fonts, LaidLine &out) {
         cell += PlainChar(fonts, W.text[i]).state == PdfPlainChar::TwoCells ? 2 : 1;
     out.cells = cell;
     out.inkCells = ink;
+    return true;
+}
+
+// The cell face's one-byte use of c standing for itself in one cell, or
+// NotCellUse.
+std::uint32_t CellUse(PdfFonts &fonts, char32_t c) {
+    std::uint32_t &known = fonts.cellUse[c];
+    if (known != 0) return known == PdfFonts::NotCellUse ? known : known - 1;
+    known = PdfFonts::NotCellUse;
+    const PdfPlainChar &p = PlainChar(fonts, c);
+    if (p.state != PdfPlainChar::OneCell || p.face != 0 || p.offset != 0 || !fonts.fonts[0].oneByte)
+        return known;
+    const std::u32string text(1, c);
+    const std::uint32_t use = PdfUseGlyph(fonts, 0, p.glyph, text, fonts.cellWidth);
+    known = use + 1;
+    return use;
+}
+
+// The fast way of the common line: UTF-8 read and coded in one pass. False,
+// with nothing kept, for a line it cannot take (any character it does not
+// know as one of the cell face's, or glyphs of two of its fonts).
+bool LayOutCellLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
+    std::string &codes = out.codes;
+    // At most two bytes a code (one escaped), never more codes than bytes.
+    codes.resize(2 * utf8.size());
+    char *const start = codes.data();
+    char *o = start, *ink = start;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const unsigned char *end = p + utf8.size();
+    const std::uint32_t *known = fonts.cellUse.data();
+    int cell = 0, first = -1, inkCell = 0;
+    std::uint32_t block = PdfFonts::NotCellUse;
+    while (p < end) {
+        char32_t c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xC2 && c <= 0xDF && p + 1 < end && (p[1] & 0xC0) == 0x80) {
+            c = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && p + 2 < end && (p[1] & 0xC0) == 0x80 &&
+                   (p[2] & 0xC0) == 0x80) {
+            c = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (c < 0x800 || (c >= 0xD800 && c < 0xE000)) return false;
+            p += 3;
+        } else {
+            return false;
+        }
+        const bool blank = c == U' ' || c == 0x00A0;
+        if (blank && first < 0) {
+            ++cell;
+            continue;
+        }
+        std::uint32_t use = known[c] - 1; // 0 (not known) and NotCellUse both wrap high
+        if (use >= PdfFonts::NotCellUse - 1) {
+            if (c < 0x20 || c == 0x7F) return false;
+            use = CellUse(fonts, c);
+            if (use == PdfFonts::NotCellUse) return false;
+        }
+        if (use / 256 != block) {
+            if (block != PdfFonts::NotCellUse) return false;
+            block = use / 256;
+        }
+        if (first < 0) first = cell;
+        ++cell;
+        const char code = static_cast<char>(use % 256);
+        if (code == '(' || code == ')' || code == '\\' || code == '\r') {
+            *o++ = '\\';
+            *o++ = code == '\r' ? 'r' : code;
+        } else {
+            *o++ = code;
+        }
+        if (!blank) {
+            ink = o;
+            inkCell = cell;
+        }
+    }
+    codes.resize(static_cast<std::size_t>(ink - start));
+    out.plain = true;
+    out.block = block == PdfFonts::NotCellUse ? 0 : block;
+    out.firstCell = first < 0 ? 0 : first;
+    out.cells = cell;
+    out.inkCells = inkCell;
     return true;
 }
 
@@ -325,6 +417,9 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.spans.clear();
     out.cells = out.inkCells = 0;
     out.missing = 0;
+    if (LayOutCellLine(fonts, utf8, out)) return;
+    out.plain = false;
+    out.codes.clear();
     Decode(utf8, W.text);
     W.texts.clear();
     if (LayOutPlainLine(fonts, out)) return;

@@ -39,6 +39,13 @@ struct LaidSpan {
 struct LaidLine {
     std::vector<LaidGlyph> glyphs; // in the order they are drawn, left to right
     std::vector<LaidSpan> spans;
+    // The common line, set in the cell face alone, one cell a character, all
+    // of its glyphs in one of its one-byte fonts: no glyphs, but the codes
+    // themselves (escaped for a PDF string), from cell firstCell on.
+    bool plain;
+    std::string codes;
+    std::uint32_t block; // the one-byte font (the glyphs' uses / 256)
+    int firstCell;
     int cells;             // the text's width in cells, blanks included
     int inkCells;          // to the end of its last character that is not blank
     unsigned long missing; // characters that no installed font has

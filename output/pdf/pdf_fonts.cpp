@@ -243,7 +243,8 @@ bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
         return false;
     }
     fonts.cellWidth = Thousandths(f.face, advance);
-    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false});
+    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
+    fonts.cellUse.assign(0x10000, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
     fonts.wideRatio = 2 * fonts.cellWidth / 1000.0;
@@ -256,6 +257,7 @@ void PdfFontsFree(PdfFonts &fonts) {
     fonts.fonts.clear();
     fonts.faceOf.clear();
     fonts.plain.clear();
+    fonts.cellUse.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;
     fonts.brokenFont.clear();

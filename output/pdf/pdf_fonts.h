@@ -57,13 +57,19 @@ struct PdfPlainChar {
     std::uint16_t glyph;
     std::uint8_t face;
     std::uint8_t state;
-    std::int16_t offset; // from its first cell to its origin, centred
-    std::uint16_t width; // of its cells
-    bool wide;           // an em-wide glyph stretched to its two cells
+    std::int16_t offset;   // from its first cell to its origin, centred
+    std::uint16_t width;   // of its cells
+    bool wide;             // an em-wide glyph stretched to its two cells
+    std::uint16_t advance; // the glyph's own, thousandths of an em
 };
 
 struct PdfFonts {
-    std::vector<PdfPlainChar> plain;          // by character, found on first use
+    std::vector<PdfPlainChar> plain; // by character, found on first use
+    // By character: its use + 1 in the cell face where it is one of its
+    // one-byte glyphs in one cell standing for itself; 0 not known yet,
+    // NotCellUse where it is not.
+    static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
+    std::vector<std::uint32_t> cellUse;
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family

@@ -138,9 +138,13 @@ bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The pages still drawn or being deflated go in first.
+    // The pages still drawn go to be deflated; meanwhile the fonts are cut
+    // down to the glyphs used and written.
     StartPacking(r);
+    std::string fonts;
+    const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
     WritePacked(r);
+    if (!fontsOk) r.failed = true;
     if (r.failed) return false;
     PdfFile &file = r.file;
     if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
@@ -148,11 +152,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     if (r.pages % 2 == 1) {
         WritePage(r, PdfReserve(file), 0);
         ++r.pages;
-    }
-    std::string fonts;
-    if (!PdfWriteFonts(r.fonts, file, fonts)) {
-        r.failed = true;
-        return false;
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;

@@ -27,9 +27,14 @@ void AppendScale(std::string &s, double v) {
     s.append(b, static_cast<std::size_t>(n));
 }
 
+// The nearest whole number, without the library's rounding modes.
+long Rounded(double v) {
+    return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
 // Hundredths of a point, as positions are written.
 long Hundredths(double v) {
-    return std::lround(v * 100);
+    return Rounded(v * 100);
 }
 
 void AppendHundredths(std::string &s, long v) {
@@ -90,17 +95,15 @@ struct PageText {
     }
 };
 
-void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
-    const PdfFonts &fonts = t.fonts;
-    const double pointsPerUnit = PdfCellPoints / fonts.cellWidth;
-    const std::int32_t origin = margin * fonts.cellWidth;
+// Moves to the line's start: a line down from the last one's start (T*), or
+// from there by Td.
+void MoveTo(PageText &t, long x, int slot) {
     if (!t.begun) {
         t.c += "BT\n";
-        PdfAppendReal(t.c, fonts.stretch);
+        PdfAppendReal(t.c, t.fonts.stretch);
         t.c += " Tz 8 TL\n";
         t.begun = true;
     }
-    const long x = Hundredths((origin + line.glyphs[0].x) * pointsPerUnit);
     const long y = -Hundredths((slot - 1) * LinePoints + BaselineBelowTop);
     if (x == t.lineX && y == t.lineY - Hundredths(LinePoints)) {
         t.c += "T*\n";
@@ -112,6 +115,34 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
     }
     t.lineX = x;
     t.lineY = y;
+}
+
+// The common line: its codes in one string of one font.
+void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
+    MoveTo(t, Hundredths((margin + line.firstCell) * PdfCellPoints), slot);
+    const long key = static_cast<long>(line.block);
+    if (key != t.fontKey) {
+        t.c += "/C";
+        PdfAppendInt(t.c, key);
+        t.c += ' ';
+        PdfAppendReal(t.c, PdfEmSize);
+        t.c += " Tf\n";
+        t.fontKey = key;
+    }
+    if (t.rise != 0) {
+        t.c += "0 Ts\n";
+        t.rise = 0;
+    }
+    t.c += '(';
+    t.c += line.codes;
+    t.c += ")Tj\n";
+}
+
+void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
+    const PdfFonts &fonts = t.fonts;
+    const double pointsPerUnit = PdfCellPoints / fonts.cellWidth;
+    const std::int32_t origin = margin * fonts.cellWidth;
+    MoveTo(t, Hundredths((origin + line.glyphs[0].x) * pointsPerUnit), slot);
     std::int32_t pen = line.glyphs[0].x;
     std::size_t span = 0;
     for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
@@ -146,7 +177,7 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
             t.c += " Ts\n";
             t.rise = rise;
         }
-        const long shift = std::lround((pen - g.x) / ratio);
+        const long shift = t.wide ? Rounded((pen - g.x) / ratio) : pen - g.x;
         if (shift != 0) {
             if (t.inString) t.arr += ')';
             t.inString = false;
@@ -156,7 +187,10 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
         if (!t.inString) t.arr += '(';
         t.inString = true;
         PdfAppendCode(t.arr, f, g.use);
-        pen = static_cast<std::int32_t>(std::lround(pen - shift * ratio + f.widths[g.use] * ratio));
+        pen =
+            t.wide
+                ? static_cast<std::int32_t>(Rounded(pen - shift * ratio + f.widths[g.use] * ratio))
+                : g.x + f.widths[g.use];
         if (span < line.spans.size() && line.spans[span].end == i + 1) {
             t.Flush();
             t.c += "EMC\n";
@@ -175,7 +209,7 @@ void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePl
     const int slots = side.geometry.slots;
     bool any = false;
     for (int t = 1; t <= slots && !any; ++t)
-        any = !Laid[page][t - 1].glyphs.empty() ||
+        any = !Laid[page][t - 1].glyphs.empty() || !Laid[page][t - 1].codes.empty() ||
               (side.lines[page][t - 1].underlined && Laid[page][t - 1].cells > 0);
     if (!any) return;
     c += "q ";
@@ -192,7 +226,10 @@ void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePl
     for (int t = 1; t <= slots; ++t) {
         const SideLine &l = side.lines[page][t - 1];
         const LaidLine &line = Laid[page][t - 1];
-        if (!line.glyphs.empty()) DrawLine(text, line, l.margin, t);
+        if (line.plain && !line.codes.empty())
+            DrawPlainLine(text, line, l.margin, t);
+        else if (!line.plain && !line.glyphs.empty())
+            DrawLine(text, line, l.margin, t);
         if (l.underlined && line.cells > 0) {
             PdfAppendReal(bars, l.margin * PdfCellPoints);
             bars += ' ';
