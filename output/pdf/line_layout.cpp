@@ -1,13 +1,9 @@
 #include "output/pdf/line_layout.h"
 
-#include <wchar.h>
-
 #include <algorithm>
 
-#include <clocale>
-#include <locale.h>
-
 #include "base/cp866.h"
+#include "base/text_cells.h"
 #include "base/utf8.h"
 #include "output/pdf/bidi.h"
 
@@ -207,7 +203,9 @@ void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) 
         std::reverse(out.glyphs.begin() + static_cast<std::ptrdiff_t>(firstGlyph),
                      out.glyphs.end());
     // Where the shaper joined or reordered letters, a reader is given the
-    // run's text as it is written.
+    // run's text as it is written. Not right to left: Poppler turns the
+    // text of a right-to-left line round itself, the given text too, while
+    // the glyphs, drawn in the text's order, carry it already.
     if (joined && !rtl && out.glyphs.size() > firstGlyph)
         out.spans.push_back(
             LaidSpan{firstGlyph, out.glyphs.size(), W.text.substr(first, end - first)});
@@ -219,7 +217,6 @@ void ShapeRun(PdfFonts &fonts, std::size_t from, std::size_t to, LaidLine &out) 
 void Uses(PdfFonts &fonts, LaidLine &out) {
     for (std::size_t i = 0; i < out.glyphs.size(); ++i) {
         LaidGlyph &g = out.glyphs[i];
-        const PdfFont &f = fonts.fonts[g.face];
         // Left to right the next glyph drawn is the one after; right to
         // left (drawn in the text's order) the one drawn before.
         int width = -1;
@@ -231,7 +228,6 @@ void Uses(PdfFonts &fonts, LaidLine &out) {
             width = out.glyphs[i - 1].x - g.x;
         W.glyphText.assign(W.texts, g.textAt, g.textLength);
         g.use = PdfUseGlyph(fonts, g.face, g.glyph, W.glyphText, width);
-        (void)f;
     }
 }
 
@@ -254,7 +250,7 @@ const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {
     PdfPlainChar &p = fonts.plain[c];
     if (p.state != PdfPlainChar::Unknown) return p;
     p.state = PdfPlainChar::Shaped;
-    const int cells = PdfCharCells(c);
+    const int cells = CharCells(c);
     if (!NeedsNoShaping(c) || cells < 1 || cells > 2) return p;
     const int face = PdfFaceFor(fonts, c);
     if (face < 0 || face > 255) return p;
@@ -401,17 +397,6 @@ bool LayOutCellLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
 
 } // namespace
 
-int PdfCharCells(char32_t c) {
-    // The C library's widths in UTF-8, as a terminal shows the text.
-    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (c < 0x7F) return 1;
-    if (IsIgnorable(c)) return 0;
-    const locale_t was = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
-    const int w = wcwidth(static_cast<wchar_t>(c));
-    if (utf8) uselocale(was);
-    return w < 0 ? 1 : w;
-}
-
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.glyphs.clear();
     out.spans.clear();
@@ -428,7 +413,7 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     W.clusterOf.assign(n, 0);
     // Clusters: a character that takes cells, with what takes none after it.
     for (std::uint32_t i = 0; i < n; ++i) {
-        const int cells = PdfCharCells(W.text[i]);
+        const int cells = CharCells(W.text[i]);
         if (cells > 0 || W.clusters.empty())
             W.clusters.push_back(Cluster{i, i + 1, cells, 0, 0, 0, IsBlank(W.text[i])});
         else
@@ -448,7 +433,7 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     // The order on the page.
     W.order.resize(W.clusters.size());
     if (NeedsBidi(W.text.data(), n)) {
-        BidiLayout(W.text.data(), n, W.levels, W.visual);
+        if (!BidiLayout(W.text.data(), n, W.levels, W.visual)) fonts.noBidi = true;
         W.order.clear();
         std::vector<bool> seen(W.clusters.size(), false);
         for (int i : W.visual) {

@@ -1,11 +1,15 @@
 // One line of a page, from its UTF-8 text to glyphs placed on the page's
-// grid: every character takes the cells the terminal gives it (two for an
-// ideograph or an emoji, none for a mark that joins the one before), is shown
-// in the monospaced face where it has the character and else in the face
-// fontconfig finds, each run of one face and one direction shaped together
-// (joining, reordering, stacked marks), right-to-left runs ordered by the
-// bidirectional algorithm. A cluster is centred in its cells, so that a
-// face of other widths stays on the grid.
+// grid: every character takes the cells the terminal gives it (CharCells:
+// two for an ideograph or an emoji, none for a mark that joins the one
+// before), is shown in the monospaced face where it has the character and
+// else in the face fontconfig finds, each run of one face and one direction
+// shaped together (joining, reordering, stacked marks), right-to-left runs
+// ordered by the bidirectional algorithm. A cluster is centred in its cells,
+// an ideograph's em stretched to its two, so that a face of other widths
+// stays on the grid; a word of a script whose letters join (Arabic, the
+// Indic scripts, Thai) is set at its face's own advances from its start.
+// Each glyph's text goes with it (its use in its face), in the order the
+// glyphs are drawn: a right-to-left run is drawn from its right end.
 //
 // Positions are in thousandths of the text's em, scaled across as the cell
 // face is (the units of a TJ array): a cell is fonts.cellWidth of them.
@@ -51,6 +55,4 @@ struct LaidLine {
     unsigned long missing; // characters that no installed font has
 };
 
-// The cells a character takes on the grid.
-int PdfCharCells(char32_t c);
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out);

@@ -260,6 +260,7 @@ void PdfFontsFree(PdfFonts &fonts) {
     fonts.cellUse.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;
+    fonts.noBidi = fonts.noBidiSaid = false;
     fonts.brokenFont.clear();
 }
 

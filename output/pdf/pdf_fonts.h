@@ -83,6 +83,8 @@ struct PdfFonts {
     // installed font has, in the order found, and how many have been said.
     std::vector<std::pair<std::string, char32_t>> missingPackages;
     std::size_t missingSaid;
+    bool noBidi; // a right-to-left line was set in its own order: FriBidi is missing
+    bool noBidiSaid;
 };
 
 // Loads the monospaced face of family ("" for the default); false when no

@@ -16,6 +16,7 @@
 
 #include "base/shown_argument.h"
 #include "base/utf8.h"
+#include "output/pdf/bidi.h"
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/pdf_printer_record.h"
@@ -165,6 +166,12 @@ void SayMissingPackages(RendererJob &job) {
         AppendUtf8(shown, sample);
         PdfSay(job.tell, "PDF: для знаков вроде «" + shown +
                              "» нет установленного шрифта, они есть в пакете " + package);
+    }
+    std::string library;
+    if (fonts.noBidi && !fonts.noBidiSaid && !FribidiOpened(library)) {
+        fonts.noBidiSaid = true;
+        PdfSay(job.tell, "PDF: строки справа налево напечатаны в порядке записи: " + library +
+                             " (пакет libfribidi0)");
     }
 }
 
