@@ -28,11 +28,6 @@
 
 namespace {
 
-// Where there is no paper to handle, the program's own model of the printer
-// draws the sheets (a PDF, a queue that takes one). It is told where each
-// line's left page ends, which a left line longer than the line width moves,
-// so that it can give each page a half of its own.
-bool MarkHalves = false;
 bool PrinterFailed = false;
 
 constexpr std::uint8_t LabelAttr = 0x2F; // white on green
@@ -141,7 +136,6 @@ bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool first
     Side.firstOfRun = firstSide;
     // A raw queue's side is a job of its own.
     Side.ownJob = PrinterDestination().sideIsAJob;
-    Side.markHalves = MarkHalves;
     SetPrinterWaitAbandon(KeyReady);
     bool sent = false;
     if (PrinterTakesSides()) {
@@ -199,7 +193,7 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
         }
     }
     side.pages[LeftPage] = side.pages[RightPage] = 0;
-    side.firstOfRun = side.ownJob = side.markHalves = false;
+    side.firstOfRun = side.ownJob = false;
 }
 
 std::vector<int> SideOrder(int sides, DuplexMode duplex) {
@@ -269,7 +263,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     bool result = false;
     const PageGeometry g = CurrentPageGeometry();
     PrinterRecheckGuard();
-    MarkHalves = !PrinterTakesPaper();
     const int count = last - first + 1;
     // A side of two blank pages is not printed (a text of one page).
     const int sides =
@@ -323,7 +316,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     // The window goes only once a PDF is whole: what shows the menu again
     // (the window's implode among them) must find the file readable.
     if (!PrinterTakesPaper()) PrinterCompleteSoFar();
-    MarkHalves = false;
     PrintWindow = HideTopWindow();
     return result;
 }

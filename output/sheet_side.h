@@ -28,10 +28,6 @@ struct SheetSide {
     std::uint16_t pages[2]; // the pages' sequence numbers; 0 for a blank page
     bool firstOfRun;        // the first side of a print run
     bool ownJob;            // goes out as a job of its own (a raw queue's)
-    // The stream says where each line's left page ends (the half boundary),
-    // for a destination that draws the sheets with the program's own model of
-    // the printer.
-    bool markHalves;
 };
 
 // A side's stream, and where each of its writes ends when it goes out a

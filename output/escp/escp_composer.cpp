@@ -57,11 +57,9 @@ const SideComposerRec EscpComposer = {Compose};
 void AppendEscpLine(std::string &out, const SheetSide &side, int slot) {
     const std::size_t start = out.size();
     AppendHalf(out, side.lines[LeftPage][slot - 1], false);
-    const std::size_t half = out.size();
     // Blanks and control bytes at the end of the right half go, except in
     // the edge slots: a head may end with ESC - 0, whose last byte is 0x00.
     AppendHalf(out, side.lines[RightPage][slot - 1], !IsEdgeSlot(side.geometry, slot));
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
-    if (side.markHalves) out.insert(std::min(half, out.size()), EscpHalfMark);
     out += LineEnd;
 }

@@ -61,7 +61,6 @@ std::size_t PdfUnpackSide(const char *data, std::size_t size, SheetSide &side) {
     side.pages[RightPage] = static_cast<std::uint16_t>(Get(p + 6, 2));
     side.firstOfRun = p[8] & 1;
     side.ownJob = p[8] & 2;
-    side.markHalves = false;
     if (side.geometry.slots < 1 || side.geometry.slots > PageSlotCount) {
         side.geometry.slots = 0;
         return length;
