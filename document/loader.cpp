@@ -11,6 +11,7 @@
 
 #include "base/cp866.h"
 #include "base/halt.h"
+#include "base/shown_argument.h"
 #include "base/strings.h"
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
@@ -21,7 +22,9 @@
 #include "document/text_reader.h"
 #include "document/text_spool.h"
 #include "session/messages.h"
+#include "session/operator.h"
 #include "session/window_set.h"
+#include "settings/settings.h"
 #include "ui/backend.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -63,14 +66,17 @@ int OpenText(const std::string &path, struct stat &st) {
 // load waits for the first bytes or for a writer that came and went, as the
 // other waits do (a tenth of a second at a time, a signal or Ctrl-Break
 // ends the program, Esc gives the text up). False when Esc gave it up.
-bool WaitForWriter(int fd) {
+bool WaitForWriter(int fd, const std::string &name) {
     WriteInWindow(CenterText("Жду записи в канал; Esc-отказ"_cp, BarCells), 3, 2, WaitAttr);
     PresentNow();
-    for (;;) {
+    for (int slices = 0;; ++slices) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) return true;
         CheckPendingStop();
         if (KeyReady() && ReadKeyCode() == Key::Esc) return false;
+        // Without the screen, a wait that goes on is said once.
+        if (slices == 10 && ActiveOperator().tell)
+            ActiveOperator().tell(ShownArgument(name) + ": жду, пока в канал начнут писать");
     }
 }
 
@@ -89,7 +95,34 @@ struct PageFill {
     int lines;        // LinesPerPage
     bool storeFailed; // told to the user already
     bool atLimit;     // a body line found the store's last page full
+    std::size_t widest;
+    unsigned long cyrillic, latin; // letters of the body lines
 };
+
+// Counts the letters of a body line: which alphabet the text is in. The
+// first few thousand letters tell it; a long text is not counted through.
+constexpr unsigned long LettersEnough = 1 << 12;
+
+void CountLetters(PageFill &f, const char *text, std::size_t len) {
+    if (f.cyrillic + f.latin >= LettersEnough) return;
+    for (std::size_t i = 0; i < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
+            ++f.cyrillic;
+        else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+            ++f.latin;
+    }
+}
+
+} // namespace
+
+std::size_t WrapWidth() {
+    const std::size_t width =
+        Settings.LineWidth < BodyLineChars ? Settings.LineWidth : BodyLineChars;
+    return width > Settings.LeftMargin ? width - Settings.LeftMargin : 1;
+}
+
+namespace {
 
 bool StoreFullPage(PageFill &f) {
     if (!StorePage(Document.PageCount)) {
@@ -114,6 +147,11 @@ bool PutBodyLine(void *ctx, const BodyLine &line) {
     LineText &slot = PageSlot(0, LineCursor);
     std::memcpy(slot.text, line.text, line.len);
     slot.len = static_cast<std::uint8_t>(line.len);
+    std::size_t inked = line.len;
+    while (inked > 0 && line.text[inked - 1] == ' ')
+        --inked;
+    if (inked > f.widest) f.widest = inked;
+    CountLetters(f, line.text, inked);
     if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
     PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
     marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
@@ -157,6 +195,12 @@ void LoadText(const LoadedText &named) {
 
 void LoadText(const std::string &name) {
     LoadText(NamedText(name));
+}
+
+bool LoadedForOtherSettings(std::uint8_t linesBefore) {
+    if (Document.NoTextLoaded) return false;
+    return Settings.LinesPerPage != linesBefore ||
+           (Document.LongLinesRule == LongLineRule::Wrap && Document.WrappedAt != WrapWidth());
 }
 
 void ReloadText() {
@@ -213,6 +257,8 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.ControlChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
+    Document.WidestLine = 0;
+    Document.Language.clear();
     struct stat st;
     int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
     if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
@@ -242,7 +288,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // Shown whole before the first read: a slow file must not leave the
     // last step of the window's explode on the screen while it waits.
     PresentNow();
-    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd)) {
+    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd, name)) {
         TextFileIo.close(fd);
         WaitWindow = HideTopWindow();
         FileErrorBox("Никто не пишет в канал"_cp, name);
@@ -257,9 +303,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false, 0, 0, 0};
     LineWrap wrap;
-    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi, WrapWidth());
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -307,6 +353,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.SpoolError = reader.spoolError;
     }
     Document.LongLinesRule = Options->longLines;
+    Document.WidestLine = static_cast<std::uint16_t>(fill.widest);
+    Document.WrappedAt = static_cast<std::uint8_t>(WrapWidth());
+    Document.Language = fill.cyrillic > fill.latin ? "ru" : "";
     Document.Encoding = TextReaderEncoding(reader);
     Document.EncodingGuessed = TextReaderGuessed(reader);
 

@@ -89,6 +89,44 @@ int StyleOf(FcPattern *font) {
 
 } // namespace
 
+bool FindMonospaceFaces(FaceFile faces[4]) {
+    for (int i = 0; i < 4; ++i)
+        faces[i] = FaceFile{std::string(), 0};
+    if (!FcLoaded() || !Fc.FcInit()) return false;
+    FcPattern *pattern = Fc.FcPatternCreate();
+    Fc.FcPatternAddString(pattern, FC_FAMILY,
+                          reinterpret_cast<const FcChar8 *>(DefaultMonospaceFamily));
+    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("monospace"));
+    Fc.FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc.FcDefaultSubstitute(pattern);
+    // Every font, nearest first: the family is the first usable one's, and
+    // each face the nearest of that family in its weight and slant.
+    FcResult result;
+    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    Fc.FcPatternDestroy(pattern);
+    if (!sorted) return false;
+    std::string family;
+    for (int i = 0; i < sorted->nfont; ++i) {
+        FcPattern *font = sorted->fonts[i];
+        if (!Usable(font, false)) continue;
+        FcChar8 *fam = nullptr, *file = nullptr;
+        if (Fc.FcPatternGetString(font, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+        if (family.empty()) family = reinterpret_cast<char *>(fam);
+        if (family != reinterpret_cast<char *>(fam)) continue;
+        FaceFile &face = faces[StyleOf(font)];
+        if (!face.path.empty()) continue;
+        int index = 0;
+        Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        Fc.FcPatternGetString(font, FC_FILE, 0, &file);
+        face.path = reinterpret_cast<char *>(file);
+        face.index = static_cast<unsigned>(index & 0xFFFF); // named instances above
+    }
+    Fc.FcFontSetDestroy(sorted);
+    return !faces[0].path.empty();
+}
+
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
     face = FaceFile{std::string(), 0};
     found.clear();
@@ -130,6 +168,18 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
     return !face.path.empty();
 }
 
+const char *FontPackageFor(char32_t c) {
+    if ((c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA000) || (c >= 0xA960 && c < 0xA980) ||
+        (c >= 0xAC00 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) ||
+        (c >= 0xFF00 && c < 0xFFF0) || (c >= 0x20000 && c < 0x32000))
+        return "fonts-noto-cjk";
+    if ((c >= 0x2190 && c < 0x2C00) || (c >= 0x1F000 && c < 0x1FB00)) return "fonts-symbola";
+    if ((c >= 0x0370 && c < 0x2000) || (c >= 0xA500 && c < 0xA960) || (c >= 0xA980 && c < 0xAB30) ||
+        (c >= 0x10000 && c < 0x1F000))
+        return "fonts-noto-core";
+    return "";
+}
+
 bool FindFaceFor(char32_t c, FaceFile &face) {
     face = FaceFile{std::string(), 0};
     if (!FcLoaded() || !Fc.FcInit()) return false;
@@ -140,12 +190,10 @@ bool FindFaceFor(char32_t c, FaceFile &face) {
     Fc.FcCharSetDestroy(wanted);
     Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    Fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    Fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     Fc.FcDefaultSubstitute(pattern);
     FcResult result;
-    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
     Fc.FcPatternDestroy(pattern);
     if (!sorted) return false;
     for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
@@ -153,13 +201,14 @@ bool FindFaceFor(char32_t c, FaceFile &face) {
         FcCharSet *cs = nullptr;
         FcBool scalable = FcFalse, colour = FcFalse;
         FcChar8 *format = nullptr, *file = nullptr;
-        // Outlines the PDF can embed, in black: a colour emoji font's
-        // pictures are bitmaps.
         if (Fc.FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch ||
-            !Fc.FcCharSetHasChar(cs, c) ||
-            Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
-            (Fc.FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) ||
-            Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            !Fc.FcCharSetHasChar(cs, c))
+            continue;
+        // A colour font's glyphs are pictures, which neither a PDF's text
+        // nor the view's type can take.
+        Fc.FcPatternGetBool(font, FC_COLOR, 0, &colour);
+        if (colour || Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch ||
+            !scalable || Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
             (std::strcmp(reinterpret_cast<char *>(format), "TrueType") != 0 &&
              std::strcmp(reinterpret_cast<char *>(format), "CFF") != 0) ||
             Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
@@ -171,18 +220,6 @@ bool FindFaceFor(char32_t c, FaceFile &face) {
     }
     Fc.FcFontSetDestroy(sorted);
     return !face.path.empty();
-}
-
-const char *FontPackageFor(char32_t c) {
-    if ((c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA000) || (c >= 0xA960 && c < 0xA980) ||
-        (c >= 0xAC00 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) ||
-        (c >= 0xFF00 && c < 0xFFF0) || (c >= 0x20000 && c < 0x32000))
-        return "fonts-noto-cjk";
-    if ((c >= 0x2190 && c < 0x2C00) || (c >= 0x1F000 && c < 0x1FB00)) return "fonts-symbola";
-    if ((c >= 0x0370 && c < 0x2000) || (c >= 0xA500 && c < 0xA960) || (c >= 0xA980 && c < 0xAB30) ||
-        (c >= 0x10000 && c < 0x1F000))
-        return "fonts-noto-core";
-    return "";
 }
 
 bool FontconfigOpened(std::string &reason) {

@@ -257,7 +257,8 @@ void CloseAllBut(std::initializer_list<int> keep) {
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper, p.options.duplex, p.options.family};
+    job.layout = PdfLayout{p.options.paper, p.options.duplex,   p.options.creepMm, p.options.marks,
+                           p.options.title, p.options.language, p.options.family};
     job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;

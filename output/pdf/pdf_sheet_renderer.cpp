@@ -75,34 +75,6 @@ void StartPacking(PdfSheetRenderer &r) {
 
 } // namespace
 
-// The sheet lies on its long edge, a page in each half.
-double PdfSheetWidth(PaperSize paper) {
-    switch (paper) {
-    case PaperSize::Letter:
-        return 792;
-    case PaperSize::A5:
-        return 595.28;
-    case PaperSize::Legal:
-        return 1008;
-    case PaperSize::A4:
-        break;
-    }
-    return 841.89;
-}
-
-double PdfSheetHeight(PaperSize paper) {
-    switch (paper) {
-    case PaperSize::Letter:
-    case PaperSize::Legal:
-        return 612;
-    case PaperSize::A5:
-        return 419.53;
-    case PaperSize::A4:
-        break;
-    }
-    return 595.28;
-}
-
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
@@ -110,7 +82,8 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
     r.missing = 0;
-    r.widest = PdfStandardColumns * PdfCellPoints;
+    PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
+    r.created = PdfDateNow();
     r.pageObjects.clear();
     r.drawn.clear();
     r.packing.clear();
@@ -167,10 +140,16 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
+    const std::string lang =
+        r.layout.language.empty() ? std::string() : " /Lang (" + r.layout.language + ")";
     PdfObject(file, r.catalog,
-              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) +
-                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex + " >> >>");
-    PdfObject(file, r.info, "<< /Producer (pfbk) /Creator (pfbk) >>");
+              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) + lang +
+                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex +
+                  (r.layout.title.empty() ? "" : " /DisplayDocTitle true") + " >> >>");
+    std::string info = "<< /Producer (pfbk) /Creator (pfbk)";
+    if (!r.layout.title.empty()) info += " /Title " + PdfTextString(r.layout.title);
+    info += " /CreationDate (" + r.created + ") >>";
+    PdfObject(file, r.info, info);
     if (!PdfFileEnd(file, r.catalog, r.info)) r.failed = true;
     r.pagesComplete = r.pages;
     return !r.failed;

@@ -22,6 +22,11 @@
 struct PdfLayout {
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short;
+    double creepMm = 0; // the paper's thickness: see the page placement
+    bool marks = false; // fold marks, and cut marks with a creep
+    // The document's title (UTF-8: the text's file name) and language ("ru";
+    // empty where not known).
+    std::string title, language;
     std::string family;
 };
 
@@ -33,18 +38,13 @@ struct PdfPendingPage {
     bool packedOk;
 };
 
-// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
-// 612.
-double PdfSheetWidth(PaperSize paper);
-double PdfSheetHeight(PaperSize paper);
-
 struct PdfSheetRenderer {
     PdfFile file;
     bool failed;
     std::uint32_t pages;
     PdfFonts fonts;
-    double widest;         // line of the sides so far, in points: all are drawn alike
-    unsigned long missing; // characters drawn that no installed font has
+    PlacementState placement; // where the pages go, and what the sides so far settled
+    unsigned long missing;    // characters drawn that no installed font has
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
     std::vector<PdfPendingPage> drawn;   // the batch being drawn
@@ -53,6 +53,7 @@ struct PdfSheetRenderer {
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
     double width, height; // of a page, in points
+    std::string created;  // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
 // Starts a PDF written to fd (the renderer does not close fd). False when no

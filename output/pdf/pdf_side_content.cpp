@@ -14,8 +14,6 @@ namespace {
 constexpr double LinePoints = 8.0;
 constexpr double CharPoints = 9.0;
 constexpr double BaselineBelowTop = 7.0;
-// How far the box-drawing strokes reach below a character cell.
-constexpr double GlyphOverhang = 1.0;
 // The underline is the lowest pin of the head.
 constexpr double UnderlineBelowBaseline = 0.8;
 constexpr double UnderlineThickness = 0.6;
@@ -217,9 +215,9 @@ void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePl
     c += " 0 0 ";
     AppendScale(c, at.scale);
     c += ' ';
-    AppendScale(c, at.originX[page]);
+    AppendScale(c, at.left[page]);
     c += ' ';
-    AppendScale(c, at.originY);
+    AppendScale(c, at.top);
     c += " cm\n";
     PageText text{c, r.fonts};
     std::string bars;
@@ -261,21 +259,26 @@ void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c) {
             r.missing += line.missing;
             widest = std::max(widest, l.margin + (l.underlined ? line.cells : line.inkCells));
         }
-    // Once a side has needed a smaller scale, the sides after it keep it,
-    // so that a booklet's pages do not change size with their lines.
-    r.widest = std::max(r.widest, widest * PdfCellPoints);
-    const PageBlock block{r.widest,
-                          (side.geometry.slots - 1) * LinePoints + CharPoints + GlyphOverhang};
-    const PagePlacement at = PlacePages(SheetSize{r.width, r.height}, block);
-    // A back side for a printer that turns the sheet on its long edge is
-    // drawn upside down, so that it comes out as the short edge would have it.
-    if (r.layout.duplex == DuplexMode::Long && r.pages % 2 == 1) {
+    PlacementSide s{};
+    s.widest = widest * PdfCellPoints;
+    s.height = (side.geometry.slots - 1) * LinePoints + CharPoints;
+    s.sidesBefore = r.pages;
+    s.pages[0] = side.pages[0];
+    s.pages[1] = side.pages[1];
+    // The print run's widest line and full page set every side alike.
+    s.runWidest = side.runColumns * PdfCellPoints;
+    s.pageHeight = s.height;
+    s.sheet = side.sheet;
+    s.sheets = side.sheets ? side.sheets : 1;
+    const PagePlacement at = PlaceSide(r.placement, s);
+    if (at.turned) {
         c += "-1 0 0 -1 ";
         PdfAppendReal(c, r.width);
         c += ' ';
         PdfAppendReal(c, r.height);
         c += " cm\n";
     }
+    AppendPageMarks(c, r.placement, s);
     for (int page : {LeftPage, RightPage})
         DrawPage(r, side, page, at, c);
 }

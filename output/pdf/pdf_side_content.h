@@ -10,12 +10,9 @@
 #include "output/pdf/pdf_sheet_renderer.h"
 #include "output/sheet_side.h"
 
-// A page is given at least the width of the design's line, 100 columns of
-// the grid, so that a side of short lines is drawn at the size of the rest.
-constexpr int PdfStandardColumns = 100;
-
-// Appends the side's content to c. Marks the glyphs used in the fonts,
-// widens r.widest for the sides after it, and counts the
+// Appends the side's content to c, where the page placement puts the pages
+// (output/pdf/page_placement.h). Marks the glyphs used in the fonts, and
+// counts the
 // characters no font has (r.missing); r.pages is the number of sides before
 // this one.
 void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::size_t HeadBytes = 4 + 4 + 4 + 1;
+constexpr std::size_t HeadBytes = 4 + 4 + 4 + 1 + 4;
 
 void PutU16(std::string &out, std::size_t v) {
     out += static_cast<char>(v & 0xFF);
@@ -30,6 +30,9 @@ void PdfPackSide(const SheetSide &side, std::string &out) {
     PutU16(out, side.pages[LeftPage]);
     PutU16(out, side.pages[RightPage]);
     out += static_cast<char>((side.firstOfRun ? 1 : 0) | (side.ownJob ? 2 : 0));
+    PutU16(out, side.runColumns);
+    out += static_cast<char>(side.sheet);
+    out += static_cast<char>(side.sheets);
     for (int page : {LeftPage, RightPage})
         for (int t = 1; t <= g.slots; ++t) {
             const SideLine &l = side.lines[page][t - 1];
@@ -61,11 +64,14 @@ std::size_t PdfUnpackSide(const char *data, std::size_t size, SheetSide &side) {
     side.pages[RightPage] = static_cast<std::uint16_t>(Get(p + 6, 2));
     side.firstOfRun = p[8] & 1;
     side.ownJob = p[8] & 2;
+    side.runColumns = static_cast<std::uint16_t>(Get(p + 9, 2));
+    side.sheet = static_cast<std::uint8_t>(p[11]);
+    side.sheets = static_cast<std::uint8_t>(p[12]);
     if (side.geometry.slots < 1 || side.geometry.slots > PageSlotCount) {
         side.geometry.slots = 0;
         return length;
     }
-    p += 9;
+    p += 13;
     const char *end = data + length;
     for (int page : {LeftPage, RightPage})
         for (int t = 1; t <= side.geometry.slots; ++t) {

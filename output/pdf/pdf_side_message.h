@@ -1,6 +1,7 @@
 // A sheet side as the program hands it to the renderer process: the
-// geometry, the pages' numbers and every line's UTF-8 text, margin and
-// underline, in one record of bytes that says its own length.
+// geometry, the pages' numbers, the run's facts (its widest line, the side's
+// sheet) and every line's UTF-8 text, margin and underline, in one record of
+// bytes that says its own length.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -35,7 +35,7 @@ std::string EncodeKitty(const std::vector<std::uint8_t> &pixels, int width, int 
     const std::size_t count = static_cast<std::size_t>(width) * height;
     std::vector<unsigned char> rgb(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
-        const Rgb &c = DosPalette[pixels[i] & 15];
+        const Rgb &c = PictureRgb(pixels[i]);
         rgb[3 * i] = c.r;
         rgb[3 * i + 1] = c.g;
         rgb[3 * i + 2] = c.b;

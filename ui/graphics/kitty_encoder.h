@@ -1,4 +1,4 @@
-// Pictures in the kitty graphics protocol: the 16 EGA colours as 24-bit
+// Pictures in the kitty graphics protocol: the picture's colours as 24-bit
 // RGB, deflated, in base64, in chunks of the size the protocol asks for.
 #pragma once
 #include <cstdint>
