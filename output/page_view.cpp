@@ -109,7 +109,7 @@ void ShowViewLine(const std::string &cp866, const std::string &utf8, bool stroke
                   std::size_t underlined) {
     // The type's grid is the stroked font's: a line of 100 characters takes
     // the same width in either.
-    static const int cellWidth64 = TextWidth(std::string(100, 'M')) * 64 / 100;
+    const int cellWidth64 = TextWidth(std::string(100, 'M')) * 64 / 100;
     DrawType({utf8, cp866, strokedAtOwnSize, cellWidth64, TextHeight("M"),
               static_cast<int>(underlined)});
     NextViewLine();
