@@ -187,6 +187,28 @@ class CupsQueues : public PrintDestinations {
     CupsScheduler cups;
 };
 
+// A queue's PDF job is drawn from the pages as the text has them: Greek,
+// Hebrew and ideographs come back from it, not question marks.
+TEST_F(CupsQueues, AJobShowsTheTextAsWritten) {
+    std::ofstream(texts + "/scripts.txt", std::ios::binary)
+        << "Καλημέρα κόσμε\nשלום עולם\n你好世界\n";
+    int status = -1;
+    const std::string err =
+        ShellOutput("cd '" + texts +
+                        "' && '" PFBK_BINARY "' --print=all --printer=cups:booklet scripts.txt "
+                        "</dev/null 2>&1 >/dev/null",
+                    &status);
+    ASSERT_EQ(status, 0) << err;
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs)) << jobs.size();
+    const std::string pdf = texts + "/job.pdf";
+    std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, jobs[0]);
+    const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+    for (const char *word : {"Καλημέρα", "κόσμε", "שלום", "עולם", "你好世界"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
 // One job for the print: the booklet's PDF, named after the text, with the
 // sides and the paper asked for explicitly (a queue whose default is duplex
 // must not turn a one-sided print over), no forced scaling, and every

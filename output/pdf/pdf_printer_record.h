@@ -30,16 +30,21 @@ struct PdfPrinter {
     std::uint64_t completeSize = 0;
     std::string pending; // the side being sent, handed over at its form feed
     bool failed = false;
-    bool midSheet = false;     // bytes were written since the last form feed
     bool commandEnded = false; // completed since the last write: the next one starts a command
     int error = 0;
+    unsigned long withoutFont = 0;       // as the renderer last said
+    unsigned long withoutFontBefore = 0; // said by renderers of this PDF's files before
 };
 
 constexpr std::size_t PdfHandOverSize = 64 * 1024;
-// Renderer to program: Completed, or Broken with the system's reason (an int).
+// Renderer to program: Completed with the count of characters no font had
+// (a std::uint64_t), or Broken with the system's reason (an int).
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
-constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
-constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
+constexpr std::size_t PdfAnswerSize = 1 + sizeof(std::uint64_t);
+// Program to renderer: bytes of side records (output/pdf/pdf_side_message.h),
+// and Complete, answered with Completed or Broken.
+constexpr std::uint8_t PdfSideBytes = 'D';
+constexpr std::uint8_t PdfComplete = 'C';
 // Program to renderer: the next revision goes into this copy of the file
 // (its descriptor passed along, its hidden name, if any, the bytes).
 constexpr std::uint8_t PdfNewFile = 'N';

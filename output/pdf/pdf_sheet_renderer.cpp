@@ -4,7 +4,6 @@
 #include <functional>
 #include <system_error>
 
-#include "output/pdf/pdf_fonts.h"
 #include "output/pdf/pdf_side_content.h"
 
 namespace {
@@ -82,32 +81,26 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
+    r.missing = 0;
     PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
-    r.looked = false;
-    r.brokenFont.clear();
+    r.created = PdfDateNow();
     r.pageObjects.clear();
     r.drawn.clear();
     r.packing.clear();
-    for (PdfFace &f : r.faces) {
-        f.tried = f.loaded = f.changed = false;
-        f.font = FontFace{};
-        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
-    }
-    r.created = PdfDateNow();
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
-    if (!PdfLoadFace(r, 0)) r.failed = true;
+    if (!PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
     return !r.failed;
 }
 
-bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
+bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     r.drawn.emplace_back();
     PdfPendingPage &pg = r.drawn.back();
-    PdfDrawSide(r, sheet, pg.content);
+    PdfDrawSide(r, side, pg.content);
 
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
@@ -118,9 +111,13 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The pages still drawn or being deflated go in first.
+    // The pages still drawn go to be deflated; meanwhile the fonts are cut
+    // down to the glyphs used and written.
     StartPacking(r);
+    std::string fonts;
+    const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
     WritePacked(r);
+    if (!fontsOk) r.failed = true;
     if (r.failed) return false;
     PdfFile &file = r.file;
     if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
@@ -128,16 +125,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     if (r.pages % 2 == 1) {
         WritePage(r, PdfReserve(file), 0);
         ++r.pages;
-    }
-    std::string fonts;
-    for (int face = 0; face < 4; ++face) {
-        PdfFace &f = r.faces[face];
-        if (!f.loaded || !f.anyUsed) continue;
-        if (f.changed && !PdfWriteFace(r, face)) {
-            r.failed = true;
-            return false;
-        }
-        fonts += std::string(PdfFaceResource[face]) + " " + PdfRef(f.type0) + " ";
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;
@@ -170,7 +157,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
 
 bool PdfRendererClose(PdfSheetRenderer &r) {
     const bool ok = PdfRendererComplete(r);
-    for (PdfFace &f : r.faces)
-        if (f.loaded) FontFaceFree(f.font);
+    PdfFontsFree(r.fonts);
     return ok;
 }
