@@ -15,6 +15,7 @@
 namespace {
 
 #define PFBK_FT_FUNCTIONS(X)                                                                       \
+    X(FT_Done_Face)                                                                                \
     X(FT_Init_FreeType)                                                                            \
     X(FT_New_Face)                                                                                 \
     X(FT_Set_Pixel_Sizes)                                                                          \
@@ -35,6 +36,7 @@ const DynamicSymbol FtSymbols[] = {PFBK_FT_FUNCTIONS(PFBK_FT_SYMBOL)};
 // What the fonts are once looked for: 1 there, -1 not to be had.
 int state = 0;
 std::string whyNot;
+std::string family; // asked for: "" the default
 bool failureTold = false;
 bool failureToTell = false;
 FT_Library library = nullptr;
@@ -64,19 +66,23 @@ bool Open() {
         whyNot = FtFile.reason + " (пакет libfreetype6)";
         return false;
     }
-    if (Ft.FT_Init_FreeType(&library) != 0) {
+    if (!library && Ft.FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
         whyNot = "FreeType не запускается";
         return false;
     }
-    FaceFile faces[4];
-    if (!FindMonospaceFaces(faces)) {
+    // The PDF's own family, as the print choices name it.
+    FaceFile face;
+    std::string found;
+    if (!FindMonospaceFace(family, face, found)) {
         std::string fc;
         whyNot =
             FontconfigOpened(fc) ? "нет моноширинного шрифта с кириллицей (fonts-dejavu-core)" : fc;
         return false;
     }
-    if (Ft.FT_New_Face(library, faces[0].path.c_str(), faces[0].index, &mono) != 0) {
-        whyNot = "шрифт " + faces[0].path + " не читается";
+    if (Ft.FT_New_Face(library, face.path.c_str(), face.index, &mono) != 0) {
+        mono = nullptr;
+        whyNot = "шрифт " + face.path + " не читается";
         return false;
     }
     if (mono->units_per_EM > 0 && Ft.FT_Set_Pixel_Sizes(mono, 0, 64) == 0 &&
@@ -192,6 +198,17 @@ bool GlyphOf(char32_t cp, int em, GlyphCoverage &out) {
 const TypeGlyphSource Source{Fit, GlyphOf};
 
 } // namespace
+
+void UsePageViewTypeFamily(const std::string &asked) {
+    if (asked == family) return;
+    family = asked;
+    // The glyphs of the face before are of no use now; the fallbacks stay.
+    if (mono) Ft.FT_Done_Face(mono);
+    mono = nullptr;
+    glyphs.clear();
+    faceOf.clear();
+    state = 0;
+}
 
 const TypeGlyphSource &PageViewType() {
     return Source;
