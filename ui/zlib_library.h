@@ -8,7 +8,8 @@
 
 #define PFBK_ZLIB_FUNCTIONS(X)                                                                     \
     X(compressBound)                                                                               \
-    X(compress2)
+    X(compress2)                                                                                   \
+    X(crc32)
 
 struct ZlibLibrary {
     PFBK_DYNAMIC_FUNCTIONS(PFBK_ZLIB_FUNCTIONS)
