@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/key_decoder.h"
 
 namespace {

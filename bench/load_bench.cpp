@@ -17,13 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 
 namespace {

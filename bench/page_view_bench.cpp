@@ -11,20 +11,20 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view.h"
 #include "session/graphics_state.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/graphics/kitty_encoder.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/sixel_encoder.h"
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
-#include "ui/strings.h"
 
 namespace {
 // Two full pages of 53 lines of 100 characters, Cyrillic, Latin and a frame.

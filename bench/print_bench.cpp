@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
@@ -19,7 +20,6 @@
 #include "output/printer_port.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 

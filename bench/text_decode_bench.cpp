@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/utf8_to_cp866.h"
-#include "ui/cp866.h"
 
 namespace {
 

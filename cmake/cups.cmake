@@ -1,5 +1,5 @@
 # Printer queues: jobs go to the CUPS scheduler through libcups, opened with
-# dlopen when a queue is first used (output/cups_queue.cpp); only its header
+# dlopen when a queue is first used (output/destinations/cups_queue.cpp); only its header
 # is needed to build.
 find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
 target_include_directories(pfbk_output PUBLIC ${CUPS_INCLUDE_DIR})

@@ -28,10 +28,10 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # needed here.
 target_include_directories(pfbk_ui PUBLIC ${SDL2_INCLUDE_DIRS})
 target_link_libraries(pfbk_ui PUBLIC ${CMAKE_DL_LIBS})
-# zlib is opened when first needed (ui/zlib_library.cpp): only its header
+# zlib is opened when first needed (base/zlib_library.cpp): only its header
 # is needed to build.
 pkg_check_modules(GRAPHICS_ZLIB REQUIRED zlib)
-target_compile_options(pfbk_ui PUBLIC ${GRAPHICS_ZLIB_CFLAGS})
+target_compile_options(pfbk_base PUBLIC ${GRAPHICS_ZLIB_CFLAGS})
 
 # Pictures of the surface as PNG files, for tests and tools; the program
 # itself does not write PNG.

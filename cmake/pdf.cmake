@@ -6,7 +6,7 @@
 # headers are needed to build.
 pkg_check_modules(PDF_FONT_LIBS REQUIRED fontconfig harfbuzz harfbuzz-subset)
 target_include_directories(pfbk_output PUBLIC ${PDF_FONT_LIBS_INCLUDE_DIRS})
-# zlib is opened the same way (ui/zlib_library.cpp).
+# zlib is opened the same way (base/zlib_library.cpp).
 target_link_libraries(pfbk_output PUBLIC ${CMAKE_DL_LIBS})
 # The PDF's renderer process deflates its pages on a few threads.
 find_package(Threads REQUIRED)

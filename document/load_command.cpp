@@ -3,14 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loader.h"
 #include "session/messages.h"
 #include "session/window_set.h"
-#include "ui/cp866.h"
 #include "ui/dos/drives.h"
 #include "ui/file_list.h"
 #include "ui/keyboard.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "document/loaded_text.h"
 
+#include "base/strings.h"
 #include "ui/dos/dos_names.h"
-#include "ui/strings.h"
 
 LoadedText Document;
 

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/halt.h"
+#include "base/strings.h"
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
@@ -17,10 +20,7 @@
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/keyboard.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

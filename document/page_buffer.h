@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/short_string.h"
+#include "base/short_string.h"
 
 using LineText = ShortString<106>; // one line slot of a page
 static_assert(sizeof(LineText) == 107);

@@ -10,14 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/crash_cleanup.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
+#include "document/varray.h"
 #include "session/messages.h"
-#include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
-#include "ui/terminal/crash_cleanup.h"
-#include "ui/varray.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "document/page_buffer.h"
 #include "settings/settings.h"
-#include "ui/strings.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/cp866.h"
 #include "document/text_encoding.h"
 #include "document/utf8_to_cp866.h"
-#include "ui/cp866.h"
 
 // The CP866 form of each byte of a single-byte code page: 0 to 4 bytes, or
 // none where CP866 has no place for the character.

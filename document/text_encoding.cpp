@@ -5,8 +5,8 @@
 #include <cstring>
 #include <uchardet/uchardet.h>
 
-#include "ui/dynamic_library.h"
-#include "ui/utf8.h"
+#include "base/dynamic_library.h"
+#include "base/utf8.h"
 
 TextEncoding RequestedEncoding = TextEncoding::Auto;
 

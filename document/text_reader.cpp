@@ -6,8 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "base/halt.h"
 #include "document/text_spool.h"
-#include "ui/halt.h"
 #include "ui/keyboard.h"
 
 TextFileOps TextFileIo = {::read, ::close};

@@ -1,6 +1,6 @@
 #include "document/utf8_to_cp866.h"
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 void Utf8ToCp866Init(Utf8ToCp866Stream &s) {
     Utf8Reset(s.decoder);

@@ -1,5 +1,5 @@
 // UTF-8 into CP866 as a text streams in, block by block, through the one
-// UTF-8 decoder (ui/utf8.h): a character cut by the end of one block is
+// UTF-8 decoder (base/utf8.h): a character cut by the end of one block is
 // finished with the next. Well-formed characters go through TextCharToCp866
 // (a combining mark that makes a CP866 letter with the letter before it in
 // the block is composed with it); one '?' stands for each character CP866
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 struct Utf8ToCp866Stream {
     Utf8Decoder decoder;

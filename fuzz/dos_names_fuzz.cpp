@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/strings.h"
 #include "fuzz/fuzz_support.h"
 #include "ui/dos/dos_names.h"
 #include "ui/dos/short_names.h"
-#include "ui/strings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "ui/halt.h"
+#include "base/halt.h"
 
 namespace {
 std::string Scratch;

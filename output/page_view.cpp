@@ -1,5 +1,7 @@
 #include "output/page_view.h"
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -8,10 +10,8 @@
 #include "output/text_page_view.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
-#include "ui/cp866.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

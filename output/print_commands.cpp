@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
 #include "output/print_run.h"
@@ -10,11 +12,9 @@
 #include "session/operator.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
@@ -15,10 +17,8 @@
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "ui/backend.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
 

@@ -3,9 +3,9 @@
 #include <climits>
 #include <sys/stat.h>
 
-#include "output/cups_queue.h"
+#include "base/ending_signals.h"
+#include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
-#include "ui/ending_signals.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -9,10 +11,8 @@
 #include "session/messages.h"
 #include "settings/settings.h"
 #include "ui/cell_canvas.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 
 namespace {
 constexpr std::uint8_t DeskAttr = 0x1F;  // the graphics view's blue

@@ -1,13 +1,13 @@
 #include "session/messages.h"
 
+#include "base/cp866.h"
+#include "base/halt.h"
+#include "base/shown_argument.h"
+#include "base/strings.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
-#include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/keyboard.h"
-#include "ui/shown_argument.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 void ShowWindowNoCursor(Window w) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/reason_text.h"
 #include "session/operator.h"
-#include "ui/reason_text.h"
 #include "ui/window.h"
 
 void ShowWindowNoCursor(Window w);

@@ -1,12 +1,12 @@
 #include "session/screen_operator.h"
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
 

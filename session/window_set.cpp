@@ -1,6 +1,6 @@
 #include "session/window_set.h"
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/file_list.h"
 
 Window DesktopWindow, AboutWindow, ErrorWindow, DirectoryWindow, InfoWindow, ModesWindow,

@@ -1,10 +1,10 @@
 #include "settings/option_groups.h"
 
+#include "base/strings.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 OptionItemRecord OptionItem{};

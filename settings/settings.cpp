@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
 #include "session/messages.h"
-#include "ui/cp866.h"
 
 SettingsRecord Settings;
 

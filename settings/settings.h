@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/short_string.h"
+#include "base/short_string.h"
 
 // The byte in HeadText that marks where the page number goes.
 constexpr char NumberPlaceholder = 0x10;

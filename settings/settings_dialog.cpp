@@ -1,10 +1,10 @@
 #include "settings/settings_dialog.h"
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

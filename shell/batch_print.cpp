@@ -6,6 +6,11 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/crash_cleanup.h"
+#include "base/ending_signals.h"
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/text_encoding.h"
@@ -15,13 +20,8 @@
 #include "session/messages.h"
 #include "session/operator.h"
 #include "shell/command_line.h"
-#include "ui/cp866.h"
-#include "ui/ending_signals.h"
-#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/shown_argument.h"
-#include "ui/terminal/crash_cleanup.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "shell/command_line.h"
 
+#include "base/shown_argument.h"
 #include "output/destinations/destination.h"
 #include "output/printer_guard.h"
-#include "ui/shown_argument.h"
 
 const char *const ProgramVersion = "1.1";
 

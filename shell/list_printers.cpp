@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ui/shown_argument.h"
+#include "base/shown_argument.h"
 
 std::string QueueLine(const CupsQueueState &q, bool isDefault) {
     std::string line = "cups:" + ShownArgument(q.name) + "  ";

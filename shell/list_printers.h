@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "output/cups_queue.h"
+#include "output/destinations/cups_queue.h"
 
 // One queue's line, without its line end.
 std::string QueueLine(const CupsQueueState &q, bool isDefault);

@@ -5,16 +5,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/ending_signals.h"
+#include "base/halt.h"
+#include "base/reason_text.h"
+#include "base/standard_streams.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
 #include "shell/list_printers.h"
 #include "shell/startup.h"
-#include "ui/ending_signals.h"
-#include "ui/halt.h"
-#include "ui/reason_text.h"
-#include "ui/standard_streams.h"
 #include "ui/terminal/terminal_backend.h"
 
 int main(int argc, char **argv) {

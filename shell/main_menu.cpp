@@ -1,15 +1,15 @@
 #include "shell/main_menu.h"
 
+#include "base/cp866.h"
+#include "base/shown_argument.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
-#include "ui/cp866.h"
 #include "ui/keyboard.h"
-#include "ui/shown_argument.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

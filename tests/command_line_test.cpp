@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/shown_argument.h"
 #include "shell/command_line.h"
-#include "ui/shown_argument.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/cp866.h"
 #include "document/utf8_to_cp866.h"
-#include "ui/cp866.h"
 #include "ui/dos/short_names.h"
 #include "ui/key_decoder.h"
 #include "ui/keys.h"

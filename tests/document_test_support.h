@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/page_buffer.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "tests/support/work_dir.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/window.h"
 
 class InTempDir : public ::testing::Test {

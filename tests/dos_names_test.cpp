@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "tests/support/temp_tree.h"
-#include "ui/cp866.h"
 #include "ui/dos/dos_directory.h"
 #include "ui/dos/dos_names.h"
 #include "ui/dos/drives.h"
 #include "ui/dos/short_names.h"
-#include "ui/strings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/cp866.h"
 #include "support/end_to_end.h"
 #include "support/tmux.h"
-#include "ui/cp866.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/cp866.h"
 #include "support/end_to_end.h"
 #include "support/tmux.h"
-#include "ui/cp866.h"
 
 namespace {
 

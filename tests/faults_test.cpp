@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "base/halt.h"
 #include "document/page_buffer.h"
 #include "document/text_reader.h"
+#include "document/varray.h"
 #include "output/print_commands.h"
 #include "settings/option_groups.h"
 #include "shell/command_line.h"
@@ -24,9 +26,7 @@
 #include "shell/startup.h"
 #include "support/halt_catch.h"
 #include "ui/backend.h"
-#include "ui/halt.h"
 #include "ui/menu.h"
-#include "ui/varray.h"
 
 namespace {
 

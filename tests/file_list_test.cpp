@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "tests/support/temp_tree.h"
-#include "ui/cp866.h"
 #include "ui/dos/dos_directory.h"
 #include "ui/dos/dos_names.h"
 #include "ui/file_list.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/window.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
 #include "tests/support/picture_decoders.h"
-#include "ui/cp866.h"
 #include "ui/graphics/kitty_encoder.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/presenter.h"

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
+#include "base/halt.h"
 #include "ui/graphics/png_file.h"
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
-#include "ui/halt.h"
 
 namespace {
 using PixelSet = std::set<std::pair<int, int>>;

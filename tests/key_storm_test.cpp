@@ -21,6 +21,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/halt.h"
 #include "document/loaded_text.h"
 #include "document/page_store.h"
 #include "output/printer_port.h"
@@ -31,10 +33,8 @@
 #include "shell/startup.h"
 #include "support/halt_catch.h"
 #include "support/temp_tree.h"
-#include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
 #include "ui/graphics/presenter.h"
-#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/graphics/sdl_presenter.h"
 #include "ui/key_decoder.h"
 #include "ui/keys.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"

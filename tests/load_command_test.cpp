@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/load_command.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
@@ -13,7 +14,6 @@
 #include "settings/settings.h"
 #include "shell/main_menu.h"
 #include "tests/support/temp_tree.h"
-#include "ui/cp866.h"
 #include "ui/dos/dos_names.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

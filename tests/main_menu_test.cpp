@@ -5,17 +5,17 @@
 
 #include <cstring>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/long_lines.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "shell/main_menu.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 
 namespace {
 using namespace MenuCommand;

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/loaded_text.h"
 #include "session/graphics_state.h"
 #include "shell/main_menu.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/menu.h"

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/cp866.h"
+#include "base/halt.h"
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "tests/support/halt_catch.h"
 #include "tests/support/work_dir.h"
-#include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"

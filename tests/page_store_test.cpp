@@ -6,9 +6,9 @@
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
+#include "document/varray.h"
 #include "document_test_support.h"
 #include "tests/support/halt_catch.h"
-#include "ui/varray.h"
 
 namespace {
 

@@ -18,17 +18,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "document/varray.h"
 #include "output/page_view.h"
 #include "output/page_view_keys.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/png_file.h"
 #include "ui/graphics/presenter.h"
@@ -36,9 +38,7 @@
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
-#include "ui/varray.h"
 #include "ui/window.h"
 
 namespace {

@@ -3,20 +3,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "base/halt.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/text_encoding.h"
 #include "document/text_reader.h"
+#include "document/varray.h"
 #include "document_test_support.h"
 #include "support/sample_texts.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 #include "ui/dos/dos_names.h"
-#include "ui/halt.h"
 #include "ui/screen.h"
-#include "ui/varray.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
 #include "output/pdf/pdf_printer.h"
 #include "settings/settings.h"
 #include "support/temp_tree.h"
 #include "tests/support/booklet_stream.h"
 #include "tests/support/shell.h"
-#include "ui/cp866.h"
 
 namespace fs = std::filesystem;
 

@@ -19,6 +19,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
@@ -26,11 +28,9 @@
 #include "output/printer_port.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"
-#include "ui/strings.h"
 #include "ui/window.h"
 
 // What the operator saw and how they answer. Each answer is a list of keys

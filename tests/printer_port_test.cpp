@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/halt.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
 #include "support/halt_catch.h"
 #include "support/temp_tree.h"
-#include "ui/halt.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include "base/cp866.h"
 #include "session/window_set.h"
 #include "settings/option_groups.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/line_editor.h"

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/cp866.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 

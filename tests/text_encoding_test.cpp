@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/text_decoder.h"
 #include "document/text_encoding.h"
 #include "support/sample_texts.h"
-#include "ui/cp866.h"
 
 namespace {
 

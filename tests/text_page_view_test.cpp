@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "document/varray.h"
 #include "output/text_page_view.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "tests/support/work_dir.h"
 #include "ui/cell_canvas.h"
-#include "ui/cp866.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
-#include "ui/varray.h"
 #include "ui/window.h"
 
 namespace {

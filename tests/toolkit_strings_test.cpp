@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/cp866.h"
-#include "ui/strings.h"
+#include "base/cp866.h"
+#include "base/strings.h"
 
 TEST(ToolkitStrings, PaddingAndCentringNeverCut) {
     EXPECT_EQ(CenterText("ab", 7), "  ab   ");

@@ -2,6 +2,10 @@
 # nothing above: cmake -DCXX=... -DLAYERS=<build>/layers -P this file.
 set(cases
   # layer     header                   found
+  "base       base/halt.h              yes"
+  "base       ui/screen.h              no"
+  "base       session/messages.h       no"
+  "ui         base/halt.h              yes"
   "ui         ui/screen.h              yes"
   "ui         ui/dos/dos_names.h       yes"
   "ui         session/messages.h       no"

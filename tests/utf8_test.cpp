@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

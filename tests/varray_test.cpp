@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "document/varray.h"
 #include "document_test_support.h"
-#include "ui/varray.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/headless.h"
 #include "ui/text_output.h"
 #include "ui/window.h"

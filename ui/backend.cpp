@@ -1,6 +1,6 @@
 #include "ui/backend.h"
 
-#include "ui/halt.h"
+#include "base/halt.h"
 #include "ui/screen.h"
 
 const Backend *ActiveBackend = nullptr;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/strings.h"
 #include "ui/dos/dos_directory.h"
 #include "ui/dos/dos_names.h"
 #include "ui/dos/drives.h"
 #include "ui/dos/pick_entries.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 std::uint8_t FileListHighlightAttr = 0x0F;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <deque>
 
+#include "base/cp866.h"
 #include "ui/backend.h"
 #include "ui/console.h"
-#include "ui/cp866.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
 

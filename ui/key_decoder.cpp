@@ -8,7 +8,7 @@
 // characters.
 #include "ui/key_decoder.h"
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 #include "ui/keys.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 // One sequence of the terminal's description: the bytes it sends and the key.
 struct KeySequence {

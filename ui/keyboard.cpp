@@ -1,7 +1,7 @@
 #include "ui/keyboard.h"
 
+#include "base/halt.h"
 #include "ui/backend.h"
-#include "ui/halt.h"
 #include "ui/keys.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/keys.h"
 
-#include "ui/strings.h"
+#include "base/strings.h"
 
 namespace Key {
 

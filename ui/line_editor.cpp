@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "ui/backend.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 bool EditTrimBlanks = true;

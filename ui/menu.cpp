@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "base/strings.h"
 #include "ui/backend.h"
 #include "ui/box.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
-#include "ui/strings.h"
 #include "ui/text_output.h"
 
 namespace {

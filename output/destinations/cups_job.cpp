@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
-#include "ui/halt.h"
-#include "ui/shown_argument.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle() {

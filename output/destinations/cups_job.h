@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "output/cups_queue.h"
+#include "output/destinations/cups_queue.h"
 
 // The text's file name, which the job is named after ("pfbk" without one).
 std::string CupsJobTitle();

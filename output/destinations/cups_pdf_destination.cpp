@@ -13,11 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/crash_cleanup.h"
+#include "base/reason_text.h"
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 #include "output/destinations/pdf_destination.h"
-#include "ui/reason_text.h"
-#include "ui/terminal/crash_cleanup.h"
 
 namespace {
 

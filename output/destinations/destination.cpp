@@ -6,7 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "ui/halt.h"
+#include "base/halt.h"
 
 PortSharedRec PortShared;
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ui/terminal/crash_cleanup.h"
+#include "base/crash_cleanup.h"
 
 extern char **environ;
 

@@ -4,7 +4,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace {
 

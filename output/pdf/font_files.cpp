@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/zlib_library.h"
+#include "base/zlib_library.h"
 
 namespace {
 

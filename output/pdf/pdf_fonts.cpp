@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/shown_argument.h"
 #include "output/escp/escp_interpreter.h"
 #include "output/pdf/pdf_printer_record.h"
 #include "output/pdf/pdf_sheet_renderer.h"
-#include "ui/shown_argument.h"
 
 namespace {
 

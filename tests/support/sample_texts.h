@@ -5,7 +5,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 struct SampleFeatures {
     bool typography = true; // « » „ “ ” ‘ ’ – — … and the no-break space, which KOI8-R lacks

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/halt.h"
 #include "tests/support/halt_catch.h"
-#include "ui/halt.h"
 #include "ui/headless.h"
 #include "ui/screen.h"
 

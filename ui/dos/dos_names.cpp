@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
+#include "base/strings.h"
 #include "ui/dos/dos_directory.h"
 #include "ui/dos/drives.h"
 #include "ui/dos/short_names.h"
-#include "ui/strings.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "ui/cp866.h"
-#include "ui/strings.h"
-#include "ui/utf8.h"
+#include "base/cp866.h"
+#include "base/strings.h"
+#include "base/utf8.h"
 
 namespace {
 

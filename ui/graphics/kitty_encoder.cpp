@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/zlib_library.h"
+#include "base/zlib_library.h"
 
 const char KittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 

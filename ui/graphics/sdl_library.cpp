@@ -1,6 +1,6 @@
 #include "ui/graphics/sdl_library.h"
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace {
 SdlLibrary library;

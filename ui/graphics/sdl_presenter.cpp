@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/cp866.h"
+#include "base/cp866.h"
+#include "base/halt.h"
+#include "base/strings.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/sdl_library.h"
 #include "ui/graphics/surface.h"
 #include "ui/graphics/x_display_guard.h"
-#include "ui/halt.h"
 #include "ui/keys.h"
 #include "ui/palette.h"
-#include "ui/strings.h"
 
 namespace {
 bool videoUp = false;

@@ -1,6 +1,6 @@
 #include "ui/graphics/x_display_guard.h"
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 namespace {
 X11Library library;

@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "ui/halt.h"
+#include "base/halt.h"
 #include "ui/keys.h"
 #include "ui/terminal/tty_input.h"
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ui/cp866.h"
-#include "ui/reason_text.h"
-#include "ui/shown_argument.h"
+#include "base/cp866.h"
+#include "base/reason_text.h"
+#include "base/shown_argument.h"
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/terminal_query.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/cp866.h"
+#include "base/halt.h"
 #include "ui/backend.h"
 #include "ui/console.h"
-#include "ui/cp866.h"
-#include "ui/halt.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_state.h"

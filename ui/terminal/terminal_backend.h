@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "ui/terminal/crash_cleanup.h"
+#include "base/crash_cleanup.h"
 
 // Makes the terminal the active back-end. False when standard input and
 // output are not a terminal or the terminal cannot be used; the reason has

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <unistd.h>
 
-#include "ui/halt.h"
+#include "base/halt.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"

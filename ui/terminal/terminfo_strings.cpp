@@ -1,6 +1,6 @@
 #include "ui/terminal/terminfo_strings.h"
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 #include "ui/keys.h"
 
 #include <curses.h>

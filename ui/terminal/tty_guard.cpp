@@ -8,9 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "ui/ending_signals.h"
-#include "ui/halt.h"
-#include "ui/terminal/crash_cleanup.h"
+#include "base/crash_cleanup.h"
+#include "base/ending_signals.h"
+#include "base/halt.h"
 
 namespace {
 
@@ -25,7 +25,6 @@ volatile std::sig_atomic_t screenActive = 0;
 
 volatile std::sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
-void (*volatile crashCleanups[4])() = {};
 
 // A stack of its own, so that a crash by stack overflow still restores.
 alignas(16) char signalStack[64 * 1024];
@@ -107,21 +106,6 @@ bool MakePipe() {
 }
 
 } // namespace
-
-void AddCrashCleanup(void (*fn)()) {
-    for (auto &slot : crashCleanups) {
-        if (slot == fn) return;
-        if (!slot) {
-            slot = fn;
-            return;
-        }
-    }
-}
-
-void RunCrashCleanups() {
-    for (auto &slot : crashCleanups)
-        if (void (*fn)() = slot) fn();
-}
 
 bool TtyGuardStart(int fd) {
     if (tcgetattr(fd, &savedModes) != 0) return false;

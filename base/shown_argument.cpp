@@ -1,8 +1,8 @@
-#include "ui/shown_argument.h"
+#include "base/shown_argument.h"
 
 #include <cstdint>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

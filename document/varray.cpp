@@ -1,4 +1,4 @@
-#include "ui/varray.h"
+#include "document/varray.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,13 +1,13 @@
-#include "output/cups_queue.h"
+#include "output/destinations/cups_queue.h"
 
 #include <csignal>
 #include <cups/cups.h>
 #include <sys/socket.h>
 
+#include "base/dynamic_library.h"
+#include "base/halt.h"
+#include "base/shown_argument.h"
 #include "output/destinations/destination.h"
-#include "ui/dynamic_library.h"
-#include "ui/halt.h"
-#include "ui/shown_argument.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/memory.h"
+#include "base/memory.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "ui/zlib_library.h"
+#include "base/zlib_library.h"
 
 namespace {
 ZlibLibrary library;

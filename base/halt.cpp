@@ -1,4 +1,4 @@
-#include "ui/halt.h"
+#include "base/halt.h"
 
 #include <csignal>
 #include <cstdio>

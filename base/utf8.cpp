@@ -1,4 +1,4 @@
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 int SequenceLength(std::uint8_t lead) {

@@ -4,7 +4,7 @@
 #pragma once
 #include <zlib.h>
 
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 #define PFBK_ZLIB_FUNCTIONS(X)                                                                     \
     X(compressBound)                                                                               \

@@ -1,6 +1,6 @@
 // CP866 as the screen shows it: the IBM glyphs for the control range, the
 // Cyrillic letters, the box-drawing block and the few signs at the top.
-#include "ui/cp866.h"
+#include "base/cp866.h"
 
 #include <array>
 #include <clocale>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <locale.h>
 
-#include "ui/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

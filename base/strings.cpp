@@ -1,4 +1,4 @@
-#include "ui/strings.h"
+#include "base/strings.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "ui/reason_text.h"
+#include "base/reason_text.h"
 
 #include <cerrno>
 

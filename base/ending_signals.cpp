@@ -1,4 +1,4 @@
-#include "ui/ending_signals.h"
+#include "base/ending_signals.h"
 
 #include <csignal>
 #include <cstring>

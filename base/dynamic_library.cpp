@@ -1,10 +1,10 @@
-#include "ui/dynamic_library.h"
+#include "base/dynamic_library.h"
 
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 
-#include "ui/shown_argument.h"
+#include "base/shown_argument.h"
 
 namespace {
 
