@@ -9,18 +9,28 @@
 
 namespace {
 
-// Pages are deflated a batch at a time on a few threads, while the next
-// batch is drawn; they go into the file in their order all the same.
-constexpr std::size_t BatchPages = 16;
+// A full disk is known within this many pages.
+constexpr std::uint32_t FlushPages = 16;
+// Pages drawn ahead of the file: the drawing waits for the packers beyond.
+constexpr std::size_t AheadPerPacker = 4;
 
 unsigned PackerCount() {
     const unsigned n = std::thread::hardware_concurrency();
     return n < 2 ? 1 : std::min(n, 4u);
 }
 
-void PackPages(std::vector<PdfPendingPage> &pages, unsigned first, unsigned step) {
-    for (std::size_t i = first; i < pages.size(); i += step)
-        pages[i].packedOk = PdfDeflate(pages[i].content, pages[i].packed);
+void Pack(PdfPackQueue &q) {
+    std::unique_lock<std::mutex> l(q.lock);
+    for (;;) {
+        q.work.wait(l, [&q] { return q.stopping || q.handedOut < q.pages.size(); });
+        if (q.handedOut == q.pages.size()) return; // stopping, nothing left
+        PdfPendingPage &pg = q.pages[q.handedOut++];
+        l.unlock();
+        pg.packedOk = PdfDeflate(pg.content, pg.packed);
+        l.lock();
+        pg.done = true;
+        q.packed.notify_all();
+    }
 }
 
 // A page object, with its content (0: a blank page).
@@ -36,42 +46,54 @@ void WritePage(PdfSheetRenderer &r, int page, int contents) {
     r.pageObjects.push_back(page);
 }
 
-// Waits for the batch being deflated and writes its pages.
-void WritePacked(PdfSheetRenderer &r) {
-    for (std::thread &t : r.packers)
-        t.join();
-    r.packers.clear();
-    if (r.packing.empty()) return;
-    for (PdfPendingPage &pg : r.packing) {
-        if (pg.packedOk)
-            PdfDeflatedStream(r.file, pg.contents, "", pg.packed);
-        else
-            PdfStream(r.file, pg.contents, "", pg.content, false);
-        WritePage(r, pg.page, pg.contents);
+void WritePending(PdfSheetRenderer &r, PdfPendingPage &pg) {
+    if (pg.packedOk)
+        PdfDeflatedStream(r.file, pg.contents, "", pg.packed);
+    else
+        PdfStream(r.file, pg.contents, "", pg.content, false);
+    WritePage(r, pg.page, pg.contents);
+    if (++r.sinceFlush >= FlushPages) {
+        r.sinceFlush = 0;
+        PdfFileFlush(r.file);
     }
-    r.packing.clear();
-    PdfFileFlush(r.file); // a full disk is known at the batch it could not take
     if (r.file.failed) r.failed = true;
 }
 
-// The drawn batch goes to be deflated, once the one before it is written.
-void StartPacking(PdfSheetRenderer &r) {
-    WritePacked(r);
-    std::swap(r.drawn, r.packing);
+// The packers, started the first time; false when no thread could be had
+// (the pages are then deflated as they are drawn).
+bool StartPackers(PdfSheetRenderer &r) {
+    if (!r.packers) r.packers = std::make_unique<PdfPackQueue>();
+    PdfPackQueue &q = *r.packers;
+    if (!q.threads.empty()) return true;
     const unsigned n = PackerCount();
-    if (n > 1) {
-        unsigned started = 0;
-        try {
-            for (; started < n; ++started)
-                r.packers.emplace_back(PackPages, std::ref(r.packing), started, n);
-        } catch (const std::system_error &) {
-            // No more threads to be had: their share is deflated here.
-            for (unsigned t = started; t < n; ++t)
-                PackPages(r.packing, t, n);
-        }
-        return;
+    if (n < 2) return false;
+    try {
+        for (unsigned t = 0; t < n; ++t)
+            q.threads.emplace_back(Pack, std::ref(q));
+    } catch (const std::system_error &) {
+        // As many as there are do the work.
     }
-    PackPages(r.packing, 0, 1);
+    return !q.threads.empty();
+}
+
+// Writes the pages whose packing is over, in their order: all of them when
+// drain, else those ready now, waiting only while too many are ahead.
+void WriteReady(PdfSheetRenderer &r, bool drain) {
+    PdfPackQueue &q = *r.packers;
+    const std::size_t ahead = AheadPerPacker * std::max<std::size_t>(q.threads.size(), 1);
+    std::unique_lock<std::mutex> l(q.lock);
+    while (!q.pages.empty()) {
+        if (!q.pages.front().done) {
+            if (!drain && q.pages.size() <= ahead) break;
+            q.packed.wait(l, [&q] { return q.pages.front().done; });
+        }
+        PdfPendingPage pg = std::move(q.pages.front());
+        q.pages.pop_front();
+        --q.handedOut;
+        l.unlock();
+        WritePending(r, pg);
+        l.lock();
+    }
 }
 
 } // namespace
@@ -94,8 +116,12 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.looked = false;
     r.brokenFont.clear();
     r.pageObjects.clear();
-    r.drawn.clear();
-    r.packing.clear();
+    r.sinceFlush = 0;
+    if (r.packers) {
+        std::lock_guard<std::mutex> l(r.packers->lock);
+        r.packers->pages.clear();
+        r.packers->handedOut = 0;
+    }
     for (PdfFace &f : r.faces) {
         f.tried = f.loaded = f.changed = false;
         f.font = FontFace{};
@@ -112,22 +138,32 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
 
 bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     if (r.failed) return false;
-    r.drawn.emplace_back();
-    PdfPendingPage &pg = r.drawn.back();
+    PdfPendingPage pg;
     PdfDrawSide(r, sheet, pg.content);
-
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
-    pg.packedOk = false;
+    pg.packedOk = pg.done = false;
     ++r.pages;
-    if (r.drawn.size() >= BatchPages) StartPacking(r);
+    if (!StartPackers(r)) {
+        pg.packedOk = PdfDeflate(pg.content, pg.packed);
+        WritePending(r, pg);
+        return !r.failed;
+    }
+    {
+        std::lock_guard<std::mutex> l(r.packers->lock);
+        r.packers->pages.push_back(std::move(pg));
+    }
+    r.packers->work.notify_one();
+    WriteReady(r, false);
     return !r.failed;
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The pages still drawn or being deflated go in first.
-    StartPacking(r);
-    WritePacked(r);
+    // The pages still being deflated go in first.
+    if (r.packers) WriteReady(r, true);
+    PdfFileFlush(r.file);
+    r.sinceFlush = 0;
+    if (r.file.failed) r.failed = true;
     if (r.failed) return false;
     PdfFile &file = r.file;
     if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
@@ -167,8 +203,19 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     return !r.failed;
 }
 
+PdfPackQueue::~PdfPackQueue() {
+    {
+        std::lock_guard<std::mutex> l(lock);
+        stopping = true;
+    }
+    work.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+}
+
 bool PdfRendererClose(PdfSheetRenderer &r) {
     const bool ok = PdfRendererComplete(r);
+    r.packers.reset();
     for (PdfFace &f : r.faces)
         if (f.loaded) FontFaceFree(f.font);
     return ok;

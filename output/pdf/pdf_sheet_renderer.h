@@ -13,7 +13,11 @@
 // every reader extracts the same letters. The fonts go in at each
 // completion, cut down by HarfBuzz to the glyphs used.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,12 +57,26 @@ struct PdfFace {
     int type0, cidFont, descriptor, fontFile, toUnicode, cidToGid; // objects, 0 until written
 };
 
-// A page drawn but not yet in the file: its content is deflated on a
-// thread of its own while the next pages are drawn.
+// A page drawn but not yet in the file: its content is deflated by one of
+// the renderer's packers while the next pages are drawn.
 struct PdfPendingPage {
     int contents, page; // object numbers
     std::string content, packed;
     bool packedOk;
+    bool done; // deflated (or found not to be), ready for the file
+};
+
+// The packers: a few threads, started with the first page and kept until
+// the renderer is closed, that deflate each page as soon as it is drawn.
+// The pages go into the file in their order as their packing ends.
+struct PdfPackQueue {
+    std::mutex lock;
+    std::condition_variable work, packed;
+    std::deque<PdfPendingPage> pages; // drawn, not yet in the file, in order
+    std::size_t handedOut = 0;        // of pages, the first ones a packer has taken
+    bool stopping = false;
+    std::vector<std::thread> threads;
+    ~PdfPackQueue();
 };
 
 struct PdfSheetRenderer {
@@ -70,9 +88,8 @@ struct PdfSheetRenderer {
     bool looked; // fontconfig has been asked (once per PDF)
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
-    std::vector<PdfPendingPage> drawn;   // the batch being drawn
-    std::vector<PdfPendingPage> packing; // the batch before it, being deflated
-    std::vector<std::thread> packers;
+    std::unique_ptr<PdfPackQueue> packers;
+    std::uint32_t sinceFlush;    // pages written since the file was last flushed
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
     double width, height;   // of a page, in points
