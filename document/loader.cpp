@@ -13,6 +13,7 @@
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
+#include "document/page_geometry.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "document/text_reader.h"
@@ -24,6 +25,9 @@
 #include "ui/text_output.h"
 
 namespace {
+
+const LoadOptions DefaultLoadOptions;
+const LoadOptions *Options = &DefaultLoadOptions;
 
 constexpr int BarCells = 30;
 constexpr std::uint8_t WaitAttr = 0x2F;
@@ -114,6 +118,10 @@ std::string ProgressBar(long bytesRead, long fileSize) {
                        BarCells);
 }
 
+void UseLoadOptions(const LoadOptions *options) {
+    Options = options ? options : &DefaultLoadOptions;
+}
+
 void LoadText(const LoadedText &named) {
     // What the last load found stays until this one finds otherwise.
     Document.NoTextLoaded = true;
@@ -197,16 +205,16 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     PresentNow();
 
     static TextReader reader; // 90 KB of buffers: kept off the stack
-    TextReaderInit(reader, fd, RequestedEncoding);
+    TextReaderInit(reader, fd, Options->encoding);
     if (!fromSpool && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
         Document.FromPipe = true;
         Document.Spool = CreateTextSpool();
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{PageLines(), false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
-    LineWrapInit(wrap, RequestedLongLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill);
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -253,7 +261,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.Spool = -1;
         Document.SpoolError = reader.spoolError;
     }
-    Document.LongLinesRule = RequestedLongLines;
+    Document.LongLinesRule = Options->longLines;
     Document.Encoding = TextReaderEncoding(reader);
     Document.UnplacedChars = TextReaderUnplaced(reader);
 

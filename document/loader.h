@@ -6,6 +6,17 @@
 #include <string>
 
 #include "document/loaded_text.h"
+#include "document/long_lines.h"
+#include "document/text_encoding.h"
+
+// How the texts are read, as the command line asked (--encoding=,
+// --long-lines=): part of the run's options, kept where they were made.
+struct LoadOptions {
+    TextEncoding encoding = TextEncoding::Auto;
+    LongLineRule longLines = LongLineRule::Wrap;
+};
+// The options every load from now on reads (nullptr: the defaults).
+void UseLoadOptions(const LoadOptions *options);
 
 // The text the record names (NamedText) becomes Document, loaded.
 void LoadText(const LoadedText &named);

@@ -5,5 +5,3 @@
 #include <cstdint>
 
 enum class LongLineRule : std::uint8_t { Wrap, Cut };
-
-extern LongLineRule RequestedLongLines;

@@ -4,22 +4,11 @@
 
 #include "base/strings.h"
 #include "document/page_buffer.h"
+#include "document/page_geometry.h"
 #include "settings/settings.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;
-}
-
-int PageLines() {
-    // A record out of the dialog's range (read from a settings file) must not
-    // put the head slot or the loader's cursor outside the 57 slots.
-    int l = Settings.LinesPerPage;
-    if (l < 1) return 1;
-    return l > 53 ? 53 : l;
-}
-
-int HeadSlot() {
-    return Settings.HeadAtTop ? 1 : PageLines() + 4;
 }
 
 std::string ComposeHead(std::uint16_t number) {
@@ -60,27 +49,13 @@ void PutHeadLine(std::uint16_t page, int side) {
         std::string text = Settings.HeadText.str();
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;
     }
-    PageSlot(side, HeadSlot()).assign(Cut(line, MaxLineChars));
+    PageSlot(side, CurrentPageGeometry().headSlot).assign(Cut(line, MaxLineChars));
 }
 
-void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const LineMarks &marks) {
+void AppendLaidOutLine(std::string &out, std::string_view text, std::size_t margin, bool trimEnd) {
     // At most 255 characters: one ShortString.
     constexpr std::size_t Max = 255;
-    std::size_t margin = 0, len = 0;
-    const char *text = nullptr;
-    std::string marked; // the slot's text between the marks, cut as the slot cuts
-    if (slot >= 1 && slot <= PageSlotCount) {
-        const LineText &t = PageSlot(side, slot);
-        text = t.text;
-        len = t.len > MaxLineChars ? MaxLineChars : t.len;
-        if (!marks.before.empty() || !marks.after.empty()) {
-            marked.append(marks.before).append(text, len).append(marks.after);
-            marked.resize(std::min<std::size_t>(marked.size(), MaxLineChars));
-            text = marked.data();
-            len = marked.size();
-        }
-        if (slot != 1 && slot != PageLines() + 4) margin = Settings.LeftMargin;
-    }
+    std::size_t len = text.size();
     std::size_t blanks = 0;
     if (trimEnd) {
         // What padding adds is blanks too: only the text's own end is looked at.
@@ -98,8 +73,24 @@ void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd, const 
         over -= cut;
     }
     out.append(margin, ' ');
-    if (len) out.append(text, len);
+    if (len) out.append(text.data(), len);
     out.append(blanks, ' ');
+}
+
+std::string_view HeldSlotText(int slot, int side) {
+    if (slot < 1 || slot > PageSlotCount) return {};
+    const LineText &t = PageSlot(side, slot);
+    return {t.text, static_cast<std::size_t>(t.len > MaxLineChars ? MaxLineChars : t.len)};
+}
+
+std::size_t SlotMargin(const PageGeometry &g, int slot) {
+    if (slot < 1 || slot > PageSlotCount || IsEdgeSlot(g, slot)) return 0;
+    return Settings.LeftMargin;
+}
+
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    AppendLaidOutLine(out, HeldSlotText(slot, side), SlotMargin(CurrentPageGeometry(), slot),
+                      trimEnd);
 }
 
 std::string OutputLine(int slot, int side) {

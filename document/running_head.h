@@ -6,27 +6,28 @@
 #include <string>
 #include <string_view>
 
-// Lines per page as the page images can hold them (1 to 53).
-int PageLines();
-// Slot 1 with the head at the top, else slot L + 4.
-int HeadSlot();
+#include "document/page_geometry.h"
 
 // The head text with the number in the placeholder's place (or in front of
 // it), aligned in LineWidth columns; at most 117 characters.
 std::string ComposeHead(std::uint16_t number);
-// Writes the head line of page (1 to 900) into HeadSlot of that side, or
+// Writes the head line of page (1 to 900) into the head slot of that side, or
 // leaves it empty; HeadUnderlined of the side says whether it is underlined.
 void PutHeadLine(std::uint16_t page, int side);
 // The text of slot (1 to 57) of that side as it is printed on the page.
 std::string OutputLine(int slot, int side);
 
-// What the printer puts around a slot's text (its underline codes): they
-// count as characters of the line, which is cut to 106 with them.
-struct LineMarks {
-    std::string_view before, after;
-};
-// The text of the slot appended to out, so that a caller printing many
-// lines keeps one buffer; with trimEnd, without the blanks and control
-// bytes at its end (the right half of a printed line).
-void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd,
-                      const LineMarks &marks = {});
+// The text of a slot (1 to 57) of that side as the page holds it, at most
+// 106 characters; empty outside the slots.
+std::string_view HeldSlotText(int slot, int side);
+// The columns before a slot's text: the left margin, except in the edge slots.
+std::size_t SlotMargin(const PageGeometry &g, int slot);
+// A printed line appended to out: margin blanks, the text, and blanks up to
+// the line width; with trimEnd, without the blanks and control bytes at the
+// text's end instead (the right half of a printed line). At most 255
+// characters, cut from the end: the padding first, then the text, then the
+// margin.
+void AppendLaidOutLine(std::string &out, std::string_view text, std::size_t margin, bool trimEnd);
+// The text of the slot laid out so, so that a caller printing many lines
+// keeps one buffer.
+void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd);

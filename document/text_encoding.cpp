@@ -8,8 +8,6 @@
 #include "base/dynamic_library.h"
 #include "base/utf8.h"
 
-TextEncoding RequestedEncoding = TextEncoding::Auto;
-
 namespace {
 
 std::string Lower(const std::string &s) {
@@ -289,25 +287,6 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
 }
 
 } // namespace
-
-bool ParseEncodingName(const std::string &name, TextEncoding &out) {
-    static const struct {
-        const char *name;
-        TextEncoding e;
-    } names[] = {{"auto", TextEncoding::Auto},           {"cp866", TextEncoding::Cp866},
-                 {"ibm866", TextEncoding::Cp866},        {"utf-8", TextEncoding::Utf8},
-                 {"utf8", TextEncoding::Utf8},           {"utf-16", TextEncoding::Utf16Le},
-                 {"utf16", TextEncoding::Utf16Le},       {"cp1251", TextEncoding::Cp1251},
-                 {"windows-1251", TextEncoding::Cp1251}, {"koi8-r", TextEncoding::Koi8r},
-                 {"koi8r", TextEncoding::Koi8r}};
-    const std::string l = Lower(name);
-    for (const auto &n : names)
-        if (l == n.name) {
-            out = n.e;
-            return true;
-        }
-    return false;
-}
 
 const char *EncodingLabel(TextEncoding e) {
     switch (e) {

@@ -7,14 +7,8 @@
 
 enum class TextEncoding : std::uint8_t { Auto, Cp866, Utf8, Utf16Le, Utf16Be, Cp1251, Koi8r };
 
-// --encoding=: "auto", "cp866", "utf-8", "utf-16", "cp1251" or "koi8-r" (any
-// case; "utf8", "utf16", "koi8r", "windows-1251" too). False for others.
-bool ParseEncodingName(const std::string &name, TextEncoding &out);
 // The name shown to the user: "UTF-8", "UTF-16LE", "CP1251", ...
 const char *EncodingLabel(TextEncoding e);
-
-// What the user asked for with --encoding=; Auto unless given.
-extern TextEncoding RequestedEncoding;
 
 struct TextStart {
     TextEncoding encoding; // never Auto

@@ -10,6 +10,7 @@
 #include "document/page_buffer.h"
 #include "document/running_head.h"
 #include "fuzz/fuzz_support.h"
+#include "output/escp/escp_composer.h"
 #include "output/print_run.h"
 #include "session/window_set.h"
 #include "settings/option_groups.h"
@@ -35,10 +36,12 @@ void FullPages() {
 
 void CheckPagesBuiltWith(const SettingsRecord &r) {
     Settings = r;
-    const int head = HeadSlot();
-    FUZZ_CHECK(head >= 1 && head <= PageSlotCount, "head slot %d", head);
-    FUZZ_CHECK(head == 1 || head == PageLines() + 4, "head slot %d with %d lines", head,
-               PageLines());
+    const PageGeometry g = CurrentPageGeometry();
+    const int head = g.headSlot;
+    FUZZ_CHECK(head >= 1 && head <= PageSlotCount && g.slots <= PageSlotCount, "head slot %d",
+               head);
+    FUZZ_CHECK(head == 1 || head == g.bodyLines + 4, "head slot %d with %d lines", head,
+               g.bodyLines);
     for (std::uint16_t page : {1, 2, 899, 900}) {
         FullPages();
         PutHeadLine(page, 0);
@@ -51,13 +54,16 @@ void CheckPagesBuiltWith(const SettingsRecord &r) {
             }
         // Two padded halves always make one printed line, uncut, and the
         // left one is never narrower than the widest text line.
-        for (int slot = 1; slot <= PageLines() + 4; ++slot) {
+        for (int slot = 1; slot <= g.slots; ++slot) {
             const std::size_t left = OutputLine(slot, 0).size(), right = OutputLine(slot, 1).size();
             FUZZ_CHECK(left + right <= 255 && left >= 100, "slot %d: halves of %zu and %zu", slot,
                        left, right);
         }
-        for (int slot = 1; slot <= PageLines() + 4; ++slot) {
-            const std::string line = SheetLine(slot);
+        static SheetSide side;
+        ReadSheetSide(side, g);
+        for (int slot = 1; slot <= g.slots; ++slot) {
+            std::string line;
+            AppendEscpLine(line, side, slot);
             FUZZ_CHECK(line.size() <= 257 && line.size() >= 2 &&
                            line.compare(line.size() - 2, 2, "\r\n") == 0,
                        "sheet line of slot %d: %zu bytes", slot, line.size());

@@ -240,10 +240,11 @@ constexpr TextEncoding Encodings[] = {TextEncoding::Cp866,  TextEncoding::Auto,
 void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEncoding encoding,
                LongLineRule rule) {
     Settings.LinesPerPage = static_cast<std::uint8_t>(linesPerPage);
-    RequestedEncoding = encoding;
-    RequestedLongLines = rule;
+    const LoadOptions options{encoding, rule};
+    UseLoadOptions(&options);
     ErrorBoxes = 0;
     LoadText(TextName);
+    UseLoadOptions(nullptr);
     // The one box a readable file may give says that the text was cut at the store's last page.
     const int expectedBoxes = Document.CutAtPageLimit ? 1 : 0;
     FUZZ_CHECK(ErrorBoxes == expectedBoxes, "a readable file gave %d error boxes", ErrorBoxes);

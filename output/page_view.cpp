@@ -112,6 +112,7 @@ bool PageViewInGraphics(int p) {
         return false;
     }
     if (!EnterPageView()) return false;
+    const PageGeometry g = CurrentPageGeometry();
     PageViewState s = StartPageView(p);
     PageZoomState zoom{false, 0};
     for (;;) {
@@ -124,12 +125,11 @@ bool PageViewInGraphics(int p) {
             PreparePageArea();
             for (int t = s.first; t <= s.last && t <= PageSlotCount; ++t)
                 ShowViewLine(OutputLine(t, 0),
-                             t == HeadSlot() && HeadUnderlined[0] ? PageSlot(0, t).len : 0);
+                             t == g.headSlot && HeadUnderlined[0] ? PageSlot(0, t).len : 0);
         }
         const std::uint16_t key = ReadGraphicsKey();
         const PageZoomState before = zoom;
-        const PageViewStep step =
-            ApplyPageViewKeyZoomed(s, zoom, key, Document.PageCount, PageLines());
+        const PageViewStep step = ApplyPageViewKeyZoomed(s, zoom, key, Document.PageCount, g);
         if (zoom.on != before.on || zoom.top != before.top)
             SetSurfaceZoom({zoom.on, PageArea, zoom.top, ZoomBottom, Blue});
         if (step == PageViewStep::Refetch &&

@@ -9,7 +9,7 @@ PageViewState StartPageView(int page) {
 }
 
 PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount,
-                              int linesPerPage) {
+                              const PageGeometry &page) {
     s.redraw = false;
     bool pageKey = true;
     switch (key) {
@@ -49,7 +49,7 @@ PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount
     switch (key) {
     case Key::Down:
         // Scrolling stops at the last body line, L + 2.
-        if (s.last < linesPerPage + 2) {
+        if (s.last < page.slots - 2) {
             ++s.first;
             s.redraw = true;
         }
@@ -65,8 +65,8 @@ PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount
         s.redraw = true;
         break;
     case Key::CtrlEnd:
-        // The end of the page with its foot line, slot L + 4, at the bottom.
-        s.first = std::max(1, linesPerPage + 4 - (ViewSlots - 1));
+        // The end of the page with its last slot, L + 4, at the bottom.
+        s.first = std::max(1, page.slots - (ViewSlots - 1));
         s.redraw = true;
         break;
     default:
@@ -81,14 +81,14 @@ constexpr int ZoomLastTop = PageAreaRows - ZoomShownRows;
 } // namespace
 
 PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uint16_t key,
-                                    int pageCount, int linesPerPage) {
+                                    int pageCount, const PageGeometry &page) {
     const std::uint8_t ch = Key::CharOf(key);
     if (ch == '+' || ch == '-') {
         z = {ch == '+', 0};
         s.redraw = false;
         return PageViewStep::Stay;
     }
-    if (!z.on) return ApplyPageViewKey(s, key, pageCount, linesPerPage);
+    if (!z.on) return ApplyPageViewKey(s, key, pageCount, page);
     switch (key) {
     case Key::Down:
         if (z.top < ZoomLastTop) {
@@ -107,11 +107,11 @@ PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uin
     case Key::Home:
     case Key::CtrlHome:
         z.top = 0;
-        return ApplyPageViewKey(s, Key::CtrlHome, pageCount, linesPerPage);
+        return ApplyPageViewKey(s, Key::CtrlHome, pageCount, page);
     case Key::End:
     case Key::CtrlEnd:
         z.top = ZoomLastTop;
-        return ApplyPageViewKey(s, Key::CtrlEnd, pageCount, linesPerPage);
+        return ApplyPageViewKey(s, Key::CtrlEnd, pageCount, page);
     case Key::Left:
     case Key::Right:
         s.redraw = false; // the page's whole width is shown
@@ -119,7 +119,7 @@ PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uin
     default:
         break;
     }
-    const PageViewStep step = ApplyPageViewKey(s, key, pageCount, linesPerPage);
+    const PageViewStep step = ApplyPageViewKey(s, key, pageCount, page);
     if (step == PageViewStep::Refetch) z.top = 0;
     return step;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "document/page_geometry.h"
+
 struct PageViewState {
     int page;    // sequence number, 1..PageCount
     int first;   // first visible slot
@@ -21,9 +23,10 @@ constexpr int ViewSlots = 50; // slots on the screen at a time
 // The start of a view at page p: slots 1 to 50, to be drawn.
 PageViewState StartPageView(int page);
 
-// One keystroke. linesPerPage is L; a page covers slots 1 to L + 4. The page
+// One keystroke over a page of slots 1 to page.slots (L + 4). The page
 // keys also bring the range back to slots 1 to 50, as the page is read anew.
-PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount, int linesPerPage);
+PageViewStep ApplyPageViewKey(PageViewState &s, std::uint16_t key, int pageCount,
+                              const PageGeometry &page);
 
 // The enlarged view (+): the page's width fills the picture, and the view
 // shows a window of the page area from its row top on (rows of the 640 x
@@ -43,4 +46,4 @@ constexpr int ZoomStep = 6;        // one line of the page
 // and bottom. PgUp and PgDn keep their meaning and the enlargement, showing
 // the new page from its top.
 PageViewStep ApplyPageViewKeyZoomed(PageViewState &s, PageZoomState &z, std::uint16_t key,
-                                    int pageCount, int linesPerPage);
+                                    int pageCount, const PageGeometry &page);

@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
+#include "output/destinations/destination.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -80,7 +81,7 @@ bool EscGivesUpTheEnd() {
 void EndPrintCommand(bool completed) {
     // The menu screen is shown before a spooler is waited for; a PDF is made
     // whole first, so that the file can be read as soon as the menu is back.
-    if (PrinterDestinationKind() != PrinterKind::Pdf) PresentNow();
+    if (!PrinterDestination().isPdfFile) PresentNow();
     EndGivenUp = false;
     SetPrinterWaitAbandon(EscGivesUpTheEnd);
     const bool ended = PrinterEndCommand(!completed);

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-PrintOptionsRec PrintOptions;
-
 bool PaperFromName(std::string_view name, PaperSize &paper) {
     std::string n;
     for (char c : name)
@@ -42,8 +40,8 @@ std::string FirstPaperName(const char *path) {
 
 } // namespace
 
-PaperSize PaperInUse() {
-    if (PrintOptions.paperGiven) return PrintOptions.paper;
+PaperSize PaperInUse(const PrintOptionsRec &options) {
+    if (options.paperGiven) return options.paper;
     // Debian's libpaper: PAPERSIZE names the paper; else the file PAPERCONF
     // names, else /etc/papersize. A name this program has no sheet for is
     // A4, as is no setting at all.

@@ -4,14 +4,15 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
-#include "output/escp/escp_interpreter.h"
-#include "output/print_options.h"
+#include "output/destinations/destination.h"
 #include "output/printer_port.h"
+#include "output/side_composer.h"
 #include "session/messages.h"
 #include "session/operator.h"
 #include "session/window_set.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-PrinterFailurePolicy Policy = PrinterFailurePolicy::AskOperator;
 // Where there is no paper to handle, the program's own model of the printer
 // draws the sheets (a PDF, a queue that takes one). It is told where each
 // line's left page ends, which a left line longer than the line width moves,
@@ -45,43 +45,15 @@ bool EscPressed() {
     return KeyReady() && ReadKeyCode() == Key::Esc;
 }
 
-// The bytes of the side being printed, and where each of its writes ends
-// when it goes out a line at a time: the set-up, every line, the end codes.
-// They live for the run, so that no line costs an allocation.
-std::string SideBytes;
-std::size_t SideWriteEnds[PageSlotCount + 2];
-int SideWrites = 0;
-
-// The run's first side starts by setting up a printer of a named model, and
-// so does every side that goes out as a job of its own: a printer used by
-// another job in between, or switched off while the sheet was turned, must
-// not print it in another line spacing.
-void ComposeSide(bool firstSide) {
-    SideBytes.clear();
-    SideWrites = 0;
-    const PrinterModel model = PrinterModelInUse();
-    const bool ownJob = PrinterDestinationKind() == PrinterKind::CupsRaw;
-    if ((firstSide || ownJob) && model != PrinterModel::Plain) {
-        SideBytes += PrinterInitCodes.substr(0, 2);
-        if (PrintOptions.table == EscpTable::Pc866) SideBytes += Pc866TableCodes;
-        SideBytes += PrinterInitCodes.substr(2);
-    }
-    SideBytes += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
-    SideBytes += LineEnd;
-    SideWriteEnds[SideWrites++] = SideBytes.size();
-    const int last = PageLines() + 4;
-    for (int t = 1; t <= last; ++t) {
-        AppendSheetLine(SideBytes, t);
-        SideWriteEnds[SideWrites++] = SideBytes.size();
-    }
-    SideBytes += EndOfSideCodes;
-    SideWriteEnds[SideWrites++] = SideBytes.size();
-}
+// The side being printed, and its stream. They live for the run, so that
+// no line costs an allocation.
+SheetSide Side;
+SideStream Stream;
 
 // The set-up codes open a side; a printer that does not take them is
 // reported, and every key but Esc tries again. False when the run must stop.
 bool PrinterNotReady() {
-    if (Policy == PrinterFailurePolicy::StopRun) {
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun) {
         PrinterFailed = true;
         return false;
     }
@@ -90,7 +62,7 @@ bool PrinterNotReady() {
 
 // Between silent retries: false when there is no operator to retry for.
 bool RetryAfterPause() {
-    if (Policy == PrinterFailurePolicy::StopRun) {
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun) {
         PrinterFailed = true;
         return false;
     }
@@ -122,12 +94,12 @@ bool SendRetrying(std::string_view bytes, bool setup) {
 // per line, so that a printer that runs out of paper stops within a line;
 // anything else takes the rest of the side in one write.
 bool SendLines() {
-    const std::string_view side(SideBytes);
-    if (!SendRetrying(side.substr(0, SideWriteEnds[0]), true)) return false;
-    if (PrinterTakesWholeSides()) return SendRetrying(side.substr(SideWriteEnds[0]), false);
-    for (int w = 1; w < SideWrites; ++w) {
-        const std::size_t from = SideWriteEnds[w - 1];
-        if (!SendRetrying(side.substr(from, SideWriteEnds[w] - from), false)) return false;
+    const std::string_view side(Stream.bytes);
+    if (!SendRetrying(side.substr(0, Stream.writeEnds[0]), true)) return false;
+    if (PrinterTakesWholeSides()) return SendRetrying(side.substr(Stream.writeEnds[0]), false);
+    for (int w = 1; w < Stream.writes; ++w) {
+        const std::size_t from = Stream.writeEnds[w - 1];
+        if (!SendRetrying(side.substr(from, Stream.writeEnds[w] - from), false)) return false;
     }
     return true;
 }
@@ -158,8 +130,16 @@ SideFate AwaitSide(bool &stopped) {
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
-bool SendSide(bool firstSide) {
-    ComposeSide(firstSide);
+// The side's pages are in the page buffers.
+bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide) {
+    ReadSheetSide(Side, g);
+    Side.pages[LeftPage] = pages[LeftPage];
+    Side.pages[RightPage] = pages[RightPage];
+    Side.firstOfRun = firstSide;
+    // A raw queue's side is a job of its own.
+    Side.ownJob = PrinterDestination().sideIsAJob;
+    Side.markHalves = MarkHalves;
+    SideComposerInUse().compose(Side, Stream);
     SetPrinterWaitAbandon(KeyReady);
     bool sent = false;
     while (SendLines()) {
@@ -192,28 +172,22 @@ void PrepareSheetSide(SheetRunState &st) {
     }
 }
 
-void AppendSheetLine(std::string &out, int slot) {
-    // An underlined head goes between the printer's underline codes.
-    static const LineMarks Underlined = {UnderlineOn, UnderlineOff};
-    auto marks = [slot](int side) {
-        return slot == HeadSlot() && HeadUnderlined[side] ? Underlined : LineMarks();
-    };
-    const std::size_t start = out.size();
-    AppendOutputLine(out, slot, 0, false, marks(0));
-    const std::size_t half = out.size();
-    // Blanks and control bytes at the end of the right half go, except in
-    // the head and foot slots: a head may end with ESC - 0, whose last byte
-    // is 0x00.
-    AppendOutputLine(out, slot, 1, slot != 1 && slot != PageLines() + 4, marks(1));
-    if (out.size() - start > 255) out.resize(start + 255); // one ShortString
-    if (MarkHalves) out.insert(std::min(half, out.size()), EscpHalfMark);
-    out += LineEnd;
-}
-
-std::string SheetLine(int slot) {
-    std::string line;
-    AppendSheetLine(line, slot);
-    return line;
+void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
+    side.geometry = g;
+    for (int page : {LeftPage, RightPage}) {
+        for (int t = 1; t <= g.slots; ++t) {
+            SideLine &line = side.lines[page][t - 1];
+            line.text.assign(HeldSlotText(t, page));
+            // Converted in place, so that the run's lines keep their room.
+            line.utf8.clear();
+            for (const char b : line.text)
+                AppendUtf8(line.utf8, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+            line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
+            line.underlined = t == g.headSlot && HeadUnderlined[page];
+        }
+    }
+    side.pages[LeftPage] = side.pages[RightPage] = 0;
+    side.firstOfRun = side.ownJob = side.markHalves = false;
 }
 
 bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
@@ -224,6 +198,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
+    const PageGeometry g = CurrentPageGeometry();
     PrinterRecheckGuard();
     MarkHalves = !PrinterTakesPaper();
 
@@ -232,6 +207,11 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         std::string label = Cut(PagesLabel + NumberToText(st.lowestPage + offset) + And +
                                     NumberToText(st.highestPage + st.blanksLeft + offset),
                                 40);
+        // The lowest page goes to the half its parity gives (odd right),
+        // the other half takes a blank while blanks remain.
+        std::uint16_t pages[2];
+        pages[st.lowestPage & 1] = st.lowestPage;
+        pages[1 - (st.lowestPage & 1)] = st.blanksLeft > 0 ? 0 : st.highestPage;
         PrepareSheetSide(st);
         // Without paper to handle, the sides after the first go at once; a
         // key typed meanwhile stays for the side, where Esc stops it.
@@ -247,7 +227,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         PresentIfDue();
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
-        if (!SendSide(st.lowestPage == first)) break;
+        if (!SendSide(g, pages, st.lowestPage == first)) break;
         ++st.lowestPage;
         if (lastSide) {
             result = true;
@@ -262,9 +242,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     return result;
 }
 
-void SetPrinterFailurePolicy(PrinterFailurePolicy p) {
-    Policy = p;
-}
 bool LastRunPrinterFailed() {
     return PrinterFailed;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "output/escp/escp_codes.h"
+#include "output/sheet_side.h"
 
 // Where a run stands. Each side takes the lowest page still to place and,
 // once the blanks are used up, the highest one: the sheets then nest.
@@ -21,25 +21,20 @@ struct SheetRunState {
 // other a blank page while blanks remain, else the highest page.
 void PrepareSheetSide(SheetRunState &st);
 
-// The bytes of one printed line of slot (1 to L + 4) from the two buffers:
-// the left page's line, the right page's line (trimmed except in the head
-// and foot slots), CR LF.
-std::string SheetLine(int slot);
-// The same bytes appended to out.
-void AppendSheetLine(std::string &out, int slot);
+// The side in the page buffers as the printer language takes it: every slot
+// of both pages (the left one in buffer 0) with its margin and underline;
+// no page numbers, not the run's first side, no half marks.
+void ReadSheetSide(SheetSide &side, const PageGeometry &g);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by
-// a printer failure under StopRun, or for a range outside the text.
+// a printer failure the operator does not retry, or for a range outside the text.
 // sameCommand: a later run of the print command that made the one before
 // (the next booklet), whose operator has already been asked.
 bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand = false);
 
-// How a printer failure is met: the operator is asked to retry, or (without
-// an operator) the run stops at once.
-enum class PrinterFailurePolicy : std::uint8_t { AskOperator, StopRun };
-void SetPrinterFailurePolicy(PrinterFailurePolicy p);
-// Whether the last run ended because the printer failed (StopRun only).
+// Whether the last run ended because the printer failed (where the operator
+// stops a run at a printer failure: PrinterFailure::StopRun).
 bool LastRunPrinterFailed();
 
 // Pause between silent retries of a line the printer did not take.

@@ -6,12 +6,12 @@
 #include "base/ending_signals.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/print_options.h"
 
 namespace {
 
 struct PortState {
     const DestinationRec *dest = &PathDestination;
-    PrinterKind kind = PrinterKind::Path;
     std::string text; // the destination as --printer= names it
     // A write that failed part-way: what of it already went out.
     std::string pending;
@@ -21,6 +21,8 @@ struct PortState {
 };
 
 PortState Port;
+const PrintOptionsRec DefaultOptions;
+const PrintOptionsRec *Options = &DefaultOptions;
 
 // The default queue is asked for only this long at start-up: a scheduler
 // that does not answer leaves the default device.
@@ -38,22 +40,6 @@ std::string DefaultDestination() {
     if (IsDevice(DefaultPrinter)) return DefaultPrinter;
     if (!CupsDefaultQueue(DefaultQueueLimitMs).empty()) return "cups:";
     return DefaultPrinter;
-}
-
-const DestinationRec *RecordOf(PrinterKind kind) {
-    switch (kind) {
-    case PrinterKind::Pipe:
-        return &PipeDestination;
-    case PrinterKind::Pdf:
-        return &PdfDestination;
-    case PrinterKind::Cups:
-        return &CupsPdfDestination;
-    case PrinterKind::CupsRaw:
-        return &CupsRawDestination;
-    case PrinterKind::Path:
-        break;
-    }
-    return &PathDestination;
 }
 
 // One write of the print: bytes[done..] to the destination, done advanced
@@ -78,7 +64,12 @@ void ForgetPending() {
 } // namespace
 
 bool PrinterOpenAtStartUp(const std::string &dest) {
+    return PrinterOpenAtStartUp(dest, DefaultOptions);
+}
+
+bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options) {
     PrinterClose();
+    Options = &options;
     Port = PortState();
     PortShared.lastJob = 0;
     PortShared.queue.clear();
@@ -86,8 +77,7 @@ bool PrinterOpenAtStartUp(const std::string &dest) {
     IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     Port.text = dest.empty() ? DefaultDestination() : dest;
     const ParsedDestination d = ParseDestination(Port.text);
-    Port.kind = d.kind;
-    Port.dest = RecordOf(d.kind);
+    Port.dest = d.record;
     Port.dest->open(d);
     return true;
 }
@@ -96,8 +86,8 @@ int PrinterLastError() {
     return PortShared.lastError;
 }
 
-PrinterKind PrinterDestinationKind() {
-    return Port.kind;
+const DestinationRec &PrinterDestination() {
+    return *Port.dest;
 }
 
 const std::string &PrinterDestinationText() {
@@ -112,12 +102,8 @@ const std::string &PrinterLastJobQueue() {
     return PortShared.queue;
 }
 
-void SetPrinterModel(PrinterModel m) {
-    PortShared.model = m;
-}
-
-PrinterModel PrinterModelInUse() {
-    return PortShared.model;
+const PrintOptionsRec &PrinterOptions() {
+    return *Options;
 }
 
 bool PrinterTakesPaper() {
@@ -178,10 +164,6 @@ bool PrinterClose() {
 
 void PrinterRecheckGuard() {
     Port.dest->textChanged();
-}
-
-void SetPrinterCommandErrorsShown(bool shown) {
-    PortShared.commandErrorsShown = shown;
 }
 
 void SetPrinterWaitAbandon(bool (*abandon)()) {

@@ -26,34 +26,36 @@
 //              each completed before the next side is asked for, so that
 //              every side is printed before the operator turns it. A queue
 //              that is missing, stopped or refuses the job makes the writes
-//              fail; the scheduler's reason goes to standard error where the
-//              command's errors are shown.
+//              fail; the scheduler's reason goes to the operator where it
+//              hears destinations (without the screen: standard error).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "output/escp/printer_model.h"
+
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
-enum class PrinterKind : std::uint8_t { Path, Pipe, Pdf, Cups, CupsRaw };
+struct DestinationRec;
 
-// The printer the stream is set up for (--escp=): the stream as it always
-// was; or a 9-pin or 24-pin printer, reset and told that 0x80-0x9F are
-// characters at the start of every print run, the 24-pin one given its own
-// line-spacing code. The PDF's model of the printer reads the stream as
-// that printer would. Set before the destination is opened.
-enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
-void SetPrinterModel(PrinterModel m);
-PrinterModel PrinterModelInUse();
-// How the sheets are printed (the sides, the paper, the character table, a
-// queue's options) is PrintOptions (output/print_options.h), read when the
-// destination opens.
+// The printer the stream is set up for (--escp=) is PrinterModel
+// (output/escp/printer_model.h), one of the print options.
 
+struct PrintOptionsRec;
 // Chooses the destination ("" for the default); nothing is opened before the
 // first write of a print. Also ignores SIGPIPE for the rest of the run.
+// options: how the sheets are printed (the model, the sides, the paper, the
+// character table, a queue's options), part of the run's options and read
+// where they are kept; without them, the defaults.
 bool PrinterOpenAtStartUp(const std::string &dest);
-PrinterKind PrinterDestinationKind();
+bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options);
+// The options the port was opened with.
+const PrintOptionsRec &PrinterOptions();
+// The kind of destination chosen, to ask what it is
+// (output/destinations/destination.h).
+const DestinationRec &PrinterDestination();
 // The destination as --printer= names it, the default resolved: what the
 // information panel and the messages show.
 const std::string &PrinterDestinationText();
@@ -122,11 +124,6 @@ void PrinterStopCommand();
 // At exit: ends a running command, closes the device or file, completes a
 // PDF. False when something could not be finished.
 bool PrinterClose();
-
-// Whether a pipe's command may write its standard error where the program's
-// goes (without a screen); by default both its outputs are discarded, so that
-// a spooler's job number never lands on the program's screen.
-void SetPrinterCommandErrorsShown(bool shown);
 
 // A pipe that gives no room for this long (10 s unless set) counts as a
 // printer that is not ready, as the BIOS times out a busy printer.

@@ -24,9 +24,9 @@ constexpr int SideStep = 8;               // columns a Left or Right moves
 // While waiting for a key, how often the window's size is looked at.
 constexpr int ResizeCheckMs = 100;
 
-int PageWidth() {
+int PageWidth(const PageGeometry &g) {
     int w = Settings.LineWidth;
-    for (int t = 1; t <= PageLines() + 4; ++t)
+    for (int t = 1; t <= g.slots; ++t)
         w = std::max(w, static_cast<int>(OutputLine(t, 0).size()));
     return w;
 }
@@ -52,7 +52,7 @@ void DrawStatusLine(const TextViewLayout &l, int page) {
     CanvasWrite(at, row, help, StatusAttr);
 }
 
-void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, int slots) {
+void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, const PageGeometry &g) {
     OpenCanvas(DeskAttr);
     // Content coordinates (0-based) to device cells: moved or centred.
     const int dc = l.maxLeft > 0 ? -s.left : l.offsetCol;
@@ -63,9 +63,9 @@ void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, int sl
         for (int c = 1; c <= pageWidth + 2; ++c)
             CanvasAt(c + dc + 1, row) = Cell{' ', PaperAttr};
         const int slot = r; // row 0 and the last row are the paper's blank edge
-        if (slot >= 1 && slot <= slots)
+        if (slot >= 1 && slot <= g.slots)
             DrawLine(dc + 3, row, OutputLine(slot, 0),
-                     slot == HeadSlot() && HeadUnderlined[0] ? PageSlot(0, slot).len : 0);
+                     slot == g.headSlot && HeadUnderlined[0] ? PageSlot(0, slot).len : 0);
     }
     DrawStatusLine(l, s.page);
 }
@@ -142,16 +142,16 @@ TextViewStep ApplyTextViewKey(TextViewState &s, std::uint16_t key, int pageCount
 
 void RunTextPageView(int p) {
     if (!FetchPage(static_cast<std::int16_t>(p), 0, true)) return;
+    const PageGeometry g = CurrentPageGeometry();
     TextViewState s{p, 0, 0};
     for (;;) {
         int cols = 0, rows = 0;
         DeviceCellSize(cols, rows);
-        const int slots = PageLines() + 4;
-        const int width = PageWidth();
-        const TextViewLayout l = LayOutTextView(cols, rows, width, slots);
+        const int width = PageWidth(g);
+        const TextViewLayout l = LayOutTextView(cols, rows, width, g.slots);
         s.top = std::clamp(s.top, 0, l.maxTop);
         s.left = std::clamp(s.left, 0, l.maxLeft);
-        Draw(l, s, width, slots);
+        Draw(l, s, width, g);
         const std::uint16_t key = WaitKey(cols, rows);
         if (key == 0) continue; // the window changed: laid out again
         const TextViewStep step = ApplyTextViewKey(s, key, Document.PageCount, l);

@@ -6,6 +6,15 @@ const OperatorRecord *Active = &ScreenOperator;
 
 void UseOperator(const OperatorRecord *op) {
     Active = op ? op : &ScreenOperator;
+    if (Active->takeSignals) Active->takeSignals();
+}
+
+void TellOperator(const std::string &utf8) {
+    if (Active->tell) Active->tell(utf8);
+}
+
+bool OperatorHearsCommands() {
+    return Active->tell != nullptr;
 }
 
 const OperatorRecord &ActiveOperator() {

@@ -15,6 +15,10 @@ struct ErrorSubject {
     int reason = 0;
 };
 
+// How a printer that fails is met: the operator is asked whether to retry,
+// or (with nobody to ask) the run stops at once.
+enum class PrinterFailure : std::uint8_t { AskOperator, StopRun };
+
 struct OperatorRecord {
     // A failure the user must see: its fixed text (CP866) and what it is
     // about. Gives the 16-bit code of the key that closed it; Esc refuses a
@@ -31,11 +35,25 @@ struct OperatorRecord {
     // The part of a longer print now under way, as its window shows it
     // ("Печатается тетрадь 2", CP866); empty once it is over.
     void (*showProgress)(const std::string &line);
+    PrinterFailure printerFailure;
+    // What a destination has to say beyond a failed write (a queue's reason,
+    // a PDF that cannot be made), UTF-8, one line; nullptr where nobody is
+    // to hear it (the screen is the program's). Where it is heard, a print
+    // command's own standard error is the program's too; else it is dropped.
+    void (*tell)(const std::string &utf8);
+    // Puts in the handlers that meet the signals ending the program as this
+    // operator wants them met; nullptr leaves the ones in place.
+    void (*takeSignals)();
 };
 
 // The user at the screen (session/screen_operator.cpp).
 extern const OperatorRecord ScreenOperator;
 
-// The operator that is asked from now on; nullptr gives the screen's back.
+// The operator that is asked from now on (its signal handlers put in);
+// nullptr gives the screen's back.
 void UseOperator(const OperatorRecord *op);
 const OperatorRecord &ActiveOperator();
+// What a destination has to say, to the active operator if it hears it.
+void TellOperator(const std::string &utf8);
+// Whether the active operator hears what destinations and commands say.
+bool OperatorHearsCommands();

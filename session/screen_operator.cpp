@@ -55,5 +55,10 @@ void ShownByTheWindows(const std::string &) {}
 
 } // namespace
 
-const OperatorRecord ScreenOperator = {ErrorBoxOnScreen, FatalStopOnConsole, EnterOrEsc,
-                                       ShownByTheWindows};
+const OperatorRecord ScreenOperator = {ErrorBoxOnScreen,
+                                       FatalStopOnConsole,
+                                       EnterOrEsc,
+                                       ShownByTheWindows,
+                                       PrinterFailure::AskOperator,
+                                       nullptr,
+                                       nullptr};

@@ -14,6 +14,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/text_encoding.h"
+#include "output/destinations/destination.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
@@ -96,7 +97,11 @@ void ShowBooklet(const std::string &line) {
     Booklet = Cp866ToUtf8(line);
 }
 
-const OperatorRecord Batch = {ReportError, ReportFatalStop, ConfirmSide, ShowBooklet};
+void InstallSignals();
+
+const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,   PrinterFailure::StopRun, Report,
+                              InstallSignals};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -168,8 +173,7 @@ void ReportPrinterNotReady() {
 
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
-    const PrinterKind kind = PrinterDestinationKind();
-    if (kind == PrinterKind::Pdf)
+    if (PrinterDestination().isPdfFile)
         Report("напечатано в " + ShownArgument(PrinterDestinationText()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
@@ -177,8 +181,8 @@ void ReportWhereItWent() {
 }
 
 // One text of the command line, loaded and printed; its exit status.
-// printer: the destination to open ("" for the default) if none is open yet.
-int PrintText(const LoadedText &text, const BatchRequest &req, const std::string &printer,
+// The run's destination is opened ("" for the default) if none is open yet.
+int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions &run,
               bool &printerOpen) {
     ErrorShown = false;
     Booklet.clear();
@@ -220,9 +224,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const std::string
     // Set up only now: a bad command line or a missing text leaves an
     // existing output file as it was.
     if (!printerOpen) {
-        SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
-        SetPrinterCommandErrorsShown(true);
-        PrinterOpenAtStartUp(printer);
+        PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
     }
     const bool done = PrintUnits(unit, first, last);
@@ -260,17 +262,17 @@ bool ParseBatchWhat(const std::string &what, BatchRequest &out) {
     return true;
 }
 
-bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
-    if (!ParseBatchWhat(cl.print, req)) {
-        const bool pages = !cl.print.empty() && cl.print[0] >= '0' && cl.print[0] <= '9';
-        const bool booklets = cl.print.rfind("booklets:", 0) == 0;
+bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
+    if (!ParseBatchWhat(run.print, req)) {
+        const bool pages = !run.print.empty() && run.print[0] >= '0' && run.print[0] <= '9';
+        const bool booklets = run.print.rfind("booklets:", 0) == 0;
         ReportWithUsage((pages      ? "неверный диапазон страниц: "
                          : booklets ? "неверный диапазон тетрадей: "
                                     : "неверное задание печати: ") +
-                        ShownArgument(cl.print));
+                        ShownArgument(run.print));
         return false;
     }
-    if (!cl.hasFile) {
+    if (run.texts.empty()) {
         ReportWithUsage("не задан файл текста");
         return false;
     }
@@ -279,17 +281,15 @@ bool StartBatchPrint(const CommandLine &cl, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
-    InstallSignals();
     return true;
 }
 
-int PrintEachText(const CommandLine &cl, const BatchRequest &req) {
+int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
-    for (const LoadedText &text : cl.texts)
-        worst = std::max(
-            worst, PrintText(text, req, cl.printerGiven ? cl.printer : std::string(), printerOpen));
+    for (const LoadedText &text : run.texts)
+        worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.
     const bool closed = PrinterClose();
     CheckPendingStop(); // a signal that cut the last wait short

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-struct CommandLine;
+struct RunOptions;
 
 enum class BatchKind : std::uint8_t { All, Pages, Booklets };
 
@@ -35,9 +35,9 @@ enum BatchExit : int {
 // wrong: the exit status is then BatchBadCommandLine), and puts in the
 // headless screen, the operator without one and its signal handlers; then
 // start-up runs as on the screen.
-bool StartBatchPrint(const CommandLine &cl, BatchRequest &req);
+bool StartBatchPrint(const RunOptions &run, BatchRequest &req);
 // After start-up: every text of the command line in turn, each loaded and
 // printed with its own messages; the worst exit status of them.
-int PrintEachText(const CommandLine &cl, const BatchRequest &req);
+int PrintEachText(const RunOptions &run, const BatchRequest &req);
 // At the end of the run: the progress line is taken off standard error.
 void EndBatchReport();

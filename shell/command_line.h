@@ -1,34 +1,37 @@
 // The command line: pfbk [OPTION]... [--] [FILE]..., --list-printers,
-// --help, --version. Options stand anywhere; "--" ends them.
+// --help, --version. Options stand anywhere; "--" ends them. Every option is
+// one row of the option table (command_line.cpp), which makes the parse, its
+// messages and --help.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "document/loaded_text.h"
-#include "document/long_lines.h"
-#include "document/text_encoding.h"
+#include "document/loader.h"
 #include "output/print_options.h"
-#include "output/printer_port.h"
-#include "ui/graphics/preview_choice.h"
+#include "ui/graphics/presenter_choice.h"
 
-struct CommandLine {
-    std::string printer = DefaultPrinter;
-    bool printerGiven = false; // else the default destination is looked for
-    std::string print;         // empty: the interactive program
+// What the run was asked for, made once in main from the command line and
+// handed on: its load options to the loader, its print options to the port,
+// its preview way to the presenters, the whole record to start-up.
+struct RunOptions {
+    std::string printer; // --printer=; empty: the default destination is looked for
+    std::string print;   // --print=WHAT, as given: printed without the screen
     bool printGiven = false;
-    TextEncoding encoding = TextEncoding::Auto;  // --encoding=
-    LongLineRule longLines = LongLineRule::Wrap; // --long-lines=
-    std::vector<std::string> files;              // every argument that is not an option
-    std::string file;                            // the first of them
-    bool hasFile = false;
-    std::vector<LoadedText> texts; // the files named: DOS names and host paths
-    PrinterModel escp = PrinterModel::Plain;
-    PrintOptionsRec printOptions; // --paper=, --duplex=, --escp-table=, --cups-option=
-    PreviewChoice preview = PreviewChoice::Auto; // --preview=
+    LoadOptions load;         // --encoding=, --long-lines=
+    PrintOptionsRec printing; // --escp=, --paper=, --duplex=, --escp-table=, --cups-option=
+    PreviewWay preview = PreviewWay::Auto; // --preview=
     bool listPrinters = false;
     bool help = false;
     bool version = false;
-    std::string error; // a bad command line, in the program's words
+    // Every argument that is not an option, as a text to load: its DOS name
+    // and host path. The screen loads the first.
+    std::vector<LoadedText> texts;
+};
+
+struct CommandLine {
+    RunOptions run;
+    std::string error; // a bad command line, in the program's words; the first one found
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args);

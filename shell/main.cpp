@@ -9,12 +9,14 @@
 #include "base/halt.h"
 #include "base/reason_text.h"
 #include "base/standard_streams.h"
+#include "document/loader.h"
 #include "output/print_options.h"
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
 #include "shell/list_printers.h"
 #include "shell/startup.h"
+#include "ui/graphics/presenter.h"
 #include "ui/terminal/terminal_backend.h"
 
 int main(int argc, char **argv) {
@@ -26,9 +28,10 @@ int main(int argc, char **argv) {
     }
     IgnoreWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
-    CommandLine cl = ParseCommandLine(args);
-    if (cl.help || cl.version) {
-        if (cl.help)
+    const CommandLine cl = ParseCommandLine(args);
+    const RunOptions &run = cl.run; // the run's options, handed to every part that reads them
+    if (run.help || run.version) {
+        if (run.help)
             std::fputs(UsageText().c_str(), stdout);
         else
             std::printf("pfbk %s\n", ProgramVersion);
@@ -44,24 +47,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "pfbk: %s\n%s\n", cl.error.c_str(), UsageLine().c_str());
         return 2;
     }
-    if (cl.listPrinters) return ListPrinters();
-    SetPrinterModel(cl.escp);
-    PrintOptions = cl.printOptions;
-    RequestedEncoding = cl.encoding;
-    RequestedLongLines = cl.longLines;
-    RequestedPreview = cl.preview;
+    if (run.listPrinters) return ListPrinters();
+    UseLoadOptions(&run.load);
+    UsePreviewWay(&run.preview);
     // Both ways to run go through one start-up: the screen with its
     // operator, or --print with the operator that answers every prompt.
     BatchRequest batch;
-    if (cl.printGiven) {
-        if (!StartBatchPrint(cl, batch)) return BatchBadCommandLine;
+    if (run.printGiven) {
+        if (!StartBatchPrint(run, batch)) return BatchBadCommandLine;
     } else {
         if (!UseTerminalBackend()) return 1;
-        PrinterOpenAtStartUp(cl.printerGiven ? cl.printer : std::string());
+        PrinterOpenAtStartUp(run.printer, run.printing);
     }
     InitProgram();
-    StartUp(cl);
-    if (cl.printGiven) Halt(PrintEachText(cl, batch));
+    StartUp(run);
+    if (run.printGiven) Halt(PrintEachText(run, batch));
     RunMainLoop();
     ShutDown();
     Halt(0);

@@ -115,8 +115,8 @@ void InitProgram() {
     InitOptionGroups();
 }
 
-void StartUp(const CommandLine &cl) {
-    OnScreen = !cl.printGiven;
+void StartUp(const RunOptions &run) {
+    OnScreen = !run.printGiven;
     EditTrimBlanks = false; // texts keep their leading and trailing blanks
     PreviousExitProc = ExitProc;
     ExitProc = ExitHandler;
@@ -141,7 +141,7 @@ void StartUp(const CommandLine &cl) {
 
     if (!OnScreen) return; // the texts are printed one by one from here
     ShowAboutBox();
-    if (cl.hasFile) LoadText(cl.texts.front());
+    if (!run.texts.empty()) LoadText(run.texts.front());
 }
 
 void RunMainLoop() {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-struct CommandLine;
+struct RunOptions;
 
 // The toolkit's own initialisation and the option groups', before StartUp.
 void InitProgram();
@@ -12,7 +12,7 @@ void InitProgram();
 // command line. With --print (its operator put in before) the texts are
 // printed after it, and the exit handler ends that run too, without a
 // farewell.
-void StartUp(const CommandLine &cl);
+void StartUp(const RunOptions &run);
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.
 extern void (*MainLoopCommandHook)(long command);

@@ -8,6 +8,7 @@
 
 #include "base/shown_argument.h"
 #include "shell/command_line.h"
+#include "ui/graphics/presenter_choice.h"
 
 namespace {
 
@@ -20,22 +21,24 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
     } cases[] = {
         {{"BOOK.TXT", "--printer=book.pdf"}, "BOOK.TXT", "book.pdf", "", false},
         {{"--print=all", "BOOK.TXT", "--printer=x.prn"}, "BOOK.TXT", "x.prn", "all", false},
-        {{"A.TXT", "B.TXT", "--print=3"}, "A.TXT", "/dev/lp0", "3", false},
-        {{"--", "--printer=x"}, "--printer=x", "/dev/lp0", "", false},
+        {{"A.TXT", "B.TXT", "--print=3"}, "A.TXT", "", "3", false},
+        {{"--", "--printer=x"}, "--printer=x", "", "", false},
         {{"--printer=y", "--print=all", "--", "-", "--help"}, "-", "y", "all", false},
-        {{"-", "--help"}, "-", "/dev/lp0", "", true},
+        {{"-", "--help"}, "-", "", "", true},
         {{"--printer=a", "T.TXT", "--printer=b"}, "T.TXT", "b", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
         const CommandLine cl = ParseCommandLine(c.args);
         EXPECT_EQ(cl.error, "");
-        EXPECT_EQ(cl.hasFile, !c.file.empty());
-        EXPECT_EQ(cl.file, c.file);
-        EXPECT_EQ(cl.printer, c.printer);
-        EXPECT_EQ(cl.print, c.print);
-        EXPECT_EQ(cl.printGiven, !c.print.empty());
-        EXPECT_EQ(cl.help, c.help);
+        ASSERT_EQ(cl.run.texts.empty(), c.file.empty());
+        if (!c.file.empty()) {
+            EXPECT_EQ(cl.run.texts.front().TypedName, c.file);
+        }
+        EXPECT_EQ(cl.run.printer, c.printer);
+        EXPECT_EQ(cl.run.print, c.print);
+        EXPECT_EQ(cl.run.printGiven, !c.print.empty());
+        EXPECT_EQ(cl.run.help, c.help);
     }
     // An unknown option is an error wherever it stands, but not after "--".
     EXPECT_EQ(ParseCommandLine({"T.TXT", "--bogus"}).error, "неизвестный ключ --bogus");
@@ -44,10 +47,10 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
     EXPECT_EQ(ParseCommandLine({"A.TXT", "--", "--help"}).error,
               "лишний файл --help: без --print загружается один текст");
     const CommandLine several = ParseCommandLine({"--print=all", "A.TXT", "-", "B.TXT"});
-    ASSERT_EQ(several.texts.size(), 3u);
-    EXPECT_EQ(several.texts[1].Path, "/dev/stdin");
-    EXPECT_EQ(several.texts[2].TypedName, "B.TXT");
-    EXPECT_NE(ParseCommandLine({"-"}).texts.front().Path, "/dev/stdin");
+    ASSERT_EQ(several.run.texts.size(), 3u);
+    EXPECT_EQ(several.run.texts[1].Path, "/dev/stdin");
+    EXPECT_EQ(several.run.texts[2].TypedName, "B.TXT");
+    EXPECT_NE(ParseCommandLine({"-"}).run.texts.front().Path, "/dev/stdin");
     // The program's own files are never a printer, in any case, for the
     // interactive program as for --print, whether they exist or not.
     for (const char *own : {"--printer=PAMFLEXP.$@$", "--printer=./pamflexp.$@$",
@@ -56,6 +59,98 @@ TEST(CommandLineTest, OptionsStandAnywhereAndDoubleDashEndsThem) {
         EXPECT_NE(ParseCommandLine({"--print=all", "T.TXT", own}).error, "") << own;
     }
     EXPECT_EQ(ParseCommandLine({"--printer=|PFBK.SET"}).error, "");
+}
+
+// Every word every option takes, and what it sets in the run's options.
+TEST(CommandLineTest, EveryWordOfEveryOption) {
+    using R = const RunOptions &;
+    struct Case {
+        const char *arg;
+        bool (*holds)(R run);
+    } cases[] = {
+        {"--encoding=auto", [](R r) { return r.load.encoding == TextEncoding::Auto; }},
+        {"--encoding=cp866", [](R r) { return r.load.encoding == TextEncoding::Cp866; }},
+        {"--encoding=IBM866", [](R r) { return r.load.encoding == TextEncoding::Cp866; }},
+        {"--encoding=UTF-8", [](R r) { return r.load.encoding == TextEncoding::Utf8; }},
+        {"--encoding=utf8", [](R r) { return r.load.encoding == TextEncoding::Utf8; }},
+        {"--encoding=utf-16", [](R r) { return r.load.encoding == TextEncoding::Utf16Le; }},
+        {"--encoding=utf16", [](R r) { return r.load.encoding == TextEncoding::Utf16Le; }},
+        {"--encoding=cp1251", [](R r) { return r.load.encoding == TextEncoding::Cp1251; }},
+        {"--encoding=windows-1251", [](R r) { return r.load.encoding == TextEncoding::Cp1251; }},
+        {"--encoding=koi8-r", [](R r) { return r.load.encoding == TextEncoding::Koi8r; }},
+        {"--encoding=KOI8R", [](R r) { return r.load.encoding == TextEncoding::Koi8r; }},
+        {"--escp=plain", [](R r) { return r.printing.model == PrinterModel::Plain; }},
+        {"--escp=9pin", [](R r) { return r.printing.model == PrinterModel::NinePin; }},
+        {"--escp=24pin", [](R r) { return r.printing.model == PrinterModel::TwentyFourPin; }},
+        {"--escp-table=pc866", [](R r) { return r.printing.table == EscpTable::Pc866; }},
+        {"--duplex=short", [](R r) { return r.printing.duplex == DuplexMode::Short; }},
+        {"--duplex=long", [](R r) { return r.printing.duplex == DuplexMode::Long; }},
+        {"--duplex=none", [](R r) { return r.printing.duplex == DuplexMode::None; }},
+        {"--paper=a4",
+         [](R r) { return r.printing.paperGiven && r.printing.paper == PaperSize::A4; }},
+        {"--paper=A4", [](R r) { return r.printing.paper == PaperSize::A4; }},
+        {"--paper=letter", [](R r) { return r.printing.paper == PaperSize::Letter; }},
+        {"--paper=Letter", [](R r) { return r.printing.paper == PaperSize::Letter; }},
+        {"--long-lines=wrap", [](R r) { return r.load.longLines == LongLineRule::Wrap; }},
+        {"--long-lines=cut", [](R r) { return r.load.longLines == LongLineRule::Cut; }},
+        {"--preview=auto", [](R r) { return r.preview == PreviewWay::Auto; }},
+        {"--preview=kitty", [](R r) { return r.preview == PreviewWay::Kitty; }},
+        {"--preview=sixel", [](R r) { return r.preview == PreviewWay::Sixel; }},
+        {"--preview=window", [](R r) { return r.preview == PreviewWay::Window; }},
+        {"--preview=text", [](R r) { return r.preview == PreviewWay::Text; }},
+        {"--cups-option=sides=one-sided",
+         [](R r) {
+             return r.printing.cupsOptions ==
+                    decltype(r.printing.cupsOptions){{"sides", "one-sided"}};
+         }},
+        {"--cups-option=a==", // the value is all after the first '='
+         [](R r) {
+             return r.printing.cupsOptions == decltype(r.printing.cupsOptions){{"a", "="}};
+         }},
+        {"--printer=|lp", [](R r) { return r.printer == "|lp"; }},
+        {"--print=booklets:2", [](R r) { return r.printGiven && r.print == "booklets:2"; }},
+        {"--list-printers", [](R r) { return r.listPrinters; }},
+        {"--help", [](R r) { return r.help; }},
+        {"--version", [](R r) { return r.version; }},
+    };
+    for (const Case &c : cases) {
+        const CommandLine cl = ParseCommandLine({c.arg});
+        EXPECT_EQ(cl.error, "") << c.arg;
+        EXPECT_TRUE(c.holds(cl.run)) << c.arg;
+    }
+    // Nothing given: the defaults.
+    const RunOptions none = ParseCommandLine({}).run;
+    EXPECT_EQ(none.load.encoding, TextEncoding::Auto);
+    EXPECT_EQ(none.printing.model, PrinterModel::Plain);
+    EXPECT_FALSE(none.printing.paperGiven);
+    EXPECT_EQ(none.preview, PreviewWay::Auto);
+    EXPECT_EQ(none.printer, "");
+}
+
+// A value that is none of the option's words is named with the words it may
+// be; the first bad argument is the one told.
+TEST(CommandLineTest, AWrongWordIsToldWithTheWordsItMayBe) {
+    struct Case {
+        const char *arg, *error;
+    } cases[] = {
+        {"--encoding=latin1",
+         "неизвестная кодировка latin1 (auto, cp866, utf-8, utf-16, cp1251, koi8-r)"},
+        {"--encoding=", "неизвестная кодировка  (auto, cp866, utf-8, utf-16, cp1251, koi8-r)"},
+        {"--escp=9PIN", "неизвестная модель принтера 9PIN (plain, 9pin или 24pin)"},
+        {"--escp-table=cp437", "неизвестная кодовая таблица cp437 (pc866)"},
+        {"--duplex=both", "неверная печать сторон both (short, long или none)"},
+        {"--paper=LETTER", "неизвестный формат бумаги LETTER (a4 или letter)"},
+        {"--long-lines=fold", "неверный способ для длинных строк fold (wrap или cut)"},
+        {"--preview=x\x1b",
+         "неизвестный способ просмотра x\\x1B (auto, kitty, sixel, window или text)"},
+        {"--cups-option==x", "--cups-option= требует NAME=VALUE: =x"},
+        {"--cups-option=x", "--cups-option= требует NAME=VALUE: x"},
+        {"--printer=", "--printer= требует имени принтера или файла"},
+        {"--escp", "неизвестный ключ --escp"},
+        {"--help=yes", "неизвестный ключ --help=yes"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseCommandLine({c.arg, "--duplex=x"}).error, c.error) << c.arg;
 }
 
 TEST(CommandLineTest, ArgumentsInMessagesCannotControlTheTerminal) {

@@ -369,10 +369,10 @@ TEST_F(Faults, SettingsFileFoundButNotOpenedLeavesTheDefaults) {
     DisposePageStore();        // start-up makes its own
     InitProgram();
     Operator::Install();
-    CommandLine cl;
+    RunOptions run;
     bool halted = false;
     try {
-        StartUp(cl);
+        StartUp(run);
         // The About box waits for a key; the message came first.
         EXPECT_EQ(Operator::errors, std::vector<std::string>{"Не могу открыть файл"});
         SettingsRecord defaults;

@@ -156,8 +156,8 @@ TEST(GraphicsKeys, SurfaceIsShownOncePerChangeAndKeysComeFromEitherSource) {
 }
 
 TEST(PresenterChoice, AskedForOrTheFirstThatWorksWhereTheProgramRuns) {
-    using P = PreviewChoice;
-    using K = PresenterKind;
+    using P = PreviewWay;
+    using K = PreviewWay;
     // kitty, sixel, display, multiplexed, remote, forwarded
     const PreviewPlace kittyTerm{true, false, false, false, true, false};
     const PreviewPlace sixelTerm{false, true, true, false, false, false};
@@ -185,7 +185,10 @@ TEST(PresenterChoice, AskedForOrTheFirstThatWorksWhereTheProgramRuns) {
         {"a window asked for in tmux is tried", P::Window, inTmux, K::Window},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ChoosePresenterKind(c.requested, c.place), c.kind) << c.what;
+        EXPECT_EQ(ChoosePreviewWay(c.requested, c.place), c.kind) << c.what;
+    // Every way but the choice itself names the presenter that shows it.
+    for (const PreviewWayRec &w : PreviewWays())
+        EXPECT_EQ(w.presenter == nullptr, w.way == P::Auto || w.way == P::Text) << w.word;
 }
 
 TEST(PresenterChoice, ForwardedDisplaysNameAHost) {
@@ -202,25 +205,26 @@ TEST(PresenterChoice, ForwardedDisplaysNameAHost) {
 // Without a terminal to ask (the headless back-end), a forced terminal
 // presenter cannot work: the view says so once and goes to the text view.
 TEST(PresenterChoice, ForcedPresenterThatCannotWorkSaysSoOnce) {
-    const PreviewChoice keep = RequestedPreview;
+    PreviewWay asked = PreviewWay::Auto;
+    UsePreviewWay(&asked);
     std::int16_t driver = -1, mode = -1;
     DetectGraphics(driver, mode);
     EXPECT_EQ(driver, EgaDriver) << "the surface is the program's own";
     EXPECT_EQ(mode, EgaHiMode);
     std::string why;
-    RequestedPreview = PreviewChoice::Kitty;
+    asked = PreviewWay::Kitty;
     EXPECT_EQ(ChooseViewPresenter(why), nullptr);
     EXPECT_EQ(Cp866ToUtf8(why), "Терминал не показывает графику kitty");
     EXPECT_EQ(ChooseViewPresenter(why), nullptr);
     EXPECT_EQ(why, "") << "told once a run";
-    RequestedPreview = PreviewChoice::Text;
+    asked = PreviewWay::Text;
     EXPECT_EQ(ChooseViewPresenter(why), nullptr);
     EXPECT_EQ(why, "");
     // A presenter a test chose is used as it is.
     UseGraphicsPresenter(&HeadlessGraphicsPresenter);
     EXPECT_EQ(ChooseViewPresenter(why), &HeadlessGraphicsPresenter);
     UseGraphicsPresenter(nullptr);
-    RequestedPreview = keep;
+    UsePreviewWay(nullptr);
 }
 
 // A picture comes back from its PNG as the colours of its pixels: large

@@ -2,6 +2,9 @@
 // halves each page takes and the form of every printed line.
 #include "document/page_buffer.h"
 #include "document/running_head.h"
+#include "output/escp/escp_composer.h"
+#include "output/print_run.h"
+#include "output/side_composer.h"
 #include "print_test_support.h"
 
 namespace {
@@ -53,7 +56,26 @@ struct Case {
     std::vector<Side> sides;
 };
 
-class ImpositionTest : public PrintTest {};
+class ImpositionTest : public PrintTest {
+  protected:
+    void TearDown() override {
+        UseSideComposer(nullptr);
+        PrintTest::TearDown();
+    }
+};
+
+// What the printer language was handed for each side, the stream still made
+// by ESC/P.
+struct HandedSide {
+    std::uint16_t left, right;
+    bool first;
+};
+std::vector<HandedSide> Handed;
+void RecordAndCompose(const SheetSide &side, SideStream &out) {
+    Handed.push_back({side.pages[LeftPage], side.pages[RightPage], side.firstOfRun});
+    EscpComposer.compose(side, out);
+}
+const SideComposerRec Recording = {RecordAndCompose};
 
 TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
     const Case cases[] = {
@@ -83,6 +105,8 @@ TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
         Settings.UnderlineHead = c.look.underline;
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
+        Handed.clear();
+        UseSideComposer(&Recording);
 
         EXPECT_TRUE(
             PrintRun(static_cast<std::uint16_t>(c.first), static_cast<std::uint16_t>(c.last)));
@@ -96,7 +120,40 @@ TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
         EXPECT_EQ(Printed(), expected);
         EXPECT_EQ(Operator::prompts, prompts);
         EXPECT_EQ(ShownWindowCount(), 0);
+        // The record names the same pages as its stream, and only the first
+        // side is the run's first.
+        ASSERT_EQ(Handed.size(), c.sides.size());
+        for (std::size_t i = 0; i < Handed.size(); ++i) {
+            EXPECT_EQ(Handed[i].left, c.sides[i].left) << i;
+            EXPECT_EQ(Handed[i].right, c.sides[i].right) << i;
+            EXPECT_EQ(Handed[i].first, i == 0) << i;
+        }
     }
+}
+
+// A side's record holds each line as the page has it and in Unicode, the
+// margin of body lines, and the underline on the head alone.
+TEST_F(ImpositionTest, SideRecordHoldsTheLinesInBothForms) {
+    Settings.LinesPerPage = 1;
+    Settings.LeftMargin = 2;
+    ClearPageBuffer(0);
+    ClearPageBuffer(1);
+    const PageGeometry g = CurrentPageGeometry();
+    ::PageSlot(1, 3).assign("\x8F\xE0\xA8 x"); // "При x" in CP866
+    ::PageSlot(1, g.headSlot).assign("head");
+    HeadUnderlined[1] = true;
+    static SheetSide side;
+    ReadSheetSide(side, g);
+    const SideLine &body = side.lines[RightPage][3 - 1],
+                   &head = side.lines[RightPage][g.headSlot - 1];
+    EXPECT_EQ(body.text, "\x8F\xE0\xA8 x");
+    EXPECT_EQ(body.utf8, "При x");
+    EXPECT_EQ(body.margin, 2);
+    EXPECT_FALSE(body.underlined);
+    EXPECT_EQ(head.utf8, "head");
+    EXPECT_EQ(head.margin, 0);
+    EXPECT_TRUE(head.underlined);
+    EXPECT_FALSE(side.lines[LeftPage][g.headSlot - 1].underlined);
 }
 
 // The oracle above, pinned to literal bytes for one side: a blank left half
@@ -138,9 +195,14 @@ TEST_F(ImpositionTest, UnderlinedHeadIsCutWithItsCodes) {
         SCOPED_TRACE(c.chars);
         ClearPageBuffer(1);
         ClearPageBuffer(0);
-        ::PageSlot(0, HeadSlot()).assign(std::string(c.chars, 'h'));
+        const PageGeometry g = CurrentPageGeometry();
+        ::PageSlot(0, g.headSlot).assign(std::string(c.chars, 'h'));
         HeadUnderlined[0] = true;
-        EXPECT_EQ(SheetLine(HeadSlot()), c.printed + std::string(100, ' ') + "\r\n");
+        static SheetSide side;
+        ReadSheetSide(side, g);
+        std::string line;
+        AppendEscpLine(line, side, g.headSlot);
+        EXPECT_EQ(line, c.printed + std::string(100, ' ') + "\r\n");
     }
 }
 

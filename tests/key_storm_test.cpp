@@ -237,7 +237,7 @@ class KeyStorm : public ::testing::Test {
         // The buffer start-up would allocate once for the run.
         ScreenSaveBuffer = saveBuffer;
         try {
-            StartUp(cl);
+            StartUp(cl.run);
             // A machine with graphics: the Page View on the headless surface.
             UseGraphicsPresenter(&HeadlessGraphicsPresenter);
             RegisterGraphicsDriverAndFonts();

@@ -3,8 +3,12 @@
 // window read back for it (an empty key script throws when a key is waited
 // for).
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "output/destinations/cups_job.h"
 #include "output/print_commands.h"
+#include "output/printer_port.h"
 #include "print_test_support.h"
 #include "session/operator.h"
 #include "tests/support/halt_catch.h"
@@ -14,7 +18,7 @@ namespace {
 
 // What the test's operator was told, in UTF-8, and how it answers.
 struct Told {
-    static inline std::vector<std::string> sides, progress, errors, fatal;
+    static inline std::vector<std::string> sides, progress, errors, fatal, heard;
     static inline std::vector<ErrorSubject> subjects;
     static inline std::vector<bool> errorWindowShown;
     static inline int stopAtSide = 0;                // 0: prints every side
@@ -38,8 +42,16 @@ struct Told {
         return static_cast<int>(sides.size()) != stopAtSide;
     }
     static void ShowProgress(const std::string &line) { progress.push_back(Cp866ToUtf8(line)); }
+    static void Tell(const std::string &utf8) { heard.push_back(utf8); }
 
-    static inline const OperatorRecord Record = {ReportError, FatalStop, ConfirmSide, ShowProgress};
+    static inline const OperatorRecord Record = {
+        ReportError, FatalStop, ConfirmSide, ShowProgress, PrinterFailure::AskOperator,
+        nullptr,     nullptr};
+    // The same, and hears what destinations and commands say, as the
+    // operator without the screen does.
+    static inline const OperatorRecord Hearing = {
+        ReportError, FatalStop, ConfirmSide, ShowProgress, PrinterFailure::AskOperator,
+        Tell,        nullptr};
 
     static void Use(int stopAt = 0) {
         sides.clear();
@@ -49,6 +61,7 @@ struct Told {
         fatal.clear();
         errorWindowShown.clear();
         answers.clear();
+        heard.clear();
         stopAtSide = stopAt;
         UseOperator(&Record);
         HeadlessOnEmpty(nullptr);
@@ -151,6 +164,41 @@ TEST_F(OperatorRecordTest, HearsTheFatalStopBeforeTheProgramEnds) {
     EXPECT_FALSE(ScreenEnded());
     EXPECT_EQ(HeadlessConsoleOutput(), "");
     std::filesystem::remove_all(PageStoreFileName);
+}
+
+// A destination says what it has to say to the operator, never to standard
+// error itself: a queue's reason is heard by an operator who listens and by
+// nobody else, and a print command's own errors reach standard error only
+// where the operator hears commands.
+TEST_F(OperatorRecordTest, DestinationsTellTheOperatorNeverStandardError) {
+    const std::string errPath = OutPath() + ".stderr";
+    const int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errFile, 0);
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    dup2(errFile, 2);
+    close(errFile);
+    const std::string command = "|echo from-the-command >&2; cat >/dev/null";
+    for (const OperatorRecord *op : {&Told::Hearing, &Told::Record}) {
+        Told::Use();
+        UseOperator(op);
+        ReportCups("laser", "остановлена");
+        ASSERT_TRUE(PrinterOpenAtStartUp(command));
+        EXPECT_TRUE(PrinterWrite("x"));
+        EXPECT_TRUE(PrinterEndCommand());
+        if (op == &Told::Hearing) {
+            EXPECT_EQ(Told::heard, std::vector<std::string>{"очередь CUPS laser: остановлена"});
+        } else {
+            EXPECT_TRUE(Told::heard.empty());
+        }
+    }
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    std::ifstream in(errPath);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, "from-the-command\n") << "once, for the operator who hears commands";
+    ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
 }
 
 } // namespace

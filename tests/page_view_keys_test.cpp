@@ -129,7 +129,7 @@ TEST(PageViewKeys, TableOverTheViewsState) {
         PageViewState s = r.before;
         PageViewStep step = K::Stay;
         for (std::uint16_t k : r.keys)
-            step = ApplyPageViewKey(s, k, r.pageCount, r.lines);
+            step = ApplyPageViewKey(s, k, r.pageCount, PageGeometryFor(r.lines, true));
         EXPECT_TRUE(Same(s, r.after)) << r.what << ": got " << testing::PrintToString(s);
         EXPECT_EQ(step, r.lastStep) << r.what;
     }
@@ -204,7 +204,8 @@ TEST(PageViewKeys, EnlargedViewTable) {
     for (const ZRow &r : rows) {
         PageViewState s = r.before;
         PageZoomState z = r.zoomBefore;
-        EXPECT_EQ(ApplyPageViewKeyZoomed(s, z, r.key, 5, 53), r.step) << r.what;
+        EXPECT_EQ(ApplyPageViewKeyZoomed(s, z, r.key, 5, PageGeometryFor(53, true)), r.step)
+            << r.what;
         EXPECT_TRUE(Same(s, r.after)) << r.what << ": got " << testing::PrintToString(s);
         EXPECT_EQ(z.on, r.zoomAfter.on) << r.what;
         EXPECT_EQ(z.top, r.zoomAfter.top) << r.what;

@@ -251,7 +251,7 @@ TEST_F(PageViewTest, LabelShowsTheSequenceNumberWithANumberingOffset) {
         EXPECT_TRUE(LabelReads("Страница 1"));
         EXPECT_FALSE(LabelReads("Страница 5"));
         // The foot line inside the page carries the printed number.
-        EXPECT_NE(OutputLine(HeadSlot(), 0).find("Page 5"), std::string::npos);
+        EXPECT_NE(OutputLine(CurrentPageGeometry().headSlot, 0).find("Page 5"), std::string::npos);
     });
     User::looks.push_back([] { EXPECT_TRUE(LabelReads("Страница 2")); });
     PageView(1);

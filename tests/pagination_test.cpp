@@ -38,6 +38,7 @@ Page Numbered(int from, int to) {
 
 class PaginationTest : public InTempDir {
   protected:
+    LoadOptions load; // as the command line would hand them to the loader
     void SetUp() override {
         InTempDir::SetUp();
         PrepareShell();
@@ -45,10 +46,10 @@ class PaginationTest : public InTempDir {
         CreatePageStore();
         ErrorBoxSpy::Install();
         Document = LoadedText();
+        UseLoadOptions(&load);
     }
     void TearDown() override {
-        RequestedEncoding = TextEncoding::Auto;
-        RequestedLongLines = LongLineRule::Wrap;
+        UseLoadOptions(nullptr);
         ErrorBoxSpy::Remove();
         UseDefaultTextFileIo();
         VArraySetFileOps(nullptr);
@@ -136,7 +137,7 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Settings.LinesPerPage = static_cast<std::uint8_t>(c.lines);
-        RequestedLongLines = c.rule;
+        load.longLines = c.rule;
         Load(c.text);
         EXPECT_FALSE(Document.NoTextLoaded);
         EXPECT_EQ(Document.PageCount, c.pages.size());
@@ -161,7 +162,7 @@ TEST_F(PaginationTest, LongLinesWrapIntoPagesAndAreCounted) {
     EXPECT_EQ(Document.LongLines, 2u);
     EXPECT_EQ(LongLinesNote(), "Перенесено длинных строк: 2"_cp);
 
-    RequestedLongLines = LongLineRule::Cut;
+    load.longLines = LongLineRule::Cut;
     Load(text);
     EXPECT_EQ(StoredPages(), (Pages{{"short", std::string(8, ' ') + std::string(92, 'a'),
                                      "  " + std::string(98, 'c')},
@@ -258,7 +259,7 @@ TEST_F(PaginationTest, EncodingIsToldByTheFirstBlockThatIsNotAscii) {
     EXPECT_EQ(SlotText(0, 3 + 400 - 7 * 53), "Ёлка - №1"_cp);
 
     // Asked for, an encoding is taken as it is: these UTF-8 bytes read as CP1251.
-    RequestedEncoding = TextEncoding::Cp1251;
+    load.encoding = TextEncoding::Cp1251;
     Load("\xD0\x81\xC2\xBB\r\n");
     EXPECT_EQ(Document.Encoding, TextEncoding::Cp1251);
     EXPECT_EQ(StoredPages(), Pages{{"\x90\x3F\x82\x22"}}); // Р, no place, В, »
@@ -712,7 +713,7 @@ struct EndlessLine {
 
 TEST_F(PaginationTest, OneEndlessLineShowsItsProgressAndEndsOnASignal) {
     WriteFile("endless.txt", std::string(256 * TextBufferSize, 'x'));
-    RequestedLongLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
+    load.longLines = LongLineRule::Cut; // the line is never done with: only the signal ends it
     // Plain ASCII is read 64 KB at a time, each the sample the encoding would
     // be told from: the 17th read comes after half of the file.
     EndlessLine::reads = 0;

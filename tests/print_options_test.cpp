@@ -32,19 +32,18 @@ TEST(PaperInUse, TheOptionThenTheSystemsSettingThenA4) {
         {false, PaperSize::A4, nullptr, conf.c_str(), PaperSize::Letter},
         {false, PaperSize::Letter, nullptr, "/nonexistent/papersize", PaperSize::A4},
     };
-    const PrintOptionsRec saved = PrintOptions;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.papersize ? c.papersize : "(unset)") + " " +
                      (c.paperconf ? c.paperconf : "(unset)"));
-        PrintOptions.paperGiven = c.given;
-        PrintOptions.paper = c.option;
+        PrintOptionsRec options;
+        options.paperGiven = c.given;
+        options.paper = c.option;
         c.papersize ? setenv("PAPERSIZE", c.papersize, 1) : unsetenv("PAPERSIZE");
         c.paperconf ? setenv("PAPERCONF", c.paperconf, 1) : unsetenv("PAPERCONF");
-        EXPECT_EQ(PaperInUse(), c.want);
+        EXPECT_EQ(PaperInUse(options), c.want);
     }
     unsetenv("PAPERSIZE");
     unsetenv("PAPERCONF");
-    PrintOptions = saved;
 }
 
 } // namespace

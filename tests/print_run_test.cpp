@@ -144,7 +144,10 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
     const std::size_t sideLen = full.size() / 2;
     PtyPrinter device;
     ASSERT_FALSE(device.path.empty());
-    SetPrinterFailurePolicy(PrinterFailurePolicy::StopRun);
+    // An operator who is not there: the screen's, but a failure stops the run.
+    OperatorRecord absent = ScreenOperator;
+    absent.printerFailure = PrinterFailure::StopRun;
+    UseOperator(&absent);
     // What was written before the failing write stays written.
     struct Case {
         bool onDevice;
@@ -173,6 +176,7 @@ TEST_F(PrintRunTest, WithoutAnOperatorAFailureStopsTheRun) {
     ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
     EXPECT_TRUE(PrintRun(1, 4));
     EXPECT_FALSE(LastRunPrinterFailed());
+    UseOperator(nullptr);
 }
 
 // A printer of a named model is reset and told that 0x80-0x9F are the
@@ -194,12 +198,13 @@ TEST_F(PrintRunTest, ANamedPrinterModelIsSetUpAtTheStartOfTheRun) {
                  {PrinterModel::TwentyFourPin, twentyFour}};
     for (const auto &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.model));
-        SetPrinterModel(c.model);
-        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
+        PrintOptionsRec options;
+        options.model = c.model;
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath(), options));
         EXPECT_TRUE(PrintRun(1, 4));
         EXPECT_EQ(Printed(), c.stream);
+        PrinterOpenAtStartUp(OutPath()); // the options go with this scope
     }
-    SetPrinterModel(PrinterModel::Plain);
     EXPECT_EQ(std::count(twentyFour.begin(), twentyFour.end(), '\x14'), 2); // one per side
 }
 

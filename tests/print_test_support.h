@@ -24,8 +24,10 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
+#include "session/operator.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "ui/headless.h"
@@ -144,7 +146,7 @@ class PrintTest : public ::testing::Test {
         EditTrimBlanks = false;
         SetDefaultSettings();
         CreatePageStore();
-        SetPrinterFailurePolicy(PrinterFailurePolicy::AskOperator);
+        UseOperator(nullptr); // the screen asks whether to retry
         ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         Operator::Install();
     }

@@ -59,7 +59,7 @@ TEST_F(PrinterPortTest, FileIsEmptiedAtTheFirstWriteAndWrittenRaw) {
     std::string out = dir + "/out.prn";
     std::ofstream(out) << "old contents";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Path);
+    EXPECT_EQ(&PrinterDestination(), &PathDestination);
     EXPECT_EQ(ReadAll(out), "old contents"); // nothing printed yet: nothing lost
     EXPECT_TRUE(PrinterWrite(AllBytes));
     EXPECT_TRUE(PrinterWrite("\r\n"));
@@ -83,7 +83,7 @@ TEST_F(PrinterPortTest, RelativePathIsKeptAcrossDirectoryChanges) {
 TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
     std::string out = dir + "/x.prn";
     ASSERT_TRUE(PrinterOpenAtStartUp("|cat > '" + out + "'"));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pipe);
+    EXPECT_EQ(&PrinterDestination(), &PipeDestination);
     EXPECT_FALSE(PrinterCommandRunning());
     EXPECT_FALSE(Exists(out));
     EXPECT_TRUE(PrinterWrite(AllBytes));
@@ -100,7 +100,7 @@ TEST_F(PrinterPortTest, PipeStartsAtFirstWriteAndGivesTheSameBytes) {
 TEST_F(PrinterPortTest, PdfNameInAnyCaseIsRenderedIntoThatFile) {
     std::string out = dir + "/Book.Pdf";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
-    EXPECT_EQ(PrinterDestinationKind(), PrinterKind::Pdf);
+    EXPECT_EQ(&PrinterDestination(), &PdfDestination);
     EXPECT_TRUE(PrinterWrite(std::string("\x1B\x41\x08\x0F\r\nline\r\n\x12\x0C", 14)));
     EXPECT_TRUE(PrinterEndCommand());
     EXPECT_TRUE(PrinterClose());
@@ -248,27 +248,27 @@ TEST_F(PrinterPortTest, OperatorCanGiveUpAStalledCommandBeforeItsTimeOut) {
 TEST(ParseDestinationTest, EveryKindFromItsText) {
     const struct {
         const char *text;
-        PrinterKind kind;
+        const DestinationRec *kind;
         const char *target;
     } cases[] = {
-        {"", PrinterKind::Path, "/dev/lp0"},
-        {"/dev/usb/lp0", PrinterKind::Path, "/dev/usb/lp0"},
-        {"out.prn", PrinterKind::Path, "out.prn"},
-        {"Book.PDF", PrinterKind::Pdf, "Book.PDF"},
-        {".pdf", PrinterKind::Pdf, ".pdf"},
-        {"|lp -o raw", PrinterKind::Pipe, "lp -o raw"},
-        {"cups:", PrinterKind::Cups, ""},
-        {"cups:laser", PrinterKind::Cups, "laser"},
-        {"cups:laser/two", PrinterKind::Cups, "laser/two"},
-        {"cups:laser:raw", PrinterKind::CupsRaw, "laser"},
-        {"cups::raw", PrinterKind::CupsRaw, ""},
-        {"cups:a:b", PrinterKind::Cups, "a:b"},
-        {"cups.pdf", PrinterKind::Pdf, "cups.pdf"},
+        {"", &PathDestination, "/dev/lp0"},
+        {"/dev/usb/lp0", &PathDestination, "/dev/usb/lp0"},
+        {"out.prn", &PathDestination, "out.prn"},
+        {"Book.PDF", &PdfDestination, "Book.PDF"},
+        {".pdf", &PdfDestination, ".pdf"},
+        {"|lp -o raw", &PipeDestination, "lp -o raw"},
+        {"cups:", &CupsPdfDestination, ""},
+        {"cups:laser", &CupsPdfDestination, "laser"},
+        {"cups:laser/two", &CupsPdfDestination, "laser/two"},
+        {"cups:laser:raw", &CupsRawDestination, "laser"},
+        {"cups::raw", &CupsRawDestination, ""},
+        {"cups:a:b", &CupsPdfDestination, "a:b"},
+        {"cups.pdf", &PdfDestination, "cups.pdf"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const ParsedDestination d = ParseDestination(c.text);
-        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.record, c.kind);
         EXPECT_EQ(d.target, c.target);
     }
 }

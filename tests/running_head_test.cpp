@@ -18,9 +18,9 @@ class RunningHeadTest : public ::testing::Test {
     // What PutHeadLine leaves in the head slot, which was not empty before.
     static std::string HeadLineOf(std::uint16_t page) {
         ClearPageBuffer(0);
-        PageSlot(0, HeadSlot()).assign("body");
+        PageSlot(0, CurrentPageGeometry().headSlot).assign("body");
         PutHeadLine(page, 0);
-        return SlotText(0, HeadSlot());
+        return SlotText(0, CurrentPageGeometry().headSlot);
     }
 };
 
@@ -72,15 +72,23 @@ TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
     }
 }
 
-TEST_F(RunningHeadTest, HeadSlotFollowsPlaceAndLinesPerPage) {
+TEST_F(RunningHeadTest, PageGeometryFollowsPlaceAndLinesPerPage) {
     struct Case {
         std::uint8_t atTop, lines;
-        int slot;
-    } cases[] = {{0, 53, 57}, {0, 20, 24}, {1, 53, 1}, {0, 0, 5}, {0, 200, 57}};
+        int body, head, foot;
+    } cases[] = {{0, 53, 53, 57, 1},
+                 {0, 20, 20, 24, 1},
+                 {1, 53, 53, 1, 57},
+                 {0, 0, 1, 5, 1},
+                 {0, 200, 53, 57, 1}};
     for (const Case &c : cases) {
         Settings.HeadAtTop = c.atTop;
         Settings.LinesPerPage = c.lines; // out-of-range values from a file stay inside the page
-        EXPECT_EQ(HeadSlot(), c.slot) << int(c.atTop) << "/" << int(c.lines);
+        const PageGeometry g = CurrentPageGeometry();
+        EXPECT_EQ(g.bodyLines, c.body) << int(c.atTop) << "/" << int(c.lines);
+        EXPECT_EQ(g.headSlot, c.head) << int(c.atTop) << "/" << int(c.lines);
+        EXPECT_EQ(g.footSlot, c.foot) << int(c.atTop) << "/" << int(c.lines);
+        EXPECT_EQ(g.slots, c.body + 4) << int(c.atTop) << "/" << int(c.lines);
     }
 }
 

@@ -279,12 +279,4 @@ TEST(TextDetectionTest, ARequestedEncodingIsTakenWithItsMarkDropped) {
     }
 }
 
-TEST(TextDetectionTest, NamesOfTheEncodingOption) {
-    TextEncoding e;
-    for (const char *name : {"auto", "cp866", "UTF-8", "utf8", "utf-16", "cp1251", "koi8-r"})
-        EXPECT_TRUE(ParseEncodingName(name, e)) << name;
-    for (const char *name : {"", "latin1", "utf-32", "cp"})
-        EXPECT_FALSE(ParseEncodingName(name, e)) << name;
-}
-
 } // namespace

@@ -1,12 +1,11 @@
 #include "output/destinations/cups_job.h"
 
-#include <cstdio>
-
 #include "base/halt.h"
 #include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
+#include "session/operator.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
 std::string CupsJobTitle() {
@@ -24,25 +23,25 @@ CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
             }
         list.emplace_back(name, value);
     };
+    const PrintOptionsRec &options = PrinterOptions();
     if (pdf) {
         // Said every time: a queue whose default is two-sided must not turn
         // a one-sided print over, nor a long-edge duplexer flip it wrong.
-        const DuplexMode d = PrintOptions.duplex;
+        const DuplexMode d = options.duplex;
         set("sides", d == DuplexMode::Short  ? "two-sided-short-edge"
                      : d == DuplexMode::Long ? "two-sided-long-edge"
                                              : "one-sided");
-        set("media", PaperInUse() == PaperSize::Letter ? "Letter" : "A4");
+        set("media", PaperInUse(options) == PaperSize::Letter ? "Letter" : "A4");
     }
-    for (const auto &[name, value] : PrintOptions.cupsOptions)
+    for (const auto &[name, value] : options.cupsOptions)
         set(name, value);
     return list;
 }
 
 void ReportCups(const std::string &queue, const std::string &reason) {
-    if (!PortShared.commandErrorsShown) return; // the screen is the program's
     if (TerminatePending() != 0 || BreakPending()) return;
     const std::string shown = queue.empty() ? "по умолчанию" : ShownArgument(queue);
-    std::fprintf(stderr, "pfbk: очередь CUPS %s: %s\n", shown.c_str(), reason.c_str());
+    TellOperator("очередь CUPS " + shown + ": " + reason);
 }
 
 void NoteCupsJob(const CupsQueueRec &found, int job) {

@@ -141,5 +141,6 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsPdfDestination = {
-    Open,           Write, DestinationNo, DestinationYes,         SideTakenAtOnce, EndCommand,
-    DestinationYes, Stop,  Close,         DestinationNothingToDo, DestinationNo};
+    Open,          Write,          DestinationNo, DestinationYes, SideTakenAtOnce,
+    EndCommand,    DestinationYes, Stop,          Close,          DestinationNothingToDo,
+    DestinationNo, false,          false,         false};

@@ -145,5 +145,5 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsRawDestination = {
-    Open,           Write, DestinationYes, DestinationYes,         Fate,         EndCommand,
-    DestinationYes, Stop,  Close,          DestinationNothingToDo, DestinationNo};
+    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
+    Stop, Close, DestinationNothingToDo, DestinationNo,  false, false,      true};

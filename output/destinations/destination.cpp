@@ -29,21 +29,21 @@ ParsedDestination ParseDestination(const std::string &dest) {
         return d;
     }
     if (dest.rfind("cups:", 0) == 0) {
-        d.kind = PrinterKind::Cups;
+        d.record = &CupsPdfDestination;
         d.target = dest.substr(5);
         const std::size_t colon = d.target.rfind(':');
         if (colon != std::string::npos && d.target.substr(colon) == ":raw") {
-            d.kind = PrinterKind::CupsRaw;
+            d.record = &CupsRawDestination;
             d.target.resize(colon);
         }
         return d;
     }
     if (dest[0] == '|') {
-        d.kind = PrinterKind::Pipe;
+        d.record = &PipeDestination;
         d.target = dest.substr(1);
         return d;
     }
-    d.kind = EndsWithPdf(dest) ? PrinterKind::Pdf : PrinterKind::Path;
+    d.record = EndsWithPdf(dest) ? &PdfDestination : &PathDestination;
     d.target = dest;
     return d;
 }

@@ -12,14 +12,7 @@
 
 #include "output/printer_port.h"
 
-// The --printer= text taken apart, the one place it is read.
-struct ParsedDestination {
-    PrinterKind kind = PrinterKind::Path;
-    std::string target; // the path as given, the command, or the queue (QUEUE or QUEUE/INSTANCE)
-};
-// "" is the default destination, which the port resolves (Path "/dev/lp0"
-// here); a path ending in .pdf in any case is a PDF.
-ParsedDestination ParseDestination(const std::string &dest);
+struct ParsedDestination;
 
 struct DestinationRec {
     // Takes the destination; nothing is opened before the first write.
@@ -37,6 +30,13 @@ struct DestinationRec {
     // The guarded text has changed: a destination left open that is it goes.
     void (*textChanged)();
     bool (*commandRunning)();
+    // What the callers ask of a kind: the file named is created or emptied
+    // by a print (so it must not be a text or one of the program's files);
+    // the print is a PDF file at that name; every sheet side is a job of
+    // its own (so each sets the printer up again).
+    bool writesItsPath;
+    bool isPdfFile;
+    bool sideIsAJob;
 };
 
 extern const DestinationRec PathDestination;    // a device or a file
@@ -45,14 +45,21 @@ extern const DestinationRec PdfDestination;     // NAME.pdf
 extern const DestinationRec CupsPdfDestination; // cups:QUEUE
 extern const DestinationRec CupsRawDestination; // cups:QUEUE:raw
 
+// The --printer= text taken apart, the one place it is read.
+struct ParsedDestination {
+    const DestinationRec *record = &PathDestination;
+    std::string target; // the path as given, the command, or the queue (QUEUE or QUEUE/INSTANCE)
+};
+// "" is the default destination, which the port resolves (a path "/dev/lp0"
+// here); a path ending in .pdf in any case is a PDF.
+ParsedDestination ParseDestination(const std::string &dest);
+
 struct PortSharedRec {
     int timeoutMs = 10000;
-    bool commandErrorsShown = false;
     bool (*abandonWait)() = nullptr;
     int lastError = 0; // the system's reason for the last failed write
     int lastJob = 0;   // the queue's number of the last job sent, 0 for none
     std::string queue; // where the last job went, as the scheduler names the queue
-    PrinterModel model = PrinterModel::Plain;
 };
 extern PortSharedRec PortShared;
 

@@ -151,7 +151,17 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PathDestination = {
-    Open,         Write,          DestinationYes,         TakesWholeSides, SideTakenAtOnce,
-    EndCommand,   DestinationYes, DestinationNothingToDo, Close,           TextChanged,
-    DestinationNo};
+const DestinationRec PathDestination = {Open,
+                                        Write,
+                                        DestinationYes,
+                                        TakesWholeSides,
+                                        SideTakenAtOnce,
+                                        EndCommand,
+                                        DestinationYes,
+                                        DestinationNothingToDo,
+                                        Close,
+                                        TextChanged,
+                                        DestinationNo,
+                                        true,
+                                        false,
+                                        false};

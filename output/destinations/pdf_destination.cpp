@@ -10,15 +10,17 @@
 #include "output/destinations/destination.h"
 #include "output/print_options.h"
 #include "output/printer_guard.h"
+#include "session/operator.h"
 #include "ui/dos/dos_names.h"
 
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.twentyFourPin = PortShared.model == PrinterModel::TwentyFourPin;
-    o.paper = PaperInUse();
-    o.duplex = PrintOptions.duplex;
-    o.reportErrors = PortShared.commandErrorsShown;
+    const PrintOptionsRec &options = PrinterOptions();
+    o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
+    o.paper = PaperInUse(options);
+    o.duplex = options.duplex;
+    o.tell = ActiveOperator().tell;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
@@ -90,7 +92,17 @@ void TextChanged() {
 
 } // namespace
 
-const DestinationRec PdfDestination = {
-    Open,         Write,         DestinationNo,          DestinationYes, SideTakenAtOnce,
-    EndCommand,   CompleteSoFar, DestinationNothingToDo, Close,          TextChanged,
-    DestinationNo};
+const DestinationRec PdfDestination = {Open,
+                                       Write,
+                                       DestinationNo,
+                                       DestinationYes,
+                                       SideTakenAtOnce,
+                                       EndCommand,
+                                       CompleteSoFar,
+                                       DestinationNothingToDo,
+                                       Close,
+                                       TextChanged,
+                                       DestinationNo,
+                                       true,
+                                       true,
+                                       false};

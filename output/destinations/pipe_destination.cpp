@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/crash_cleanup.h"
+#include "session/operator.h"
 
 extern char **environ;
 
@@ -96,7 +97,8 @@ bool StartCommand() {
     // The command's own chatter (a spooler's job number) must not land on
     // the program's screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (!PortShared.commandErrorsShown)
+    // Its errors go where the operator hears them (without the screen).
+    if (!OperatorHearsCommands())
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     sigset_t def;
     sigemptyset(&def);
@@ -231,5 +233,5 @@ bool CommandRunning() {
 } // namespace
 
 const DestinationRec PipeDestination = {
-    Open,           Write, DestinationYes, DestinationYes,         Fate,          EndCommand,
-    DestinationYes, Stop,  Close,          DestinationNothingToDo, CommandRunning};
+    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
+    Stop, Close, DestinationNothingToDo, CommandRunning, false, false,      false};

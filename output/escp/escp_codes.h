@@ -1,5 +1,5 @@
-// The Epson ESC/P codes the program writes; the print run composes every
-// sheet side from them and the page's lines.
+// The Epson ESC/P codes the program writes; the side composer
+// (escp_composer) makes every sheet side from them and the side's lines.
 #pragma once
 #include <string>
 
@@ -11,7 +11,8 @@ inline const std::string PrinterSetupCodes24Pin("\x1B\x33\x14\x0F", 4);
 // ESC @ (reset) and ESC 6 (0x80-0x9F printable: the capitals А-Я of PC866)
 // before the first side of every run, for a printer of a named model, and
 // before every side that is a job of its own (a raw queue's).
-inline const std::string PrinterInitCodes("\x1B\x40\x1B\x36", 4);
+inline const std::string ResetCodes("\x1B\x40", 2);
+inline const std::string UpperControlsPrintableCodes("\x1B\x36", 2);
 // With --escp-table=pc866, after ESC @: ESC ( t 3 0 1 14 0 (table 1 is
 // PC866) and ESC t 1 (use table 1).
 inline const std::string Pc866TableCodes("\x1B(t\x03\x00\x01\x0E\x00\x1B"

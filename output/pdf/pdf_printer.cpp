@@ -49,7 +49,7 @@ bool ReadAnswer(PdfPrinter *p, int flags) {
 void RendererDied(PdfPrinter *p, int status) {
     PdfRollBack(p);
     if (WIFSIGNALED(status))
-        PdfSay(p->options.reportErrors,
+        PdfSay(p->options.tell,
                "PDF: запись PDF прервана (сигнал " + std::to_string(WTERMSIG(status)) + ")");
 }
 

@@ -30,7 +30,8 @@ struct PdfPrinterOptions {
     bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
-    bool reportErrors = false;             // why the PDF cannot be made goes to standard error
+    // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
+    void (*tell)(const std::string &utf8) = nullptr;
     // A queue's job: the file never takes a name, so nothing of it outlives
     // the program; PdfPrinterCloseToFd hands it over.
     bool keptUnnamed = false;

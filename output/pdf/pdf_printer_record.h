@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "output/pdf/pdf_printer.h"
@@ -37,8 +36,8 @@ constexpr char PdfCompleted = 'K', PdfBroken = 'F';
 constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
 constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
 
-inline void PdfSay(bool report, const std::string &what) {
-    if (report) std::fprintf(stderr, "pfbk: %s\n", what.c_str());
+inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
+    if (tell) tell(what);
 }
 
 // The renderer process, from its fork to its exit: reads the stream from

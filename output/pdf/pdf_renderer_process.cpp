@@ -29,7 +29,7 @@ struct RendererJob {
     std::string base, hidden;
     bool regular, named;
     PdfLayout layout;
-    bool reportErrors;
+    void (*tell)(const std::string &);
     bool started;
     bool failed;
     int error;
@@ -49,7 +49,7 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
         if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
             // A library that cannot be opened is not a font to look for.
             std::string library;
-            PdfSay(job.reportErrors,
+            PdfSay(job.tell,
                    !FontconfigOpened(library) || !FontSubsetterOpened(library)
                        ? "для PDF " + library
                        : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей");
@@ -91,8 +91,8 @@ bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
     if (!PdfRendererComplete(job.pdf)) {
         if (!job.pdf.brokenFont.empty())
-            PdfSay(job.reportErrors, "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) +
-                                         " испорчен, встроить его в PDF нельзя");
+            PdfSay(job.tell, "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) +
+                                 " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
     }
@@ -162,7 +162,7 @@ void CloseAllBut(std::initializer_list<int> keep) {
     job.regular = p.regular;
     job.named = p.named;
     job.layout = PdfLayout{p.options.paper, p.options.duplex};
-    job.reportErrors = p.options.reportErrors;
+    job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;
     static EscpInterpreter interpreter;

@@ -3,10 +3,7 @@
 #include "base/cp866.h"
 #include "base/halt.h"
 #include "ui/backend.h"
-#include "ui/graphics/kitty_presenter.h"
 #include "ui/graphics/presenter_choice.h"
-#include "ui/graphics/sdl_presenter.h"
-#include "ui/graphics/sixel_presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
 #include "ui/screen.h"
@@ -24,7 +21,9 @@ std::string failure;
 bool toldWhyNot = false;
 
 TerminalGraphics terminal = {false, false, false, 0, 0, 0, 0};
-int asked = 0; // times the terminal was asked: at start-up, and once more
+const PreviewWay AutoWay = PreviewWay::Auto;
+const PreviewWay *Requested = &AutoWay; // --preview=, in the run's options
+int asked = 0;                          // times the terminal was asked: at start-up, and once more
 
 // How long the terminal may take to answer at start-up, and later, when
 // that answer did not come in time (a slow link).
@@ -46,30 +45,6 @@ void PresenterExitProc() {
     ClosePresenter();
 }
 
-const GraphicsPresenter *PresenterOf(PresenterKind kind) {
-    switch (kind) {
-    case PresenterKind::Kitty:
-        return &KittyPresenter;
-    case PresenterKind::Sixel:
-        return &SixelPresenter;
-    case PresenterKind::Window:
-        return &SdlPresenter;
-    case PresenterKind::Text:
-        break;
-    }
-    return nullptr;
-}
-
-std::string WhyNot(PreviewChoice requested) {
-    switch (requested) {
-    case PreviewChoice::Kitty:
-        return "Терминал не показывает графику kitty"_cp;
-    case PreviewChoice::Sixel:
-        return "Терминал не показывает графику sixel"_cp;
-    default:
-        return std::string();
-    }
-}
 } // namespace
 
 const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, HeadlessPresent,
@@ -87,6 +62,10 @@ std::string TakePresenterFailure() {
     return r;
 }
 
+void UsePreviewWay(const PreviewWay *way) {
+    Requested = way ? way : &AutoWay;
+}
+
 void UseGraphicsPresenter(const GraphicsPresenter *p) {
     if (presenterOpen) ClosePresenter();
     active = p;
@@ -99,7 +78,7 @@ const GraphicsPresenter *ActiveGraphicsPresenter() {
 }
 
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
-    if (RequestedPreview != PreviewChoice::Text && !chosenByTest) {
+    if (*Requested != PreviewWay::Text && !chosenByTest) {
         AskTerminalGraphics(StartUpAnswerMs, terminal);
         ++asked;
     }
@@ -122,20 +101,20 @@ void ForgetGraphicsDriver() {
 const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot) {
     whyNot.clear();
     if (chosenByTest) return active;
-    const PreviewChoice requested = RequestedPreview;
-    if (requested == PreviewChoice::Text) return active = nullptr;
+    const PreviewWay requested = *Requested;
+    if (requested == PreviewWay::Text) return active = nullptr;
     // No answer in time at start-up: the terminal gets one more chance, a
     // longer one (a terminal that never answers is not waited for again).
-    const bool terminalMatters = requested != PreviewChoice::Window;
+    const bool terminalMatters = requested != PreviewWay::Window;
     if (terminalMatters && !terminal.answered && asked < 2) {
         AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, terminal);
         ++asked;
     }
     PreviewPlace place{terminal.kitty, terminal.sixel, false, false, false, false};
     LookAroundForDisplay(place);
-    active = PresenterOf(ChoosePresenterKind(requested, place));
+    active = PreviewWayOf(ChoosePreviewWay(requested, place)).presenter;
     if (!active && !toldWhyNot) {
-        whyNot = WhyNot(requested);
+        whyNot = Utf8ToCp866(PreviewWayOf(requested).whyNot);
         toldWhyNot = true;
     }
     return active;

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/graphics/presenter_choice.h"
 #include "ui/graphics/presenter_record.h"
+
+// The way --preview= asks for, in the run's options, read where it is kept
+// (nullptr: Auto).
+void UsePreviewWay(const PreviewWay *way);
 
 // The presenter of the run (nullptr: none). Tests choose one directly.
 void UseGraphicsPresenter(const GraphicsPresenter *p);

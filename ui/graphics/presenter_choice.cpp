@@ -3,12 +3,50 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ui/graphics/kitty_presenter.h"
+#include "ui/graphics/sdl_presenter.h"
+#include "ui/graphics/sixel_presenter.h"
+
 namespace {
 bool Set(const char *name) {
     const char *v = std::getenv(name);
     return v && *v;
 }
+
+bool KittyWorks(const PreviewPlace &place, bool) {
+    return place.kitty;
+}
+bool SixelWorks(const PreviewPlace &place, bool) {
+    return place.sixel;
+}
+// Asked for, a window is tried wherever a display is named, and SDL tells
+// why not; in turn, only where the display is one the user looks at.
+bool WindowWorks(const PreviewPlace &place, bool asked) {
+    if (asked) return true;
+    const bool looked = !place.multiplexed && (!place.remote || place.displayForwarded);
+    return place.display && looked;
+}
+
+const PreviewWayRec Ways[] = {
+    {PreviewWay::Auto, "auto", nullptr, nullptr, ""},
+    {PreviewWay::Kitty, "kitty", &KittyPresenter, KittyWorks,
+     "Терминал не показывает графику kitty"},
+    {PreviewWay::Sixel, "sixel", &SixelPresenter, SixelWorks,
+     "Терминал не показывает графику sixel"},
+    {PreviewWay::Window, "window", &SdlPresenter, WindowWorks, ""},
+    {PreviewWay::Text, "text", nullptr, nullptr, ""},
+};
 } // namespace
+
+std::span<const PreviewWayRec> PreviewWays() {
+    return Ways;
+}
+
+const PreviewWayRec &PreviewWayOf(PreviewWay way) {
+    for (const PreviewWayRec &w : Ways)
+        if (w.way == way) return w;
+    return Ways[0];
+}
 
 bool DisplayHasHost(const char *display) {
     if (!display) return false;
@@ -24,23 +62,12 @@ void LookAroundForDisplay(PreviewPlace &place) {
     place.displayForwarded = DisplayHasHost(std::getenv("DISPLAY"));
 }
 
-PresenterKind ChoosePresenterKind(PreviewChoice requested, const PreviewPlace &place) {
-    switch (requested) {
-    case PreviewChoice::Text:
-        return PresenterKind::Text;
-    case PreviewChoice::Kitty:
-        return place.kitty ? PresenterKind::Kitty : PresenterKind::Text;
-    case PreviewChoice::Sixel:
-        return place.sixel ? PresenterKind::Sixel : PresenterKind::Text;
-    case PreviewChoice::Window:
-        // Asked for: tried wherever a display is named; SDL tells why not.
-        return PresenterKind::Window;
-    case PreviewChoice::Auto:
-        break;
+PreviewWay ChoosePreviewWay(PreviewWay requested, const PreviewPlace &place) {
+    if (requested != PreviewWay::Auto) {
+        const PreviewWayRec &w = PreviewWayOf(requested);
+        return w.worksHere && w.worksHere(place, true) ? requested : PreviewWay::Text;
     }
-    if (place.kitty) return PresenterKind::Kitty;
-    if (place.sixel) return PresenterKind::Sixel;
-    const bool looked = !place.multiplexed && (!place.remote || place.displayForwarded);
-    if (place.display && looked) return PresenterKind::Window;
-    return PresenterKind::Text;
+    for (const PreviewWayRec &w : Ways)
+        if (w.worksHere && w.worksHere(place, false)) return w.way;
+    return PreviewWay::Text;
 }

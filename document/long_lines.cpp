@@ -1,3 +1,0 @@
-#include "document/long_lines.h"
-
-LongLineRule RequestedLongLines = LongLineRule::Wrap;

@@ -1,0 +1,12 @@
+// A sheet side as an ESC/P stream: the set-up codes of the printer's model,
+// every line with its underline codes and the half mark, the end codes.
+#pragma once
+#include <string>
+
+#include "output/sheet_side.h"
+
+extern const SideComposerRec EscpComposer;
+
+// One printed line of slot (1 to slots): the left page's line, the right
+// page's line (trimmed except in the edge slots), at most 255 bytes, CR LF.
+void AppendEscpLine(std::string &out, const SheetSide &side, int slot);

@@ -1,3 +1,0 @@
-#include "ui/graphics/preview_choice.h"
-
-PreviewChoice RequestedPreview = PreviewChoice::Auto;
