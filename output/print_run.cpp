@@ -132,7 +132,7 @@ SideFate AwaitSide(bool &stopped) {
 // time-out.
 // The side's pages are in the page buffers.
 bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide) {
-    ReadSheetSide(Side, g);
+    ReadSheetSide(Side, g, SideComposerInUse().unicode);
     Side.pages[LeftPage] = pages[LeftPage];
     Side.pages[RightPage] = pages[RightPage];
     Side.firstOfRun = firstSide;
@@ -172,7 +172,7 @@ void PrepareSheetSide(SheetRunState &st) {
     }
 }
 
-void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
     side.geometry = g;
     for (int page : {LeftPage, RightPage}) {
         for (int t = 1; t <= g.slots; ++t) {
@@ -180,8 +180,7 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g) {
             line.text.assign(HeldSlotText(t, page));
             // Converted in place, so that the run's lines keep their room.
             line.utf8.clear();
-            for (const char b : line.text)
-                AppendUtf8(line.utf8, Cp866ToUnicode(static_cast<std::uint8_t>(b)));
+            if (unicode) AppendCp866AsUtf8(line.utf8, line.text.data(), line.text.size());
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }

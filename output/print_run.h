@@ -23,8 +23,9 @@ void PrepareSheetSide(SheetRunState &st);
 
 // The side in the page buffers as the printer language takes it: every slot
 // of both pages (the left one in buffer 0) with its margin and underline;
-// no page numbers, not the run's first side, no half marks.
-void ReadSheetSide(SheetSide &side, const PageGeometry &g);
+// no page numbers, not the run's first side, no half marks. The lines'
+// Unicode form is made only when asked for (it is left empty otherwise).
+void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by

@@ -43,7 +43,10 @@ struct SideStream {
 };
 
 // A printer language: what turns a side into its stream (out is emptied
-// first).
+// first), and whether it reads the lines' Unicode form (the side's lines
+// are converted only for one that does: a print of CP866 bytes spends
+// nothing on it).
 struct SideComposerRec {
     void (*compose)(const SheetSide &side, SideStream &out);
+    bool unicode;
 };
