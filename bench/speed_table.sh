@@ -9,8 +9,8 @@
 #   pdf 1    a 1-page PDF               ÷ a C hello world        (target 8)
 #   folder   a long-named text's 1-page print in a folder of 10,000 entries
 #            ÷ the same in an empty folder                        (target 1.3),
-#            beside the floor: the same empty-folder print plus a bare C
-#            listing of the crowded folder
+#            beside the floor: the empty folder's print plus what a bare C
+#            listing of the crowded folder costs over one of the empty one
 #   kitty    a Page View page turn at 1600 x 1000 (bench/page_view_bench):
 #            bytes sent and time in the program, sixel beside it   (target 100 KB, 8 ms)
 #
@@ -74,11 +74,6 @@ cat > load.sh <<EOF
 cd "\$1" && exec "$pfbk" --print=all --printer=one.prn "$long" 2>/dev/null
 EOF
 chmod +x load.sh
-cat > floor.sh <<EOF
-#!/bin/sh
-"$work/list" "$work/crowded" && cd "$work/empty" && exec "$pfbk" --print=all --printer=one.prn "$long" 2>/dev/null
-EOF
-chmod +x floor.sh
 
 cat > big.cmd <<EOF
 $work/cref merge $text >$work/cref.out
@@ -93,7 +88,8 @@ EOF
 cat > folder.cmd <<EOF
 $work/load.sh $work/empty
 $work/load.sh $work/crowded
-$work/floor.sh
+$work/list $work/empty
+$work/list $work/crowded
 EOF
 ./run_times "$rounds" big.cmd > big.txt 2> /dev/null
 ./run_times "$((rounds * 2))" small.cmd > small.txt 2> /dev/null
@@ -114,20 +110,22 @@ printf '%-10s %-44s %8s %8s  %s\n' "print 1" "C hello world" "$(field 2 small.tx
 printf '%-10s %-44s %8s %8s  %s\n' "pdf 1" "C hello world" "$(field 3 small.txt 4)" 8 \
     "$(ms "$(field 3 small.txt 2)") / $(ms "$(field 1 small.txt 2)")"
 printf '%-10s %-44s %8s %8s  %s\n' folder "the same in an empty folder" "$(field 2 folder.txt 4)" 1.3 \
-    "$(ms "$(field 2 folder.txt 2)") / $(ms "$(field 1 folder.txt 2)"); floor (empty + bare listing) $(field 3 folder.txt 4)"
+    "$(ms "$(field 2 folder.txt 2)") / $(ms "$(field 1 folder.txt 2)"); floor $(awk -v e="$(field 1 folder.txt 2)" \
+        -v le="$(field 3 folder.txt 2)" -v lc="$(field 4 folder.txt 2)" 'BEGIN { printf "%.2f", (e + lc - le) / e }')"
 
 if [ -x "$build/bench/page_view_bench" ]; then
     "$build/bench/page_view_bench" --benchmark_filter='BM_PageViewShown/moment:1/.*/w:1600/h:1000' \
         --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv \
         2> /dev/null > kitty.csv
-    # name,iterations,real_time,cpu_time,time_unit,...,bytes,width
-    awk -F, '/_median"/ {
-        kitty = ($1 ~ /sixel1:0/); t = $3; if ($5 == "\"us\"") t /= 1000; if ($5 == "\"ns\"") t /= 1e6
-        for (i = NF; i > 0; i--) if ($i ~ /^[0-9.e+]+$/ && $i > 1000) { bytes = $i; break }
-        if (kitty) { kt = t; kb = bytes } else { st = t; sb = bytes }
+    # name,iterations,real_time,cpu_time,time_unit,...,"bytes","width"
+    awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "\"bytes\"") col = i; next }
+    /_median"/ {
+        t = $3; if ($5 == "us") t /= 1000; if ($5 == "ns") t /= 1e6
+        if ($1 ~ /sixel1:0/) { kt = t; kb = $col } else { st = t; sb = $col }
     } END {
         printf "%-10s %-44s %8s %8s  %.1f KB, %.2f ms (targets 100 KB, 8 ms); sixel %.1f KB, %.2f ms\n",
-            "kitty", "page turn 1600 x 1000: sixel beside it", sprintf("%.2f", kt / st), "-", kb / 1024, kt, sb / 1024, st
+            "kitty", "page turn 1600 x 1000: sixel beside it", sprintf("%.2f", kt / st), "-",
+            kb / 1024, kt, sb / 1024, st
     }' kitty.csv
 else
     echo "kitty      skipped: no $build/bench/page_view_bench (Google Benchmark not installed)"
