@@ -6,6 +6,7 @@
 #include "base/ending_signals.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/pdf/pdf_printer.h"
 #include "output/print_options.h"
 
 namespace {
@@ -80,6 +81,11 @@ bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &option
     Port.dest = d.record;
     Port.dest->open(d);
     return true;
+}
+
+void PrinterGetReady(const std::string &dest) {
+    const ParsedDestination d = ParseDestination(dest.empty() ? DefaultDestination() : dest);
+    if (d.record == &PdfDestination || d.record == &CupsPdfDestination) PdfPrinterStartEarly();
 }
 
 int PrinterLastError() {

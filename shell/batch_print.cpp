@@ -187,6 +187,8 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     ErrorShown = false;
     Booklet.clear();
     const std::string shown = ShownArgument(text.TypedName);
+    // A PDF's renderer looks for its fonts while the text is read.
+    if (!printerOpen) PrinterGetReady(run.printer);
     LoadText(text);
     // A text cut at the store's last page was told as a warning; it is an
     // error only for a print of the whole text.

@@ -53,6 +53,8 @@ void Open(const ParsedDestination &d) {
     Pdf = PdfState();
     Pdf.path = AbsolutePath(d.target);
     PdfPrinterClearLeftovers(Pdf.path);
+    // Its fonts are looked for while the text is read.
+    PdfPrinterStartEarly();
 }
 
 bool Write(std::string_view bytes, std::size_t &done) {

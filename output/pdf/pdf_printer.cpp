@@ -86,6 +86,66 @@ bool HandOver(PdfPrinter *p) {
     return !p->failed;
 }
 
+// A renderer started before the print, waiting for its job.
+struct EarlyRenderer {
+    pid_t pid = -1;
+    int socket = -1;
+};
+EarlyRenderer Early;
+
+void DropEarly() {
+    if (Early.pid < 0) return;
+    close(Early.socket); // its end of input: it ends without a trace
+    while (waitpid(Early.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    Early = EarlyRenderer();
+}
+
+// p's job for the early renderer, its descriptors beside it.
+bool SendEarlyJob(int sock, const PdfPrinter *p) {
+    PdfEarlyJob head{p->options,
+                     p->regular,
+                     p->named,
+                     p->dir >= 0,
+                     static_cast<std::uint32_t>(p->base.size()),
+                     static_cast<std::uint32_t>(p->hidden.size())};
+    if (p->base.size() > 4096 || p->hidden.size() > 4096) return false;
+    iovec parts[3] = {{&head, sizeof head},
+                      {const_cast<char *>(p->base.data()), p->base.size()},
+                      {const_cast<char *>(p->hidden.data()), p->hidden.size()}};
+    const int fds[2] = {p->fd, p->dir};
+    const std::size_t nfds = head.hasDir ? 2 : 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = 3;
+    m.msg_control = control;
+    m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
+    cmsghdr *c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(nfds * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds, nfds * sizeof(int));
+    for (;;) {
+        const ssize_t n = sendmsg(sock, &m, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        return n == static_cast<ssize_t>(sizeof head + p->base.size() + p->hidden.size());
+    }
+}
+
+// The early renderer takes p's job, where there is one: true when it has.
+bool HandToEarly(PdfPrinter *p) {
+    if (Early.pid < 0) return false;
+    if (!SendEarlyJob(Early.socket, p)) {
+        DropEarly(); // gone or broken: a renderer of its own is started
+        return false;
+    }
+    p->renderer = Early.pid;
+    p->socket = Early.socket;
+    Early = EarlyRenderer();
+    return true;
+}
+
 // Makes the file (without a name, where it can be) and starts its renderer.
 bool Begin(PdfPrinter *p) {
     p->named = p->failed = p->midSheet = p->commandEnded = false;
@@ -94,6 +154,7 @@ bool Begin(PdfPrinter *p) {
     p->pending.clear();
     p->error = 0;
     if (!PdfOpenNewFile(p)) return false;
+    if (HandToEarly(p)) return true;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
         const int e = errno;
@@ -144,6 +205,29 @@ bool End(PdfPrinter *p) {
 }
 
 } // namespace
+
+void PdfPrinterStartEarly() {
+    if (Early.pid >= 0) return;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        PdfRunEarlyRenderer(sv[1], parent);
+    }
+    close(sv[1]);
+    if (pid < 0) {
+        close(sv[0]);
+        return;
+    }
+    Early.pid = pid;
+    Early.socket = sv[0];
+}
+
+void PdfPrinterDropEarly() {
+    DropEarly();
+}
 
 void PdfCloseFds(PdfPrinter *p) {
     for (int *fd : {&p->socket, &p->fd, &p->dir}) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "output/pdf/pdf_printer.h"
 
@@ -43,6 +44,20 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
 // The renderer process, from its fork to its exit: reads the stream from
 // sock, writes the PDF into p's file, answers each completion.
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
+// A renderer started before its PDF is known: it looks for the fonts and
+// opens the libraries while the program reads the text, then takes its job
+// from sock (a PdfEarlyJob message, see PdfSendEarlyJob) and runs it as
+// PdfRunRenderer would; without one (sock closed), it ends.
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
+
+// An early renderer's job: the record's fields, then base and hidden, with
+// the file and (where hasDir) the directory as descriptors beside it.
+struct PdfEarlyJob {
+    PdfPrinterOptions options;
+    bool regular, named, hasDir;
+    std::uint32_t baseLength, hiddenLength;
+};
+static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 
 // The hidden name a new PDF has until it takes its own.
 std::string PdfHiddenName(const std::string &base, pid_t pid);

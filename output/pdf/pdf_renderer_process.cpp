@@ -143,18 +143,20 @@ void CloseAllBut(std::initializer_list<int> keep) {
     close_range(1024, ~0u, 0);
 }
 
-} // namespace
-
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
-    DetachSignals(parent);
-    CloseAllBut({sock, p.fd, p.dir});
-    // Each page's compressor takes a few hundred kilobytes and gives them
-    // back. The heap keeps them: left to itself, the allocator returned the
-    // heap's top to the system after every page and faulted it in again for
-    // the next (a third of the time of a long PDF, measured).
+// Each page's compressor takes a few hundred kilobytes and gives them back.
+// The heap keeps them: left to itself, the allocator returned the heap's top
+// to the system after every page and faulted it in again for the next (a
+// third of the time of a long PDF, measured).
+void KeepHeap() {
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
-    static RendererJob job; // static: the sheets may be large, the stack is not
+}
+
+RendererJob Job; // static: the sheets may be large, the stack is not
+
+// The job itself: p's file written from the stream that comes through sock.
+[[noreturn]] void RunJob(int sock, const PdfPrinter &p) {
+    RendererJob &job = Job;
     job.fd = p.fd;
     job.dir = p.dir;
     job.base = p.base;
@@ -203,4 +205,63 @@ void CloseAllBut(std::initializer_list<int> keep) {
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
     Answer(sock, job);
     _exit(job.failed ? 1 : 0);
+}
+
+// The job an early renderer is given: the printer's record, its strings
+// after it, its file and directory as descriptors. False when the program
+// gave none (it ended first, or printed into no PDF).
+bool ReceiveJob(int sock, PdfPrinter &p) {
+    static char message[sizeof(PdfEarlyJob) + 2 * 4096];
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    iovec part = {message, sizeof message};
+    msghdr m = {};
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    int fds[2] = {-1, -1};
+    std::size_t got = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); n > 0 && c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            got = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            std::memcpy(fds, CMSG_DATA(c), std::min<std::size_t>(got, 2) * sizeof(int));
+        }
+    PdfEarlyJob head;
+    if (n < static_cast<ssize_t>(sizeof head) || got < 1) return false;
+    std::memcpy(&head, message, sizeof head);
+    if (sizeof head + head.baseLength + head.hiddenLength != static_cast<std::size_t>(n) ||
+        got != (head.hasDir ? 2u : 1u))
+        return false;
+    p.options = head.options;
+    p.regular = head.regular;
+    p.named = head.named;
+    p.base.assign(message + sizeof head, head.baseLength);
+    p.hidden.assign(message + sizeof head + head.baseLength, head.hiddenLength);
+    p.fd = fds[0];
+    p.dir = head.hasDir ? fds[1] : -1;
+    return true;
+}
+
+} // namespace
+
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent) {
+    DetachSignals(parent);
+    CloseAllBut({sock});
+    KeepHeap();
+    // What the PDF needs before its first page, done while the program
+    // reads the text.
+    PdfRendererWarmUp(Job.pdf);
+    PdfPrinter p;
+    if (!ReceiveJob(sock, p)) _exit(0);
+    RunJob(sock, p);
+}
+
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
+    DetachSignals(parent);
+    CloseAllBut({sock, p.fd, p.dir});
+    KeepHeap();
+    RunJob(sock, p);
 }

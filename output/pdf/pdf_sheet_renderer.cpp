@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "base/zlib_library.h"
 #include "output/pdf/pdf_fonts.h"
 #include "output/pdf/pdf_side_content.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t AheadPerPacker = 4;
 
 unsigned PackerCount() {
     const unsigned n = std::thread::hardware_concurrency();
-    return n < 2 ? 1 : std::min(n, 4u);
+    return n < 2 ? 1 : std::min(n - 1, 8u);
 }
 
 void Pack(PdfPackQueue &q) {
@@ -96,7 +97,25 @@ void WriteReady(PdfSheetRenderer &r, bool drain) {
     }
 }
 
+void ForgetFaces(PdfSheetRenderer &r) {
+    r.looked = false;
+    for (PdfFace &f : r.faces) {
+        f.tried = f.loaded = f.changed = false;
+        f.font = FontFace{};
+        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
+    }
+}
+
 } // namespace
+
+void PdfRendererWarmUp(PdfSheetRenderer &r) {
+    ForgetFaces(r);
+    PdfLoadFace(r, 0);
+    Zlib();
+    std::string reason;
+    FontSubsetterOpened(reason);
+    r.warm = true;
+}
 
 double PdfSheetWidth(PaperSize paper) {
     return paper == PaperSize::Letter ? 792 : 841.89;
@@ -113,7 +132,6 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
     r.widest = PdfStandardPageWidth;
-    r.looked = false;
     r.brokenFont.clear();
     r.pageObjects.clear();
     r.sinceFlush = 0;
@@ -122,11 +140,8 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
         r.packers->pages.clear();
         r.packers->handedOut = 0;
     }
-    for (PdfFace &f : r.faces) {
-        f.tried = f.loaded = f.changed = false;
-        f.font = FontFace{};
-        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
-    }
+    if (!r.warm) ForgetFaces(r);
+    r.warm = false;
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);

@@ -85,7 +85,8 @@ struct PdfSheetRenderer {
     std::uint32_t pages;
     PdfFace faces[4]; // EscpBold | EscpItalic
     FaceFile files[4];
-    bool looked; // fontconfig has been asked (once per PDF)
+    bool looked;       // fontconfig has been asked (once per PDF)
+    bool warm = false; // the faces were looked for before the PDF began
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
     std::unique_ptr<PdfPackQueue> packers;
@@ -97,6 +98,9 @@ struct PdfSheetRenderer {
     std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
 };
 
+// Before the PDF's file is known: the fonts looked for, the regular face
+// read and the libraries the pages need opened, for PdfRendererOpen to find.
+void PdfRendererWarmUp(PdfSheetRenderer &r);
 // Starts a PDF written to fd (the renderer does not close fd). False when no
 // usable font is found: a monospaced TrueType or CFF font with Cyrillic.
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout = {});
