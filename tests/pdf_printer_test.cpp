@@ -749,6 +749,33 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     PdfPrinterUseHiddenNames(false);
 }
 
+// A renderer started before its PDF is known takes the job of the first one
+// opened, its file and directory handed over, also where the new file goes
+// under a hidden name; let go without a job, it ends and leaves nothing.
+TEST_F(PdfPrinterTest, ARendererStartedEarlyTakesTheFirstJobOrEndsWithoutATrace) {
+    PdfPrinterStartEarly();
+    PdfPrinterDropEarly();
+    PdfPrinterDropEarly(); // nothing left to let go
+    EXPECT_TRUE(Names(dir_).empty());
+    EXPECT_EQ(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"), "");
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden name" : "unnamed file");
+        PdfPrinterUseHiddenNames(hidden);
+        const std::string path = In(hidden ? "hidden.pdf" : "early.pdf");
+        PdfPrinterStartEarly();
+        PdfPrinter *p = PdfPrinterOpen(path);
+        ASSERT_NE(p, nullptr);
+        Feed(p, Sides(4, "early"));
+        ASSERT_TRUE(PdfPrinterClose(p));
+        EXPECT_EQ(PageCount(path), 2);
+        EXPECT_TRUE(QpdfChecks(path));
+        EXPECT_NE(ShellOutput("pdftotext " + Quoted(path) + " -").find("early 1-3"),
+                  std::string::npos);
+        PdfPrinterUseHiddenNames(false);
+    }
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"early.pdf", "hidden.pdf"}));
+}
+
 // Where a file system has no unnamed files, a new PDF is made under a
 // hidden name; what a run that died left so is removed at the next start,
 // and only that.
