@@ -2,7 +2,15 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "base/dynamic_library.h"
 
@@ -12,6 +20,10 @@ namespace {
 // other start of the program stays as quick as without them.
 #define PFBK_FC_FUNCTIONS(X)                                                                       \
     X(FcCharSetHasChar)                                                                            \
+    X(FcConfigGetCacheDirs)                                                                        \
+    X(FcConfigGetConfigDirs)                                                                       \
+    X(FcConfigGetConfigFiles)                                                                      \
+    X(FcConfigGetFontDirs)                                                                         \
     X(FcConfigSubstitute)                                                                          \
     X(FcDefaultSubstitute)                                                                         \
     X(FcFontSetDestroy)                                                                            \
@@ -25,7 +37,9 @@ namespace {
     X(FcPatternGetBool)                                                                            \
     X(FcPatternGetCharSet)                                                                         \
     X(FcPatternGetInteger)                                                                         \
-    X(FcPatternGetString)
+    X(FcPatternGetString)                                                                          \
+    X(FcStrListDone)                                                                               \
+    X(FcStrListNext)
 
 struct FcLibrary {
     PFBK_DYNAMIC_FUNCTIONS(PFBK_FC_FUNCTIONS)
@@ -70,9 +84,132 @@ int StyleOf(FcPattern *font) {
     return (weight >= FC_WEIGHT_DEMIBOLD ? 1 : 0) | (slant != FC_SLANT_ROMAN ? 2 : 0);
 }
 
+// fontconfig's answer, kept for the next run: reading its configuration
+// costs a PDF of one page half its time. It is taken again only while all
+// that answer came from is as it was: the variables fontconfig reads, every
+// configuration file and folder it read, every font folder (those below
+// included) and cache folder it knows, and the face files themselves, by
+// their times of change and sizes, the same way fontconfig tells whether its
+// own caches still hold.
+const char *const FontconfigVariables[] = {
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "HOME",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",     "LANG",    "LANGUAGE",
+    "LC_ALL",          "LC_CTYPE",        "LC_MESSAGES"};
+constexpr const char *CacheHeader = "pfbk pdf faces 1";
+
+std::string CachePath() {
+    const char *xdg = std::getenv("XDG_CACHE_HOME"), *home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/pfbk/pdf-faces";
+    if (home && home[0] == '/') return std::string(home) + "/.cache/pfbk/pdf-faces";
+    return std::string();
+}
+
+// One line of what the answer depends on: a variable, or a path's state.
+std::string VariableLine(const char *name) {
+    const char *v = std::getenv(name);
+    return std::string("env ") + name + (v ? "=" + std::string(v) : std::string(" unset"));
+}
+
+std::string StateLine(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "none " + path;
+    char b[96];
+    std::snprintf(b, sizeof b, "stat %lld %ld %lld %llu ",
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
+    return b + path;
+}
+
+void AddPaths(std::vector<std::string> &paths, FcStrList *list) {
+    if (!list) return;
+    while (FcChar8 *p = Fc.FcStrListNext(list))
+        paths.emplace_back(reinterpret_cast<char *>(p));
+    Fc.FcStrListDone(list);
+}
+
+bool ReadCache(FaceFile faces[4]) {
+    const std::string path = CachePath();
+    if (path.empty()) return false;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line != CacheHeader) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::getline(in, line)) return false;
+        std::istringstream face(line);
+        std::string word, file;
+        int which = -1;
+        unsigned index = 0;
+        if (!(face >> word >> which >> index) || word != "face" || which != i) return false;
+        std::getline(face, file);
+        faces[i] = FaceFile{file.empty() ? file : file.substr(1), index};
+    }
+    bool any = false;
+    while (std::getline(in, line)) {
+        any = true;
+        if (line.rfind("env ", 0) == 0) {
+            const std::size_t end = line.find_first_of("= ", 4);
+            if (end == std::string::npos || VariableLine(line.substr(4, end - 4).c_str()) != line)
+                return false;
+        } else {
+            // The path is the line's last field: after "none ", or after
+            // the four numbers of "stat".
+            std::size_t at = 0;
+            const int fields = line.rfind("none ", 0) == 0 ? 1 : 5;
+            for (int f = 0; f < fields && at != std::string::npos; ++f)
+                at = line.find(' ', at + (f ? 1 : 0));
+            if (at == std::string::npos || StateLine(line.substr(at + 1)) != line) return false;
+        }
+    }
+    return any && !faces[0].path.empty();
+}
+
+// Written anew under a name of its own and put in place, so that another run
+// reads the old answer or the new one, never half of one.
+void WriteCache(const FaceFile faces[4]) {
+    const std::string path = CachePath();
+    if (path.empty()) return;
+    std::vector<std::string> paths;
+    AddPaths(paths, Fc.FcConfigGetConfigFiles(nullptr));
+    AddPaths(paths, Fc.FcConfigGetConfigDirs(nullptr));
+    AddPaths(paths, Fc.FcConfigGetFontDirs(nullptr));
+    AddPaths(paths, Fc.FcConfigGetCacheDirs(nullptr));
+    for (int i = 0; i < 4; ++i)
+        if (!faces[i].path.empty()) paths.push_back(faces[i].path);
+    std::string text = std::string(CacheHeader) + "\n";
+    for (int i = 0; i < 4; ++i)
+        text += "face " + std::to_string(i) + " " + std::to_string(faces[i].index) + " " +
+                faces[i].path + "\n";
+    for (const char *name : FontconfigVariables)
+        text += VariableLine(name) + "\n";
+    for (const std::string &p : paths)
+        text += StateLine(p) + "\n";
+    // A name or value that a line cannot hold: no cache.
+    std::size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    if (lines != 1 + 4 + std::size(FontconfigVariables) + paths.size()) return;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    const std::string part = path + "." + std::to_string(getpid());
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            out.close();
+            unlink(part.c_str());
+            return;
+        }
+    }
+    if (rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
+}
+
 } // namespace
 
 bool FindMonospaceFaces(FaceFile faces[4]) {
+    for (int i = 0; i < 4; ++i)
+        faces[i] = FaceFile{std::string(), 0};
+    if (ReadCache(faces)) return true;
     for (int i = 0; i < 4; ++i)
         faces[i] = FaceFile{std::string(), 0};
     if (!FcLoaded() || !Fc.FcInit()) return false;
@@ -107,7 +244,9 @@ bool FindMonospaceFaces(FaceFile faces[4]) {
         face.index = static_cast<unsigned>(index & 0xFFFF); // named instances above
     }
     Fc.FcFontSetDestroy(sorted);
-    return !faces[0].path.empty();
+    if (faces[0].path.empty()) return false;
+    WriteCache(faces);
+    return true;
 }
 
 bool FontconfigOpened(std::string &reason) {

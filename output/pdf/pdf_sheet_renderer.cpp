@@ -23,7 +23,9 @@ unsigned PackerCount() {
 void Pack(PdfPackQueue &q) {
     std::unique_lock<std::mutex> l(q.lock);
     for (;;) {
+        ++q.idle;
         q.work.wait(l, [&q] { return q.stopping || q.handedOut < q.pages.size(); });
+        --q.idle;
         if (q.handedOut == q.pages.size()) return; // stopping, nothing left
         PdfPendingPage &pg = q.pages[q.handedOut++];
         l.unlock();
@@ -60,19 +62,17 @@ void WritePending(PdfSheetRenderer &r, PdfPendingPage &pg) {
     if (r.file.failed) r.failed = true;
 }
 
-// The packers, started the first time; false when no thread could be had
-// (the pages are then deflated as they are drawn).
-bool StartPackers(PdfSheetRenderer &r) {
-    if (!r.packers) r.packers = std::make_unique<PdfPackQueue>();
-    PdfPackQueue &q = *r.packers;
-    if (!q.threads.empty()) return true;
-    const unsigned n = PackerCount();
-    if (n < 2) return false;
-    try {
-        for (unsigned t = 0; t < n; ++t)
+// One more packer where a page would wait for one and there is room for
+// it, so that a short PDF makes one thread and a long one a few (the queue
+// locked). False when there is none and none can be had: the pages are then
+// deflated as they are drawn.
+bool AddPackerIfNeeded(PdfPackQueue &q) {
+    if (q.idle == 0 && q.threads.size() < PackerCount() && PackerCount() > 1) {
+        try {
             q.threads.emplace_back(Pack, std::ref(q));
-    } catch (const std::system_error &) {
-        // As many as there are do the work.
+        } catch (const std::system_error &) {
+            // Those there are do the work.
+        }
     }
     return !q.threads.empty();
 }
@@ -159,16 +159,18 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     pg.page = PdfReserve(r.file);
     pg.packedOk = pg.done = false;
     ++r.pages;
-    if (!StartPackers(r)) {
-        pg.packedOk = PdfDeflate(pg.content, pg.packed);
-        WritePending(r, pg);
-        return !r.failed;
-    }
+    if (!r.packers) r.packers = std::make_unique<PdfPackQueue>();
+    PdfPackQueue &q = *r.packers;
     {
-        std::lock_guard<std::mutex> l(r.packers->lock);
-        r.packers->pages.push_back(std::move(pg));
+        std::lock_guard<std::mutex> l(q.lock);
+        if (!AddPackerIfNeeded(q)) {
+            pg.packedOk = PdfDeflate(pg.content, pg.packed);
+            WritePending(r, pg);
+            return !r.failed;
+        }
+        q.pages.push_back(std::move(pg));
     }
-    r.packers->work.notify_one();
+    q.work.notify_one();
     WriteReady(r, false);
     return !r.failed;
 }

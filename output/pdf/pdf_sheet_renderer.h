@@ -66,14 +66,16 @@ struct PdfPendingPage {
     bool done; // deflated (or found not to be), ready for the file
 };
 
-// The packers: a few threads, started with the first page and kept until
-// the renderer is closed, that deflate each page as soon as it is drawn.
+// The packers: a few threads, started as pages come faster than they are
+// packed and kept until the renderer is closed, that deflate each page as
+// soon as it is drawn.
 // The pages go into the file in their order as their packing ends.
 struct PdfPackQueue {
     std::mutex lock;
     std::condition_variable work, packed;
     std::deque<PdfPendingPage> pages; // drawn, not yet in the file, in order
     std::size_t handedOut = 0;        // of pages, the first ones a packer has taken
+    unsigned idle = 0;                // packers waiting for a page
     bool stopping = false;
     std::vector<std::thread> threads;
     ~PdfPackQueue();
