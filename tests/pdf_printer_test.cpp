@@ -504,6 +504,28 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     }
 }
 
+// fontconfig's answer is remembered between runs, and asked for again once
+// what it came from has changed: here its font folder, whose old font is
+// still on disk and must not be taken from memory.
+TEST_F(BookletPdf, TheFacesAreRememberedUntilTheirFontsChange) {
+    const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf",
+                      dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!fs::exists(urw) || !fs::exists(dejavu)) GTEST_SKIP() << "fonts missing";
+    const std::string cache = "XDG_CACHE_HOME=" + Quoted(In("cache")) + " ";
+    const auto fontOf = [this] { return ShellOutput("pdffonts " + Quoted(In("book.pdf"))); };
+    ASSERT_EQ(PrintWith(FivePageText(), cache + FontsOnly({urw})), 0);
+    EXPECT_TRUE(fs::exists(In("cache/pfbk/pdf-faces")));
+    EXPECT_NE(fontOf().find("NimbusMonoPS-Regular"), std::string::npos);
+    ASSERT_EQ(PrintWith(FivePageText(), cache + "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"))), 0);
+    EXPECT_NE(fontOf().find("NimbusMonoPS-Regular"), std::string::npos);
+    fs::remove(In("fonts/" + fs::path(urw).filename().string()));
+    fs::create_symlink(dejavu, In("fonts/" + fs::path(dejavu).filename().string()));
+    ASSERT_EQ(PrintWith(FivePageText(), cache + "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"))), 0);
+    const std::string fonts = fontOf();
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("Nimbus"), std::string::npos) << fonts;
+}
+
 // A limit on the file size that the page store of one page keeps within and
 // its PDF does not: the renderer's write fails (no signal ends it), the print
 // says so, and the PDF there is left byte for byte.
