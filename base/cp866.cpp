@@ -174,11 +174,45 @@ std::string Cp866ToUtf8(const std::string &cp866) {
     return out;
 }
 
+char32_t Cp866TextChar(std::uint8_t b) {
+    return b == 0 ? 0x2400 : Glyphs[b];
+}
+
+namespace {
+
+// The UTF-8 of every byte as a text's character: its length, then its bytes.
+struct TextUtf8Table {
+    std::uint8_t form[256][4];
+    TextUtf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            std::string s;
+            AppendUtf8(s, Cp866TextChar(static_cast<std::uint8_t>(b)));
+            form[b][0] = static_cast<std::uint8_t>(s.size());
+            std::memcpy(&form[b][1], s.data(), s.size());
+        }
+    }
+};
+
+} // namespace
+
+std::size_t AppendCp866AsText(char *out, const char *cp866, std::size_t n) {
+    static const TextUtf8Table table;
+    char *o = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<std::uint8_t>(cp866[i]);
+        const std::uint8_t *f = table.form[b];
+        // Three bytes always: out has room for them, and a fixed copy is one move.
+        std::memcpy(o, f + 1, 3);
+        o += f[0];
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 namespace {
 
 // Stand-ins for what a text may hold that CP866 has no place for, as a
 // reader would write it on a DOS machine. The Latin letters with marks are
-// not here: glibc's transliteration gives them (see LatinStandIns).
+// not here: glibc's transliteration gives them (see TranslitStandIns).
 struct StandIn {
     char32_t cp;
     const char *text; // CP866; "" prints as nothing
@@ -243,6 +277,25 @@ constexpr StandIn StandIns[] = {
     {0x00BD, "1/2"},
     {0x00BC, "1/4"},
     {0x00BE, "3/4"},
+    // brackets and quotes of manual pages and of Ukrainian: ⟨ ⟩ 〈 〉 ‹ › ʼ ′ ″
+    {0x27E8, "<"},
+    {0x27E9, ">"},
+    {0x2329, "<"},
+    {0x232A, ">"},
+    {0x2039, "<"},
+    {0x203A, ">"},
+    {0x02BC, "'"},
+    {0x2032, "'"},
+    {0x2033, "\""},
+    // signs with a plain look-alike: µ ✓ ✔ ● ○ □ ▪ ◦
+    {0x00B5, "u"},
+    {0x2713, "\xFB"},
+    {0x2714, "\xFB"},
+    {0x25CF, "\xF9"},
+    {0x25CB, "o"},
+    {0x25A1, "\xB0"},
+    {0x25AA, "\xFE"},
+    {0x25E6, "o"},
     // what prints as nothing: soft hyphen, zero-width space, non-joiner and
     // joiner, word joiner, a byte-order mark inside the text
     {0x00AD, ""},
@@ -253,9 +306,18 @@ constexpr StandIn StandIns[] = {
     {0xFEFF, ""},
 };
 
-// The Latin letters whose marks are dropped: Latin-1, Latin Extended-A and
-// -B, and Latin Extended Additional (Vietnamese and the like).
-constexpr struct { char32_t from, to; } LatinRanges[] = {{0x00C0, 0x024F}, {0x1E00, 0x1EFF}};
+// What glibc's transliteration is asked for: the Latin letters whose marks
+// are dropped (Latin-1, Latin Extended-A and -B, Latin Extended Additional:
+// Vietnamese and the like), which must come out as letters; and the signs
+// of punctuation, letter-like symbols, numbers in circles, fractions,
+// ligatures and the full-width forms of the ideographic scripts, which may
+// come out as any plain characters.
+constexpr struct {
+    char32_t from, to;
+    bool letters;
+} TranslitRanges[] = {{0x00A0, 0x00BF, false}, {0x00C0, 0x024F, true},  {0x02B0, 0x02FF, false},
+                      {0x1E00, 0x1EFF, true},  {0x2000, 0x2BFF, false}, {0x3000, 0x303F, false},
+                      {0xFB00, 0xFB06, true},  {0xFF01, 0xFF5E, false}};
 
 bool IsCombiningMark(char32_t cp) {
     return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
@@ -278,7 +340,7 @@ struct Multi {
 // loads. Stand-ins of several bytes are kept sorted apart.
 struct TextTable {
     std::uint8_t byte[0x10000];
-    Multi multi[512];
+    Multi multi[2048];
     std::size_t multiCount;
 };
 
@@ -300,16 +362,17 @@ void Put(TextTable &t, char32_t cp, const char *text, std::size_t len) {
     }
 }
 
-// The letters without their marks, as glibc's transliteration of the
-// Unicode decompositions gives them in the C.UTF-8 locale (the plain C
-// locale knows none); what it cannot give plainly stays without a place.
-void LatinStandIns(TextTable &t) {
+// The letters without their marks and the plain forms of signs, as glibc's
+// transliteration of the Unicode decompositions gives them in the C.UTF-8
+// locale (the plain C locale knows none); what it cannot give plainly stays
+// without a place.
+void TranslitStandIns(TextTable &t) {
     locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (!utf8) return;
     const locale_t previous = uselocale(utf8);
     iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-32LE");
     if (cd != reinterpret_cast<iconv_t>(-1)) {
-        for (const auto &range : LatinRanges)
+        for (const auto &range : TranslitRanges)
             for (char32_t cp = range.from; cp <= range.to; ++cp) {
                 if (t.byte[cp] != NoPlace) continue;
                 std::uint8_t in[4] = {static_cast<std::uint8_t>(cp),
@@ -323,7 +386,9 @@ void LatinStandIns(TextTable &t) {
                 const std::size_t len = static_cast<std::size_t>(op - out);
                 bool plain = len >= 1 && len <= MaxStandInBytes;
                 for (std::size_t k = 0; k < len && plain; ++k)
-                    plain = (out[k] >= 'A' && out[k] <= 'Z') || (out[k] >= 'a' && out[k] <= 'z');
+                    plain = range.letters ? (out[k] >= 'A' && out[k] <= 'Z') ||
+                                                (out[k] >= 'a' && out[k] <= 'z')
+                                          : out[k] >= 0x20 && out[k] < 0x7F && out[k] != '?';
                 if (plain) Put(t, cp, out, len);
             }
         iconv_close(cd);
@@ -341,8 +406,8 @@ TextTable *BuildTextTable() {
     for (const StandIn &s : StandIns)
         Put(*t, s.cp, s.text, std::strlen(s.text));
     for (char32_t cp = 0x0300; cp < 0x10000; ++cp)
-        if (IsCombiningMark(cp)) t->byte[cp] = Nothing;
-    LatinStandIns(*t);
+        if (IsCombiningMark(cp) || (cp >= 0xFE00 && cp <= 0xFE0F)) t->byte[cp] = Nothing;
+    TranslitStandIns(*t);
     return t;
 }
 
@@ -362,7 +427,13 @@ int TextCharToCp866(char32_t cp, char out[MaxStandInBytes]) {
         out[0] = static_cast<char>(cp); // controls stay: tab, form feed, Ctrl-Z mean something
         return 1;
     }
-    if (cp >= 0x10000) return -1;
+    if (cp >= 0x10000) {
+        // What shows nothing of its own: the variation selectors, the emoji
+        // modifiers (skin tones) and the tags of flags.
+        const bool nothing = (cp >= 0xE0100 && cp <= 0xE01EF) || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+                             (cp >= 0xE0020 && cp <= 0xE007F);
+        return nothing ? 0 : -1;
+    }
     const TextTable &t = TextTableOnce();
     const std::uint8_t b = t.byte[cp];
     if (b == NoPlace) return -1;

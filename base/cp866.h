@@ -10,6 +10,13 @@ int UnicodeToCp866(char32_t cp);
 std::string Cp866ToUtf8(const std::string &cp866);
 // The same appended to out, for an inner loop.
 void AppendCp866AsUtf8(std::string &out, const char *cp866, std::size_t n);
+// A text's character for a CP866 byte: its own, and for the control codes
+// the pictures the DOS screen showed (U+263A for 0x01, U+2302 for DEL, and
+// U+2400 for NUL, which the screen left blank).
+char32_t Cp866TextChar(std::uint8_t b);
+// The n CP866 bytes as a text's UTF-8 (Cp866TextChar) at out, which has room
+// for 3 * n bytes; gives the bytes written.
+std::size_t AppendCp866AsText(char *out, const char *cp866, std::size_t n);
 // Characters without a CP866 form become '?'.
 std::string Utf8ToCp866(const std::string &utf8);
 
@@ -18,9 +25,12 @@ constexpr int MaxStandInBytes = 4; // "(TM)"
 // One character of a text being read into CP866: its own place, or a
 // stand-in for what CP866 lacks: typographic signs (quotes to '"' and '\'',
 // dashes to '-', the ellipsis to "...", the no-break spaces to a blank, € to
-// "EUR", → to "->"), Ukrainian і and ґ as i and г, Latin letters without
-// their marks (é to e, ß to ss), and nothing for what prints as nothing (the
-// soft hyphen, zero-width characters, combining marks). Gives the bytes
+// "EUR", → to "->", ⟨ ⟩ ‹ › to < >, ✓ to √, ● to ∙, µ to u), Ukrainian і
+// and ґ as i and г, Latin letters without their marks (é to e, ß to ss),
+// the rest of what glibc's transliteration gives plainly (full-width forms,
+// ligatures, numbers in circles), and nothing for what prints as nothing
+// (the soft hyphen, zero-width characters, combining marks, variation
+// selectors, emoji modifiers). Gives the bytes
 // written to out (0 to 4), or -1 when CP866 has no place for it. A text gets
 // no control byte this way: the IBM glyphs of 0x01-0x1F and 0x7F are
 // pictures on the screen, but codes to a printer.

@@ -84,6 +84,13 @@ char LowerCaseChar(char c) {
     return c;
 }
 
+std::string AsciiLowerCase(std::string_view s) {
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string UpperCase(const std::string &s) {
     std::string out = s;
     for (char &c : out)

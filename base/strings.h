@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 std::string NumberToText(long value);
 std::string PadRight(const std::string &s, int width);
@@ -17,4 +18,7 @@ std::string FileExtension(const std::string &name); // after the last dot, at mo
 std::string UpperCase(const std::string &s);
 char UpperCaseChar(char c); // a-z and the CP866 Cyrillic lower case letters
 char LowerCaseChar(char c);
+// A-Z to a-z and nothing else: for the host's names and words (file
+// extensions, paper and encoding names), which are not CP866 texts.
+std::string AsciiLowerCase(std::string_view s);
 std::string Cut(const std::string &s, std::size_t max); // the first max bytes

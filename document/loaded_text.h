@@ -22,9 +22,13 @@ struct LoadedText {
     std::string Path{};
     // What reading it found: the encoding and the line statistics.
     TextEncoding Encoding = TextEncoding::Cp866; // what the text came in
-    unsigned long UnplacedChars = 0; // characters with no place in CP866, printed as '?'
-    bool CutAtPageLimit = false;     // the text went on past the store's last page
-    unsigned long LongLines = 0;     // lines longer than a body line, wrapped or cut
+    bool EncodingGuessed = false;                // told from little evidence, which the notes say
+    // What the pages' CP866 form prints as '?' (page_buffer.h): characters
+    // with no place in CP866, and control codes.
+    unsigned long UnplacedChars = 0;
+    unsigned long ControlChars = 0;
+    bool CutAtPageLimit = false; // the text went on past the store's last page
+    unsigned long LongLines = 0; // lines longer than a body line, wrapped or cut
     LongLineRule LongLinesRule = LongLineRule::Wrap; // which of the two
     // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
     // which a new page length reads again; -1 with the reason when it could not be kept.

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "base/cp866.h"
@@ -22,6 +24,7 @@
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/keyboard.h"
+#include "ui/keys.h"
 #include "ui/text_output.h"
 
 namespace {
@@ -38,10 +41,9 @@ int FilledCells(long bytesRead, long fileSize) {
     return filled > BarCells ? BarCells : static_cast<int>(filled);
 }
 
-// Opens the text without waiting for a writer (a FIFO nobody writes to reads
-// as empty); it stays non-blocking, so that the reader can wait on a slow
-// pipe and still notice a break. -1 when it cannot be opened or is a
-// directory.
+// Opens the text without waiting for a writer; it stays non-blocking, so
+// that the reader can wait on a slow pipe and still notice a break. -1 when
+// it cannot be opened or is a directory.
 int OpenText(const std::string &path, struct stat &st) {
     int fd;
     do {
@@ -55,6 +57,21 @@ int OpenText(const std::string &path, struct stat &st) {
         return -1;
     }
     return fd;
+}
+
+// A named pipe opened before its writer reads as empty until one comes: the
+// load waits for the first bytes or for a writer that came and went, as the
+// other waits do (a tenth of a second at a time, a signal or Ctrl-Break
+// ends the program, Esc gives the text up). False when Esc gave it up.
+bool WaitForWriter(int fd) {
+    WriteInWindow(CenterText("Жду записи в канал; Esc-отказ"_cp, BarCells), 3, 2, WaitAttr);
+    PresentNow();
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) return true;
+        CheckPendingStop();
+        if (KeyReady() && ReadKeyCode() == Key::Esc) return false;
+    }
 }
 
 // The size as the progress bar takes it: a regular file's length; 0 for a
@@ -80,22 +97,29 @@ bool StoreFullPage(PageFill &f) {
         f.storeFailed = true;
         return false;
     }
+    const PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    Document.UnplacedChars += marks.noPlace;
+    Document.ControlChars += marks.controls;
     ClearPageBuffer(0);
     ++Document.PageCount;
     return true;
 }
 
-bool PutBodyLine(void *ctx, const char *text, std::size_t len, bool formFeed) {
+bool PutBodyLine(void *ctx, const BodyLine &line) {
     PageFill &f = *static_cast<PageFill *>(ctx);
     if (Document.PageCount >= MaxPages) {
         f.atLimit = true;
         return false;
     }
     LineText &slot = PageSlot(0, LineCursor);
-    std::memcpy(slot.text, text, len);
-    slot.len = static_cast<std::uint8_t>(len);
-    LineCursor = formFeed ? static_cast<std::uint8_t>(f.lines + 1)
-                          : static_cast<std::uint8_t>(LineCursor + 1);
+    std::memcpy(slot.text, line.text, line.len);
+    slot.len = static_cast<std::uint8_t>(line.len);
+    if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
+    PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
+    marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
+    marks.controls = static_cast<std::uint16_t>(marks.controls + line.marks.controls);
+    LineCursor = line.formFeed ? static_cast<std::uint8_t>(f.lines + 1)
+                               : static_cast<std::uint8_t>(LineCursor + 1);
     return LineCursor <= f.lines || StoreFullPage(f);
 }
 
@@ -150,9 +174,16 @@ void ReloadText() {
 }
 
 std::string ConversionNote() {
+    const std::string label = EncodingLabel(Document.Encoding);
+    // A guess takes the short form, so that the row still holds it.
+    if (Document.EncodingGuessed)
+        return (Document.Encoding == TextEncoding::Cp866 ? label : "Из "_cp + label) +
+               " (догадка)"_cp +
+               (Document.Encoding == TextEncoding::Cp866
+                    ? std::string()
+                    : "; без места: "_cp + std::to_string(Document.UnplacedChars));
     if (Document.Encoding == TextEncoding::Cp866) return std::string();
-    return "Из "_cp + EncodingLabel(Document.Encoding) + "; без места в CP866: "_cp +
-           std::to_string(Document.UnplacedChars);
+    return "Из "_cp + label + "; без места в CP866: "_cp + std::to_string(Document.UnplacedChars);
 }
 
 std::string LongLinesNote() {
@@ -167,8 +198,8 @@ std::string LoadNotes() {
     if (longLines.empty()) return conversion;
     if (conversion.empty()) return longLines;
     // Both on one row: each in its short form.
-    return EncodingLabel(Document.Encoding) + "; без места: "_cp +
-           std::to_string(Document.UnplacedChars) +
+    return std::string(EncodingLabel(Document.Encoding)) + (Document.EncodingGuessed ? "?" : "") +
+           "; без места: "_cp + std::to_string(Document.UnplacedChars) +
            (Document.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp : "; перенесено: "_cp) +
            std::to_string(Document.LongLines);
 }
@@ -177,7 +208,9 @@ namespace {
 
 void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.Encoding = TextEncoding::Cp866;
+    Document.EncodingGuessed = false;
     Document.UnplacedChars = 0;
+    Document.ControlChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
     struct stat st;
@@ -189,9 +222,15 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         return;
     }
     long fileSize = TextFileSize(st);
+    // /dev/null is read as what it is, an empty text (no pages, as said);
+    // any other device or a terminal is no text, and the user is told which.
+    if (fileSize < 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)) fileSize = 0;
     if (fileSize < 0) {
+        const bool terminal = isatty(fd) == 1;
         TextFileIo.close(fd);
-        FileErrorBox("Не могу прочесть файл"_cp, name);
+        FileErrorBox(terminal ? "Это терминал, а не файл текста"_cp
+                              : "Это устройство, а не файл текста"_cp,
+                     name);
         DropSpool();
         return;
     }
@@ -203,6 +242,12 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // Shown whole before the first read: a slow file must not leave the
     // last step of the window's explode on the screen while it waits.
     PresentNow();
+    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd)) {
+        TextFileIo.close(fd);
+        WaitWindow = HideTopWindow();
+        FileErrorBox("Никто не пишет в канал"_cp, name);
+        return;
+    }
 
     static TextReader reader; // 90 KB of buffers: kept off the stack
     TextReaderInit(reader, fd, Options->encoding);
@@ -214,7 +259,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     PageFill fill{CurrentPageGeometry().bodyLines, false, false};
     LineWrap wrap;
-    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi);
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -229,7 +274,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
             break;
         }
         inLine = !part.lineEnds;
-        if (!LineWrapFeed(wrap, part.text, part.n)) break;
+        if (!LineWrapFeed(wrap, part.text, part.n, part.form)) break;
         if (part.lineEnds && !LineWrapEnd(wrap)) break;
 
         // The bar follows the file bytes read, also inside one endless line;
@@ -263,7 +308,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     }
     Document.LongLinesRule = Options->longLines;
     Document.Encoding = TextReaderEncoding(reader);
-    Document.UnplacedChars = TextReaderUnplaced(reader);
+    Document.EncodingGuessed = TextReaderGuessed(reader);
 
     bool closed = TextFileIo.close(fd) == 0;
     WaitWindow = HideTopWindow();

@@ -10,10 +10,16 @@
 #include "document/text_encoding.h"
 
 // How the texts are read, as the command line asked (--encoding=,
-// --long-lines=): part of the run's options, kept where they were made.
+// --long-lines=, --strip-ansi): part of the run's options, kept where they
+// were made.
 struct LoadOptions {
     TextEncoding encoding = TextEncoding::Auto;
     LongLineRule longLines = LongLineRule::Wrap;
+    // A text's ANSI escape sequences (ESC [ ... letter: colours, the erasing
+    // of a line) go whole as it is read; else they are shown as written, the
+    // ESC as its DOS picture (and '?' in the CP866 stream, since a printer
+    // would obey it).
+    bool stripAnsi = false;
 };
 // The options every load from now on reads (nullptr: the defaults).
 void UseLoadOptions(const LoadOptions *options);
@@ -26,13 +32,16 @@ void LoadText(const std::string &name);
 // current length, as a new load of the same file.
 void ReloadText();
 // Of the last load, when its text was converted: "Из UTF-8; без места в
-// CP866: 3" (CP866); empty for a text read as CP866.
+// CP866: 3" (CP866); "Из CP1251 (догадка); без места: 0" or "CP866
+// (догадка)" when it was told from little evidence; empty for a text read as
+// CP866 without a doubt.
 std::string ConversionNote();
 // Of the last load, when lines were longer than a body line: "Перенесено
 // длинных строк: 12" (or "Обрезано ..." under the cut rule); else empty.
 std::string LongLinesNote();
 // Both notes for one row of the information panel: either alone as it is,
-// both in their short forms ("UTF-8; без места: 3; перенесено: 12").
+// both in their short forms ("UTF-8; без места: 3; перенесено: 12", a
+// guessed encoding with a question mark: "CP1251?; ...").
 std::string LoadNotes();
 // 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
 // A size of 0 or less (not known) gives no full block.

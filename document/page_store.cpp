@@ -22,6 +22,25 @@
 namespace {
 
 VArray PageStore = nullptr;
+
+// The Unicode lines of a page that are their own (UnicodeLine::own), one
+// after another: the entry (0 to 54), its length in two bytes, its bytes.
+// They fill records of the store after the CP866 ones, as many as they need,
+// taken in turn as the pages are stored.
+constexpr std::uint32_t RecordBytes = sizeof(PageRecord);
+constexpr std::uint32_t MaxUnicodeBytes = RecordLineCount * (3 + MaxUnicodeLineBytes);
+constexpr std::uint32_t UnicodeRecordsPerPage = (MaxUnicodeBytes + RecordBytes - 1) / RecordBytes;
+constexpr std::uint32_t StoreRecords = MaxPages * (1 + UnicodeRecordsPerPage);
+
+struct UnicodeEntry {
+    std::uint32_t first;   // its first record
+    std::uint32_t records; // records it was given (0: every line is its CP866 one)
+    std::uint32_t bytes;
+    PageQuestionMarks marks;
+};
+UnicodeEntry UnicodeIndex[MaxPages];
+std::uint32_t NextUnicodeRecord = MaxPages;
+std::uint8_t UnicodeBytes[UnicodeRecordsPerPage * RecordBytes];
 // The file's absolute path, and the private directory made for it when it
 // could not be in the working directory (empty otherwise), kept apart for
 // the crash cleanup, which may only read plain memory, unlink and rmdir.
@@ -62,7 +81,7 @@ int MakeStore(const std::string &path) {
         if (gone != 0) return gone;
         VArrayError();
         errno = 0;
-        VArrayCreate(PageStore, MaxPages, 1, sizeof(PageRecord), path, PageStoreBudget);
+        VArrayCreate(PageStore, StoreRecords, 1, sizeof(PageRecord), path, PageStoreBudget);
         const int error = errno;
         if (VArrayError() != VArrayOk || !PageStore) {
             if (error == EEXIST) continue;
@@ -165,16 +184,94 @@ void PageStoreCrashCleanup() {
     if (PrivateDir[0] != '\0') rmdir(PrivateDir);
 }
 
+namespace {
+
+// The own Unicode lines of slots 1 to 55 of side 0, one after another.
+std::uint32_t PackUnicodeLines() {
+    std::uint32_t n = 0;
+    for (int k = 0; k < RecordLineCount; ++k) {
+        const UnicodeLine &line = UnicodePageBuffers[0].slots[k];
+        if (!line.own) continue;
+        UnicodeBytes[n++] = static_cast<std::uint8_t>(k);
+        UnicodeBytes[n++] = static_cast<std::uint8_t>(line.len & 0xFF);
+        UnicodeBytes[n++] = static_cast<std::uint8_t>(line.len >> 8);
+        std::memcpy(UnicodeBytes + n, line.text, line.len);
+        n += line.len;
+    }
+    return n;
+}
+
+// The lines as PackUnicodeLines left them, into entries 3 to 57 of the side;
+// false when the bytes are not such lines.
+bool UnpackUnicodeLines(int side, std::uint32_t bytes) {
+    std::uint32_t at = 0;
+    while (at < bytes) {
+        if (bytes - at < 3) return false;
+        const int entry = UnicodeBytes[at];
+        const std::uint32_t len = UnicodeBytes[at + 1] | UnicodeBytes[at + 2] << 8;
+        at += 3;
+        if (entry >= RecordLineCount || len > MaxUnicodeLineBytes || bytes - at < len) return false;
+        SetUnicodeSlot(side, entry + 3,
+                       std::string_view(reinterpret_cast<const char *>(UnicodeBytes + at), len));
+        at += len;
+    }
+    return true;
+}
+
+} // namespace
+
 bool StorePage(std::uint16_t index) {
+    if (index >= MaxPages) return false;
     VArrayPut(PageStore, index, 0, &PageSlot(0, 1));
-    return VArrayError() == VArrayOk;
+    if (VArrayError() != VArrayOk) return false;
+    // A new text is stored from its first page on: its records are taken afresh.
+    if (index == 0) {
+        NextUnicodeRecord = MaxPages;
+        for (UnicodeEntry &old : UnicodeIndex)
+            old = {};
+    }
+    UnicodeEntry &e = UnicodeIndex[index];
+    const std::uint32_t bytes = PackUnicodeLines();
+    const std::uint32_t records = (bytes + RecordBytes - 1) / RecordBytes;
+    e.bytes = 0;
+    e.marks = UnicodePageBuffers[0].marks;
+    // A page stored again keeps its records when they are enough.
+    if (records > e.records) {
+        if (NextUnicodeRecord + records > StoreRecords) return false;
+        e.first = NextUnicodeRecord;
+        e.records = records;
+        NextUnicodeRecord += records;
+    }
+    if (bytes == 0) return true;
+    std::memset(UnicodeBytes + bytes, 0, records * RecordBytes - bytes);
+    for (std::uint32_t r = 0; r < records; ++r) {
+        VArrayPut(PageStore, e.first + r, 0, UnicodeBytes + r * RecordBytes);
+        if (VArrayError() != VArrayOk) return false;
+    }
+    e.bytes = bytes;
+    return true;
+}
+
+PageQuestionMarks StoredQuestionMarks(std::uint16_t page) {
+    if (page < 1 || page > MaxPages) return {};
+    return UnicodeIndex[page - 1].marks;
 }
 
 bool FetchPage(std::int16_t page, int side, bool reportErrors) {
     ClearPageBuffer(side);
     if (page <= 0) return true;
     VArrayGet(PageStore, static_cast<std::uint32_t>(page - 1), 0, &PageSlot(side, 3));
-    if (VArrayError() != VArrayOk) {
+    bool read = VArrayError() == VArrayOk && page <= MaxPages;
+    if (read) {
+        const UnicodeEntry &e = UnicodeIndex[page - 1];
+        for (std::uint32_t r = 0; read && r * RecordBytes < e.bytes; ++r) {
+            VArrayGet(PageStore, e.first + r, 0, UnicodeBytes + r * RecordBytes);
+            read = VArrayError() == VArrayOk;
+        }
+        read = read && UnpackUnicodeLines(side, e.bytes);
+        UnicodePageBuffers[side].marks = e.marks;
+    }
+    if (!read) {
         // The buffer may hold part of a record: give back a blank page.
         ClearPageBuffer(side);
         if (reportErrors) ErrorBox("Ошибка чтения из временного файла"_cp);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/cp866.h"
 #include "base/strings.h"
+#include "base/text_cells.h"
 #include "document/page_buffer.h"
 #include "document/page_geometry.h"
 #include "settings/settings.h"
@@ -49,7 +51,19 @@ void PutHeadLine(std::uint16_t page, int side) {
         std::string text = Settings.HeadText.str();
         if (text.find(NumberPlaceholder) == std::string::npos) line = text;
     }
-    PageSlot(side, CurrentPageGeometry().headSlot).assign(Cut(line, MaxLineChars));
+    line = Cut(line, MaxLineChars);
+    const int slot = CurrentPageGeometry().headSlot;
+    bool controls = false;
+    for (char &c : line)
+        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) controls = true;
+    if (controls) {
+        char text[3 * MaxLineChars];
+        SetUnicodeSlot(side, slot,
+                       std::string_view(text, AppendCp866AsText(text, line.data(), line.size())));
+        for (char &c : line)
+            if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    PageSlot(side, slot).assign(line);
 }
 
 void AppendLaidOutLine(std::string &out, std::string_view text, std::size_t margin, bool trimEnd) {
@@ -91,6 +105,47 @@ std::size_t SlotMargin(const PageGeometry &g, int slot) {
 void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd) {
     AppendLaidOutLine(out, HeldSlotText(slot, side), SlotMargin(CurrentPageGeometry(), slot),
                       trimEnd);
+}
+
+void AppendLaidOutUnicodeLine(std::string &out, std::string_view text, std::size_t margin,
+                              bool trimEnd) {
+    constexpr std::size_t Max = 255; // cells, as the CP866 line has characters
+    if (trimEnd) {
+        while (!text.empty() && static_cast<std::uint8_t>(text.back()) <= 0x20)
+            text.remove_suffix(1);
+        if (text.empty()) margin = 0;
+    }
+    const std::size_t cells = TextCells(text);
+    std::size_t blanks = 0;
+    if (!trimEnd && margin + cells < Settings.LineWidth)
+        blanks = Settings.LineWidth - margin - cells;
+    // Cut from the end: the padding first, then the text, then the margin.
+    std::size_t over = margin + cells + blanks > Max ? margin + cells + blanks - Max : 0;
+    const std::size_t cutBlanks = over > blanks ? blanks : over;
+    blanks -= cutBlanks;
+    over -= cutBlanks;
+    if (over > 0) {
+        const std::size_t bytes = PrefixWithinCells(text, over > cells ? 0 : cells - over);
+        const std::size_t cut = cells - TextCells(text.substr(0, bytes));
+        over = over > cut ? over - cut : 0;
+        text = text.substr(0, bytes);
+        margin -= over > margin ? margin : over;
+    }
+    out.append(margin, ' ');
+    out.append(text);
+    out.append(blanks, ' ');
+}
+
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd) {
+    const std::string_view text =
+        slot >= 1 && slot <= PageSlotCount ? UnicodeSlot(side, slot) : std::string_view();
+    AppendLaidOutUnicodeLine(out, text, SlotMargin(CurrentPageGeometry(), slot), trimEnd);
+}
+
+std::string UnicodeOutputLine(int slot, int side) {
+    std::string text;
+    AppendUnicodeOutputLine(text, slot, side, false);
+    return text;
 }
 
 std::string OutputLine(int slot, int side) {

@@ -13,9 +13,18 @@
 std::string ComposeHead(std::uint16_t number);
 // Writes the head line of page (1 to 900) into the head slot of that side, or
 // leaves it empty; HeadUnderlined of the side says whether it is underlined.
+// The head is the same in both forms of the page: a control code of the
+// head's text (from a settings file) is '?' in the CP866 slot, its DOS
+// picture in the Unicode one.
 void PutHeadLine(std::uint16_t page, int side);
 // The text of slot (1 to 57) of that side as it is printed on the page.
 std::string OutputLine(int slot, int side);
+// The same in Unicode (UnicodeSlot): UTF-8, the margin and the padding
+// counted in cells, so that a line of the right page starts in the same
+// column as in OutputLine; at most 255 cells. With trimEnd, without the
+// blanks at its end.
+std::string UnicodeOutputLine(int slot, int side);
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd);
 
 // The text of a slot (1 to 57) of that side as the page holds it, at most
 // 106 characters; empty outside the slots.
@@ -31,3 +40,12 @@ void AppendLaidOutLine(std::string &out, std::string_view text, std::size_t marg
 // The text of the slot laid out so, so that a caller printing many lines
 // keeps one buffer.
 void AppendOutputLine(std::string &out, int slot, int side, bool trimEnd);
+
+// The same in Unicode (UnicodeSlot, page_buffer.h): UTF-8 text laid out in
+// cells, the margin and the padding blanks counted in cells, so that the
+// right page's line starts in the same column as in the CP866 form; at most
+// 255 cells, cut the same way. With trimEnd, without the blanks at its end.
+void AppendLaidOutUnicodeLine(std::string &out, std::string_view text, std::size_t margin,
+                              bool trimEnd);
+void AppendUnicodeOutputLine(std::string &out, int slot, int side, bool trimEnd);
+std::string UnicodeOutputLine(int slot, int side);

@@ -3,24 +3,48 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "base/cp866.h"
-
 namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+std::size_t PutUtf8(char32_t cp, std::uint8_t *o) {
+    if (cp < 0x80) {
+        o[0] = static_cast<std::uint8_t>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        o[0] = static_cast<std::uint8_t>(0xC0 | (cp >> 6));
+        o[1] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        o[0] = static_cast<std::uint8_t>(0xE0 | (cp >> 12));
+        o[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    o[0] = static_cast<std::uint8_t>(0xF0 | (cp >> 18));
+    o[1] = static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = static_cast<std::uint8_t>(0x80 | (cp & 0x3F));
+    return 4;
+}
 
 const char *IconvName(TextEncoding e) {
     return e == TextEncoding::Cp1251 ? "CP1251" : "KOI8-R";
 }
 
-// The code page's upper half through glibc's table, each character then to
-// its CP866 place; the lower half is ASCII in both.
+// The code page's upper half through glibc's table, each character then in
+// UTF-8; the lower half is ASCII in both. A byte the code page leaves unused
+// is U+FFFD.
 void BuildSingleByteTable(TextDecoder &d) {
     for (int b = 0; b < 0x80; ++b)
-        d.single[b] = {1, false, {static_cast<char>(b), 0, 0, 0}};
+        d.single[b] = {1, {static_cast<char>(b), 0, 0}};
     iconv_t cd = iconv_open("UTF-32LE", IconvName(d.encoding));
     for (int b = 0x80; b < 0x100; ++b) {
         ByteForm &f = d.single[b];
-        f.len = 0;
-        f.none = true;
+        f.len = static_cast<std::uint8_t>(
+            PutUtf8(Replacement, reinterpret_cast<std::uint8_t *>(f.bytes)));
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;
         char in = static_cast<char>(b);
         std::uint8_t u[4] = {};
@@ -29,19 +53,10 @@ void BuildSingleByteTable(TextDecoder &d) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || ol != 0) continue;
         const char32_t cp = static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24);
-        const int n = TextCharToCp866(cp, f.bytes);
-        f.none = n < 0;
-        f.len = static_cast<std::uint8_t>(n < 0 ? 0 : n);
+        if (cp >= 0x10000) continue;
+        f.len = static_cast<std::uint8_t>(PutUtf8(cp, reinterpret_cast<std::uint8_t *>(f.bytes)));
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-}
-
-std::size_t PutChar(TextDecoder &d, char32_t cp, std::uint8_t *out) {
-    const int n = TextCharToCp866(cp, reinterpret_cast<char *>(out));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    ++d.unplaced;
-    *out = '?';
-    return 1;
 }
 
 std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
@@ -50,9 +65,6 @@ std::size_t DecodeSingle(TextDecoder &d, const std::uint8_t *in, std::size_t n, 
         const ByteForm &f = d.single[in[i]];
         if (f.len == 1) {
             *o++ = static_cast<std::uint8_t>(f.bytes[0]);
-        } else if (f.none) {
-            *o++ = '?';
-            ++d.unplaced;
         } else {
             std::memcpy(o, f.bytes, f.len);
             o += f.len;
@@ -67,7 +79,7 @@ std::uint16_t Unit(const TextDecoder &d, const std::uint8_t *p) {
 }
 
 // One UTF-16 character at p of the avail bytes there: the bytes it took (a
-// surrogate without its pair takes its own 2 and is one '?'), or 0 when the
+// surrogate without its pair takes its own 2 and is one U+FFFD), or 0 when the
 // bytes end inside it.
 std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, std::uint8_t *&o) {
     if (avail < 2) return 0;
@@ -80,17 +92,11 @@ std::size_t Utf16Step(TextDecoder &d, const std::uint8_t *p, std::size_t avail, 
         if (avail < 4) return 0;
         const std::uint16_t lo = Unit(d, p + 2);
         if (lo >= 0xDC00 && lo <= 0xDFFF) {
-            o += PutChar(d, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00),
-                         o);
+            o += PutUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00), o);
             return 4;
         }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) {
-        *o++ = '?';
-        ++d.unplaced;
-        return 2;
-    }
-    o += PutChar(d, u, o);
+    o += PutUtf8(u >= 0xD800 && u <= 0xDFFF ? Replacement : u, o);
     return 2;
 }
 
@@ -131,15 +137,11 @@ std::size_t DecodeUtf16(TextDecoder &d, const std::uint8_t *in, std::size_t n, s
 void TextDecoderInit(TextDecoder &d, TextEncoding e) {
     d.encoding = e;
     d.have = 0;
-    d.unplaced = 0;
-    Utf8ToCp866Init(d.utf8);
     if (e == TextEncoding::Cp1251 || e == TextEncoding::Koi8r) BuildSingleByteTable(d);
 }
 
 std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, std::uint8_t *out) {
     switch (d.encoding) {
-    case TextEncoding::Utf8:
-        return Utf8ToCp866Chunk(d.utf8, in, n, out);
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         return DecodeUtf16(d, in, n, out);
@@ -153,14 +155,7 @@ std::size_t DecodeText(TextDecoder &d, const std::uint8_t *in, std::size_t n, st
 }
 
 std::size_t DecodeTextEnd(TextDecoder &d, std::uint8_t *out) {
-    if (d.encoding == TextEncoding::Utf8) return Utf8ToCp866End(d.utf8, out);
     if (d.have == 0) return 0;
     d.have = 0;
-    ++d.unplaced;
-    *out = '?';
-    return 1;
-}
-
-unsigned long UnplacedChars(const TextDecoder &d) {
-    return d.unplaced + d.utf8.unplaced;
+    return PutUtf8(Replacement, out);
 }

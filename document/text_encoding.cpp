@@ -1,37 +1,17 @@
 #include "document/text_encoding.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
 #include "base/dynamic_library.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 
 namespace {
 
-std::string Lower(const std::string &s) {
-    std::string out = s;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
-}
-
-// Box drawing and shades are drawn in runs (═══, ───, ░░░); Cyrillic text
-// never repeats one letter four times. Such a run marks a CP866 text, whose
-// pseudographics another code page would read as letters.
-bool HasPseudographicRun(const std::uint8_t *p, std::size_t n) {
-    int run = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool box = p[i] >= 0xB0 && p[i] <= 0xDF;
-        run = box && i > 0 && p[i] == p[i - 1] ? run + 1 : (box ? 1 : 0);
-        if (run >= 4) return true;
-    }
-    return false;
 }
 
 // The Russian letters by how often they come in prose (per mille, rounded):
@@ -52,6 +32,12 @@ struct Letter {
 };
 
 constexpr std::int8_t Rare = 33;
+
+// What a letter is worth before its frequency: a byte that reads as a common
+// Russian letter counts for the code page, a rare one against it, so that a
+// code page that reads bytes as letters wins over one that reads them as
+// signs or frames (log 1/55: about the mean of the letters' log frequency).
+constexpr double LetterWorth = 4.0;
 
 // The letters of each code page's upper half (bytes 0x80 to 0xFF).
 Letter Cp866Letter(std::uint8_t b) {
@@ -112,6 +98,15 @@ Letter LetterIn(TextEncoding e, std::uint8_t b) {
     }
 }
 
+// A code page's box drawing and shades (CP866's 0xB0 to 0xDF, KOI8-R's
+// 0x80 to 0xBF but ё and Ё) stand between words as blanks do: a frame is no
+// word, and says nothing for or against the code page, whose letters alone
+// decide.
+bool BoxDrawing(TextEncoding e, std::uint8_t b) {
+    if (e == TextEncoding::Cp866) return b >= 0xB0 && b <= 0xDF;
+    return e == TextEncoding::Koi8r && b >= 0x80 && b <= 0xBF && b != 0xA3 && b != 0xB3;
+}
+
 std::uint8_t NoBreakSpace(TextEncoding e) {
     return e == TextEncoding::Cp1251 ? 0xA0 : e == TextEncoding::Koi8r ? 0x9A : 0xFF;
 }
@@ -154,7 +149,7 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
                                                                : 0];
     const std::uint8_t space = NoBreakSpace(e);
     auto between = [&](std::size_t i) {
-        return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space;
+        return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space || BoxDrawing(e, p[i]);
     };
     double score = 0;
     for (std::size_t from = 0; from < n;) {
@@ -163,7 +158,7 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
             continue;
         }
         std::size_t to = from;
-        bool letters = false, vowel = false;
+        bool letters = false, vowel = false, capitals = true;
         int cyrillic = 0;
         for (; to < n && !between(to); ++to) {
             if (p[to] < 0x80) {
@@ -174,7 +169,12 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
             letters |= l.index >= 0;
             cyrillic += l.index >= 0;
             vowel |= Vowel(l.index);
+            capitals &= l.index < 0 || l.capital;
         }
+        // A short word of capitals is an abbreviation (СССР) or a
+        // placeholder (ГГГГ-ММ-ДД): it may lack a vowel and repeat a letter
+        // three times; a frame another code page reads as letters runs longer.
+        const bool abbreviation = capitals && cyrillic <= 5;
         for (std::size_t i = from; i < to; ++i) {
             if (p[i] < 0x80) continue;
             const Letter l = letterOf[p[i]];
@@ -182,14 +182,16 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
                 score += !letters ? -4.0 : (i == from || i + 1 == to) ? -2.0 : -8.0;
                 continue;
             }
-            score += logOf[l.index];
-            if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2]) score -= 4.0;
+            score += LetterWorth + logOf[l.index];
+            if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2] &&
+                !(abbreviation && (i < from + 3 || p[i] != p[i - 3])))
+                score -= 4.0;
             if (l.capital && i > from && p[i - 1] >= 0x80) {
                 const Letter before = letterOf[p[i - 1]];
                 if (before.index >= 0 && !before.capital) score -= 4.0;
             }
         }
-        if (cyrillic >= 3 && !vowel) score -= 2.0 * cyrillic;
+        if (cyrillic >= 3 && !vowel && !abbreviation) score -= 2.0 * cyrillic;
         from = to;
     }
     return score;
@@ -197,16 +199,17 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
 
 // UTF-16 without a mark, told by where its NULs fall: the text's ASCII (the
 // blanks, line ends and signs between the words at least) has a NUL as the
-// high byte of every unit, and a low byte is hardly ever NUL. bigEndian
-// tells which half the NULs are in.
+// high byte of every unit, and its Cyrillic letters 04 (U+0400 to U+04FF),
+// while a low byte is hardly ever either; a text of a single-byte code page
+// has neither byte. bigEndian tells which half they are in.
 bool Utf16ByItsNuls(const std::uint8_t *p, std::size_t n, bool whole, bool &bigEndian) {
     // Its units are two bytes each: a whole text has an even length.
     const std::size_t units = n / 2;
     if (units < 2 || (whole && n % 2 != 0)) return false;
     std::size_t nulFirst = 0, nulSecond = 0;
     for (std::size_t i = 0; i + 1 < n; i += 2) {
-        nulFirst += p[i] == 0;
-        nulSecond += p[i + 1] == 0;
+        nulFirst += p[i] == 0 || p[i] == 4;
+        nulSecond += p[i + 1] == 0 || p[i + 1] == 4;
     }
     const auto clear = [&](std::size_t high, std::size_t low) {
         return high >= 2 && high * 8 >= units && low * 16 <= high;
@@ -226,9 +229,10 @@ bool Utf16ByItsNuls(const std::uint8_t *p, std::size_t n, bool whole, bool &bigE
 // bytes that fit no character (a stray Latin-1 letter, an overlong form):
 // each of those becomes one '?' and is counted. Another code page's text
 // gives a bad piece for nearly every letter and hardly a character.
-bool MostlyUtf8(const std::uint8_t *p, std::size_t n, bool complete) {
+bool MostlyUtf8(const std::uint8_t *p, std::size_t n, bool complete, std::size_t &wide) {
     Utf8Decoder d{};
-    std::size_t wide = 0, bad = 0;
+    std::size_t bad = 0;
+    wide = 0;
     // In slices: a text in another encoding shows hundreds of bad pieces in
     // its first kilobytes, and the rest of it need not be looked at.
     constexpr std::size_t Slice = 1024;
@@ -274,7 +278,7 @@ TextEncoding GuessCodePage(const std::uint8_t *p, std::size_t n) {
     TextEncoding e = TextEncoding::Cp866;
     if (Ud.uchardet_handle_data(ud, reinterpret_cast<const char *>(p), n) == 0) {
         Ud.uchardet_data_end(ud);
-        const std::string name = Lower(Ud.uchardet_get_charset(ud));
+        const std::string name = AsciiLowerCase(Ud.uchardet_get_charset(ud));
         // Mac Cyrillic has its letters where CP1251 has them; the
         // detector takes a CP1251 text rich in typographic signs for it.
         if (name == "windows-1251" || name == "mac-cyrillic")
@@ -328,17 +332,20 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     if (utf8Bom) return {TextEncoding::Utf8, 3};
     if (le) return {TextEncoding::Utf16Le, 2};
     if (be) return {TextEncoding::Utf16Be, 2};
+    // Evidence a handful of characters long may be chance.
+    constexpr std::size_t Few = 4, FewLetters = 16;
     if (atStart) {
         bool bigEndian = false;
         if (Utf16ByItsNuls(p, n, complete, bigEndian))
-            return {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, 0};
+            return {bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le, 0, n / 2 < Few};
     }
-    if (MostlyUtf8(p, n, complete)) return {TextEncoding::Utf8, 0};
-    if (HasPseudographicRun(p, n)) return {TextEncoding::Cp866, 0};
-    bool high = false;
-    for (std::size_t i = 0; i < n && !high; ++i)
-        high = p[i] >= 0x80;
-    if (!high) return {TextEncoding::Cp866, 0}; // ASCII is taken as it is
+    std::size_t wide = 0;
+    if (MostlyUtf8(p, n, complete, wide)) return {TextEncoding::Utf8, 0, wide < Few};
+    std::size_t high = 0;
+    for (std::size_t i = 0; i < n && high < FewLetters; ++i)
+        high += p[i] >= 0x80;
+    if (high == 0) return {TextEncoding::Cp866, 0}; // ASCII is taken as it is
+    const bool few = high < FewLetters;
     // The code page whose letters read most like Russian; CP866 unless
     // another is clearly ahead. Where two are close, the detector decides.
     const TextEncoding pages[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
@@ -362,8 +369,8 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
         from = to;
     }
     const double margin = 3.0;
-    if (score[best] - score[second] >= margin) return {pages[best], 0};
+    if (score[best] - score[second] >= margin) return {pages[best], 0, few};
     const TextEncoding guess = GuessCodePage(p, n);
-    if (guess == pages[best] || guess == pages[second]) return {guess, 0};
-    return {TextEncoding::Cp866, 0};
+    if (guess == pages[best] || guess == pages[second]) return {guess, 0, true};
+    return {TextEncoding::Cp866, 0, true};
 }

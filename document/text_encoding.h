@@ -13,12 +13,14 @@ const char *EncodingLabel(TextEncoding e);
 struct TextStart {
     TextEncoding encoding; // never Auto
     std::size_t bomBytes;  // bytes of a byte-order mark to drop
+    bool guessed = false;  // told from little evidence: a few letters, or a near thing
 };
 
 // The encoding of a text from a block of its bytes (the rest of the text
 // when complete; its first bytes when atStart). A byte-order mark decides; then valid UTF-8 with
 // multi-byte sequences; pure ASCII, and every doubt, is CP866; else the Cyrillic code pages are
 // told apart by their letter statistics. A requested encoding is taken as it is, with its
-// byte-order mark dropped.
+// byte-order mark dropped. A decision on a few letters, or between two code pages that read
+// nearly alike, is marked a guess.
 TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *sample, std::size_t n,
                           bool complete, bool atStart = true);

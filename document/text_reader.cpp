@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/halt.h"
+#include "base/write_all.h"
 #include "document/text_spool.h"
 #include "ui/keyboard.h"
 
@@ -37,8 +38,7 @@ ssize_t ReadSome(TextReader &r, std::uint8_t *to, std::size_t n) {
         const ssize_t got = TextFileIo.read(r.fd, to, n);
         if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             if (got < 0) r.error = errno;
-            if (got > 0 && r.spool >= 0 &&
-                !SpoolTextBytes(r.spool, to, static_cast<std::size_t>(got))) {
+            if (got > 0 && r.spool >= 0 && !WriteAll(r.spool, to, static_cast<std::size_t>(got))) {
                 r.spoolError = errno;
                 r.spool = -1;
             }
@@ -46,6 +46,12 @@ ssize_t ReadSome(TextReader &r, std::uint8_t *to, std::size_t n) {
         }
         if (errno != EINTR) WaitForInput(r.fd);
     }
+}
+
+// Whether the blocks go through the decoder: CP866 and UTF-8 are read as
+// they are.
+bool Decoded(const TextReader &r) {
+    return r.encoding != TextEncoding::Cp866 && r.encoding != TextEncoding::Utf8;
 }
 
 bool AllAscii(const std::uint8_t *p, std::size_t n) {
@@ -76,11 +82,12 @@ void Decide(TextReader &r) {
     const TextStart start =
         DetectTextStart(r.requested, r.sample, r.sampleHave, r.sampleEnded, atStart);
     r.encoding = start.encoding;
+    r.guessed = start.guessed;
     if (r.requested == TextEncoding::Auto && r.encoding == TextEncoding::Cp866 && !r.sampleEnded &&
         !r.sampleFailed && AllAscii(r.sample, r.sampleHave))
         return;
     r.decided = true;
-    if (r.encoding != TextEncoding::Cp866) TextDecoderInit(r.decoder, r.encoding);
+    if (Decoded(r)) TextDecoderInit(r.decoder, r.encoding);
     r.sampleGiven = start.bomBytes;
     r.rawTaken += static_cast<long>(start.bomBytes);
 }
@@ -101,9 +108,10 @@ ssize_t ReadRaw(TextReader &r, std::uint8_t *to, std::size_t n) {
 }
 
 // Turns the n bytes at raw into the text block; the decoder carries a
-// character cut by the block's end over into the next.
+// character cut by the block's end over into the next (the line wrap does
+// for UTF-8).
 void Take(TextReader &r, std::size_t n) {
-    if (r.encoding == TextEncoding::Cp866) {
+    if (!Decoded(r)) {
         std::memcpy(r.buf, r.raw, n);
         r.end = n;
     } else {
@@ -126,7 +134,7 @@ bool Fill(TextReader &r) {
         if (got == 0) {
             r.atEof = true;
             r.blockRawBytes = 0;
-            if (r.encoding != TextEncoding::Cp866)
+            if (Decoded(r))
                 r.end = DecodeTextEnd(r.decoder, r.buf); // a character cut off at the end
             if (r.end == 0) return false;
             break;
@@ -181,6 +189,7 @@ void TextReaderInit(TextReader &r, int fd, TextEncoding requested) {
     r.requested = requested;
     r.decided = false;
     r.encoding = TextEncoding::Cp866;
+    r.guessed = false;
 }
 
 void TextReaderSpoolInto(TextReader &r, int spool) {
@@ -191,8 +200,8 @@ TextEncoding TextReaderEncoding(const TextReader &r) {
     return r.encoding;
 }
 
-unsigned long TextReaderUnplaced(const TextReader &r) {
-    return r.encoding == TextEncoding::Cp866 ? 0 : UnplacedChars(r.decoder);
+bool TextReaderGuessed(const TextReader &r) {
+    return r.guessed;
 }
 
 long TextBytesTaken(const TextReader &r) {
@@ -223,6 +232,7 @@ bool TextEnded(TextReader &r) {
 bool ReadLinePart(TextReader &r, LinePart &part) {
     part.n = 0;
     part.lineEnds = true;
+    part.form = r.encoding == TextEncoding::Cp866 ? TextForm::Cp866 : TextForm::Utf8;
     SkipLfAfterCr(r);
     if (!Fill(r)) return !r.failed;
     const std::size_t start = r.pos, stop = LineStop(r);

@@ -1,9 +1,9 @@
 // Reads a text file line by line through an 8192-byte buffer: a line ends at
 // CR LF, at a lone LF or at a lone CR, and Ctrl-Z ends the text, also inside
 // a line. A line is given in parts as the blocks hold it, so that one of any
-// length is never held whole. A text in another
-// encoding than CP866 is converted as it is read, block by block; the
-// encoding is told from the text's first 64 KB (all of it when shorter;
+// length is never held whole. A CP866 or UTF-8 text is given as its bytes
+// are; one in another encoding is converted into UTF-8 as it is read, block
+// by block. The encoding is told from the text's first 64 KB (all of it when shorter;
 // past any 64 KB of plain ASCII, which every encoding but UTF-16 reads the
 // same), however the reads deliver them, unless the user named one.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "document/line_wrap.h"
 #include "document/text_decoder.h"
 #include "document/text_encoding.h"
 
@@ -32,8 +33,9 @@ struct TextReader {
     TextEncoding requested;
     bool decided; // the encoding is known
     TextEncoding encoding;
+    bool guessed; // the encoding was told from little evidence
     TextDecoder decoder;
-    // The current block of text, in CP866.
+    // The current block of text, in CP866 or UTF-8.
     std::uint8_t buf[DecodedRoom(TextBufferSize)];
     std::size_t pos, end;
     std::size_t zEnd;       // where the block's first Ctrl-Z lies, else end
@@ -52,19 +54,21 @@ void TextReaderSpoolInto(TextReader &r, int spool);
 // True at the end of the file or before a Ctrl-Z. A read that fails here
 // gives false, and the next ReadLinePart reports it.
 bool TextEnded(TextReader &r);
-// A part of the current line, in CP866, valid until the next call.
+// A part of the current line, valid until the next call. A UTF-8 part may
+// end inside a character, which the next part finishes.
 struct LinePart {
     const std::uint8_t *text;
     std::size_t n;
     bool lineEnds; // the line ends after this part (its end is passed)
+    TextForm form; // CP866 for a CP866 text, else UTF-8
 };
 // The next part of the current line; false when the file could not be read.
 // At the end of the text the part is empty and ends the line.
 bool ReadLinePart(TextReader &r, LinePart &part);
 // The encoding the text is read in (CP866 until the first block is read).
 TextEncoding TextReaderEncoding(const TextReader &r);
-// Characters that had no place in CP866 and became '?'.
-unsigned long TextReaderUnplaced(const TextReader &r);
+// Whether it was told from little evidence (a few letters, a near thing).
+bool TextReaderGuessed(const TextReader &r);
 // How far into the file the reading has come, in file bytes (an estimate
 // inside a block of a converted text).
 long TextBytesTaken(const TextReader &r);

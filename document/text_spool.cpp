@@ -26,21 +26,6 @@ int CreateTextSpool() {
     return fd;
 }
 
-bool SpoolTextBytes(int spool, const void *bytes, std::size_t n) {
-    const char *p = static_cast<const char *>(bytes);
-    while (n > 0) {
-        const ssize_t put = ::write(spool, p, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        p += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 int ReopenTextSpool(int spool) {
     // Through /proc the spool opens with an offset of its own, at 0.
     const std::string self = "/proc/self/fd/" + std::to_string(spool);

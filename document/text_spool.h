@@ -6,7 +6,5 @@
 
 // A new spool file, or -1 (errno tells why).
 int CreateTextSpool();
-// Appends n bytes; false (errno set) when they could not all be written.
-bool SpoolTextBytes(int spool, const void *bytes, std::size_t n);
 // A descriptor of its own that reads the spool from its start, or -1.
 int ReopenTextSpool(int spool);

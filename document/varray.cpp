@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/write_all.h"
+
 namespace {
 
 // What is known of each element's bytes in the file.
@@ -82,15 +84,12 @@ bool ReadFully(int fd, std::uint8_t *buf, std::size_t n, off_t offset) {
 }
 
 bool WriteFully(int fd, const std::uint8_t *buf, std::size_t n, off_t offset) {
-    while (n > 0) {
-        ssize_t put = Ops->pwrite(fd, buf, n, offset);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        buf += put;
-        n -= static_cast<std::size_t>(put);
-        offset += put;
-    }
-    return true;
+    std::size_t done = 0;
+    return WriteAllThrough(
+        [&](const void *p, std::size_t count) {
+            return Ops->pwrite(fd, p, count, offset + static_cast<off_t>(done));
+        },
+        buf, n, done);
 }
 
 // The element's index, or -1 (with the error set) when it is out of range.

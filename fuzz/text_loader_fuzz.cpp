@@ -63,15 +63,26 @@ std::vector<std::string> ModelLines(const std::uint8_t *p, std::size_t n, LongLi
     return lines;
 }
 
+// Tabs expanded; the control codes other than the form feed are '?', which
+// no printer obeys.
 std::string Expanded(const std::string &line) {
     std::string expanded;
     for (char c : line) {
         if (c == '\t')
             expanded.append(8 - expanded.size() % 8, ' ');
+        else if ((static_cast<unsigned char>(c) < 0x20 && c != '\f') || c == 0x7F)
+            expanded.push_back('?');
         else
             expanded.push_back(c);
     }
     return expanded;
+}
+
+// A form feed that is not a body line's first is '?' too.
+std::string Shown(std::string s) {
+    for (char &c : s)
+        if (c == '\f') c = '?';
+    return s;
 }
 
 struct Body {
@@ -86,7 +97,7 @@ Body ModelCut(const std::string &line) {
     if (e.size() > 100) e.resize(100);
     const std::size_t ff = e.find('\f');
     if (ff != std::string::npos) e.erase(ff, 1);
-    return {e, ff != std::string::npos};
+    return {Shown(e), ff != std::string::npos};
 }
 
 // The wrap rule over the whole expanded line: each body line takes up to
@@ -127,7 +138,7 @@ std::vector<Body> ModelWrap(const std::string &line) {
             std::string t;
             for (std::size_t k = 0; k < count; ++k)
                 t.push_back(e[kept[k]]);
-            return t;
+            return Shown(t);
         };
         if (kept.size() <= 100) {
             bodies.push_back({text(kept.size()), ff != std::string::npos});
@@ -185,7 +196,10 @@ struct Words {
 void AddWords(Words &w, const std::string &line) {
     bool inWord = false;
     for (char c : line) {
-        if (c == '\f') continue;
+        // A form feed goes, or prints as '?' (and so may any control code).
+        if (c == '\f' || c == '?' || (static_cast<unsigned char>(c) < 0x20 && c != '\t') ||
+            c == 0x7F)
+            continue;
         if (c == ' ' || c == '\t') {
             inWord = false;
             continue;

@@ -7,6 +7,7 @@
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -100,6 +101,7 @@ std::uint16_t UnitCount(PrintUnit unit) {
 }
 
 bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last) {
+    ClearLeftOut();
     if (unit == PrintUnit::Pages) return PrintRun(first, last);
     return PrintBooklets(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last));
 }

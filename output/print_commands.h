@@ -22,7 +22,8 @@ enum class PrintUnit : std::uint8_t { Pages, Booklets };
 // How many of them the loaded text has.
 std::uint16_t UnitCount(PrintUnit unit);
 // Prints the pages first to last as one run, or the booklets first to last
-// each as its own (1 <= first <= last <= UnitCount). True when all were printed.
+// each as its own (1 <= first <= last <= UnitCount), the counts of what it
+// leaves out (output/left_out.h) begun afresh. True when all were printed.
 bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last);
 
 // Prints booklets first to last, each as its own run, under "Печатается

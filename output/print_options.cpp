@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/strings.h"
+
 bool PaperFromName(std::string_view name, PaperSize &paper) {
-    std::string n;
-    for (char c : name)
-        n += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string n = AsciiLowerCase(name);
     if (n == "a4") {
         paper = PaperSize::A4;
         return true;

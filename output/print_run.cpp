@@ -4,13 +4,13 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
-#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/printer_port.h"
 #include "output/side_composer.h"
 #include "session/messages.h"
@@ -132,7 +132,7 @@ SideFate AwaitSide(bool &stopped) {
 // time-out.
 // The side's pages are in the page buffers.
 bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide) {
-    ReadSheetSide(Side, g, SideComposerInUse().unicode);
+    ReadSheetSide(Side, g, PrinterDestination().drawsUnicode);
     Side.pages[LeftPage] = pages[LeftPage];
     Side.pages[RightPage] = pages[RightPage];
     Side.firstOfRun = firstSide;
@@ -178,9 +178,11 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
         for (int t = 1; t <= g.slots; ++t) {
             SideLine &line = side.lines[page][t - 1];
             line.text.assign(HeldSlotText(t, page));
-            // Converted in place, so that the run's lines keep their room.
-            line.utf8.clear();
-            if (unicode) AppendCp866AsUtf8(line.utf8, line.text.data(), line.text.size());
+            // Assigned in place, so that the run's lines keep their room.
+            if (unicode)
+                line.utf8.assign(UnicodeSlot(page, t));
+            else
+                line.utf8.clear();
             line.margin = static_cast<std::uint8_t>(SlotMargin(g, t));
             line.underlined = t == g.headSlot && HeadUnderlined[page];
         }
@@ -227,6 +229,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         // No page of the range is left once this side is out.
         const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
         if (!SendSide(g, pages, st.lowestPage == first)) break;
+        CountSideLeftOut();
         ++st.lowestPage;
         if (lastSide) {
             result = true;

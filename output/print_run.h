@@ -23,8 +23,9 @@ void PrepareSheetSide(SheetRunState &st);
 
 // The side in the page buffers as the printer language takes it: every slot
 // of both pages (the left one in buffer 0) with its margin and underline;
-// no page numbers, not the run's first side, no half marks. The lines'
-// Unicode form is made only when asked for (it is left empty otherwise).
+// no page numbers, not the run's first side, no half marks.
+// unicode: the lines' Unicode form too (UnicodeSlot), for a destination that
+// draws the pages from it; else each line's utf8 is left empty.
 void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.

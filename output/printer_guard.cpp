@@ -11,6 +11,8 @@
 
 namespace {
 
+std::vector<std::string> RunTexts;
+
 std::string DirectoryOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -57,6 +59,8 @@ bool IsKeptFile(const struct stat &st, const std::string &textPath) {
     for (const std::string &p :
          {textPath, SettingsFileName, std::string(PageStoreFileName), std::string(PageStorePath())})
         if (SameFileAs(st, p)) return true;
+    for (const std::string &p : RunTexts)
+        if (SameFileAs(st, p)) return true;
     return false;
 }
 
@@ -67,6 +71,10 @@ bool IsProtectedFile(const std::string &path, const std::string &textPath) {
         if (SameName(path, own)) return true;
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && IsKeptFile(st, textPath);
+}
+
+void ProtectRunTexts(const std::vector<std::string> &paths) {
+    RunTexts = paths;
 }
 
 bool IsProtectedOpenFile(int fd, const std::string &textPath) {

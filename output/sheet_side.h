@@ -12,7 +12,8 @@
 
 struct SideLine {
     std::string text;    // CP866, as the page holds it (at most 106 characters)
-    std::string utf8;    // the same text in Unicode
+    std::string utf8;    // the same line in Unicode (UnicodeSlot); empty where the
+                         // destination takes the CP866 stream alone
     std::uint8_t margin; // blank columns before the text (the left margin)
     bool underlined;     // the running head, printed underlined
 };
@@ -43,10 +44,7 @@ struct SideStream {
 };
 
 // A printer language: what turns a side into its stream (out is emptied
-// first), and whether it reads the lines' Unicode form (the side's lines
-// are converted only for one that does: a print of CP866 bytes spends
-// nothing on it).
+// first).
 struct SideComposerRec {
     void (*compose)(const SheetSide &side, SideStream &out);
-    bool unicode;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/cp866.h"
+#include "base/write_all.h"
 #include "session/messages.h"
 
 SettingsRecord Settings;
@@ -79,13 +80,9 @@ long ReadFully(int fd, std::uint8_t *buf, std::size_t n) {
 // stops short.
 bool WriteFully(int fd, const std::uint8_t *buf, std::size_t n) {
     std::size_t done = 0;
-    while (done < n) {
-        long w = SettingsIo.write(fd, buf + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+    return WriteAllThrough(
+        [fd](const void *p, std::size_t count) { return SettingsIo.write(fd, p, count); }, buf, n,
+        done);
 }
 
 // Whether a link's target may be overwritten: only a settings file of the

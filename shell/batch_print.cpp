@@ -15,8 +15,10 @@
 #include "document/loader.h"
 #include "document/text_encoding.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
+#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -194,8 +196,7 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     // error only for a print of the whole text.
     if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
-    if (Document.Encoding != TextEncoding::Cp866)
-        Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    if (!ConversionNote().empty()) Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
     if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
@@ -214,10 +215,11 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     if (req.ranged) {
         if (req.last > count) {
             const bool pages = unit == PrintUnit::Pages;
-            ReportWithUsage(shown + (pages ? ": нет страниц " : ": нет тетрадей ") +
-                            RangeText(req) + (pages ? " (всего страниц " : " (всего тетрадей ") +
-                            std::to_string(count) + ")");
-            return BatchBadCommandLine;
+            // The command line is right; the text is shorter than it thought.
+            Report(shown + (pages ? ": нет страниц " : ": нет тетрадей ") + RangeText(req) +
+                   (pages ? " (всего страниц " : " (всего тетрадей ") + std::to_string(count) +
+                   ")");
+            return BatchError;
         }
         first = req.first;
         last = req.last;
@@ -241,6 +243,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
         return BatchPrinterFailed;
     }
     if (ErrorShown || !done) return BatchError;
+    // What the paper shows otherwise than the text has it, said plainly.
+    const std::string notes = LeftOutNotes();
+    for (std::size_t at = 0; at < notes.size();) {
+        const std::size_t end = std::min(notes.find('\n', at), notes.size());
+        Report(shown + ": " + notes.substr(at, end - at));
+        at = end + 1;
+    }
     ReportWhereItWent();
     return BatchPrinted;
 }
@@ -290,6 +299,10 @@ int PrintEachText(const RunOptions &run, const BatchRequest &req) {
     if (ErrorShown) return BatchError; // the settings file could not be used
     bool printerOpen = false;
     int worst = BatchPrinted;
+    std::vector<std::string> paths;
+    for (const LoadedText &text : run.texts)
+        paths.push_back(text.Path);
+    ProtectRunTexts(paths);
     for (const LoadedText &text : run.texts)
         worst = std::max(worst, PrintText(text, req, run, printerOpen));
     // A file is closed only now: a failure there is the printer's too.

@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "base/shown_argument.h"
+#include "base/strings.h"
 #include "output/destinations/destination.h"
 #include "output/printer_guard.h"
 
@@ -180,6 +181,17 @@ const std::vector<OptionRow> &Options() {
          },
          "  --long-lines=HOW   строки длиннее 100 знаков: wrap - переносить по словам\n"
          "                     (по умолчанию), cut - обрезать\n"},
+        {"--strip-ansi",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &) {
+             run.load.stripAnsi = true;
+             return Taken();
+         },
+         "  --strip-ansi       убрать из текста цвета и другие команды терминала\n"
+         "                     (ESC [ ...); без него они видны, а печатаются как \"?\"\n"},
         {"--preview=", PreviewWords(), "неизвестный способ просмотра ", " или ", false,
          [](RunOptions &run, int w, const std::string &) {
              run.preview = PreviewWay(w);
@@ -221,12 +233,6 @@ const std::vector<OptionRow> &Options() {
     return rows;
 }
 
-std::string Lowered(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // "неизвестная модель принтера x (plain, 9pin или 24pin)"
 std::string UnknownWord(const OptionRow &row, const std::string &value) {
     std::vector<const char *> listed;
@@ -248,7 +254,7 @@ std::string TakeOption(RunOptions &run, const std::string &a) {
         if (takesValue ? a.rfind(flag, 0) != 0 : a != flag) continue;
         const std::string value = takesValue ? a.substr(flag.size()) : std::string();
         if (row.words.empty()) return row.take(run, 0, value);
-        const std::string wanted = row.anyCase ? Lowered(value) : value;
+        const std::string wanted = row.anyCase ? AsciiLowerCase(value) : value;
         for (const OptionWord &w : row.words)
             if (wanted == w.word) return row.take(run, w.value, value);
         return UnknownWord(row, value);

@@ -6,6 +6,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
+#include "output/left_out.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
@@ -114,10 +115,13 @@ void ShowInfoPanel(const std::string &fileName) {
     InfoRow(2, NumberToText(BlankPageCount(pages)));
     InfoRow(3, NumberToText(BookletCount(pages)));
     // Below the counts, the encoding a converted text came in and the lines
-    // that were too long; blank for a CP866 text whose lines fit.
+    // that were too long; blank for a CP866 text whose lines fit. After a
+    // print that put '?' for what the text has, that instead.
     const int width = InfoInnerRight - InfoColumn + 1;
-    WriteAt(PadRight(Cut(LoadNotes(), static_cast<std::size_t>(width)), width), InfoFirstRow + 4,
-            InfoColumn, PanelAttr);
+    const std::string leftOut = LeftOutPanelNote();
+    WriteAt(PadRight(Cut(leftOut.empty() ? LoadNotes() : leftOut, static_cast<std::size_t>(width)),
+                     width),
+            InfoFirstRow + 4, InfoColumn, PanelAttr);
     // Above them, where a print goes, and the queue's number of the last job;
     // a long path keeps its end, where the file's name is.
     const std::string label = "Печать: "_cp;

@@ -7,6 +7,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/left_out.h"
 #include "output/page_view.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
@@ -40,6 +41,7 @@ bool OnScreen = true; // the run shows the screen; else it prints without one
 
 void LoadFromMenu() {
     LoadCommand(std::string()); // the drive question and the file list
+    ClearLeftOut();             // what the last print left out was another text's
     RefreshMenuState();
 }
 
@@ -51,7 +53,10 @@ void SetModesCommand() {
     const std::uint8_t lines = Settings.LinesPerPage;
     SettingsDialog();
     // The pages were cut to the old length: the text is cut again from its file.
-    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) ReloadText();
+    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) {
+        ReloadText();
+        ClearLeftOut();
+    }
 }
 
 // What each menu command does, and how many open submenu levels under the

@@ -1,6 +1,7 @@
 // Printing without an operator: the program run with --print= gives the
 // bytes of the interactive commands, and tells its failures apart by the
 // exit status.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -9,6 +10,7 @@
 #include "output/print_commands.h"
 #include "print_test_support.h"
 #include "shell/batch_print.h"
+#include "support/processes.h"
 #include "support/sample_texts.h"
 #include "support/shell.h"
 
@@ -88,7 +90,7 @@ class BatchPrintTest : public PrintTest {
         for (int p = 1; p <= 100; ++p)
             for (int k = 1; k <= 5; ++k)
                 text += "Страница "_cp + std::to_string(p) + ", строка "_cp + std::to_string(k) +
-                        "\t\x10\r\n";
+                        "\t|\r\n";
         for (auto d : {dir_, run_})
             std::ofstream(d / "text.txt", std::ios::binary) << text;
     }
@@ -176,8 +178,8 @@ TEST_F(BatchPrintTest, ExitStatusTellsFailuresApart) {
         {"--print=0-5 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 0-5"},
         {"--print=9-2 --printer=keep.prn text.txt", 2, "неверный диапазон страниц: 9-2"},
         {"--print=x --printer=keep.prn text.txt", 2, "неверное задание печати: x"},
-        {"--print=99-101 --printer=keep.prn text.txt", 2, "нет страниц 99-101 (всего страниц 100)"},
-        {"--print=booklets:3-4 --printer=keep.prn text.txt", 2,
+        {"--print=99-101 --printer=keep.prn text.txt", 1, "нет страниц 99-101 (всего страниц 100)"},
+        {"--print=booklets:3-4 --printer=keep.prn text.txt", 1,
          "нет тетрадей 3-4 (всего тетрадей 3)"},
         {"--print=all --printer=keep.prn", 2, "не задан файл текста"},
         {"--print=all --printer=keep.prn missing.txt", 1,
@@ -262,10 +264,13 @@ TEST_F(BatchPrintTest, EveryTextIsPrintedInTurn) {
          one + whole + whole, ""},
         {"--print=all --printer=out.prn short.txt missing.txt short.txt", "/dev/null", 1, one + one,
          "pfbk: missing.txt: Не могу открыть файл (нет такого файла)\n"},
-        {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 2, pages3,
+        {"--print=3 --printer=out.prn text.txt short.txt", "/dev/null", 1, pages3,
          "pfbk: short.txt: нет страниц 3 (всего страниц 1)"},
         {"--print=all --printer=out.prn short.txt empty.txt", "/dev/null", 1, one,
          "pfbk: empty.txt: в тексте нет ни одной страницы\n"},
+        // Standard input from /dev/null is an empty text, and said to be one.
+        {"--print=all --printer=out.prn -", "/dev/null", 1, "",
+         "pfbk: -: в тексте нет ни одной страницы\n"},
         {"--print=all --printer=/dev/full missing.txt short.txt", "/dev/null", 3, "",
          "pfbk: /dev/full: Принтер не готов к печати (нет места на диске)\n"},
         // The destination is the second text: nothing is printed at all.
@@ -343,18 +348,6 @@ TEST_F(BatchPrintTest, TheTextBeingPrintedIsNeverItsOwnPrinter) {
     }
 }
 
-// Whether a process with exactly this command line exists, read from /proc.
-bool ProcessRuns(const std::string &argv0, const std::string &argv1) {
-    const std::string wanted = argv0 + '\0' + argv1 + '\0';
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos &&
-            Slurp(entry.path() / "cmdline") == wanted)
-            return true;
-    }
-    return false;
-}
-
 // A termination request while the printer command takes nothing ends the
 // run at once, and the command's whole group with it.
 TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
@@ -372,15 +365,13 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && !ProcessRuns("sleep", marker); ++i)
-            usleep(20 * 1000);
-        ASSERT_TRUE(ProcessRuns("sleep", marker));
-        usleep(300 * 1000); // into the print, which the command never reads
+        // Into the print once the command's pipe holds what it never reads.
+        ASSERT_TRUE(WaitUntil([&] { return InputPipeHolds({"sleep", marker}); }));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         if (sig == SIGTERM)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
         else
@@ -388,9 +379,9 @@ TEST_F(BatchPrintTest, TerminationDuringAStuckPrintEndsTheCommandToo) {
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
         // The group has been sent its signal; on a busy machine the command
         // may take a moment to go.
-        for (int i = 0; i < 250 && ProcessRuns("sleep", marker); ++i)
-            usleep(20 * 1000);
-        EXPECT_FALSE(ProcessRuns("sleep", marker)) << "the command outlived the program";
+        EXPECT_TRUE(WaitUntil([&] {
+            return !ProcessRuns({"sleep", marker});
+        })) << "the command outlived the program";
     }
 }
 
@@ -412,12 +403,13 @@ TEST_F(BatchPrintTest, ASignalEndsTheReadingOfOneEndlessLine) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
             _exit(127);
         }
-        usleep(400 * 1000); // well into the line
+        // Well into the line: a few megabytes of it read.
+        ASSERT_TRUE(WaitUntil([&] { return ReadOffset(pid, big.string()) > (4 << 20); }, 10000));
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, sig), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
         EXPECT_FALSE(std::filesystem::exists(run_ / PageStoreFileName));
     }
@@ -510,6 +502,61 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
         EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 
+// A text's control codes never reach the printer as themselves: the
+// stream of a text with ANSI colours, BEL and BS holds exactly as many ESC
+// and BS bytes as that of the same text without them (the program's own
+// codes), and no BEL; standard error says how many printed as '?'. With
+// --strip-ansi the colours go whole.
+TEST_F(BatchPrintTest, ControlCodesOfATextNeverReachThePrinter) {
+    const std::string plain = "Красный текст и зелёный.\nВторая строка\tс табуляцией.\n";
+    const std::string coloured = "\x1B[1;31mКрасный\x1B[0m текст\a и \x1B[32mзелёный\x1B[0m.\n"
+                                 "Вторая строка\b\tс табуляцией.\a\n";
+    std::ofstream(run_ / "plain.txt", std::ios::binary) << plain;
+    std::ofstream(run_ / "colour.txt", std::ios::binary) << coloured;
+    ASSERT_EQ(Run("--print=all --printer=plain.prn plain.txt").status, 0);
+    const std::string reference = Slurp(run_ / "plain.prn");
+    auto count = [](const std::string &s, char c) { return std::count(s.begin(), s.end(), c); };
+    for (const char *strip : {"", "--strip-ansi "}) {
+        SCOPED_TRACE(strip);
+        RunResult r = Run(std::string("--print=all ") + strip + "--printer=colour.prn colour.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string printed = Slurp(run_ / "colour.prn");
+        EXPECT_EQ(count(printed, '\x1B'), count(reference, '\x1B'));
+        EXPECT_EQ(count(printed, '\b'), count(reference, '\b'));
+        EXPECT_EQ(count(printed, '\a'), 0);
+        const bool stripped = *strip != '\0';
+        EXPECT_EQ(r.err, std::string("pfbk: colour.txt: Из UTF-8; без места в CP866: 0\n"
+                                     "pfbk: colour.txt: ") +
+                             (stripped ? "3 управляющих знака" : "7 управляющих знаков") +
+                             " напечатаны как «?» (принтер выполнил бы их как команды)\n");
+        if (stripped) {
+            EXPECT_NE(printed.find("Красный текст? и зелёный."_cp), std::string::npos);
+        }
+    }
+}
+
+// What CP866 lacks prints as a stand-in where there is a plain one, else as
+// '?', and standard error says how many, and why.
+TEST_F(BatchPrintTest, WhatCp866LacksIsSaidPlainly) {
+    struct Case {
+        const char *name;
+        std::string text, printed, told;
+    } cases[] = {
+        {"signs.txt", "⟨x⟩ µs обʼєкт ❤️\n", "<x> us об'єкт ?"_cp,
+         "pfbk: signs.txt: 1 знак напечатан как «?» (в CP866 для матричного принтера их нет)\n"},
+        {"el.txt", "Καλημέρα κόσμε\n", "???????? ?????",
+         "pfbk: el.txt: 13 знаков напечатаны как «?» (в CP866 для матричного принтера их нет)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(run_ / c.name, std::ios::binary) << c.text;
+        RunResult r = Run(std::string("--print=all --printer=out.prn ") + c.name);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(Slurp(run_ / "out.prn").find(c.printed), std::string::npos);
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    }
+}
+
 // A text that a pipe hands over two bytes at a time is told and printed as
 // from its file: the short texts a user pipes in, in each encoding.
 TEST_F(BatchPrintTest, TextFromASlowPipePrintsAsFromItsFile) {
@@ -542,7 +589,7 @@ TEST_F(BatchPrintTest, TextFromASlowPipePrintsAsFromItsFile) {
         for (std::size_t at = 0; at < c.bytes.size(); at += 2) {
             std::fwrite(c.bytes.data() + at, 1, std::min<std::size_t>(2, c.bytes.size() - at), in);
             std::fflush(in);
-            usleep(1000);
+            ASSERT_TRUE(WaitPipeDrained(fileno(in)));
         }
         const int status = pclose(in);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -632,7 +679,7 @@ TEST_F(BatchPrintTest, TextLongerThanTheStorePrintsOnlyARangeWithinIt) {
         {"1-40", 0, warning},
         {"900", 0, warning},
         {"booklets:23", 0, warning},
-        {"901", 2, "нет страниц 901 (всего страниц 900)"},
+        {"901", 1, "нет страниц 901 (всего страниц 900)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -93,6 +93,7 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
         {"--paper=Letter", [](R r) { return r.printing.paper == PaperSize::Letter; }},
         {"--long-lines=wrap", [](R r) { return r.load.longLines == LongLineRule::Wrap; }},
         {"--long-lines=cut", [](R r) { return r.load.longLines == LongLineRule::Cut; }},
+        {"--strip-ansi", [](R r) { return r.load.stripAnsi; }},
         {"--preview=auto", [](R r) { return r.preview == PreviewWay::Auto; }},
         {"--preview=kitty", [](R r) { return r.preview == PreviewWay::Kitty; }},
         {"--preview=sixel", [](R r) { return r.preview == PreviewWay::Sixel; }},

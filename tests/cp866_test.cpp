@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/cp866.h"
-#include "document/utf8_to_cp866.h"
+#include "document/line_wrap.h"
 #include "ui/dos/short_names.h"
 #include "ui/key_decoder.h"
 #include "ui/keys.h"
@@ -120,16 +120,22 @@ TEST(Cp866, EveryReaderOfUtf8DropsTheSamePieces) {
             got += static_cast<char>(Key::CharOf(k.code));
         EXPECT_EQ(got, typed) << c.in;
 
+        // A text's line, in two parts cut anywhere: its CP866 form.
         for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
-            Utf8ToCp866Stream s;
-            Utf8ToCp866Init(s);
-            std::uint8_t out[64];
+            std::string line;
+            LineWrap w;
+            LineWrapInit(
+                w, LongLineRule::Wrap,
+                [](void *ctx, const BodyLine &b) {
+                    static_cast<std::string *>(ctx)->assign(b.text, b.len);
+                    return true;
+                },
+                &line);
             const auto *p = reinterpret_cast<const std::uint8_t *>(c.in.data());
-            std::size_t n = Utf8ToCp866Chunk(s, p, cut, out);
-            n += Utf8ToCp866Chunk(s, p + cut, c.in.size() - cut, out + n);
-            n += Utf8ToCp866End(s, out + n);
-            EXPECT_EQ(std::string(reinterpret_cast<char *>(out), n), c.out)
-                << c.in << " cut at " << cut;
+            LineWrapFeed(w, p, cut, TextForm::Utf8);
+            LineWrapFeed(w, p + cut, c.in.size() - cut, TextForm::Utf8);
+            LineWrapEnd(w);
+            EXPECT_EQ(line, c.out) << c.in << " cut at " << cut;
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/processes.h"
 #include "support/tmux.h"
 
 namespace {
@@ -31,37 +32,6 @@ std::string Slurp(const std::string &path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
-}
-
-// The /proc folder of a process with exactly this command line; "" for none.
-std::string ProcessDir(const std::vector<std::string> &argv) {
-    std::string wanted;
-    for (const std::string &a : argv)
-        wanted += a + '\0';
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (Slurp(entry.path().string() + "/cmdline") == wanted) return entry.path().string();
-    }
-    return "";
-}
-
-bool ProcessRuns(const std::vector<std::string> &argv) {
-    return !ProcessDir(argv).empty();
-}
-
-// Whether the pipe on the standard input of the process with this command
-// line holds bytes it has not read: a print that waits for a side to be
-// taken is stuck on a command that never reads.
-bool InputPipeHolds(const std::vector<std::string> &argv) {
-    const std::string dir = ProcessDir(argv);
-    if (dir.empty()) return false;
-    const int fd = open((dir + "/fd/0").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int unread = 0;
-    const bool holds = ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
-    close(fd);
-    return holds;
 }
 
 class Hostile : public EndToEndTest {
@@ -169,7 +139,7 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(TmuxProgramPid(s), sig), 0);
         EXPECT_EQ(TmuxExitCode(s, 3000), 128 + sig) << TmuxCapture(s);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         if (sig == SIGSEGV) {
             // A crash says nothing more, but still puts the terminal back
             // and takes the page store and the command with it.
@@ -179,9 +149,8 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
             ExpectCleanEnd(128 + sig, InternalError);
         }
         // The program is gone; the command's end is waited for as an event.
-        for (int i = 0; i < 250 && ProcessRuns(command); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(ProcessRuns(command)) << "the command outlived the program";
+        EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(command); }))
+            << "the command outlived the program";
         TmuxKill(s);
     }
 }
@@ -262,12 +231,15 @@ TEST_F(Hostile, CursorShapeKeepsStepWithTheScreen) {
         return bytes.find("\x1b[3 q") != std::string::npos ||
                bytes.find("\x1b[1 q") != std::string::npos;
     };
-    for (int i = 0; i < 20 && !shapeSent(); ++i)
-        usleep(100 * 1000);
-    EXPECT_TRUE(shapeSent()) << "the cursor shape did not reach the terminal";
+    EXPECT_TRUE(WaitUntil(shapeSent)) << "the cursor shape did not reach the terminal";
+    // The dialog's five groups take turns, so the storm ends where it began
+    // and the last Tab stands on the page-number check box. A Space there
+    // clears the box once every key before it has been worked off: only
+    // then can the pane tell whether a shape was split.
+    ASSERT_TRUE(TmuxWaitFor(s, "[X] Нумеровать страницы")) << TmuxCapture(s);
     TmuxHoldKey(s, "Tab", 3000);
-    TmuxSendKeys(s, {"Tab"});
-    usleep(1000 * 1000); // the storm worked off
+    TmuxSendKeys(s, {"Tab", "Space"});
+    ASSERT_TRUE(TmuxWaitFor(s, "[ ] Нумеровать страницы", 30000)) << TmuxCapture(s);
     const std::string pane = TmuxCapture(s);
     EXPECT_EQ(pane.find('q'), std::string::npos) << pane;
     TmuxSendKeys(s, {"Escape", "Escape"});

@@ -43,8 +43,8 @@ class OneOffRuns : public ::testing::Test {
     }
     // The shell's words that start the program, with TMPDIR for its
     // private directory.
-    std::string Program() const {
-        return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" PFBK_BINARY "' ";
+    std::string Program(const std::string &binary = PFBK_BINARY) const {
+        return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" + binary + "' ";
     }
     bool NothingLeftInTmp() const { return std::filesystem::is_empty(tmp_); }
     TempTree tree_{"pfbk-oneoff"};
@@ -79,14 +79,22 @@ TEST_F(OneOffRuns, ReadOnlyDirectoryPrintsWithTheStoreElsewhere) {
     std::filesystem::copy_file(dir_ / "text.txt", docs / "text.txt");
     chmod(docs.c_str(), 0555);
     chmod((docs / "text.txt").c_str(), 0444);
-    // The super-user may write anywhere: the run is then another user's.
-    const std::string as =
-        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // The super-user may write anywhere: the run is then another user's,
+    // of a copy of the program that user can reach wherever the build lies
+    // (a clone in root's own 0700 home, for one).
+    const bool other = geteuid() == 0;
+    const std::string as = other ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string binary = PFBK_BINARY;
+    if (other) {
+        binary = (dir_ / "pfbk").string();
+        std::filesystem::copy_file(PFBK_BINARY, binary);
+        chmod(binary.c_str(), 0755);
+    }
     const std::filesystem::path out = dir_ / "out";
     std::filesystem::create_directory(out);
     chmod(out.c_str(), 0777);
     int status = -1;
-    const std::string err = ShellOutput("cd '" + docs.string() + "' && " + as + Program() +
+    const std::string err = ShellOutput("cd '" + docs.string() + "' && " + as + Program(binary) +
                                             "--print=all --printer=" + out.string() +
                                             "/out.prn text.txt 2>&1 </dev/null",
                                         &status);
@@ -111,9 +119,9 @@ TEST_F(OneOffRuns, TwoRunsAtOnceInOneDirectoryBothPrint) {
         return "(" + Program() + "--print=all --printer='|sleep 1; cat >out" + k +
                ".prn' text.txt 2>err" + k + ".txt </dev/null; echo $? >status" + k + ") & ";
     };
-    const std::string statuses =
-        ShellOutput("cd '" + dir_.string() + "' || exit; " + run("1") + "sleep 0.3; " + run("2") +
-                    "wait; cat status1 status2");
+    const std::string statuses = ShellOutput(
+        "cd '" + dir_.string() + "' || exit; " + run("1") + "until [ -e '" + PageStoreFileName +
+        "' ]; do sleep 0.01; done; " + run("2") + "wait; cat status1 status2");
     EXPECT_EQ(statuses, "0\n0\n") << Slurp(dir_ / "err1.txt") << Slurp(dir_ / "err2.txt");
     EXPECT_TRUE(Slurp(dir_ / "out1.prn") == reference);
     EXPECT_TRUE(Slurp(dir_ / "out2.prn") == reference);

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "support/cups_scheduler.h"
+#include "support/dev_shm.h"
 #include "support/end_to_end.h"
+#include "support/processes.h"
 #include "support/shell.h"
 #include "support/tmux.h"
 
@@ -91,6 +93,7 @@ TEST_F(PrintDestinations, SeveralTextsPrintIntoOnePdf) {
 // --escp-table=pc866 selects the table after the reset of a named model; a
 // regular file under /dev/ is a file like any other.
 TEST_F(PrintDestinations, TheCodePageFollowsTheResetAndAFileUnderDevIsAFile) {
+    if (!DevShmMounted()) GTEST_SKIP() << "/dev/shm is not mounted here";
     const std::string shm = "/dev/shm/pfbk-dest-" + std::to_string(getpid()) + ".prn";
     ASSERT_EQ(Batch("--escp=9pin --escp-table=pc866 --printer=" + shm), 0);
     const std::string stream = Slurp(shm);
@@ -104,15 +107,19 @@ TEST_F(PrintDestinations, TheCodePageFollowsTheResetAndAFileUnderDevIsAFile) {
 // The end of a print command waits for |COMMAND, but an ending signal ends
 // the wait, the command and the program at once, as a signal does.
 TEST_F(PrintDestinations, ASignalEndsTheWaitForAPrintCommand) {
-    int status = -1;
+    // The command has read the whole print, so the program waits for its end.
+    const pid_t pid = StartShell("cd '" + texts +
+                                 "' && exec timeout --foreground 20 '" PFBK_BINARY
+                                 "' --print=all '--printer=|cat >/dev/null; touch read; sleep 20' "
+                                 "book.txt >/dev/null 2>&1 </dev/null");
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(texts + "/read"); }));
     const auto start = std::chrono::steady_clock::now();
-    ShellOutput("cd '" + texts +
-                    "' && { timeout --foreground 20 '" PFBK_BINARY
-                    "' --print=all '--printer=|cat >/dev/null; sleep 20' book.txt >/dev/null 2>&1 "
-                    "</dev/null & } && sleep 1 && kill -TERM $! && wait $!",
-                &status);
-    EXPECT_EQ(status, 128 + SIGTERM);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // not the command's 20 s
 }
 
 // Print all, twice, into a PDF: one prompt each time, and after each the
@@ -133,11 +140,8 @@ TEST_F(PrintDestinations, APdfIsCompleteAfterEachPrintCommandWithOnePromptEach) 
         ASSERT_TRUE(TmuxWaitGone(s, "Печатаются страницы")) << TmuxCapture(s);
         // The window's text is gone while it folds away, a moment before the
         // menu is back and the file whole.
-        int pages = PdfPages(pdf);
-        for (int i = 0; i < 100 && pages != 2 * round; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            pages = PdfPages(pdf);
-        }
+        int pages = 0;
+        WaitUntil([&] { return (pages = PdfPages(pdf)) == 2 * round; });
         EXPECT_EQ(pages, 2 * round);
         EXPECT_NE(ShellOutput("qpdf --check '" + pdf + "' 2>&1").find("No syntax or stream"),
                   std::string::npos);
@@ -231,6 +235,30 @@ TEST_F(CupsQueues, APrintIsOnePdfJob) {
     }
 }
 
+// An option too long for the scheduler to take is named as what it is,
+// for either kind of queue, and nothing is sent.
+TEST_F(CupsQueues, AnOversizedOptionIsNamed) {
+    for (const char *queue : {"cups:booklet", "cups:booklet:raw"}) {
+        SCOPED_TRACE(queue);
+        int status = -1;
+        const std::string err = ShellOutput(
+            "cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + queue +
+                " --cups-option=media=" + std::string(40000, 'x') + " book.txt </dev/null 2>&1",
+            &status);
+        EXPECT_EQ(status, 3) << err;
+        EXPECT_NE(err.find("значение параметра CUPS media длиннее 32767 байт (40000): столько CUPS "
+                           "не передаёт"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("No such"), std::string::npos) << err;
+    }
+    // Nothing was sent: the next print is the scheduler's first job.
+    ASSERT_EQ(Batch("--printer=cups:booklet"), 0);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    EXPECT_EQ(jobs, std::vector<int>{1});
+}
+
 // --list-printers: one line a queue with its driver (or raw), its state and
 // the scheduler's reason, the default marked; cups: alone is the default.
 // kill -9 of the whole process group while the job's PDF is being made:
@@ -247,11 +275,15 @@ TEST_F(CupsQueues, AKillWhileTheJobIsMadeLeavesNoJobFile) {
                     PFBK_BINARY + "' &) ; while [ ! -s group.prn ]; do sleep 0.01; done; sleep " +
                     std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat group.prn)");
         std::remove((texts + "/group.prn").c_str());
-        usleep(500 * 1000); // the renderer, in a group of its own, ends as its input closes
-        std::vector<std::string> left = LeftBehind();
-        std::erase(left, std::string("long.txt"));
-        std::erase(left, std::string("PAMFLEXP.$@$")); // a kill -9 leaves the page store
-        EXPECT_EQ(left, std::vector<std::string>{}) << delayMs << " ms";
+        // The renderer, in a group of its own, ends as its input closes.
+        std::vector<std::string> left;
+        const bool clean = WaitUntil([&] {
+            left = LeftBehind();
+            std::erase(left, std::string("long.txt"));
+            std::erase(left, std::string("PAMFLEXP.$@$")); // a kill -9 leaves the page store
+            return left.empty();
+        });
+        EXPECT_TRUE(clean) << delayMs << " ms: " << testing::PrintToString(left);
     }
 }
 
@@ -406,17 +438,22 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
     ASSERT_EQ(kill(cups.pid, SIGSTOP), 0);
     for (const char *dest : {"cups:booklet", "cups:booklet:raw", "cups:"}) {
         SCOPED_TRACE(dest);
-        int status = -1;
-        const auto start = std::chrono::steady_clock::now();
-        ShellOutput(
+        const pid_t pid = StartShell(
             "cd '" + texts +
-                "' && { timeout --foreground 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
-                " book.txt >/dev/null 2>&1 </dev/null & } && sleep 1 && kill -TERM $! "
-                "&& wait $!",
-            &status);
+            "' && exec timeout --foreground 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
+            " book.txt >/dev/null 2>&1 </dev/null");
+        ASSERT_GT(pid, 0);
+        // The program, under timeout, waits for the stopped scheduler.
+        pid_t program = -1;
+        EXPECT_TRUE(WaitUntil([&] { return (program = ChildOf(pid)) > 0; }));
+        EXPECT_TRUE(WaitAsleep(program));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(status, 128 + SIGTERM);
-        EXPECT_LT(took, std::chrono::milliseconds(2000));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        EXPECT_LT(took, LoadMargin); // at once, not timeout's 20 s
         EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
     }
     ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
@@ -469,11 +506,13 @@ TEST_F(CupsQueues, EscEndsTheWaitForASilentSchedulerFromTheMenu) {
         TmuxSendKeys(s, {"Down", "Enter", "Enter"});
         ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
         TmuxSendKeys(s, {"Enter"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The side is taken and the program waits for the stopped scheduler.
+        ASSERT_TRUE(TmuxWaitGone(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+        EXPECT_TRUE(WaitAsleep(TmuxProgramPid(s)));
         const auto start = std::chrono::steady_clock::now();
         TmuxSendKeys(s, {"Escape"});
-        EXPECT_TRUE(TmuxWaitGone(s, "Печатаются страницы", 2000)) << TmuxCapture(s);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(TmuxWaitGone(s, "Печатаются страницы", 5000)) << TmuxCapture(s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, LoadMargin); // at once
         ASSERT_EQ(kill(cups.pid, SIGCONT), 0);
         TmuxSendKeys(s, {"Escape"});
         EXPECT_EQ(TmuxExitCode(s), 0) << TmuxCapture(s);

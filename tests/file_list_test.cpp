@@ -5,6 +5,7 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_tree.h"
 #include "ui/dos/dos_directory.h"
 #include "ui/dos/dos_names.h"
@@ -90,20 +91,31 @@ TEST_F(FileList, ShowsDirectoriesFirstThenFilesInFourColumns) {
     std::string name = "old";
     EXPECT_EQ(Choose({}, name), FileListDone);
     EXPECT_EQ(name, ""); // Esc
-    // Hidden files, hidden directories and the page store are not listed.
-    EXPECT_EQ(ShotRow(10, 10, 69), Slots({"..\\", "ALPHA\\", "BETADI~1\\", "NOTES.TXT"}));
-    EXPECT_EQ(ShotRow(11, 10, 69), Slots({"PROG.EXE", "README", "ZETA.TXT"}));
-    EXPECT_EQ(ShotRow(12, 10, 69), std::string(60, ' '));
-    // The first entry is highlighted across its column.
-    for (int col : {10, 24})
-        EXPECT_EQ(ShotAttr(col, 10), 0x0F);
-    for (int col : {25, 69})
-        EXPECT_EQ(ShotAttr(col, 10), 0x17);
-    EXPECT_EQ(ShotRow(9, 35, 43), " Каталог ");
+    // Hidden files, hidden directories and the page store are not listed;
+    // no more-entries arrows: the frame is plain.
+    const ScreenRect list = {9, 9, 70, 19};
+    EXPECT_EQ(WindowText(Shot, list), R"(
+╔═════════════════════════ Каталог ══════════════════════════╗
+║ ..\            ALPHA\         BETADI~1\      NOTES.TXT     ║
+║ PROG.EXE       README         ZETA.TXT                     ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+║                                                            ║
+)");
+    // The first entry is highlighted across its column (#), in the list's
+    // colours (.) inside the frame's (f).
+    EXPECT_EQ(WindowAttrs(Shot, {9, 9, 70, 11}, {{0x17, '.'}, {0x0F, '#'}, {0x1F, 'f'}}), R"(
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+f###############.............................................f
+f............................................................f
+)");
     // The directory's DOS name stands on the bottom frame.
     EXPECT_NE(ShotRow(20, 10, 69).find(" " + Cp866ToUtf8(rootDos) + " "), std::string::npos);
-    // No more-entries arrows: the frame is plain.
-    EXPECT_EQ(ShotRow(9, 69, 69), "═");
     // Gone again, with the screen under it.
     EXPECT_EQ(ShownWindowCount(), 0);
     EXPECT_EQ(CellAt(10, 10), before);

@@ -298,3 +298,59 @@ TEST(TerminalAnswers, GraphicsRepliesAreTakenOutOfWhatWasRead) {
         EXPECT_EQ(bytes, c.left) << c.what;
     }
 }
+
+TEST(TerminalAnswers, SixelLimitIsTakenOnlyFromASuccessfulAnswer) {
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool complete;
+        int w, h;
+        std::string left;
+    } cases[] = {
+        {"xterm's default", "\x1b[?2;0;1000;1000S\x1b[?63;4c", true, 1000, 1000, ""},
+        {"a failure status tells no size", "\x1b[?2;3;0S\x1b[?63;4c", true, 0, 0, ""},
+        {"not known: only the attributes", "\x1b[?62;4c", true, 0, 0, ""},
+        {"keys around stay", "x\x1b[?2;0;1920;1080Sy\x1b[?63c", true, 1920, 1080, "xy"},
+        {"the attributes still to come", "\x1b[?2;0;800;600S", false, 800, 600, ""},
+        {"a device attributes answer of class 2 is no limit", "\x1b[?2;4c", true, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SixelLimitReply r{false, 0, 0};
+        std::string bytes = c.bytes;
+        EXPECT_EQ(TakeSixelLimitReply(bytes, r), c.complete) << c.what;
+        EXPECT_EQ(r.width, c.w) << c.what;
+        EXPECT_EQ(r.height, c.h) << c.what;
+        EXPECT_EQ(bytes, c.left) << c.what;
+    }
+}
+
+// Each claim of the terminal's size is taken only when both sides are real
+// and at most MaxPictureSide; else the next one is tried.
+TEST(TerminalAnswers, PixelSizeComesFromThePlausibleClaim) {
+    struct Case {
+        const char *what;
+        PixelSizeClaims claims;
+        bool found;
+        int w, h;
+    } cases[] = {
+        {"the kernel's", {1600, 1000, 80, 25, 10, 20, 0, 0}, true, 1600, 1000},
+        {"kernel at its largest: the cells", {65535, 65535, 80, 25, 10, 20, 0, 0}, true, 800, 500},
+        {"cells forged too: the area",
+         {65535, 65535, 80, 25, 999999, 999999, 1200, 700},
+         true,
+         1200,
+         700},
+        {"every claim too large", {65535, 65535, 80, 25, 999999, 20, 999999, 999999}, false, 0, 0},
+        {"the largest side taken", {8192, 8192, 80, 25, 0, 0, 0, 0}, true, 8192, 8192},
+        {"one pixel more is not", {8193, 100, 80, 25, 0, 0, 0, 0}, false, 0, 0},
+        {"no cells, no size", {1600, 1000, 0, 0, 10, 20, 0, 0}, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int w = 0, h = 0;
+        EXPECT_EQ(PlausiblePixelSize(c.claims, w, h), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(w, c.w) << c.what;
+            EXPECT_EQ(h, c.h) << c.what;
+        }
+    }
+}

@@ -75,7 +75,7 @@ void RecordAndCompose(const SheetSide &side, SideStream &out) {
     Handed.push_back({side.pages[LeftPage], side.pages[RightPage], side.firstOfRun});
     EscpComposer.compose(side, out);
 }
-const SideComposerRec Recording = {RecordAndCompose, false};
+const SideComposerRec Recording = {RecordAndCompose};
 
 TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
     const Case cases[] = {

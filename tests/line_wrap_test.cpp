@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp866.h"
 #include "document/line_wrap.h"
 
 namespace {
@@ -16,8 +17,8 @@ std::ostream &operator<<(std::ostream &os, const Body &b) {
     return os << '"' << b.text << '"' << (b.formFeed ? " FF" : "");
 }
 
-bool Collect(void *ctx, const char *text, std::size_t len, bool formFeed) {
-    static_cast<std::vector<Body> *>(ctx)->push_back({std::string(text, len), formFeed});
+bool Collect(void *ctx, const BodyLine &b) {
+    static_cast<std::vector<Body> *>(ctx)->push_back({std::string(b.text, b.len), b.formFeed});
     return true;
 }
 
@@ -86,7 +87,8 @@ TEST(LineWrap, LongLinesWrapAtABlankAndLinesThatFitStayAsTheyAre) {
         {"a form feed right after a hard cut is the next piece's",
          "\f" + Word('k', 100) + "\f  n",
          {{Word('k', 100), true}, {"n", true}}},
-        {"only the first form feed of a piece goes", "a\fb\fc", {{"ab\fc", true}}},
+        // A second one is a control code, which no printer may be given.
+        {"only the first form feed of a piece goes", "a\fb\fc", {{"ab?c", true}}},
         {"a line that ends in blanks past 100 gives no empty piece",
          Word('e', 100) + "    ",
          {{Word('e', 100), false}}},
@@ -138,7 +140,7 @@ TEST(LineWrap, CountsTheLinesThatDidNotFit) {
     EXPECT_EQ(out.size(), 1u + 2 + 2 + 1 + 4);
 }
 
-bool StopAfterTwo(void *ctx, const char *, std::size_t, bool) {
+bool StopAfterTwo(void *ctx, const BodyLine &) {
     return ++*static_cast<int *>(ctx) < 2;
 }
 
@@ -150,6 +152,141 @@ TEST(LineWrap, ASinkThatStopsEndsTheLine) {
     EXPECT_FALSE(LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(line.data()), line.size()));
     EXPECT_FALSE(LineWrapEnd(w));
     EXPECT_EQ(given, 2);
+}
+
+// A body line in both its forms, the Unicode one as UTF-8 whether it was
+// kept or is the CP866 one's reading, and what its CP866 form counts.
+struct Both {
+    std::string cp866, unicode;
+    unsigned noPlace = 0, controls = 0;
+    bool operator==(const Both &o) const {
+        return cp866 == o.cp866 && unicode == o.unicode && noPlace == o.noPlace &&
+               controls == o.controls;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Both &b) {
+    return os << '"' << Cp866ToUtf8(b.cp866) << "\" / \"" << b.unicode << "\" ?" << b.noPlace
+              << " ^" << b.controls;
+}
+
+bool CollectBoth(void *ctx, const BodyLine &b) {
+    Both both{std::string(b.text, b.len), "", b.marks.noPlace, b.marks.controls};
+    both.unicode = b.utf8 ? std::string(b.utf8, b.utf8Len) : Cp866ToUtf8(both.cp866);
+    static_cast<std::vector<Both> *>(ctx)->push_back(both);
+    return true;
+}
+
+// The body lines of one UTF-8 line given in parts of `part` bytes (which cut
+// its characters anywhere).
+std::vector<Both> WrapUtf8(const std::string &line, std::size_t part, bool stripAnsi = false,
+                           LongLineRule rule = LongLineRule::Wrap) {
+    std::vector<Both> out;
+    LineWrap w;
+    LineWrapInit(w, rule, CollectBoth, &out, stripAnsi);
+    const auto *p = reinterpret_cast<const std::uint8_t *>(line.data());
+    for (std::size_t i = 0; i < line.size(); i += part)
+        LineWrapFeed(w, p + i, std::min(part, line.size() - i), TextForm::Utf8);
+    LineWrapEnd(w);
+    return out;
+}
+
+std::string Times(const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// Both forms of every body line, measured in columns: a wide character takes
+// two ('?' and a blank in CP866), a combining mark none, a stand-in as many
+// as its CP866 bytes; wide text breaks between its characters, but not
+// before closing punctuation.
+TEST(LineWrap, WideTextMarksAndStandInsInBothForms) {
+    const std::string han = "漢", q = "? ";
+    struct Case {
+        const char *what;
+        std::string line;
+        std::vector<Both> bodies;
+    } cases[] = {
+        {"60 ideographs: 50 to a line",
+         Times(han, 60),
+         {{Times(q, 49) + "?", Times(han, 50), 50, 0}, {Times(q, 9) + "?", Times(han, 10), 10, 0}}},
+        {"no line starts with a closing mark",
+         Times(han, 50) + "。" + han,
+         {{Times(q, 48) + "?", Times(han, 49), 49, 0}, {"? ? ?", han + "。" + han, 3, 0}}},
+        {"narrow letters and wide ones break between each other",
+         Times("a", 98) + "x漢字",
+         {{Times("a", 98) + "x", Times("a", 98) + "x", 0, 0}, {"? ?", "漢字", 2, 0}}},
+        {"100 letters with their marks apart fill one line",
+         Times("e\u0301", 100),
+         {{Times("e", 100), Times("e\u0301", 100), 0, 0}}},
+        {"a mark that makes a CP866 letter",
+         "и\u0306 е\u0308",
+         {{"й ё"_cp, "и\u0306 е\u0308", 0, 0}}},
+        {"stand-ins, and the one character CP866 lacks",
+         "⟨x⟩ µs обʼєкт ❤️",
+         {{"<x> us об'єкт ?"_cp, "⟨x⟩ µs обʼєкт ❤️", 1, 0}}},
+        {"an emoji with its skin tone is one wide character",
+         "a👍🏽b",
+         {{"a? b", "a👍🏽b", 1, 0}}},
+        {"a no-break space holds its words together",
+         Times("a", 95) + " b\u00A0cdef",
+         {{Times("a", 95), Times("a", 95), 0, 0}, {"b cdef", "b\u00A0cdef", 0, 0}}},
+        {"control codes: '?' to print, their pictures to show",
+         "a\a\bz\x7F",
+         {{"a??z?", "a•◘z⌂", 0, 3}}},
+        {"bytes that fit no character", "a\xC0z\x80", {{"a?z?", "a\uFFFDz\uFFFD", 2, 0}}},
+        {"a plain line keeps no Unicode form of its own",
+         "Привет, мир",
+         {{"Привет, мир"_cp, "Привет, мир", 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t part : {std::size_t{1}, std::size_t{5}, std::size_t{4096}})
+            EXPECT_EQ(WrapUtf8(c.line, part), c.bodies) << "parts of " << part;
+    }
+}
+
+// ANSI colours are shown as they are written, ESC as its picture and '?';
+// or, when they are to go, each sequence goes whole, and only that.
+TEST(LineWrap, EscapeSequencesAreShownOrGoWhole) {
+    const std::string coloured = "\x1B[1;32mok\x1B[0m \x1B[K!";
+    struct Case {
+        std::string line;
+        bool strip;
+        Both body;
+    } cases[] = {
+        {coloured, false, {"?[1;32mok?[0m ?[K!", "←[1;32mok←[0m ←[K!", 0, 3}},
+        {coloured, true, {"ok !", "ok !", 0, 0}},
+        // What is not a whole sequence stays text: one cut by the line's end, a bare ESC.
+        {"a\x1B[12", true, {"a?[12", "a←[12", 0, 1}},
+        {"\x1B"
+         "x\x1B",
+         true,
+         {"?x?", "←x←", 0, 2}},
+    };
+    for (const Case &c : cases)
+        for (std::size_t part : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
+            EXPECT_EQ(WrapUtf8(c.line, part, c.strip), std::vector<Both>{c.body})
+                << c.line << " parts of " << part;
+}
+
+// A CP866 text that holds no control code keeps no Unicode form: its bytes are
+// both forms.
+TEST(LineWrap, ACp866TextIsItsOwnUnicodeForm) {
+    std::vector<const char *> seen;
+    LineWrap w;
+    LineWrapInit(
+        w, LongLineRule::Wrap,
+        [](void *ctx, const BodyLine &b) {
+            static_cast<std::vector<const char *> *>(ctx)->push_back(b.utf8);
+            return true;
+        },
+        &seen);
+    const std::string line = "Глава ╔═╗ "_cp + Word('x', 120);
+    LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(line.data()), line.size());
+    LineWrapEnd(w);
+    EXPECT_EQ(seen, (std::vector<const char *>{nullptr, nullptr, nullptr}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/long_lines.h"
+#include "output/left_out.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
@@ -78,6 +79,15 @@ TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     for (int col = 5; col <= 44; ++col)
         EXPECT_EQ(AttrAt(col, 21), 0x70) << col;
+    // A print that put '?' for what the text has says so there instead, until
+    // the counts are begun afresh.
+    AddLeftOut(LeftOutReason::NoCp866Place, 20);
+    AddLeftOut(LeftOutReason::ControlCode, 1);
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Напечатано \"?\" вместо 21 знака", ""));
+    ClearLeftOut();
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
     // A CP866 text leaves the row blank, as the panel always was.
     Document.Encoding = TextEncoding::Cp866;
     Document.UnplacedChars = 0;
@@ -92,15 +102,19 @@ TEST_F(MainMenuTest, InfoPanelTellsOfLinesThatWereTooLong) {
         unsigned long unplaced, longLines;
         LongLineRule rule;
         const char *row;
+        bool guessed = false;
     } cases[] = {
         {TextEncoding::Cp866, 0, 12, LongLineRule::Wrap, "Перенесено длинных строк: 12"},
         {TextEncoding::Cp866, 0, 3, LongLineRule::Cut, "Обрезано длинных строк: 3"},
         {TextEncoding::Utf8, 2, 140, LongLineRule::Wrap, "UTF-8; без места: 2; перенесено: 140"},
         {TextEncoding::Utf16Le, 0, 7, LongLineRule::Cut, "UTF-16LE; без места: 0; обрезано: 7"},
+        {TextEncoding::Cp1251, 0, 0, LongLineRule::Wrap, "Из CP1251 (догадка); без места: 0", true},
+        {TextEncoding::Cp866, 0, 1, LongLineRule::Cut, "CP866?; без места: 0; обрезано: 1", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.row);
         Document.Encoding = c.encoding;
+        Document.EncodingGuessed = c.guessed;
         Document.UnplacedChars = c.unplaced;
         Document.LongLines = c.longLines;
         Document.LongLinesRule = c.rule;

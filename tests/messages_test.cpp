@@ -8,6 +8,7 @@
 #include "session/messages.h"
 #include "session/window_set.h"
 #include "tests/support/halt_catch.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/work_dir.h"
 #include "ui/headless.h"
 #include "ui/keyboard.h"
@@ -28,17 +29,26 @@ TEST(ErrorBox, LayoutColoursAndTheKeyGivenBack) {
     EXPECT_EQ(ErrorBox("Не могу открыть файл"_cp), Key::F1);
     HeadlessOnEmpty(nullptr);
 
-    auto row = [](int r, int c1, int c2) {
-        std::string s;
-        for (int c = c1; c <= c2; ++c)
-            s.push_back(static_cast<char>(shown.cells[r - 1][c - 1].ch));
-        return Cp866ToUtf8(s);
-    };
-    EXPECT_EQ(row(10, 36, 43), " ОШИБКА ");
-    EXPECT_EQ(row(12, 20, 60), "          Не могу открыть файл           ");
-    EXPECT_EQ(row(14, 20, 59), "        Нажмите любую клавишу...        ");
-    EXPECT_EQ(shown.cells[11][19].attr, 0x4E);
-    EXPECT_EQ(shown.cells[10][62].attr, 0x07) << "shadow right of the box";
+    EXPECT_EQ(WindowText(shown, {19, 10, 61, 15}), R"(
+╔════════════════ ОШИБКА ═════════════════╗
+║                                         ║
+║          Не могу открыть файл           ║
+║                                         ║
+║        Нажмите любую клавишу...         ║
+╚═════════════════════════════════════════╝
+)");
+    // The box in its colours (.), with the shadow's (s) to its right and
+    // below, a cell of the screen around.
+    EXPECT_EQ(WindowAttrs(shown, {18, 9, 63, 16}, {{0x4E, '.'}, {0x07, 's'}}), R"(
+ssssssssssssssssssssssssssssssssssssssssssssss
+s...........................................ss
+s...........................................ss
+s...........................................ss
+s...........................................ss
+s...........................................ss
+s...........................................ss
+ssssssssssssssssssssssssssssssssssssssssssssss
+)");
     EXPECT_EQ(shown.cursor, CursorShape::Hidden);
     EXPECT_EQ(0, std::memcmp(before.cells, Video.cells, sizeof Video.cells));
 }

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "base/halt.h"
 #include "document/loaded_text.h"
@@ -16,6 +17,8 @@
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
 #include "ui/dos/dos_names.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
 #include "ui/screen.h"
 
 namespace {
@@ -101,7 +104,7 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
          53,
          "a\r\n\fbc\r\nd",
          {{"a", "bc"}, {"d"}}},
-        {"only the first form feed goes", 53, "x\fy\fz\r\nnext", {{"xy\fz"}, {"next"}}},
+        {"only the first form feed goes", 53, "x\fy\fz\r\nnext", {{"xy?z"}, {"next"}}},
         {"form feed past column 100 is not seen",
          53,
          std::string(120, 'b') + "\f\r\nsame page",
@@ -127,10 +130,10 @@ TEST_F(PaginationTest, InputFormatAndPageBreaks) {
         {"LF LF: an empty line", 53, "a\n\nb\n", {{"a", "", "b"}}},
         {"Ctrl-Z ends the text inside a line", 53, "a\r\nb\x1Azzz\r\nmore", {{"a", "b"}}},
         {"Ctrl-Z right after a line end", 53, "a\r\n\x1A\r\nmore", {{"a"}}},
-        {"other control bytes are kept",
+        {"other control bytes print as '?': a printer would obey them",
          53,
-         std::string("\x01\x07\x1B\x00z", 5) + "\r\n",
-         {{std::string("\x01\x07\x1B\x00z", 5)}}},
+         std::string("\x01\x07\x1B\x00z\x7F", 6) + "\r\n",
+         {{"????z?"}}},
         {"Cyrillic CP866 as it is", 53, "Привет\tмир"_cp, {{"Привет  мир"_cp}}},
         {"one line a page", 1, "a\r\nb\r\nc", {{"a"}, {"b"}, {"c"}}},
     };
@@ -419,6 +422,71 @@ TEST_F(PaginationTest, StoreFailureKeepsThePagesStoredBefore) {
     EXPECT_EQ(StoredPages(), (Pages{Numbered(1, 10), Numbered(11, 20)}));
 }
 
+// The Unicode form of every page is stored beside its CP866 one and fetched
+// with it into either side: lines that are their CP866 form's, lines whose
+// characters CP866 lacks, lines of many bytes that fill more than one of the
+// store's records a page; again after a new page length; and a page whose
+// Unicode lines cannot be written is not stored.
+TEST_F(PaginationTest, EveryPageKeepsItsUnicodeForm) {
+    std::vector<std::string> lines;
+    std::string text;
+    unsigned long noPlace = 0;
+    for (int i = 0; i < 130; ++i) {
+        std::string line;
+        switch (i % 4) {
+        case 0:
+            line = "Строка " + std::to_string(i);
+            break;
+        case 1:
+            line = "Γραμμή " + std::to_string(i) + " «ελληνικά»";
+            noPlace += 14;
+            break;
+        case 2:
+            for (int k = 0; k < 50; ++k)
+                line += "表";
+            noPlace += 50;
+            break;
+        default:
+            for (int k = 0; k < 100; ++k)
+                line += "e\u0301";
+        }
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    auto check = [&](int perPage) {
+        for (int p = 1; p <= Document.PageCount; ++p) {
+            const int side = p & 1;
+            ASSERT_TRUE(FetchPage(static_cast<std::int16_t>(p), side, false));
+            for (int k = 0; k < perPage; ++k) {
+                const std::size_t n = static_cast<std::size_t>((p - 1) * perPage + k);
+                EXPECT_EQ(UnicodeSlot(side, k + 3), n < lines.size() ? lines[n] : "")
+                    << "page " << p << " line " << k + 1;
+            }
+        }
+    };
+    Load(text);
+    ASSERT_EQ(Document.PageCount, 3);
+    EXPECT_EQ(Document.UnplacedChars, noPlace);
+    check(53);
+    Settings.LinesPerPage = 20;
+    ReloadText();
+    ASSERT_EQ(Document.PageCount, 7);
+    check(20);
+    EXPECT_EQ(StoredQuestionMarks(1).noPlace, 5 * 14 + 5 * 50);
+
+    // Past the CP866 records, the store's writes fail.
+    VArrayFileOps ops = VArrayRealFileOps();
+    ops.pwrite = [](int fd, const void *b, size_t n, off_t o) {
+        return o >= static_cast<off_t>(MaxPages * sizeof(PageRecord)) ? NoRoom(fd, b, n, o)
+                                                                      : ::pwrite(fd, b, n, o);
+    };
+    VArraySetFileOps(&ops);
+    Load(text);
+    VArraySetFileOps(nullptr);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Ошибка записи во временный файл"});
+    EXPECT_EQ(Document.PageCount, 0);
+}
+
 TEST_F(PaginationTest, FailuresBeforeReadingLeaveNoText) {
     Load(Lines(1, 60));
     ASSERT_EQ(Document.PageCount, 2);
@@ -429,7 +497,7 @@ TEST_F(PaginationTest, FailuresBeforeReadingLeaveNoText) {
     } cases[] = {
         {"missing.txt", "Не могу открыть файл"},
         {"folder", "Не могу открыть файл"},
-        {"/dev/null", "Не могу прочесть файл"}, // a device is not a text with a size
+        {"/dev/zero", "Это устройство, а не файл текста"}, // a device is no text with a size
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -497,7 +565,61 @@ TEST_F(PaginationTest, TheEncodingIsToldAlikeWhateverTheReadsDeliver) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
 }
 
-TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
+// A letter and the mark that makes it another (и and U+0306: й) stay one
+// letter however the reads cut them: the mark just past a whole block, past
+// the 64 KB the encoding is told from, and read a byte at a time.
+TEST_F(PaginationTest, ALetterAndItsMarkAreOneLetterWhereverTheReadsCutThem) {
+    constexpr std::size_t MarkAt = 90112; // eleven blocks of 8 KB
+    for (const char *encoding : {"UTF-8", "UTF-16LE"}) {
+        SCOPED_TRACE(encoding);
+        const bool wide = std::string(encoding) != "UTF-8";
+        const std::string letter = Recode("и", encoding), mark = Recode("\u0306", encoding);
+        const std::string line = std::string(79, 'a') + "\n";
+        std::string bytes = wide ? Recode("\uFEFF", encoding) : "";
+        const std::string wideLine = Recode(line, encoding);
+        while (bytes.size() + wideLine.size() + letter.size() <= MarkAt)
+            bytes += wideLine;
+        while (bytes.size() + letter.size() < MarkAt)
+            bytes += Recode("b", encoding);
+        bytes += letter;
+        ASSERT_EQ(bytes.size(), MarkAt);
+        bytes += mark + Recode("\u0308x\n", encoding); // a second mark that changes nothing
+        for (std::size_t cap : {std::size_t(1) << 20, std::size_t(1)}) {
+            SCOPED_TRACE(cap);
+            ReadCalls = 0;
+            FailReadAt = 0;
+            ReadCap = cap;
+            TextFileIo.read = FailingRead;
+            Load(bytes);
+            const Pages pages = StoredPages();
+            ASSERT_FALSE(pages.empty());
+            EXPECT_EQ(pages.back().back().substr(pages.back().back().size() - 2),
+                      Utf8ToCp866("йx"));
+            EXPECT_EQ(Document.UnplacedChars, 0u);
+        }
+    }
+}
+
+// The characters without a place are counted in what was loaded, wherever
+// the reads ended when the page limit stopped them.
+TEST_F(PaginationTest, TheUnplacedCountAtThePageLimitIsTheSameHoweverTheTextArrives) {
+    Settings.LinesPerPage = 1;
+    std::string text;
+    for (int i = 1; i <= 905; ++i)
+        text += "漢 L" + std::to_string(i) + "\n";
+    for (std::size_t cap : {std::size_t(1) << 20, std::size_t(1), std::size_t(5)}) {
+        SCOPED_TRACE(cap);
+        ReadCalls = 0;
+        FailReadAt = 0;
+        ReadCap = cap;
+        TextFileIo.read = FailingRead;
+        Load(text);
+        EXPECT_TRUE(Document.CutAtPageLimit);
+        EXPECT_EQ(Document.UnplacedChars, 900u);
+    }
+}
+
+TEST_F(PaginationTest, PipesLoadAndAFifoWaitsForItsWriter) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     std::string text = Lines(1, 60);
@@ -515,11 +637,30 @@ TEST_F(PaginationTest, PipesLoadAndAFifoWithoutWriterIsEmpty) {
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
     Settings.LinesPerPage = 53;
 
+    // A named pipe whose writer comes later is read once it comes.
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
-    LoadText("fifo"); // must not wait for a writer
+    const pid_t writer = fork();
+    if (writer == 0) {
+        usleep(500 * 1000);
+        const int fd = open("fifo", O_WRONLY);
+        const std::string lines = Lines(1, 60);
+        _exit(fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())
+                  ? 0
+                  : 1);
+    }
+    LoadText("fifo");
+    int status = -1;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(Document.NoTextLoaded);
-    EXPECT_EQ(Document.PageCount, 0);
+    EXPECT_EQ(Document.PageCount, 2);
     EXPECT_TRUE(ErrorBoxSpy::messages.empty());
+
+    // One whose writer never comes waits until Esc gives it up, and says so.
+    HeadlessPushKey(Key::Esc);
+    LoadText("fifo");
+    EXPECT_TRUE(Document.NoTextLoaded);
+    EXPECT_EQ(ErrorBoxSpy::messages, std::vector<std::string>{"Никто не пишет в канал"});
 }
 
 TEST_F(PaginationTest, APipeThatCouldNotBeKeptIsNotReadAgainAsEmpty) {

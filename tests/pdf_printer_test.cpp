@@ -1,7 +1,9 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "settings/settings.h"
 #include "support/temp_tree.h"
 #include "tests/support/booklet_stream.h"
+#include "tests/support/processes.h"
 #include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
@@ -540,6 +543,32 @@ TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
     EXPECT_EQ(Names(dir_), before);
 }
 
+// A new PDF on a disk that cannot hold it (a small file system of the
+// test's own, in a mount namespace) names the reason, however far the
+// print had gone when the renderer gave up, and leaves nothing there.
+TEST_F(BookletPdf, ANewPdfOnAFullDiskNamesTheReason) {
+    int status = -1;
+    ShellOutput("unshare -rm true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "no mount namespace to be had (unshare -rm)";
+    std::string text;
+    for (int l = 0; l < 850 * 53; ++l)
+        text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
+    std::ofstream(In("five.txt"), std::ios::binary) << text;
+    fs::create_directory(In("small"));
+    for (const char *room : {"4k", "40k", "400k"}) {
+        SCOPED_TRACE(room);
+        const std::string said = ShellOutput(
+            "cd " + Quoted(dir_.string()) + " && unshare -rm sh -c 'mount -t tmpfs -o size=" +
+            room + " tmpfs small && \"$0\" --print=all --printer=small/book.pdf five.txt " +
+            "</dev/null; echo \"status $?\"; ls -A small' " + Quoted(PFBK_BINARY) + " 2>&1");
+        EXPECT_NE(said.find("small/book.pdf: Принтер не готов к печати (нет места на диске)\n"
+                            "status 3\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.substr(said.find("status 3\n") + 9), "") << "nothing left there";
+    }
+}
+
 // kill -9 of the whole process group early in a long print into an
 // existing PDF: the old PDF is there whole, or a valid new one, and no
 // half-made file lies beside it.
@@ -560,14 +589,140 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
                     std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat " +
                     Quoted(In("group")) + ")");
         fs::remove(In("group"));
+        // At once, and again once the renderer, a process of the print's
+        // group that it forked, is gone too.
+        const std::vector<std::string> print = {PFBK_BINARY, "--print=all", "--printer=book.pdf",
+                                                "five.txt"};
         for (int check = 0; check < 2; ++check) {
+            if (check == 1) {
+                EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(print); }));
+            }
             const std::string now = Slurp(In("book.pdf"));
             EXPECT_TRUE(now == old || QpdfChecks(In("book.pdf"))) << delayMs << " ms";
             auto names = Names(dir_);
             std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
             EXPECT_EQ(names, before) << delayMs << " ms";
-            usleep(500 * 1000); // and once the renderer has finished
         }
+    }
+}
+
+// kill -9 of the program and its renderer together (each has a group of its
+// own), at moments across four long texts printed into an existing PDF: the
+// first print replaces it, each later one adds a revision. Whatever was
+// under way, the name holds a whole PDF, and nothing is left beside it.
+TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
+    std::string text;
+    for (int l = 0; l < 850 * 53; ++l)
+        text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
+    for (int k = 1; k <= 4; ++k)
+        std::ofstream(In("t" + std::to_string(k) + ".txt"), std::ios::binary) << text;
+    Print(FivePageText());
+    const auto before = Names(dir_);
+    for (const int delayMs : {40, 55, 70, 85, 100, 120, 150, 190, 240, 300}) {
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
+                    "; exec \"$0\" --print=all --printer=book.pdf t1.txt t2.txt t3.txt t4.txt " +
+                    "</dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
+                    "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
+                    std::to_string(delayMs / 1000.0) + "; g=$(cat " + Quoted(In("group")) +
+                    "); r=$(cat /proc/$g/task/*/children 2>/dev/null); kill -KILL -$g $r " +
+                    "2>/dev/null; for p in $g $r; do while [ -e /proc/$p ] && ! grep -q " +
+                    "'^State:.Z' /proc/$p/status 2>/dev/null; do sleep 0.01; done; done");
+        fs::remove(In("group"));
+        EXPECT_TRUE(QpdfChecks(In("book.pdf"))) << delayMs << " ms";
+        auto names = Names(dir_);
+        std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
+        EXPECT_EQ(names, before) << delayMs << " ms";
+    }
+}
+
+// Two runs into one PDF: the second waits, saying so, until the first has
+// let the PDF go, and then its own first print replaces it.
+TEST_F(BookletPdf, ASecondRunWaitsForThePdfAndThenReplacesIt) {
+    const std::string path = Print();
+    PdfPrinter *first = PdfPrinterOpen(path);
+    ASSERT_NE(first, nullptr);
+    Feed(first, Sides(4, "first"));
+    ASSERT_TRUE(PdfPrinterComplete(first));
+    std::ofstream(In("five.txt"), std::ios::binary) << FivePageText();
+    const std::string said = In("said");
+    ShellOutput("cd " + Quoted(dir_.string()) + " && (" + Quoted(PFBK_BINARY) +
+                " --print=all --printer=book.pdf five.txt </dev/null >" + Quoted(said) +
+                " 2>&1; echo $? >" + Quoted(In("status")) + ") </dev/null >/dev/null 2>&1 &");
+    // It waits: it says so, and the PDF stays the first run's.
+    for (int i = 0; i < 1000 && Slurp(said).find("жду") == std::string::npos; ++i)
+        usleep(10000);
+    EXPECT_NE(Slurp(said).find("book.pdf пишет другой запуск программы; жду, пока он закончит"),
+              std::string::npos)
+        << Slurp(said);
+    Feed(first, Sides(4, "first again"));
+    ASSERT_TRUE(PdfPrinterComplete(first));
+    EXPECT_EQ(PageCount(path), 4);
+    ASSERT_TRUE(PdfPrinterClose(first));
+    for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(Slurp(In("status")), "0\n");
+    EXPECT_TRUE(QpdfChecks(path));
+    const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
+    EXPECT_EQ(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("Привет, мир!"), std::string::npos);
+
+    // Where it must not wait (the screen), the PDF is busy.
+    first = PdfPrinterOpen(path);
+    ASSERT_NE(first, nullptr);
+    errno = 0;
+    EXPECT_EQ(PdfPrinterOpen(path), nullptr);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_TRUE(PdfPrinterClose(first));
+    PdfPrinter *again = PdfPrinterOpen(path);
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(PdfPrinterClose(again));
+}
+
+// Between two commands of one run the PDF's name becomes a link to one of
+// the run's texts, or to some other file: the next command refuses it,
+// names it, and changes none of them.
+TEST_F(BookletPdf, ALinkPutAtThePdfsNameBetweenCommandsIsRefused) {
+    for (const std::string target : {"t1.txt", "t3.txt", "victim.txt"}) {
+        SCOPED_TRACE(target);
+        const std::string t1 = FivePageText(), t3 = FivePageText() + "t3\r\n";
+        std::ofstream(In("t1.txt"), std::ios::binary) << t1;
+        std::ofstream(In("t3.txt"), std::ios::binary) << t3;
+        std::ofstream(In("victim.txt")) << "precious notes";
+        fs::remove(In("book.pdf"));
+        const std::string fifo = In("stdin");
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string said = In("said");
+        fs::remove(In("status"));
+        ShellOutput("cd " + Quoted(dir_.string()) + " && (" + Quoted(PFBK_BINARY) +
+                    " --print=all --printer=book.pdf t1.txt - t3.txt <" + Quoted(fifo) + " >" +
+                    Quoted(said) + " 2>&1; echo $? >" + Quoted(In("status")) +
+                    ") >/dev/null 2>&1 &");
+        const int writer = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        // The first text is printed; the run waits for standard input.
+        for (int i = 0; i < 1000 && !QpdfChecks(In("book.pdf")); ++i)
+            usleep(10000);
+        ASSERT_TRUE(QpdfChecks(In("book.pdf")));
+        fs::remove(In("book.pdf"));
+        fs::create_symlink(target, In("book.pdf"));
+        const std::string piped = FivePageText();
+        ASSERT_EQ(write(writer, piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+        close(writer);
+        for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
+            usleep(10000);
+        EXPECT_EQ(Slurp(In("status")), "3\n") << Slurp(said);
+        EXPECT_TRUE(Slurp(In("t1.txt")) == t1);
+        EXPECT_TRUE(Slurp(In("t3.txt")) == t3);
+        EXPECT_EQ(Slurp(In("victim.txt")), "precious notes");
+        EXPECT_TRUE(fs::is_symlink(In("book.pdf")));
+        if (target == "victim.txt")
+            EXPECT_NE(Slurp(said).find(In("victim.txt") + " - не PDF, и заменять его нельзя"),
+                      std::string::npos)
+                << Slurp(said);
+        else
+            EXPECT_NE(Slurp(said).find("на его месте текст этого запуска"), std::string::npos)
+                << Slurp(said);
     }
 }
 
@@ -581,15 +736,12 @@ TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     EXPECT_TRUE(PdfPrinterClose(p));
     EXPECT_TRUE(Names(dir_).empty());
 
-    std::ofstream(In("old.pdf")) << "old";
+    std::ofstream(In("old.pdf")) << "%PDF-old";
     p = PdfPrinterOpen(In("old.pdf"));
     ASSERT_NE(p, nullptr);
     Feed(p, "\x1b\x41\x08\x0f\r\n"); // set-up codes alone print nothing
     EXPECT_TRUE(PdfPrinterClose(p));
-    std::ifstream in(In("old.pdf"));
-    std::string s;
-    in >> s;
-    EXPECT_EQ(s, "old");
+    EXPECT_EQ(Slurp(In("old.pdf")), "%PDF-old");
 }
 
 TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
@@ -675,7 +827,8 @@ TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdfOfWholeSheets) {
 
 // Between two print commands the PDF is moved, removed, emptied or replaced
 // by someone else: the second command makes a new PDF at the name with its
-// own sides, and the file the first one wrote is left as it was.
+// own sides, and the file the first one wrote is left as it was; what
+// another wrote there that is no PDF is not replaced at all.
 TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAlone) {
     const std::string path = In("book.pdf");
     for (const std::string change : {"rm", "truncate -s 0", "mv", "cp other"}) {
@@ -692,6 +845,15 @@ TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAl
             fs::copy_file(In("other"), path, fs::copy_options::overwrite_existing);
         else
             ShellOutput(change + " " + Quoted(path));
+        if (change == "cp other") {
+            const std::string second = Sides(4, "second");
+            EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(second.data()),
+                                         second.size()));
+            EXPECT_EQ(PdfPrinterError(p), EEXIST);
+            EXPECT_FALSE(PdfPrinterClose(p));
+            EXPECT_EQ(Slurp(path), "someone else's");
+            continue;
+        }
         Feed(p, Sides(4, "second"));
         ASSERT_TRUE(PdfPrinterComplete(p));
         ASSERT_TRUE(PdfPrinterClose(p));
@@ -741,14 +903,19 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
 // that fails leaves neither.
 TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     PdfPrinterUseHiddenNames(true);
-    const std::string path = In("book.pdf"), hidden = ".book.pdf.pfbk" + std::to_string(getpid());
-    std::ofstream(path) << "old";
+    const std::string path = In("book.pdf"), mine = ".book.pdf.pfbk" + std::to_string(getpid());
+    std::ofstream(path) << "%PDF-old";
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     PdfPrinter *p = PdfPrinterOpen(path);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Names(dir_), (std::vector<std::string>{hidden, "book.pdf"}));
+    // The hidden name has a random part, which nobody can make before it.
+    auto names = Names(dir_);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "book.pdf");
+    EXPECT_EQ(names[0].rfind(mine + "-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), mine.size() + 17) << names[0];
     Feed(p, Sides(4, "first"));
-    EXPECT_EQ(Slurp(path), "old");
+    EXPECT_EQ(Slurp(path), "%PDF-old");
     ASSERT_TRUE(PdfPrinterComplete(p));
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
     EXPECT_EQ(PageCount(path), 2);
@@ -805,14 +972,16 @@ TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
     const pid_t dead = fork();
     if (dead == 0) _exit(0);
     waitpid(dead, nullptr, 0);
-    const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid());
-    const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead);
-    for (const std::string &name :
-         {mine, theirs, std::string(".other.pdf.pfbk") + std::to_string(dead)})
+    const std::string mine = ".book.pdf.pfbk" + std::to_string(getpid()) + "-0123456789abcdef";
+    const std::string theirs = ".book.pdf.pfbk" + std::to_string(dead) + "-00ff00ff00ff00ff";
+    const std::string other = ".other.pdf.pfbk" + std::to_string(dead) + "-00ff00ff00ff00ff";
+    const std::string notOurs = ".book.pdf.pfbk" + std::to_string(dead) + "-notours";
+    for (const std::string &name : {mine, theirs, other, notOurs})
         std::ofstream(In(name)) << "x";
     PdfPrinterClearLeftovers(In("book.pdf"));
-    EXPECT_EQ(Names(dir_),
-              (std::vector<std::string>{mine, ".other.pdf.pfbk" + std::to_string(dead)}));
+    std::vector<std::string> left = {notOurs, mine, other};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Names(dir_), left);
 }
 
 // Whatever the stream holds, the PDF comes out whole.

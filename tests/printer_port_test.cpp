@@ -16,7 +16,9 @@
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
+#include "support/dev_shm.h"
 #include "support/halt_catch.h"
+#include "support/processes.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -276,7 +278,7 @@ TEST(ParseDestinationTest, EveryKindFromItsText) {
 // Only character and block devices are devices: a new name deeper under
 // /dev (a tmpfs such as /dev/shm) is a file, made and written whole.
 TEST_F(PrinterPortTest, ARegularFileUnderDevIsAFile) {
-    if (!Exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    if (!DevShmMounted()) GTEST_SKIP() << "/dev/shm is not mounted here";
     const std::string out = "/dev/shm/pfbk-port-" + std::to_string(getpid()) + ".prn";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
     EXPECT_TRUE(PrinterTakesWholeSides());
@@ -306,16 +308,17 @@ TEST_F(PrinterPortTest, TimeOutsCountRealTimeThroughASignalStorm) {
     } cases[] = {{"|sleep 1; cat >/dev/null", true}, {"|sleep 5", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        SetPrinterTimeoutMs(1500);
+        constexpr std::chrono::milliseconds timeout{1500};
+        SetPrinterTimeoutMs(static_cast<int>(timeout.count()));
         ASSERT_TRUE(PrinterOpenAtStartUp(c.command));
         const auto start = std::chrono::steady_clock::now();
         const bool written = PrinterWrite(chunk) && PrinterSideFate() == SideFate::Taken;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(written, c.taken);
         if (!c.taken) {
-            EXPECT_GE(took, std::chrono::milliseconds(1400));
+            EXPECT_GE(took, timeout - std::chrono::milliseconds(100)); // the clock's grain
         }
-        EXPECT_LT(took, std::chrono::milliseconds(4000));
+        EXPECT_LT(took, timeout + LoadMargin);
         PrinterStopCommand();
     }
     setitimer(ITIMER_REAL, &off, nullptr);
@@ -337,7 +340,8 @@ TEST_F(PrinterPortTest, TheEndOfACommandAnswersAStopAtOnce) {
             SignalBreak();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(PrinterEndCommand());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(200) + LoadMargin);
         EXPECT_FALSE(PrinterCommandRunning());
         SetPrinterWaitAbandon(nullptr);
         if (!byOperator) {

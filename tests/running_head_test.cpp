@@ -45,8 +45,9 @@ TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
          Blanks(49) + "3 " + Blanks(49)},
         {"right aligned", true, false, false, 0, 1, "Page " + P, 7, Blanks(94) + "Page 7"},
         {"unknown alignment leaves it", true, false, false, 0, 3, "Page " + P, 7, "Page 7"},
+        // The second is a control code, which no printer may be given.
         {"only the first placeholder", true, false, false, 0, 0, "a" + P + "b" + P, 7,
-         "a7b" + P + Blanks(96)},
+         "a7b?" + Blanks(96)},
         {"underlined: the text, flagged", true, false, true, 0, 2, "Page " + P, 7,
          Blanks(47) + "Page 7" + Blanks(47)},
         {"long head: not aligned, cut to the slot", true, false, true, 0, 2, longText, 7,
@@ -67,6 +68,11 @@ TEST_F(RunningHeadTest, EveryCombinationOfNumberingAndHeadText) {
         Settings.HeadAlign = c.align;
         Settings.HeadText.assign(c.text);
         EXPECT_EQ(HeadLineOf(c.page), c.head);
+        // The Unicode head is the same line, a control code shown as its picture.
+        std::string unicode = Cp866ToUtf8(c.head);
+        if (const std::size_t q = c.head.find('?'); q != std::string::npos)
+            unicode.replace(q, 1, "\u25BA");
+        EXPECT_EQ(UnicodeSlot(0, CurrentPageGeometry().headSlot), unicode);
         // Only a numbered head is underlined; the printer's codes are not in the page.
         EXPECT_EQ(HeadUnderlined[0], c.number && c.underline && c.head != "body");
     }

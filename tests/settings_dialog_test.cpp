@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/screen_text.h"
 #include "tests/support/work_dir.h"
 
 #include <cstring>
@@ -93,57 +94,46 @@ TEST_F(ModesDialog, DefaultScreen) {
     VideoState before = Video;
     VideoState v = RunAndLook({});
 
-    EXPECT_EQ(Text(v, 5, 37, 44), " Режимы ");
-    EXPECT_EQ(Text(v, 7, 8, 28), "Строк на странице 53 ");
-    EXPECT_EQ(Text(v, 8, 8, 23), "Левый отступ  0 ");
-    EXPECT_EQ(Text(v, 7, 35, 57), "[X] Нумеровать страницы");
-    EXPECT_EQ(Text(v, 8, 35, 74), "[ ] На первой странице номер не печатать");
-    EXPECT_EQ(Text(v, 9, 35, 63), "Вести нумерацию с номера  1  ");
-    EXPECT_EQ(
-        Text(v, 11, 6, 76), "╟" + std::string() + [] {
-            std::string s;
-            for (int i = 0; i < 28; ++i)
-                s += "─";
-            s += " Колонтитул ";
-            for (int i = 0; i < 29; ++i)
-                s += "─";
-            return s + "╢";
-        }());
-    EXPECT_EQ(Text(v, 13, 8, 24), "Колонтитул Page ►");
-    EXPECT_EQ(Text(v, 13, 25, 75), std::string(51, ' '));
-    EXPECT_EQ(v.cells[12][24 - 1].ch, 0x10);
-    EXPECT_EQ(Text(v, 14, 8, 23), "[ ] Подчеркиватъ");
-    EXPECT_EQ(Text(v, 16, 12, 22), "Выравнивать");
-    EXPECT_EQ(Text(v, 16, 39, 49), "Располагать");
-    EXPECT_EQ(Text(v, 17, 8, 25), "( ) По левому полю");
-    EXPECT_EQ(Text(v, 18, 8, 26), "( ) По правому полю");
-    EXPECT_EQ(Text(v, 19, 8, 20), "(•) По центру");
-    EXPECT_EQ(v.cells[18][8].ch, 0x07);
-    EXPECT_EQ(Text(v, 17, 35, 53), "( ) Вверху страницы");
-    EXPECT_EQ(Text(v, 18, 35, 52), "(•) Внизу страницы");
-
-    // Colours: item lines 0x1F, values 0x0F, captions 0x1E.
-    EXPECT_EQ(Attr(v, 8, 7), 0x1F);
-    EXPECT_EQ(Attr(v, 25, 7), 0x1F);
-    for (int c = 26; c <= 28; ++c)
-        EXPECT_EQ(Attr(v, c, 7), 0x0F) << c;
-    EXPECT_EQ(Attr(v, 29, 7), 0x1F);
-    for (int c = 21; c <= 23; ++c)
-        EXPECT_EQ(Attr(v, c, 8), 0x0F) << c;
-    for (int c = 60; c <= 63; ++c)
-        EXPECT_EQ(Attr(v, c, 9), 0x0F) << c;
-    EXPECT_EQ(Attr(v, 64, 9), 0x1F);
-    EXPECT_EQ(Attr(v, 18, 13), 0x1F);
-    for (int c = 19; c <= 74; ++c)
-        EXPECT_EQ(Attr(v, c, 13), 0x0F) << c;
-    EXPECT_EQ(Attr(v, 75, 13), 0x1F);
-    EXPECT_EQ(Attr(v, 34, 11), 0x1F);
-    for (int c = 35; c <= 46; ++c)
-        EXPECT_EQ(Attr(v, c, 11), 0x1E) << c;
-    EXPECT_EQ(Attr(v, 47, 11), 0x1F);
-    EXPECT_EQ(Attr(v, 12, 16), 0x1E);
-    EXPECT_EQ(Attr(v, 39, 16), 0x1E);
-    EXPECT_EQ(Attr(v, 35, 17), 0x1F);
+    const ScreenRect dialog = {6, 5, 76, 21};
+    EXPECT_EQ(WindowText(v, dialog), R"(
+╔══════════════════════════════ Режимы ═══════════════════════════════╗
+║                                                                     ║
+║ Строк на странице 53       [X] Нумеровать страницы                  ║
+║ Левый отступ  0            [ ] На первой странице номер не печатать ║
+║                            Вести нумерацию с номера  1              ║
+║                                                                     ║
+╟──────────────────────────── Колонтитул ─────────────────────────────╢
+║                                                                     ║
+║ Колонтитул Page ►                                                   ║
+║ [ ] Подчеркиватъ                                                    ║
+║                                                                     ║
+║     Выравнивать                Располагать                          ║
+║ ( ) По левому полю         ( ) Вверху страницы                      ║
+║ ( ) По правому полю        (•) Внизу страницы                       ║
+║ (•) По центру                                                       ║
+║                                                                     ║
+╚═════════════════════════════════════════════════════════════════════╝
+)");
+    // Colours: the dialog 0x1F (.), values 0x0F (v), captions 0x1E (c).
+    EXPECT_EQ(WindowAttrs(v, dialog, {{0x1F, '.'}, {0x0F, 'v'}, {0x1E, 'c'}}), R"(
+...............................cccccccc................................
+.......................................................................
+....................vvv................................................
+...............vvv.....................................................
+......................................................vvvv.............
+.......................................................................
+.............................cccccccccccc..............................
+.......................................................................
+.............vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv..
+.......................................................................
+.......................................................................
+......ccccccccccc................ccccccccccc...........................
+.......................................................................
+.......................................................................
+.......................................................................
+.......................................................................
+.......................................................................
+)");
 
     // The first field is being edited, its cursor after the value.
     EXPECT_EQ(v.cursorX, 28);
@@ -244,13 +234,19 @@ TEST_F(ModesDialog, MovingAndToggling) {
 }
 
 TEST_F(ModesDialog, RadioButtonsAreExclusiveOnTheScreen) {
+    const ScreenRect groups = {8, 17, 53, 19}; // both groups of buttons
     VideoState v = RunAndLook({Key::ShiftTab, Key::ShiftTab, Key::Space, Key::Down});
-    EXPECT_EQ(Text(v, 17, 8, 10), "(•)");
-    EXPECT_EQ(Text(v, 18, 8, 10), "( )");
-    EXPECT_EQ(Text(v, 19, 8, 10), "( )");
+    EXPECT_EQ(WindowText(v, groups), R"(
+(•) По левому полю         ( ) Вверху страницы
+( ) По правому полю        (•) Внизу страницы
+( ) По центру
+)");
     v = RunAndLook({Key::ShiftTab, Key::Space, Key::Down});
-    EXPECT_EQ(Text(v, 17, 35, 37), "(•)");
-    EXPECT_EQ(Text(v, 18, 35, 37), "( )");
+    EXPECT_EQ(WindowText(v, groups), R"(
+( ) По левому полю         (•) Вверху страницы
+( ) По правому полю        ( ) Внизу страницы
+(•) По центру
+)");
 }
 
 TEST_F(ModesDialog, BadNumbersBeepAndStay) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/strings.h"
+#include "document/line_wrap.h"
 #include "document/text_decoder.h"
 #include "document/text_encoding.h"
 #include "support/sample_texts.h"
@@ -65,8 +67,25 @@ TEST(TextCharTest, OwnPlacesStandInsAndNone) {
         {0x00AD, ""},
         {0x200B, ""},
         {0x0301, ""},
-        // The IBM pictures of the control range are codes to a printer: no place in a text.
-        {U'☺', "(none)"},
+        {U'⟨', "<"},
+        {U'⟩', ">"},
+        {U'‹', "<"},
+        {U'µ', "u"},
+        {U'ʼ', "'"},
+        {U'✓', "\xFB"},
+        {U'✔', "\xFB"},
+        {U'●', "\xF9"},
+        {U'○', "o"},
+        {U'■', "\xFE"},
+        {U'□', "\xB0"},
+        {U'Ａ', "A"}, // glibc's transliteration: the full-width forms
+        {U'①', "(1)"},
+        {0xFE0F, ""}, // variation selectors and the emoji modifiers print as nothing
+        {0xE0101, ""},
+        {0x1F3FD, ""},
+        // The IBM pictures of the control range are codes to a printer: no
+        // place of their own in a text, a stand-in where glibc knows one.
+        {U'☺', ":)"},
         {U'►', "(none)"},
         {U'⌂', "(none)"},
         {U'漢', "(none)"},
@@ -81,16 +100,55 @@ struct Converted {
     unsigned long unplaced;
 };
 
-// The bytes through a decoder in two blocks cut at `cut`.
+// The bytes of a text as the loader reads them, in two blocks cut at `cut`:
+// UTF-8 as it is, another encoding through the decoder into UTF-8; then
+// each line (up to an LF) through the line wrap, whose CP866 forms are
+// joined again. unplaced: what those print as '?'.
 Converted Decode(TextEncoding e, const std::string &in, std::size_t cut) {
-    static TextDecoder d;
-    TextDecoderInit(d, e);
-    std::vector<std::uint8_t> out(DecodedRoom(in.size()) + 8);
-    const auto *p = reinterpret_cast<const std::uint8_t *>(in.data());
-    std::size_t n = DecodeText(d, p, cut, out.data());
-    n += DecodeText(d, p + cut, in.size() - cut, out.data() + n);
-    n += DecodeTextEnd(d, out.data() + n);
-    return {std::string(reinterpret_cast<char *>(out.data()), n), UnplacedChars(d)};
+    std::vector<std::string> blocks;
+    if (e == TextEncoding::Utf8) {
+        blocks = {in.substr(0, cut), in.substr(cut)};
+    } else {
+        static TextDecoder d;
+        TextDecoderInit(d, e);
+        std::vector<std::uint8_t> out(DecodedRoom(in.size()) + 8);
+        const auto *p = reinterpret_cast<const std::uint8_t *>(in.data());
+        for (const auto &[from, n] : {std::pair{std::size_t{0}, cut}, {cut, in.size() - cut}}) {
+            const std::size_t got = DecodeText(d, p + from, n, out.data());
+            blocks.emplace_back(reinterpret_cast<char *>(out.data()), got);
+        }
+        const std::size_t got = DecodeTextEnd(d, out.data());
+        blocks.emplace_back(reinterpret_cast<char *>(out.data()), got);
+    }
+    Converted c{"", 0};
+    LineWrap w;
+    LineWrapInit(
+        w, LongLineRule::Wrap,
+        [](void *ctx, const BodyLine &b) {
+            auto &c = *static_cast<Converted *>(ctx);
+            c.text.append(b.text, b.len);
+            c.unplaced += b.marks.noPlace;
+            return true;
+        },
+        &c);
+    bool inLine = false;
+    for (const std::string &block : blocks) {
+        std::size_t at = 0;
+        while (at < block.size()) {
+            const std::size_t lf = std::min(block.find('\n', at), block.size());
+            LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(block.data()) + at, lf - at,
+                         TextForm::Utf8);
+            inLine = true;
+            if (lf < block.size()) {
+                LineWrapEnd(w);
+                c.text += '\n';
+                inLine = false;
+            }
+            at = lf + 1;
+        }
+    }
+    if (inLine) LineWrapEnd(w);
+    return c;
 }
 
 TEST(TextDecoderTest, EveryEncodingGivesTheSampleWhereverTheBlocksAreCut) {
@@ -111,7 +169,7 @@ TEST(TextDecoderTest, EveryEncodingGivesTheSampleWhereverTheBlocksAreCut) {
         std::string utf8, want;
         for (int k = 1; k <= 6; ++k) {
             utf8 += SampleLineUtf8(k, c.f) + "\n";
-            want += SampleLineCp866(k, c.f) + "\n";
+            want += ExpandTabs(SampleLineCp866(k, c.f), 8) + "\n"; // as body lines
         }
         const std::string bytes = Recode(utf8, c.iconvName);
         ASSERT_FALSE(bytes.empty());
@@ -129,12 +187,12 @@ TEST(TextDecoderTest, IllFormedInputAndCharactersWithoutAPlaceBecomeQuestionMark
         std::string in, want;
         unsigned long unplaced;
     } cases[] = {
-        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                        // stray continuation byte
-        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                     // overlong: two bad bytes
-        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                // a surrogate
-        {TextEncoding::Utf8, "\xD0z", "?z", 1},                          // cut short by a letter
-        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                    // cut short by the end
-        {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "? ?", 2}, // 漢 and an emoji
+        {TextEncoding::Utf8, "a\x80z", "a?z", 1},                         // stray continuation byte
+        {TextEncoding::Utf8, "\xC0\xAFz", "??z", 2},                      // overlong: two bad bytes
+        {TextEncoding::Utf8, "\xED\xA0\x80z", "???z", 3},                 // a surrogate
+        {TextEncoding::Utf8, "\xD0z", "?z", 1},                           // cut short by a letter
+        {TextEncoding::Utf8, "ok\xE2\x80", "ok?", 1},                     // cut short by the end
+        {TextEncoding::Utf8, "\xE6\xBC\xA2 \xF0\x9F\x98\x80", "?  ?", 2}, // 漢 and an emoji: wide
         {TextEncoding::Utf8, "\xEF\xBB\xBFx", "x", 0}, // a mark inside prints as nothing
         {TextEncoding::Utf16Le, std::string("\x3D\xD8\x00\xDE", 4), "?", 1}, // emoji pair
         {TextEncoding::Utf16Le, std::string("\x00\xD8x\x00", 4), "?x", 1},   // lone high
@@ -163,8 +221,8 @@ TEST(TextDecoderTest, StandInsForWhatCp866Lacks) {
     } cases[] = {
         {"Він іде до шко" + shy + "ли. Ґанок і їжак, є. Ca" + zwsp + "fé Straße €5 → ©™ ≤≥ ×",
          "Вiн iде до школи. Ганок i їжак, є. Cafe Strasse EUR5 -> (c)(TM) <=>= x"_cp, 0},
-        {"漢字 и текст", "?? и текст"_cp, 2},
-        {"e\u0301\u0302 x", "e x", 0}, // combining marks print as nothing
+        {"漢字 и текст", "? ?  и текст"_cp, 2}, // wide: '?' and a blank each
+        {"e\u0301\u0302 x", "e x", 0},          // combining marks print as nothing
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -196,6 +254,9 @@ const std::string ThreeLinesAscii = "Привет! Как дела? Всё хо�
                                     "Завтра едем на дачу - \"если погода позволит\".\r\n"
                                     "Письмо N5 отправлено вчера вечером.\r\n";
 const std::string Capitals = "ГЛАВА ПЕРВАЯ\r\nВСТРЕЧА НА ВОКЗАЛЕ\r\n";
+const std::string DatePlaceholder = "Укажите срок действия ключа.\n"
+                                    "Можно ввести дату ИСО (ГГГГ-ММ-ДД) или число дней.\n"
+                                    "ГГГГ-ММ-ДД ЧЧ:ММ\n";
 
 TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
     const std::string utf8 = SampleUtf8();
@@ -232,6 +293,10 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         {"capitals CP1251", Recode(Capitals, "CP1251"), TextEncoding::Cp1251, 0},
         {"capitals KOI8-R", Recode(Capitals, "KOI8-R"), TextEncoding::Koi8r, 0},
         {"capitals CP866", Utf8ToCp866(Capitals), TextEncoding::Cp866, 0},
+        // Capitals that CP866 reads as a frame do not make a CP1251 text CP866.
+        {"CP1251 with a date placeholder", Recode(DatePlaceholder, "CP1251"), TextEncoding::Cp1251,
+         0},
+        {"CP866 with a date placeholder", Utf8ToCp866(DatePlaceholder), TextEncoding::Cp866, 0},
         // Without a mark, UTF-16 is told by where its NULs fall.
         {"UTF-16LE without a mark", Recode(utf8, "UTF-16LE"), TextEncoding::Utf16Le, 0},
         {"UTF-16BE without a mark", Recode(utf8, "UTF-16BE"), TextEncoding::Utf16Be, 0},
@@ -244,6 +309,47 @@ TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
         const TextStart s = Detect(c.bytes);
         EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(c.want)));
         EXPECT_EQ(s.bomBytes, c.bom);
+    }
+}
+
+// One line, one word: decided on their letters in each code page, and told
+// as a guess where the letters are few. A CP1251 line of capitals that
+// CP866 reads as box drawing (ГГГГ-ММ-ДД as ├├├├-╠╠-──) is Russian.
+TEST(TextDetectionTest, OneLineAndOneWordTextsInEachEncoding) {
+    const char *texts[] = {
+        "Мама мыла раму",
+        "Привет",
+        "Можно ввести дату ИСО (ГГГГ-ММ-ДД)",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+        "ВНИМАНИЕ",
+        "Ёжик в тумане",
+        "Срок: ГГГГ-ММ-ДД\n",
+        "Введите ваш пароль:\n",
+        "Ошибка",
+        "Да",
+    };
+    struct Page {
+        const char *iconvName;
+        TextEncoding want;
+    } pages[] = {
+        {"CP866", TextEncoding::Cp866},      {"CP1251", TextEncoding::Cp1251},
+        {"KOI8-R", TextEncoding::Koi8r},     {"UTF-8", TextEncoding::Utf8},
+        {"UTF-16LE", TextEncoding::Utf16Le}, {"UTF-16BE", TextEncoding::Utf16Be},
+    };
+    for (const char *text : texts)
+        for (const Page &page : pages) {
+            SCOPED_TRACE(std::string(text) + " in " + page.iconvName);
+            const TextStart s = Detect(Recode(text, page.iconvName));
+            EXPECT_EQ(EncodingLabel(s.encoding), std::string(EncodingLabel(page.want)));
+        }
+    // A word is a guess in each code page (its letters could be another's;
+    // UTF's characters could hardly be chance), a few lines are not.
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.iconvName);
+        const bool codePage = page.want == TextEncoding::Cp866 ||
+                              page.want == TextEncoding::Cp1251 || page.want == TextEncoding::Koi8r;
+        EXPECT_EQ(Detect(Recode("Ошибка", page.iconvName)).guessed, codePage);
+        EXPECT_FALSE(Detect(Recode(ThreeLines, page.iconvName)).guessed);
     }
 }
 

@@ -32,3 +32,9 @@ TEST(ToolkitStrings, CaseFoldingCoversCyrillic) {
     EXPECT_EQ(LowerCaseChar(UpperCaseChar('\xE0')), '\xE0'); // р
     EXPECT_EQ(UpperCaseChar('\xB0'), '\xB0');                // box drawing stays
 }
+
+TEST(ToolkitStrings, AsciiLowerCaseLeavesOtherBytes) {
+    EXPECT_EQ(AsciiLowerCase("Book.PDF"), "book.pdf");
+    EXPECT_EQ(AsciiLowerCase("@[`{Z"), "@[`{z"); // the neighbours of A-Z stay
+    EXPECT_EQ(AsciiLowerCase("ПРИВЕТ"_cp), "ПРИВЕТ"_cp);
+}

@@ -1,9 +1,9 @@
 #include "ui/headless.h"
 
-#include <chrono>
 #include <deque>
 
 #include "base/cp866.h"
+#include "base/monotonic_clock.h"
 #include "ui/backend.h"
 #include "ui/console.h"
 #include "ui/keys.h"
@@ -41,9 +41,7 @@ void BeepCount() {
     ++beeps;
 }
 std::uint64_t Now() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint64_t>(MonotonicMs());
 }
 void CaptureConsole(const std::string &s) {
     consoleOut += s;

@@ -143,4 +143,4 @@ bool Close() {
 const DestinationRec CupsPdfDestination = {
     Open,          Write,          DestinationNo, DestinationYes, SideTakenAtOnce,
     EndCommand,    DestinationYes, Stop,          Close,          DestinationNothingToDo,
-    DestinationNo, false,          false,         false};
+    DestinationNo, false,          false,         false,          false};

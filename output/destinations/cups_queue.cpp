@@ -6,6 +6,7 @@
 
 #include "base/dynamic_library.h"
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
 #include "base/shown_argument.h"
 #include "output/destinations/destination.h"
 
@@ -197,6 +198,28 @@ std::string DefaultOn(http_t *h) {
     return name;
 }
 
+// IPP carries no name or value longer than this: libcups fails to write
+// the request, with a reason that is no reason (a leftover errno).
+constexpr std::size_t IppMaxLength = 32767;
+
+// Whether every option can be sent; the reason, naming the option, if not.
+bool OptionsFit(const CupsOptionList &list, std::string &reason) {
+    for (const auto &[name, value] : list) {
+        if (name.size() > IppMaxLength) {
+            reason = "имя параметра CUPS длиннее " + std::to_string(IppMaxLength) +
+                     " байт: " + ShownArgument(name.substr(0, 40)) + "...";
+            return false;
+        }
+        if (value.size() > IppMaxLength) {
+            reason = "значение параметра CUPS " + ShownArgument(name) + " длиннее " +
+                     std::to_string(IppMaxLength) + " байт (" + std::to_string(value.size()) +
+                     "): столько CUPS не передаёт";
+            return false;
+        }
+    }
+    return true;
+}
+
 void AddOptions(const CupsOptionList &list, int &count, cups_option_t **options) {
     for (const auto &[name, value] : list)
         count = Cups.cupsAddOption(name.c_str(), value.c_str(), count, options);
@@ -266,7 +289,7 @@ bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::strin
 
 int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::string &title,
                   const CupsOptionList &list, std::string &reason) {
-    if (!CupsLoaded(reason)) return 0;
+    if (!OptionsFit(list, reason) || !CupsLoaded(reason)) return 0;
     http_t *h = Connect(reason);
     if (!h) return 0;
     cups_option_t *options = nullptr;
@@ -283,7 +306,7 @@ int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::
 
 bool CupsStartRawJob(const std::string &queue, const std::string &title, const CupsOptionList &list,
                      std::string &reason) {
-    if (!CupsLoaded(reason)) return false;
+    if (!OptionsFit(list, reason) || !CupsLoaded(reason)) return false;
     CupsCancelRawJob(queue);
     RawConn = Connect(reason);
     if (!RawConn) return false;

@@ -2,6 +2,7 @@
 // side counts as printed only once its job is completed, so that the
 // operator turns the sheet after it has come out; a queue that is stopped or
 // refuses jobs makes the side's first write fail, before anything is queued.
+#include "base/monotonic_clock.h"
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 
@@ -145,5 +146,6 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsRawDestination = {
-    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
-    Stop, Close, DestinationNothingToDo, DestinationNo,  false, false,      true};
+    Open,          Write,          DestinationYes, DestinationYes, Fate,
+    EndCommand,    DestinationYes, Stop,           Close,          DestinationNothingToDo,
+    DestinationNo, false,          false,          true,           false};

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/strings.h"
+#include "base/write_all.h"
 
 PortSharedRec PortShared;
 
@@ -14,10 +17,7 @@ namespace {
 
 bool EndsWithPdf(const std::string &s) {
     if (s.size() < 4) return false;
-    std::string tail = s.substr(s.size() - 4);
-    for (char &c : tail)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return tail == ".pdf";
+    return AsciiLowerCase(std::string_view(s).substr(s.size() - 4)) == ".pdf";
 }
 
 } // namespace
@@ -46,12 +46,6 @@ ParsedDestination ParseDestination(const std::string &dest) {
     d.record = EndsWithPdf(dest) ? &PdfDestination : &PathDestination;
     d.target = dest;
     return d;
-}
-
-long long MonotonicMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool WaitAbandoned() {
@@ -85,18 +79,11 @@ bool WaitForRoom(int fd) {
 } // namespace
 
 bool WriteToFd(int fd, bool nonBlocking, std::string_view bytes, std::size_t &done) {
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && nonBlocking) {
-            if (!WaitForRoom(fd)) return false; // no room for too long, or the operator gave up
-            continue;                           // room, or an error the next write reports
-        }
-        return false;
+    const auto put = [fd](const void *p, std::size_t count) { return write(fd, p, count); };
+    while (!WriteAllThrough(put, bytes.data(), bytes.size(), done)) {
+        if (!nonBlocking || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (!WaitForRoom(fd)) return false; // no room for too long, or the operator gave up
+        // room, or an error the next write reports
     }
     return true;
 }

@@ -37,6 +37,10 @@ struct DestinationRec {
     bool writesItsPath;
     bool isPdfFile;
     bool sideIsAJob;
+    // The destination draws the pages from their Unicode form (any script, as
+    // written: page_buffer.h) and counts what it cannot draw itself, rather
+    // than printing the CP866 stream, whose '?' the print run counts.
+    bool drawsUnicode;
 };
 
 extern const DestinationRec PathDestination;    // a device or a file
@@ -63,9 +67,6 @@ struct PortSharedRec {
 };
 extern PortSharedRec PortShared;
 
-// Milliseconds of CLOCK_MONOTONIC: time-outs count real time, however often
-// signals cut the sleeps short.
-long long MonotonicMs();
 // Whether a wait must end now: a stop is pending (a signal, Ctrl-Break) or the
 // operator's check says so (a key waiting).
 bool WaitAbandoned();

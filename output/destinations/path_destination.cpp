@@ -164,4 +164,5 @@ const DestinationRec PathDestination = {Open,
                                         DestinationNo,
                                         true,
                                         false,
+                                        false,
                                         false};

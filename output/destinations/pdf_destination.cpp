@@ -5,6 +5,9 @@
 #include "output/destinations/pdf_destination.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include "base/shown_argument.h"
 
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
@@ -12,6 +15,16 @@
 #include "output/printer_guard.h"
 #include "session/operator.h"
 #include "ui/dos/dos_names.h"
+
+namespace {
+
+// The file found at the PDF's name, whenever a new PDF is begun there: the
+// text, one of the run's texts, the settings file or the page store.
+bool ProtectedAtName(int fd) {
+    return IsProtectedOpenFile(fd, Document.Path);
+}
+
+} // namespace
 
 PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinterOptions o;
@@ -21,6 +34,12 @@ PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     o.paper = PaperInUse(options);
     o.duplex = options.duplex;
     o.tell = ActiveOperator().tell;
+    o.isProtected = ProtectedAtName;
+    // Where someone hears of it (without the screen), another run's PDF is
+    // waited for, as a print waits for its printer; the screen's operator is
+    // told the printer is not ready.
+    o.waitForLock = o.tell != nullptr;
+    o.abandon = WaitAbandoned;
     errno = 0;
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
@@ -39,14 +58,25 @@ namespace {
 struct PdfState {
     std::string path; // absolute
     PdfPrinter *pdf = nullptr;
+    bool refusalSaid = false;
 };
 
 PdfState Pdf;
 
 // Whether the PDF is a file the print must not overwrite: the text being
-// printed, the settings file or the page store.
+// printed, one of the run's texts, the settings file or the page store.
 bool Forbidden() {
     return IsProtectedFile(Pdf.path, Document.Path);
+}
+
+// Said once without the screen; the port's report gives the reason.
+void Refuse() {
+    PortShared.lastError = EEXIST;
+    if (!ActiveOperator().tell || Pdf.refusalSaid) return;
+    Pdf.refusalSaid = true;
+    ActiveOperator().tell("PDF " + ShownArgument(Pdf.path) +
+                          " не будет записан: на его месте текст этого запуска или файл самой "
+                          "программы");
 }
 
 void Open(const ParsedDestination &d) {
@@ -60,7 +90,11 @@ void Open(const ParsedDestination &d) {
 bool Write(std::string_view bytes, std::size_t &done) {
     // Opened by the first write of a print, like a file, once it is known
     // not to be one that must be kept.
-    if (!Pdf.pdf && !Forbidden()) Pdf.pdf = OpenPdfOf(Pdf.path);
+    if (!Pdf.pdf && Forbidden()) {
+        Refuse();
+        return false;
+    }
+    if (!Pdf.pdf) Pdf.pdf = OpenPdfOf(Pdf.path);
     if (!Pdf.pdf || !WritePdfBytes(Pdf.pdf, bytes.substr(done))) return false;
     done = bytes.size();
     return true;
@@ -107,4 +141,5 @@ const DestinationRec PdfDestination = {Open,
                                        DestinationNo,
                                        true,
                                        true,
+                                       false,
                                        false};

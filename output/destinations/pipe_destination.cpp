@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/crash_cleanup.h"
+#include "base/monotonic_clock.h"
 #include "session/operator.h"
 
 extern char **environ;
@@ -233,5 +234,6 @@ bool CommandRunning() {
 } // namespace
 
 const DestinationRec PipeDestination = {
-    Open, Write, DestinationYes,         DestinationYes, Fate,  EndCommand, DestinationYes,
-    Stop, Close, DestinationNothingToDo, CommandRunning, false, false,      false};
+    Open,           Write,          DestinationYes, DestinationYes, Fate,
+    EndCommand,     DestinationYes, Stop,           Close,          DestinationNothingToDo,
+    CommandRunning, false,          false,          false,          false};

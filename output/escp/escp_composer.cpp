@@ -52,7 +52,7 @@ void Compose(const SheetSide &side, SideStream &out) {
 
 } // namespace
 
-const SideComposerRec EscpComposer = {Compose, false};
+const SideComposerRec EscpComposer = {Compose};
 
 void AppendEscpLine(std::string &out, const SheetSide &side, int slot) {
     const std::size_t start = out.size();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/write_all.h"
 #include "base/zlib_library.h"
 
 namespace {
@@ -21,18 +22,9 @@ constexpr int DeflateLevel = 2;
 } // namespace
 
 void PdfFileFlush(PdfFile &f) {
-    const char *p = f.buffer.data();
-    std::size_t left = f.buffer.size();
-    while (left > 0 && !f.failed) {
-        const ssize_t n = write(f.fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            f.failed = true;
-            f.error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    if (!f.failed && !WriteAll(f.fd, f.buffer.data(), f.buffer.size())) {
+        f.failed = true;
+        f.error = errno;
     }
     f.written += f.buffer.size();
     f.buffer.clear();

@@ -75,12 +75,24 @@ bool RendererBroke(PdfPrinter *p) {
            (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// A message could not be sent: the renderer has given up or gone. Its last
+// word, if it said one, is still in the socket and holds the reason (a full
+// disk), which the print is to name.
+void SendFailed(PdfPrinter *p) {
+    p->failed = true;
+    char b[1 + sizeof(int)];
+    ssize_t n;
+    while ((n = recv(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
+        if (n == static_cast<ssize_t>(sizeof b) && b[0] == PdfBroken && !p->error)
+            std::memcpy(&p->error, b + 1, sizeof(int));
+}
+
 // The renderer's health is asked once per hand-over, not per write.
 bool HandOver(PdfPrinter *p) {
     if (!p->failed && !p->pending.empty() && RendererBroke(p)) p->failed = true;
     for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += PdfHandOverSize) {
         const std::size_t n = std::min(PdfHandOverSize, p->pending.size() - at);
-        if (!SendMessage(p->socket, PdfStreamBytes, p->pending.data() + at, n)) p->failed = true;
+        if (!SendMessage(p->socket, PdfStreamBytes, p->pending.data() + at, n)) SendFailed(p);
     }
     p->pending.clear();
     return !p->failed;
@@ -107,15 +119,18 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
                      p->regular,
                      p->named,
                      p->dir >= 0,
+                     p->lockFd >= 0,
                      static_cast<std::uint32_t>(p->base.size()),
                      static_cast<std::uint32_t>(p->hidden.size())};
     if (p->base.size() > 4096 || p->hidden.size() > 4096) return false;
     iovec parts[3] = {{&head, sizeof head},
                       {const_cast<char *>(p->base.data()), p->base.size()},
                       {const_cast<char *>(p->hidden.data()), p->hidden.size()}};
-    const int fds[2] = {p->fd, p->dir};
-    const std::size_t nfds = head.hasDir ? 2 : 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    int fds[3] = {p->fd};
+    std::size_t nfds = 1;
+    if (head.hasDir) fds[nfds++] = p->dir;
+    if (head.hasLock) fds[nfds++] = p->lockFd;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
     m.msg_iovlen = 3;
@@ -143,6 +158,43 @@ bool HandToEarly(PdfPrinter *p) {
     p->renderer = Early.pid;
     p->socket = Early.socket;
     Early = EarlyRenderer();
+    return true;
+}
+
+// The next revision goes into a copy of the complete file, which the
+// renderer is given; the program's own descriptor follows it, so that the
+// checks at the name and the lock go with the file that will be there.
+bool SendNewFile(PdfPrinter *p) {
+    std::string hidden;
+    const int fd = PdfOpenCopy(p, hidden);
+    if (fd < 0) return false;
+    char kind = static_cast<char>(PdfNewFile);
+    iovec parts[2] = {{&kind, 1}, {hidden.data(), hidden.size()}};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = hidden.empty() ? 1 : 2;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr *c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    ssize_t n;
+    while ((n = sendmsg(p->socket, &m, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n != static_cast<ssize_t>(1 + hidden.size())) {
+        const int e = n < 0 ? errno : EIO;
+        if (!hidden.empty()) unlinkat(p->dir, hidden.c_str(), 0);
+        close(fd);
+        errno = e;
+        return false;
+    }
+    close(p->fd);
+    p->fd = fd;
+    p->hidden = hidden;
+    p->named = false;
     return true;
 }
 
@@ -230,7 +282,7 @@ void PdfPrinterDropEarly() {
 }
 
 void PdfCloseFds(PdfPrinter *p) {
-    for (int *fd : {&p->socket, &p->fd, &p->dir}) {
+    for (int *fd : {&p->socket, &p->fd, &p->dir, &p->lockFd}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
@@ -262,6 +314,9 @@ bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) 
                 p->error = errno;
                 p->failed = true;
             }
+        } else if (p->regular && p->named && !p->options.keptUnnamed && !SendNewFile(p)) {
+            p->error = errno;
+            p->failed = true;
         }
     }
     if (p->failed) return false;
@@ -280,7 +335,7 @@ bool PdfPrinterEject(PdfPrinter *p) {
     }
     if (!p->midSheet) return true;
     p->midSheet = false;
-    if (HandOver(p) && !SendMessage(p->socket, PdfTakeOut, nullptr, 0)) p->failed = true;
+    if (HandOver(p) && !SendMessage(p->socket, PdfTakeOut, nullptr, 0)) SendFailed(p);
     return !p->failed;
 }
 
@@ -288,7 +343,7 @@ bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
-        p->failed = true;
+        SendFailed(p);
         return false;
     }
     // The program waits for the file to be whole, so that it can be read as

@@ -12,11 +12,13 @@
 // Nothing is half-made: a new PDF is written as a file without a name in
 // the PDF's directory (where the file system has none of those, a hidden
 // name that the next start removes), which takes the PDF's name, in place
-// of any file there, only once its first revision is complete. Later
-// revisions are appended. A renderer that fails or dies leaves the file as
-// it was at its last complete revision. Before each print command the PDF
-// is checked at its name: moved, removed, emptied or changed by anyone else,
-// the command starts a new PDF there and leaves the old file alone.
+// of the PDF there, only once its first revision is complete and on disk.
+// Each later revision is appended to a copy of the file, which takes the
+// name in the same way: whatever dies when, the name holds a whole PDF. The
+// name is locked while the printer is open, so that two runs never write
+// one PDF. Before each print command the PDF is checked at its name: moved,
+// removed, emptied or changed by anyone else, the command starts a new PDF
+// there and leaves the old file alone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,13 @@ struct PdfPrinterOptions {
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
     // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
     void (*tell)(const std::string &utf8) = nullptr;
+    // Whether an open file is one the PDF must never replace.
+    bool (*isProtected)(int fd) = nullptr;
+    // Another run writing the PDF is waited for (told), a tenth of a second
+    // at a time until abandon says to give up; else the PDF is not ready
+    // (EWOULDBLOCK).
+    bool waitForLock = false;
+    bool (*abandon)() = nullptr;
     // A queue's job: the file never takes a name, so nothing of it outlives
     // the program; PdfPrinterCloseToFd hands it over.
     bool keptUnnamed = false;

@@ -18,7 +18,11 @@ struct PdfPrinter {
     // The file being written (or the device), kept to put it back at its
     // last complete revision when the renderer dies.
     int fd = -1;
-    int dir = -1;         // the PDF's directory, for a file (-1 for a device or a pipe)
+    int dir = -1; // the PDF's directory, for a file (-1 for a device or a pipe)
+    // The lock on what held the name before this program's file took it
+    // (the file there, or the directory where there was none); -1 once
+    // the file at the name is ours, whose own descriptor holds the lock.
+    int lockFd = -1;
     std::string base;     // the PDF's name in dir
     std::string hidden;   // the new file's name until it takes base, where it has one
     bool regular = false; // a plain file (not a device or a pipe)
@@ -36,6 +40,9 @@ constexpr std::size_t PdfHandOverSize = 64 * 1024;
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
 constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
 constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
+// Program to renderer: the next revision goes into this copy of the file
+// (its descriptor passed along, its hidden name, if any, the bytes).
+constexpr std::uint8_t PdfNewFile = 'N';
 
 inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
     if (tell) tell(what);
@@ -46,25 +53,34 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
 // A renderer started before its PDF is known: it looks for the fonts and
 // opens the libraries while the program reads the text, then takes its job
-// from sock (a PdfEarlyJob message, see PdfSendEarlyJob) and runs it as
+// from sock (a PdfEarlyJob message) and runs it as
 // PdfRunRenderer would; without one (sock closed), it ends.
 [[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
 
 // An early renderer's job: the record's fields, then base and hidden, with
-// the file and (where hasDir) the directory as descriptors beside it.
+// the file, (where hasDir) the directory and (where hasLock) the lock on the
+// name as descriptors beside it, in that order.
 struct PdfEarlyJob {
     PdfPrinterOptions options;
-    bool regular, named, hasDir;
+    bool regular, named, hasDir, hasLock;
     std::uint32_t baseLength, hiddenLength;
 };
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 
-// The hidden name a new PDF has until it takes its own.
+// A hidden name a new PDF may have until it takes its own: the run's
+// number and a random part, new at every call.
 std::string PdfHiddenName(const std::string &base, pid_t pid);
 // Opens p->path for a new PDF: a device or a pipe as it is; for a file, a
 // new file without a name (or under its hidden name) in the PDF's
-// directory, to take the name once complete. False with errno set.
+// directory, to take the name once complete, locked, with the name locked
+// too (waiting for another run as the options say). Only a PDF, an empty
+// file or no file at all is replaced: anything else, and a file the print
+// must not touch, is refused (EEXIST) and said. False with errno set.
 bool PdfOpenNewFile(PdfPrinter *p);
+// A locked copy of p's complete file for the next revision, in its
+// directory, positioned at its end, with its hidden name in hidden where it
+// has one; -1 with errno set.
+int PdfOpenCopy(PdfPrinter *p, std::string &hidden);
 // Whether the PDF is still at its name as this program left it.
 bool PdfStillAtName(const PdfPrinter *p);
 // A revision is complete: its length is the one to check against and to go

@@ -26,6 +26,7 @@ constexpr unsigned OrphanSeconds = 10;
 
 struct RendererJob {
     int fd, dir;
+    int lock; // what held the name before the file took it, let go once it has
     std::string base, hidden;
     bool regular, named;
     PdfLayout layout;
@@ -60,14 +61,19 @@ void TakeSheet(void *context, const EscpSheet &sheet) {
     if (!PdfRendererAddSheet(job.pdf, sheet)) Fail(job, job.pdf.file.error);
 }
 
-// The new file takes the PDF's name, in place of whatever is there: linked
-// under its hidden name first, where it has none, then renamed over it.
+// The new file takes the PDF's name, in place of whatever is there, once
+// all of it is on disk (so that not even a crash of the system can leave a
+// name without its bytes): linked under a hidden name first, where it has
+// none, then renamed over it.
 bool TakeName(RendererJob &job) {
     if (job.named || !job.regular) return true;
+    if (fsync(job.fd) != 0) {
+        Fail(job, errno);
+        return false;
+    }
     std::string hidden = job.hidden;
     if (hidden.empty()) {
         hidden = PdfHiddenName(job.base, getpid());
-        unlinkat(job.dir, hidden.c_str(), 0);
         if (linkat(job.fd, "", job.dir, hidden.c_str(), AT_EMPTY_PATH) != 0) {
             // Without the right to link a descriptor, through its /proc name.
             char proc[64];
@@ -84,7 +90,37 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
+    if (job.lock >= 0) close(job.lock);
+    job.lock = -1;
     return true;
+}
+
+// The next revision goes into the copy the program made: the file at the
+// name is not written again.
+void TakeNewFile(RendererJob &job, int fd, const std::uint8_t *hidden, std::size_t size) {
+    close(job.fd);
+    job.fd = fd;
+    job.pdf.file.fd = fd;
+    job.named = false;
+    job.hidden.assign(reinterpret_cast<const char *>(hidden), size);
+}
+
+// One message, with the descriptor it carries, if any (-1 for none).
+ssize_t Receive(int sock, std::uint8_t *into, std::size_t size, int &fd) {
+    fd = -1;
+    iovec part = {into, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr m = {};
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC);
+    if (n > 0)
+        for (cmsghdr *c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+                std::memcpy(&fd, CMSG_DATA(c), sizeof(int));
+    return n;
 }
 
 bool CompleteJob(RendererJob &job) {
@@ -159,6 +195,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     RendererJob &job = Job;
     job.fd = p.fd;
     job.dir = p.dir;
+    job.lock = p.lockFd;
     job.base = p.base;
     job.hidden = p.hidden;
     job.regular = p.regular;
@@ -174,9 +211,14 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + PdfHandOverSize];
     for (;;) {
-        const ssize_t n = recv(sock, message, sizeof message, 0);
+        int fd;
+        const ssize_t n = Receive(sock, message, sizeof message, fd);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (message[0] == PdfNewFile && fd >= 0)
+            TakeNewFile(job, fd, message + 1, static_cast<std::size_t>(n - 1));
+        else if (fd >= 0)
+            close(fd);
         if (message[0] == PdfStreamBytes)
             EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == PdfTakeOut)
@@ -212,7 +254,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
 // gave none (it ended first, or printed into no PDF).
 bool ReceiveJob(int sock, PdfPrinter &p) {
     static char message[sizeof(PdfEarlyJob) + 2 * 4096];
-    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
     iovec part = {message, sizeof message};
     msghdr m = {};
     m.msg_iov = &part;
@@ -222,18 +264,18 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
     ssize_t n;
     while ((n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
     }
-    int fds[2] = {-1, -1};
+    int fds[3] = {-1, -1, -1};
     std::size_t got = 0;
     for (cmsghdr *c = CMSG_FIRSTHDR(&m); n > 0 && c; c = CMSG_NXTHDR(&m, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
             got = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            std::memcpy(fds, CMSG_DATA(c), std::min<std::size_t>(got, 2) * sizeof(int));
+            std::memcpy(fds, CMSG_DATA(c), std::min<std::size_t>(got, 3) * sizeof(int));
         }
     PdfEarlyJob head;
     if (n < static_cast<ssize_t>(sizeof head) || got < 1) return false;
     std::memcpy(&head, message, sizeof head);
     if (sizeof head + head.baseLength + head.hiddenLength != static_cast<std::size_t>(n) ||
-        got != (head.hasDir ? 2u : 1u))
+        got != 1u + head.hasDir + head.hasLock)
         return false;
     p.options = head.options;
     p.regular = head.regular;
@@ -242,6 +284,7 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
     p.hidden.assign(message + sizeof head + head.baseLength, head.hiddenLength);
     p.fd = fds[0];
     p.dir = head.hasDir ? fds[1] : -1;
+    p.lockFd = head.hasLock ? fds[1 + head.hasDir] : -1;
     return true;
 }
 
@@ -261,7 +304,7 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
 
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
     DetachSignals(parent);
-    CloseAllBut({sock, p.fd, p.dir});
+    CloseAllBut({sock, p.fd, p.dir, p.lockFd});
     KeepHeap();
     RunJob(sock, p);
 }

@@ -41,10 +41,6 @@ struct PdfLayout {
 double PdfSheetWidth(PaperSize paper);
 double PdfSheetHeight(PaperSize paper);
 
-// What no ink comes nearer to: the paper's edges, and the fold.
-constexpr double PdfOuterMargin = 5 * 72 / 25.4;
-constexpr double PdfFoldMargin = 8 * 72 / 25.4;
-
 struct PdfFace {
     bool tried, loaded;
     FontFace font;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "output/pdf/page_placement.h"
 #include "output/pdf/pdf_fonts.h"
 
 namespace {
@@ -33,9 +34,6 @@ void PdfAppendScale(std::string &s, double v) {
     const int n = std::snprintf(b, sizeof b, "%.5f", v);
     s.append(b, static_cast<std::size_t>(n));
 }
-
-// Room left for glyphs that reach a little past their cell.
-constexpr double InkSlack = 1.0;
 
 // Characters of one run that lie on one page, placed from the page's own
 // column 0.
@@ -172,23 +170,12 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
         widest = std::max(widest, InkEnd(sheet, part));
         has[part.page] = true;
     }
-    // Both pages alike, as large as the printer makes them at most, so that
-    // the widest line fits its half and the block of lines the paper's
-    // height.
-    const double room = r.width / 2 - PdfFoldMargin - PdfOuterMargin - 2 * InkSlack;
-    double scale = std::min(1.0, room / (widest * PointsPerUnitX));
-    if (top < bottom) {
-        const double tall = (bottom - top) * PointsPerUnitY + GlyphOverhang;
-        scale = std::min(scale, (r.height - 2 * PdfOuterMargin) / tall);
-    } else {
+    PageBlock block{widest * PointsPerUnitX, 0};
+    if (top < bottom)
+        block.height = (bottom - top) * PointsPerUnitY + GlyphOverhang;
+    else
         top = 0;
-    }
-    const double box = widest * PointsPerUnitX * scale;
-    const double below =
-        top < bottom ? (r.height - ((bottom - top) * PointsPerUnitY + GlyphOverhang) * scale) / 2
-                     : 0;
-    const double pageLeft[2] = {PdfOuterMargin + InkSlack + (room - box) / 2,
-                                r.width / 2 + PdfFoldMargin + InkSlack + (room - box) / 2};
+    const PagePlacement at = PlacePages(SheetSize{r.width, r.height}, block);
     // A back side for a printer that turns the sheet on its long edge is
     // drawn upside down, so that it comes out as the short edge would have it.
     const bool turned = r.layout.duplex == DuplexMode::Long && r.pages % 2 == 1;
@@ -202,13 +189,13 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
     for (int page = 0; page < 2; ++page) {
         if (!has[page]) continue;
         c += "q ";
-        PdfAppendScale(c, scale);
+        PdfAppendScale(c, at.scale);
         c += " 0 0 ";
-        PdfAppendScale(c, scale);
+        PdfAppendScale(c, at.scale);
         c += ' ';
-        PdfAppendScale(c, pageLeft[page]);
+        PdfAppendScale(c, at.originX[page]);
         c += ' ';
-        PdfAppendScale(c, r.height - below);
+        PdfAppendScale(c, at.originY);
         c += " cm\n";
         DrawPage(r, sheet, parts, page, top, c);
         c += "Q\n";

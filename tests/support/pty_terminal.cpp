@@ -9,12 +9,23 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+std::uint64_t NowMs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
 void Answer(PtyProgram &p) {
+    if (!p.lateAnswers.empty() && NowMs() >= p.lateAt) {
+        if (write(p.master, p.lateAnswers.data(), p.lateAnswers.size()) < 0) return;
+        p.lateAnswers.clear();
+    }
     struct Question {
         const char *asked;
         const std::string *answer;
@@ -22,6 +33,7 @@ void Answer(PtyProgram &p) {
     const Question questions[] = {{"\x1b_Gi=31,", &p.terminal.kittyAnswer},
                                   {"\x1b[14t", &p.terminal.areaAnswer},
                                   {"\x1b[16t", &p.terminal.cellAnswer},
+                                  {"\x1b[?2;1;0S", &p.terminal.sixelLimitAnswer},
                                   {"\x1b[c", &p.terminal.attributesAnswer}};
     // Questions are answered in the order they were asked, as terminals do.
     for (;;) {
@@ -36,11 +48,18 @@ void Answer(PtyProgram &p) {
         }
         if (!which) return;
         p.answeredUpTo = first + 1;
-        const bool silent = p.terminal.silentAtFirst && p.attributeQuestions == 0;
+        const bool late = p.terminal.firstRoundLateMs != 0 && p.attributeQuestions == 0;
         if (which->answer == &p.terminal.attributesAnswer) ++p.attributeQuestions;
-        if (!silent && !which->answer->empty() &&
-            write(p.master, which->answer->data(), which->answer->size()) < 0)
+        if (late) {
+            if (p.terminal.firstRoundLateMs > 0) {
+                if (p.lateAnswers.empty())
+                    p.lateAt = NowMs() + static_cast<std::uint64_t>(p.terminal.firstRoundLateMs);
+                p.lateAnswers += *which->answer;
+            }
+        } else if (!which->answer->empty() &&
+                   write(p.master, which->answer->data(), which->answer->size()) < 0) {
             return;
+        }
     }
 }
 
@@ -88,8 +107,14 @@ bool PtyStart(PtyProgram &p, const PlayedTerminal &t, const std::vector<std::str
         dup2(slave, STDOUT_FILENO);
         dup2(slave, STDERR_FILENO);
         close(p.master);
+        if (t.addressSpaceBytes > 0) {
+            const struct rlimit limit = {t.addressSpaceBytes, t.addressSpaceBytes};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(93);
+        }
         if (chdir(p.workDir.c_str()) != 0) _exit(91);
         setenv("TERM", "xterm-256color", 1);
+        // What the screen's standard error is kept in stays in the scratch folder.
+        setenv("XDG_STATE_HOME", (p.workDir + "/.state").c_str(), 1);
         for (const char *v : {"TMUX", "STY", "DISPLAY", "WAYLAND_DISPLAY", "SSH_CONNECTION",
                               "SSH_TTY", "SSH_CLIENT"})
             unsetenv(v);

@@ -3,6 +3,7 @@
 // terminal questions as a given terminal would (kitty graphics, sixel, its
 // sizes in pixels) and types keys.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -15,9 +16,12 @@ struct PlayedTerminal {
     std::string areaAnswer;                    // to CSI 14 t
     std::string cellAnswer;                    // to CSI 16 t
     std::string attributesAnswer;              // to CSI c
-    // The first round of questions (up to the first CSI c) goes unanswered,
-    // as when the answer comes later than the program waits.
-    bool silentAtFirst = false;
+    std::string sixelLimitAnswer;              // to CSI ? 2 ; 1 ; 0 S (XTSMGRAPHICS)
+    // The first round of questions (up to the first CSI c) is answered this
+    // many milliseconds late, as over a slow link (0: at once; -1: never).
+    int firstRoundLateMs = 0;
+    // The program's address space limit (RLIMIT_AS) in bytes; 0: none.
+    unsigned long long addressSpaceBytes = 0;
 };
 
 struct PtyProgram {
@@ -29,6 +33,8 @@ struct PtyProgram {
     int exitCode = -1;
     int attributeQuestions = 0; // CSI c seen so far
     PlayedTerminal terminal;
+    std::string lateAnswers; // held back, written at lateAt
+    std::uint64_t lateAt = 0;
 
     PtyProgram() = default;
     PtyProgram(const PtyProgram &) = delete;

@@ -82,10 +82,12 @@ bool TmuxStart(TmuxSession &s, const std::string &args, int cols, int rows) {
                            "set -g remain-on-exit on\n"
                            "set -g history-limit 0\n";
     // No core files from the crash tests.
-    const std::string line = "ulimit -c 0; stty -g > .stty-before; " + s.shellBefore +
-                             Quote(PFBK_BINARY) + " " + args +
-                             "; code=$?; echo $code > .exit-code; stty -g > .stty-after; "
-                             "echo \"EXIT:$code\"; sleep 600";
+    // The log of the screen's standard error stays in the scratch folder.
+    const std::string line =
+        "ulimit -c 0; stty -g > .stty-before; XDG_STATE_HOME=" + Quote(s.workDir + "/.state") +
+        "; export XDG_STATE_HOME; " + s.shellBefore + Quote(PFBK_BINARY) + " " + args +
+        "; code=$?; echo $code > .exit-code; stty -g > .stty-after; "
+        "echo \"EXIT:$code\"; sleep 600";
     const std::string cmd = Tmux(s) + "-f " + Quote(conf) + " new-session -d -s pfbk -x " +
                             std::to_string(cols) + " -y " + std::to_string(rows) + " -c " +
                             Quote(s.workDir) + " " + Quote("sh -c " + Quote(line));
@@ -194,6 +196,14 @@ void TmuxKill(TmuxSession &s) {
     }
     RemoveTempDir(s.workDir);
     s.workDir.clear();
+}
+
+std::string TmuxPaneTitle(const TmuxSession &s) {
+    return Trimmed(Run(Tmux(s) + "display-message -p -t pfbk '#{pane_title}'"));
+}
+
+std::string TmuxDefaultTitle(const TmuxSession &s) {
+    return Trimmed(Run(Tmux(s) + "display-message -p -t pfbk '#{host}'"));
 }
 
 bool TmuxStartAtMenu(TmuxSession &s, const std::string &args) {

@@ -55,5 +55,8 @@ int TmuxProgramPid(const TmuxSession &s);
 // `stty -g` as recorded before and after the run ("" when not yet written).
 std::string TmuxSttyBefore(const TmuxSession &s);
 std::string TmuxSttyAfter(const TmuxSession &s, int timeoutMs = 5000);
+// The pane's title, and what tmux gives a pane that has set none (the host name).
+std::string TmuxPaneTitle(const TmuxSession &s);
+std::string TmuxDefaultTitle(const TmuxSession &s);
 // Ends the tmux server and removes the working directory.
 void TmuxKill(TmuxSession &s);

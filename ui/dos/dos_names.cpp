@@ -203,12 +203,6 @@ bool HasDrive(const std::string &s) {
            ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-std::string LowerAscii(std::string s) {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The host entry of dir that a DOS path part (CP866) names.
 bool FindEntry(const std::string &dir, const std::string &part, std::string &hostName) {
     const std::string bare = StripTrailingDots(part);
@@ -226,7 +220,7 @@ bool FindEntry(const std::string &dir, const std::string &part, std::string &hos
     // A directory that may be passed through but not read: try the likely
     // spellings directly.
     for (const std::string &candidate :
-         {Cp866ToUtf8(part), Cp866ToUtf8(bare), LowerAscii(Cp866ToUtf8(bare))}) {
+         {Cp866ToUtf8(part), Cp866ToUtf8(bare), AsciiLowerCase(Cp866ToUtf8(bare))}) {
         struct stat st;
         if (!candidate.empty() && lstat(JoinHostPath(dir, candidate).c_str(), &st) == 0) {
             hostName = candidate;

@@ -5,10 +5,10 @@
 
 namespace {
 TerminalPicture picture;
-const TerminalPictureWay Way = {EncodeKitty, KittyDeleteAll};
+const TerminalPictureWay Way = {EncodeKitty, KittyDeleteAll, false};
 
 bool Open() {
-    return OpenTerminalPicture(picture);
+    return OpenTerminalPicture(picture, Way);
 }
 void Present() {
     PresentTerminalPicture(picture, Way);

@@ -45,6 +45,13 @@ void PresenterExitProc() {
     ClosePresenter();
 }
 
+// Inside tmux or screen the kitty query goes to the multiplexer, never to
+// the terminal, and kitty pictures could not get through either.
+bool Multiplexed() {
+    PreviewPlace place{false, false, false, false, false, false};
+    LookAroundForDisplay(place);
+    return place.multiplexed;
+}
 } // namespace
 
 const GraphicsPresenter HeadlessGraphicsPresenter = {"headless", HeadlessOpen, HeadlessPresent,
@@ -79,7 +86,7 @@ const GraphicsPresenter *ActiveGraphicsPresenter() {
 
 void DetectGraphics(std::int16_t &driver, std::int16_t &mode) {
     if (*Requested != PreviewWay::Text && !chosenByTest) {
-        AskTerminalGraphics(StartUpAnswerMs, terminal);
+        AskTerminalGraphics(StartUpAnswerMs, Multiplexed(), terminal);
         ++asked;
     }
     driver = EgaDriver;
@@ -104,14 +111,18 @@ const GraphicsPresenter *ChooseViewPresenter(std::string &whyNot) {
     const PreviewWay requested = *Requested;
     if (requested == PreviewWay::Text) return active = nullptr;
     // No answer in time at start-up: the terminal gets one more chance, a
-    // longer one (a terminal that never answers is not waited for again).
+    // longer one, if its answer came after all (a terminal that never
+    // answers is not waited for again).
+    PreviewPlace place{false, false, false, false, false, false};
+    LookAroundForDisplay(place);
     const bool terminalMatters = requested != PreviewWay::Window;
     if (terminalMatters && !terminal.answered && asked < 2) {
-        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, terminal);
+        AskTerminalGraphics(asked > 0 ? LateAnswerMs : StartUpAnswerMs, place.multiplexed,
+                            terminal);
         ++asked;
     }
-    PreviewPlace place{terminal.kitty, terminal.sixel, false, false, false, false};
-    LookAroundForDisplay(place);
+    place.kitty = terminal.kitty && !place.multiplexed;
+    place.sixel = terminal.sixel;
     active = PreviewWayOf(ChoosePreviewWay(requested, place)).presenter;
     if (!active && !toldWhyNot) {
         whyNot = Utf8ToCp866(PreviewWayOf(requested).whyNot);

@@ -5,10 +5,10 @@
 
 namespace {
 TerminalPicture picture;
-const TerminalPictureWay Way = {EncodeSixel, ""};
+const TerminalPictureWay Way = {EncodeSixel, "", true};
 
 bool Open() {
-    return OpenTerminalPicture(picture);
+    return OpenTerminalPicture(picture, Way);
 }
 void Present() {
     PresentTerminalPicture(picture, Way);

@@ -3,14 +3,16 @@
 #include <csignal>
 
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
 #include "ui/keys.h"
+#include "ui/terminal/terminal_query.h"
 #include "ui/terminal/tty_input.h"
 
 namespace {
 
 KeyDecoder decoder{};
 int inFd = 0;
-std::uint64_t lastByteMs = 0;
+long long lastByteMs = 0;
 KeySourceHooks hooks{nullptr, nullptr};
 
 void HungUp() {
@@ -40,6 +42,7 @@ bool ReadInput() {
         const long n = TtyReadAvailable(inFd, buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
+        NoteTerminalInput(buf, static_cast<std::size_t>(n));
         KeySourceFeed(buf, static_cast<std::size_t>(n));
         if (static_cast<std::size_t>(n) < sizeof buf) return true;
     }
@@ -55,17 +58,17 @@ void KeySourceStart(int fd, const std::vector<KeySequence> &terminalSequences, K
 
 void KeySourceFeed(const std::uint8_t *bytes, std::size_t n) {
     KeyDecoderFeed(decoder, bytes, n);
-    lastByteMs = TtyNowMs();
+    lastByteMs = MonotonicMs();
 }
 
 bool KeySourcePoll(std::uint16_t &code, int timeoutMs) {
-    const std::uint64_t start = TtyNowMs();
+    const long long start = MonotonicMs();
     for (;;) {
         if (BreakPending() || TerminatePending() != 0) return false;
         if (TakeDecoded(code)) return true;
         if (BreakPending()) return false;
 
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         const long elapsed = static_cast<long>(now - start);
         long wait = timeoutMs < 0 ? -1 : (timeoutMs > elapsed ? timeoutMs - elapsed : 0);
         if (KeyDecoderWaiting(decoder)) {
@@ -92,7 +95,7 @@ bool KeySourcePoll(std::uint16_t &code, int timeoutMs) {
             HungUp();
             return false;
         case TtyWait::Timeout:
-            if (timeoutMs >= 0 && static_cast<long>(TtyNowMs() - start) >= timeoutMs &&
+            if (timeoutMs >= 0 && static_cast<long>(MonotonicMs() - start) >= timeoutMs &&
                 !KeyDecoderWaiting(decoder))
                 return false;
             if (timeoutMs == 0) return false;

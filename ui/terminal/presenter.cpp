@@ -13,6 +13,7 @@
 #include "base/cp866.h"
 #include "base/reason_text.h"
 #include "base/shown_argument.h"
+#include "base/write_all.h"
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/terminal_query.h"
@@ -136,7 +137,7 @@ void SetPalette() {
 }
 
 void Flush() {
-    if (!out.empty()) TtyWriteAll(STDOUT_FILENO, out.data(), out.size());
+    if (!out.empty()) WriteAll(STDOUT_FILENO, out.data(), out.size());
     out.clear();
 }
 

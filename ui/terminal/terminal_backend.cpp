@@ -6,8 +6,11 @@
 
 #include "base/cp866.h"
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/write_all.h"
 #include "ui/backend.h"
 #include "ui/console.h"
+#include "ui/terminal/error_log.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/presenter.h"
 #include "ui/terminal/terminal_state.h"
@@ -45,9 +48,9 @@ bool PollKey(std::uint16_t &code, int timeoutMs) {
 }
 
 void Delay(int ms) {
-    const std::uint64_t until = TtyNowMs() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+    const long long until = MonotonicMs() + (ms > 0 ? ms : 0);
     for (;;) {
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         if (now >= until || TerminatePending() != 0 || BreakPending()) return;
         if (TtyWaitWake(static_cast<int>(until - now)) == TtyWait::Woken) OnWake();
     }
@@ -56,16 +59,17 @@ void Delay(int ms) {
 // The presenter flushes its output at the end of every update, so the bell
 // cannot land inside a half-written sequence.
 void Bell() {
-    TtyWriteAll(STDOUT_FILENO, "\a", 1);
+    WriteAll(STDOUT_FILENO, "\a", 1);
 }
 
 std::uint64_t Now() {
-    return TtyNowMs();
+    return static_cast<std::uint64_t>(MonotonicMs());
 }
 
 void EndProgramScreen() {
     if (!started || ended) return;
     PresenterEnd();
+    SendErrorsBack();
     TtyGuardScreenActive(false);
     TtyGuardKeyReadModes(); // FatalStop still waits for a key on the shell's screen
     ConsoleSink = TerminalWriteText;
@@ -76,6 +80,7 @@ void EndProgramScreen() {
 void EndAtExit() {
     if (started && !ended) {
         PresenterEnd();
+        SendErrorsBack();
         TtyGuardScreenActive(false);
         ended = true;
     }
@@ -109,8 +114,11 @@ bool UseTerminalBackend() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return Fail("нужен терминал: стандартный ввод и вывод должны быть терминалом");
     if (!TtyGuardStart(STDIN_FILENO)) return Fail("не удаётся прочитать режимы терминала");
+    // From here on a library's message would be written over the screen.
+    SendErrorsToLog();
     std::string why;
     if (!PresenterStart(why)) {
+        SendErrorsBack();
         TtyGuardRestoreModes();
         return Fail(why);
     }
@@ -139,7 +147,7 @@ void TerminalWriteText(const std::string &cp866) {
         else
             out += Cp866ToUtf8(std::string(1, static_cast<char>(b)));
     }
-    TtyWriteAll(STDOUT_FILENO, out.data(), out.size());
+    WriteAll(STDOUT_FILENO, out.data(), out.size());
 }
 
 bool TerminalScreenUp() {

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/write_all.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/graphics_replies.h"
 #include "ui/terminal/key_source.h"
@@ -30,7 +31,7 @@ bool TerminalSuspendOutput() {
 
 bool TerminalWriteRaw(const void *data, std::size_t n) {
     if (!suspended || !TerminalScreenUp()) return false;
-    return TtyWriteAll(STDOUT_FILENO, data, n);
+    return WriteAll(STDOUT_FILENO, data, n);
 }
 
 void TerminalResumeOutput() {
@@ -54,10 +55,10 @@ bool TerminalHasSixel(int timeoutMs) {
     return answered && reply.sixel;
 }
 
-bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g) {
+bool AskTerminalGraphics(int timeoutMs, bool multiplexed, TerminalGraphics &g) {
     TerminalGraphics got = {false, false, false, 0, 0, 0, 0};
     if (TerminalScreenUp())
-        AskTerminal(TerminalGraphicsQuestion, timeoutMs,
+        AskTerminal(multiplexed ? MultiplexedGraphicsQuestion : TerminalGraphicsQuestion, timeoutMs,
                     [&](std::string &buf) { return TakeGraphicsReplies(buf, got); });
     // What an earlier answer told stays known when this one did not come.
     if (got.answered || !known.answered) known = got;
@@ -68,19 +69,26 @@ bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g) {
 bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows) {
     struct winsize ws;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
-    widthPx = ws.ws_xpixel;
-    heightPx = ws.ws_ypixel;
     cols = ws.ws_col;
     rows = ws.ws_row;
-    if (widthPx > 0 && heightPx > 0) return true;
-    // Where the kernel was not told (some terminals, some links), what the
-    // terminal said of its cells or its text area.
-    if (known.cellWidth > 0 && known.cellHeight > 0) {
-        widthPx = known.cellWidth * cols;
-        heightPx = known.cellHeight * rows;
-    } else {
-        widthPx = known.areaWidth;
-        heightPx = known.areaHeight;
+    // Where the kernel was not told (some terminals, some links) or was
+    // told nonsense, what the terminal said of its cells or its text area.
+    const PixelSizeClaims claims = {
+        ws.ws_xpixel,    ws.ws_ypixel,    cols, rows, known.cellWidth, known.cellHeight,
+        known.areaWidth, known.areaHeight};
+    return PlausiblePixelSize(claims, widthPx, heightPx);
+}
+
+bool AskSixelLimit(int timeoutMs, int &width, int &height) {
+    // xterm's limit is its resource, fixed for the run: asked once.
+    static bool asked = false;
+    static SixelLimitReply limit = {false, 0, 0};
+    if (!asked && TerminalScreenUp()) {
+        asked = true;
+        AskTerminal(SixelLimitQuestion, timeoutMs,
+                    [&](std::string &buf) { return TakeSixelLimitReply(buf, limit); });
     }
-    return widthPx > 0 && heightPx > 0 && cols > 0 && rows > 0;
+    width = limit.width;
+    height = limit.height;
+    return width > 0 && height > 0;
 }

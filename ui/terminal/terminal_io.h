@@ -21,9 +21,14 @@ void TerminalResumeOutput();
 bool TerminalHasSixel(int timeoutMs);
 // Asks the terminal what pictures it shows (kitty graphics, sixel) and its
 // sizes in pixels, waiting at most timeoutMs for the answer. False when it
-// did not come in time; g then holds what an earlier answer told.
+// did not come in time; g then holds what an earlier answer told. Inside a
+// multiplexer the kitty query is left out.
 struct TerminalGraphics;
-bool AskTerminalGraphics(int timeoutMs, TerminalGraphics &g);
+bool AskTerminalGraphics(int timeoutMs, bool multiplexed, TerminalGraphics &g);
 // The terminal's size in pixels and in cells, when it tells them (the
-// kernel's size, else the terminal's own answer).
+// kernel's size, else the terminal's own answer), each side at most
+// MaxPictureSide: a larger claim is passed over for the next.
 bool TerminalPixelSize(int &widthPx, int &heightPx, int &cols, int &rows);
+// The largest sixel picture the terminal takes, asked once a run (at most
+// timeoutMs); false when it tells none (no limit known).
+bool AskSixelLimit(int timeoutMs, int &width, int &height);

@@ -4,19 +4,33 @@
 #include <unistd.h>
 
 #include "base/halt.h"
+#include "base/monotonic_clock.h"
+#include "base/write_all.h"
+#include "ui/terminal/device_attributes.h"
 #include "ui/terminal/key_source.h"
 #include "ui/terminal/tty_guard.h"
 #include "ui/terminal/tty_input.h"
 
+namespace {
+bool silent = false;
+} // namespace
+
+void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n) {
+    if (!silent) return;
+    DeviceAttributesReply reply{0, 0, false};
+    silent =
+        !FindDeviceAttributesReply(std::string(reinterpret_cast<const char *>(bytes), n), reply);
+}
+
 bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take) {
-    if (!TtyWriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
-    const std::uint64_t until =
-        TtyNowMs() + static_cast<std::uint64_t>(timeoutMs > 0 ? timeoutMs : 0);
+    if (silent) return false;
+    if (!WriteAll(STDOUT_FILENO, question.data(), question.size())) return false;
+    const long long until = MonotonicMs() + (timeoutMs > 0 ? timeoutMs : 0);
     std::string buf;
     bool answered = false;
     for (;;) {
-        const std::uint64_t now = TtyNowMs();
+        const long long now = MonotonicMs();
         if (now >= until) break;
         const TtyWait w = TtyWaitInput(STDIN_FILENO, static_cast<int>(until - now));
         if (w == TtyWait::Input) {
@@ -37,6 +51,8 @@ bool AskTerminal(const std::string &question, int timeoutMs,
             break;
         }
     }
+    // Only the clock makes a terminal silent: a break or a hang-up says nothing of it.
+    if (!answered && MonotonicMs() >= until) silent = true;
     if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
     return answered;
 }

@@ -1,6 +1,8 @@
 // Questions to the terminal that are answered on its input, with the bytes
 // that are keys kept for the keyboard.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,5 +12,11 @@
 // that comes later is swallowed there as an unknown sequence. Questions end
 // with the device-attributes question (Esc [ c), which every terminal
 // answers, so that its answer tells that the others will not come.
+//
+// A terminal that let a question go unanswered is asked nothing more (each
+// question would cost its whole wait again), until an answer to the device
+// attributes question is seen among its keys: it answers, only slowly.
 bool AskTerminal(const std::string &question, int timeoutMs,
                  const std::function<bool(std::string &)> &take);
+// Looks at bytes read as keys for a late answer to the device attributes.
+void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n);

@@ -11,6 +11,7 @@
 #include "base/crash_cleanup.h"
 #include "base/ending_signals.h"
 #include "base/halt.h"
+#include "base/write_all.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ void Wake() {
         [[maybe_unused]] ssize_t r = write(wakePipe[1], &c, 1);
     }
     errno = saved;
-}
-
-void WriteAll(int fd, const char *p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t r = write(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
 }
 
 // Async-signal-safe: put the terminal back, let the registered cleanups run,

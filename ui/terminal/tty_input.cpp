@@ -1,7 +1,6 @@
 #include "ui/terminal/tty_input.h"
 
 #include <cerrno>
-#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -36,23 +35,4 @@ long TtyReadAvailable(int fd, std::uint8_t *buf, std::size_t size) {
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         return -1; // end of file or I/O error: the terminal hung up
     }
-}
-
-bool TtyWriteAll(int fd, const void *data, std::size_t n) {
-    auto p = static_cast<const char *>(data);
-    while (n > 0) {
-        const ssize_t r = write(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-std::uint64_t TtyNowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-           static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
 }

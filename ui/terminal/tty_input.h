@@ -13,7 +13,3 @@ TtyWait TtyWaitWake(int ms);
 // Reads what is waiting, without blocking: the byte count, 0 when nothing
 // was there, -1 when the terminal has gone (end of file or an I/O error).
 long TtyReadAvailable(int fd, std::uint8_t *buf, std::size_t size);
-// Writes all bytes; false when the terminal refuses them.
-bool TtyWriteAll(int fd, const void *data, std::size_t n);
-// Milliseconds of a monotonic clock.
-std::uint64_t TtyNowMs();
