@@ -245,6 +245,9 @@ namespace {
 // which made the store's writes, reads and removal a third as costly as
 // writes of one element at a time (measured on ext4: 900 pages of a text,
 // 5.1 ms against 1.6). Each later element of the block is written alone.
+// The first block is written an element at a time all the same: a short
+// text, all of whose pages it holds, would spend more on the block's zeros
+// than it saves.
 bool WriteElement(VArray a, long e, const std::uint8_t *src) {
     const off_t start = static_cast<off_t>(e) * a->elementSize, end = start + a->elementSize;
     if (!a->blockBuffer) a->blockBuffer = static_cast<std::uint8_t *>(std::malloc(FileBlock));
@@ -254,7 +257,7 @@ bool WriteElement(VArray a, long e, const std::uint8_t *src) {
         const off_t upTo = std::min<off_t>(end, blockStart + FileBlock);
         const std::size_t n = static_cast<std::size_t>(upTo - at);
         bool written = false;
-        if (!a->blockMade[block] && a->blockBuffer) {
+        if (!a->blockMade[block] && block > 0 && a->blockBuffer) {
             std::memset(a->blockBuffer, 0, FileBlock);
             std::memcpy(a->blockBuffer + (at - blockStart), src + (at - start), n);
             written = WriteFully(a->fd, a->blockBuffer, FileBlock, blockStart);
