@@ -62,12 +62,18 @@ void WritePending(PdfSheetRenderer &r, PdfPendingPage &pg) {
     if (r.file.failed) r.failed = true;
 }
 
-// One more packer where a page would wait for one and there is room for
-// it, so that a short PDF makes one thread and a long one a few (the queue
+// Pages waiting for a packer beyond those the working packers take next.
+bool Backlog(const PdfPackQueue &q) {
+    return q.pages.size() - q.handedOut > q.threads.size() - q.idle;
+}
+
+// One more packer where pages would wait for one and there is room for it,
+// so that a short PDF makes one thread and a long one a few (the queue
 // locked). False when there is none and none can be had: the pages are then
 // deflated as they are drawn.
 bool AddPackerIfNeeded(PdfPackQueue &q) {
-    if (q.idle == 0 && q.threads.size() < PackerCount() && PackerCount() > 1) {
+    if ((q.threads.empty() || (q.idle == 0 && Backlog(q))) && q.threads.size() < PackerCount() &&
+        PackerCount() > 1) {
         try {
             q.threads.emplace_back(Pack, std::ref(q));
         } catch (const std::system_error &) {
@@ -161,16 +167,23 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
     ++r.pages;
     if (!r.packers) r.packers = std::make_unique<PdfPackQueue>();
     PdfPackQueue &q = *r.packers;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> l(q.lock);
+        q.pages.push_back(std::move(pg));
         if (!AddPackerIfNeeded(q)) {
-            pg.packedOk = PdfDeflate(pg.content, pg.packed);
-            WritePending(r, pg);
+            PdfPendingPage alone = std::move(q.pages.back());
+            q.pages.pop_back();
+            alone.packedOk = PdfDeflate(alone.content, alone.packed);
+            WritePending(r, alone);
             return !r.failed;
         }
-        q.pages.push_back(std::move(pg));
+        // A working packer takes the next page as it finishes its own: one
+        // asleep is woken (a system call, a third of the drawing's time
+        // when done for every page) only for pages beyond them.
+        wake = q.idle > 0 && Backlog(q);
     }
-    q.work.notify_one();
+    if (wake) q.work.notify_one();
     WriteReady(r, false);
     return !r.failed;
 }
