@@ -67,12 +67,13 @@ bool Backlog(const PdfPackQueue &q) {
     return q.pages.size() - q.handedOut > q.threads.size() - q.idle;
 }
 
-// One more packer where pages would wait for one and there is room for it,
+// One more packer where more pages wait than there are packers, and there
+// is room for it,
 // so that a short PDF makes one thread and a long one a few (the queue
 // locked). False when there is none and none can be had: the pages are then
 // deflated as they are drawn.
 bool AddPackerIfNeeded(PdfPackQueue &q) {
-    if ((q.threads.empty() || (q.idle == 0 && Backlog(q))) && q.threads.size() < PackerCount() &&
+    if (q.pages.size() - q.handedOut > q.threads.size() && q.threads.size() < PackerCount() &&
         PackerCount() > 1) {
         try {
             q.threads.emplace_back(Pack, std::ref(q));
