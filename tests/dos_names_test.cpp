@@ -317,6 +317,11 @@ TEST(DosDirectory, NamesOfOneKeyAreThoseOfTheWholeDirectory) {
         bool lossless;
         const std::string key = AliasKeyOfHostName(n.data(), n.size());
         EXPECT_EQ(key, AliasKey(HostNameToCp866(n, lossless))) << n;
+        for (const std::string &other : sorted) {
+            const std::string otherKey = AliasKeyOfHostName(other.data(), other.size());
+            EXPECT_EQ(HostNameHasAliasKey(other.data(), other.size(), key), otherKey == key)
+                << other << " against " << n;
+        }
         const std::vector<DosDirEntry> *entries = nullptr;
         if (NamedDosClass(tree.root, key, entries) != DosError::None) continue;
         told.insert(n);

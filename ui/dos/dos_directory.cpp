@@ -208,7 +208,7 @@ int NamedDosClass(const std::string &hostDir, const std::string &key,
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         ++count;
         const std::size_t length = std::strlen(name);
-        if (AliasKeyOfHostName(name, length) == key) names.emplace_back(name, length);
+        if (HostNameHasAliasKey(name, length, key)) names.emplace_back(name, length);
     }
     const int readErr = errno;
     closedir(d);

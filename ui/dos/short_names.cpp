@@ -140,6 +140,32 @@ std::string AliasKeyOfHostName(const char *hostName, std::size_t length) {
     return any ? key : "_";
 }
 
+bool HostNameHasAliasKey(const char *hostName, std::size_t length, const std::string &key) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(hostName[i]) >= 0x80)
+            return AliasKeyOfHostName(hostName, length) == key;
+    // As AliasKeyOfHostName, given up at the first letter that differs.
+    std::size_t start = 0;
+    while (start < length && hostName[start] == '.')
+        ++start;
+    std::size_t end = length;
+    while (end > start && hostName[end - 1] != '.')
+        --end;
+    end = end > start ? end - 1 : length;
+    std::size_t made = 0;
+    bool any = false;
+    for (std::size_t i = start; i < end && made < AliasKeyLength; ++i) {
+        const auto b = static_cast<unsigned char>(hostName[i]);
+        if (b == ' ' || b == '.') continue;
+        any = true;
+        if (b == '~') break;
+        const char c = UpperCaseChar(IsShortNameChar(b) ? static_cast<char>(b) : '_');
+        if (made >= key.size() || key[made] != c) return false;
+        ++made;
+    }
+    return any ? made == key.size() : key == "_";
+}
+
 std::string HostNameToCp866(const std::string &hostName, bool &lossless) {
     lossless = true;
     std::string out;

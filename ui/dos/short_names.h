@@ -34,6 +34,8 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string> &hostNa
 constexpr std::size_t AliasKeyLength = 6;
 std::string AliasKey(const std::string &cp866);
 std::string AliasKeyOfHostName(const char *hostName, std::size_t length);
+// Whether a host name's alias key is key, told from its first letters.
+bool HostNameHasAliasKey(const char *hostName, std::size_t length, const std::string &key);
 
 // The short name of a host name seen alone (its directory cannot be read,
 // or it does not exist yet): the name itself when it fits, else its ~1 alias.
