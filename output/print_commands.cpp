@@ -6,6 +6,7 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/page_counts.h"
+#include "output/destination_chooser.h"
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
 #include "output/print_run.h"
@@ -87,7 +88,7 @@ void EndPrintCommand(bool completed) {
     SetPrinterWaitAbandon(EscGivesUpTheEnd);
     const bool ended = PrinterEndCommand(!completed);
     SetPrinterWaitAbandon(nullptr);
-    if (!ended && completed && !EndGivenUp) ErrorBox("Принтер не готов к печати"_cp);
+    if (!ended && completed && !EndGivenUp) PrinterNotReadyAskRetry();
 }
 
 } // namespace

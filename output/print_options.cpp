@@ -5,17 +5,63 @@
 
 #include "base/strings.h"
 
+namespace {
+
+struct PaperNames {
+    PaperSize paper;
+    const char *name; // as --paper= and libpaper give it, lower case
+    const char *cups; // as CUPS's media gives it
+    const char *ipp;  // the self-describing name IPP gives it
+};
+
+constexpr PaperNames Papers[] = {
+    {PaperSize::A4, "a4", "A4", "iso_a4_210x297mm"},
+    {PaperSize::Letter, "letter", "Letter", "na_letter_8.5x11in"},
+    {PaperSize::A5, "a5", "A5", "iso_a5_148x210mm"},
+    {PaperSize::Legal, "legal", "Legal", "na_legal_8.5x14in"},
+};
+
+} // namespace
+
 bool PaperFromName(std::string_view name, PaperSize &paper) {
     const std::string n = AsciiLowerCase(name);
-    if (n == "a4") {
-        paper = PaperSize::A4;
-        return true;
-    }
-    if (n == "letter") {
-        paper = PaperSize::Letter;
-        return true;
-    }
+    for (const PaperNames &p : Papers)
+        if (n == p.name || n == p.ipp) {
+            paper = p.paper;
+            return true;
+        }
     return false;
+}
+
+const char *PaperName(PaperSize paper) {
+    for (const PaperNames &p : Papers)
+        if (p.paper == paper) return p.cups;
+    return "A4";
+}
+
+const char *CupsSidesName(DuplexMode d) {
+    switch (d) {
+    case DuplexMode::Short:
+        return "two-sided-short-edge";
+    case DuplexMode::Long:
+        return "two-sided-long-edge";
+    case DuplexMode::None:
+    case DuplexMode::Manual:
+        break;
+    }
+    return "one-sided";
+}
+
+bool DuplexFromCupsSides(std::string_view sides, DuplexMode &d) {
+    if (sides == "one-sided")
+        d = d == DuplexMode::Manual ? DuplexMode::Manual : DuplexMode::None;
+    else if (sides == "two-sided-short-edge")
+        d = DuplexMode::Short;
+    else if (sides == "two-sided-long-edge")
+        d = DuplexMode::Long;
+    else
+        return false;
+    return true;
 }
 
 namespace {
@@ -38,21 +84,28 @@ std::string FirstPaperName(const char *path) {
     return word;
 }
 
+// Debian's libpaper: PAPERSIZE names the paper; else the file PAPERCONF
+// names, else /etc/papersize.
+std::string SystemPaperName() {
+    if (const char *env = std::getenv("PAPERSIZE"); env && *env) return env;
+    const char *conf = std::getenv("PAPERCONF");
+    return FirstPaperName(conf && *conf ? conf : "/etc/papersize");
+}
+
 } // namespace
 
 PaperSize PaperInUse(const PrintOptionsRec &options) {
     if (options.paperGiven) return options.paper;
-    // Debian's libpaper: PAPERSIZE names the paper; else the file PAPERCONF
-    // names, else /etc/papersize. A name this program has no sheet for is
-    // A4, as is no setting at all.
-    std::string name;
-    if (const char *env = std::getenv("PAPERSIZE"); env && *env) {
-        name = env;
-    } else {
-        const char *conf = std::getenv("PAPERCONF");
-        name = FirstPaperName(conf && *conf ? conf : "/etc/papersize");
-    }
+    // A name this program has no sheet for is A4 (and told, see
+    // SystemPaperNotTaken), as is no setting at all.
     PaperSize paper = PaperSize::A4;
-    PaperFromName(name, paper);
+    PaperFromName(SystemPaperName(), paper);
     return paper;
+}
+
+std::string SystemPaperNotTaken(const PrintOptionsRec &options) {
+    if (options.paperGiven) return std::string();
+    const std::string name = SystemPaperName();
+    PaperSize paper;
+    return name.empty() || PaperFromName(name, paper) ? std::string() : name;
 }

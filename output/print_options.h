@@ -11,17 +11,19 @@
 
 #include "output/escp/printer_model.h"
 
-enum class PaperSize : std::uint8_t { A4, Letter };
+enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
 // Short: both sides, turned on the short edge (a booklet's own way); Long:
 // both sides, turned on the long edge, so every back side is drawn turned
-// 180°; None: one side only.
-enum class DuplexMode : std::uint8_t { Short, Long, None };
-
+// 180°; None: one side only; Manual: a printer that prints one side, the
+// fronts of every sheet first, then the stack turned over by the operator
+// and put in again for the backs, drawn as for Short.
+enum class DuplexMode : std::uint8_t { Short, Long, None, Manual };
 struct PrintOptionsRec {
     PrinterModel model = PrinterModel::Plain; // --escp=
     PaperSize paper = PaperSize::A4;
     bool paperGiven = false; // --paper= named it; else the system's paper setting
     DuplexMode duplex = DuplexMode::Short;
+    bool duplexGiven = false; // --duplex= named it; else a queue's saved sides count
     EscpTable table = EscpTable::Panel;
     // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
     std::vector<std::pair<std::string, std::string>> cupsOptions;
@@ -31,5 +33,16 @@ struct PrintOptionsRec {
 // system's paper setting as Debian's programs read it (PAPERSIZE, then the
 // file PAPERCONF names or /etc/papersize); else A4.
 PaperSize PaperInUse(const PrintOptionsRec &options);
-// a4 or letter, in any case; false for any other name.
+// The system's paper setting when it names a paper the program has no sheet
+// for (A4 is printed instead); "" when it names none or one the program takes.
+std::string SystemPaperNotTaken(const PrintOptionsRec &options);
+// a4, a5, letter or legal in any case, or the names IPP gives them
+// (iso_a4_210x297mm, na_letter_8.5x11in, ...); false for any other name.
 bool PaperFromName(std::string_view name, PaperSize &paper);
+// The paper as CUPS's media names it: A4, A5, Letter, Legal.
+const char *PaperName(PaperSize paper);
+// The sides a job carries for a mode: one-sided for None and Manual (each
+// of its two jobs prints one side), else two-sided on the edge it turns.
+const char *CupsSidesName(DuplexMode d);
+// one-sided, two-sided-short-edge or two-sided-long-edge; false for others.
+bool DuplexFromCupsSides(std::string_view sides, DuplexMode &d);

@@ -1,6 +1,7 @@
 #include "output/print_run.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/cp866.h"
 #include "base/strings.h"
@@ -9,8 +10,10 @@
 #include "document/page_counts.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/destination_chooser.h"
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "output/side_composer.h"
 #include "session/messages.h"
@@ -57,7 +60,7 @@ bool PrinterNotReady() {
         PrinterFailed = true;
         return false;
     }
-    return ErrorBox("Принтер не готов к печати"_cp) != Key::Esc;
+    return PrinterNotReadyAskRetry();
 }
 
 // Between silent retries: false when there is no operator to retry for.
@@ -191,20 +194,90 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
     side.firstOfRun = side.ownJob = side.markHalves = false;
 }
 
+std::vector<int> SideOrder(int sides, DuplexMode duplex) {
+    std::vector<int> order;
+    if (duplex != DuplexMode::Manual) {
+        for (int k = 0; k < sides; ++k)
+            order.push_back(k);
+        return order;
+    }
+    // The fronts of the sheets in their order, then their backs from the
+    // last sheet's on, as the stack turned over gives them.
+    for (int k = 0; k < sides; k += 2)
+        order.push_back(k);
+    for (int k = sides - 1 - sides % 2; k >= 1; k -= 2)
+        order.push_back(k);
+    return order;
+}
+
+SheetRunState SideState(std::uint16_t first, std::uint16_t last, int k) {
+    const int blanks = BlankPageCount(static_cast<std::uint16_t>(last - first + 1));
+    return SheetRunState{static_cast<std::uint16_t>(first + k),
+                         static_cast<std::uint16_t>(last - std::max(0, k - blanks)),
+                         static_cast<std::uint8_t>(std::max(0, blanks - k))};
+}
+
+namespace {
+
+const std::string TurnLines[] = {
+    "Лицевые стороны напечатаны."_cp,      "Переверните стопку оборотом вверх"_cp,
+    "через короткий край и вложите её"_cp, "снова, не меняя порядка листов."_cp,
+    "Enter - печатать обороты"_cp,         "Esc - выход"_cp};
+const std::string TurnLabel =
+    "Переверните стопку оборотом вверх и вложите её снова; Enter - печатать обороты"_cp;
+
+// Between the two jobs of a manual duplex print: the fronts' job goes out
+// whole, then the operator turns the stack. False when the run must stop.
+bool TurnTheStack() {
+    if (!PrinterEndJob()) {
+        PrinterNotReady(); // the fronts' job is lost: the print is given up
+        return false;
+    }
+    PrinterNameNextJob("обороты", ActiveOperator().printerFailure == PrinterFailure::StopRun);
+    // A PDF file takes both halves one after the other: nobody turns it.
+    if (PrinterDestination().isPdfFile) return true;
+    // Without an operator a queue holds the backs' job; any other printer
+    // gets them at once, which is told.
+    if (ActiveOperator().printerFailure == PrinterFailure::StopRun && PrinterTakesPaper())
+        TellOperator("обороты идут сразу за лицевыми сторонами: перевернуть стопку некому; "
+                     "чтобы печатать их после, печатайте в очередь CUPS (cups:QUEUE)");
+    ShowWindowNoCursor(PromptWindow);
+    for (int i = 0; i < 6; ++i)
+        WriteInWindow(CenterText(TurnLines[i], 36), i + 1, 1, i < 4 ? 0x70 : 0x7F);
+    FlushKeyboard();
+    const bool go = ActiveOperator().confirmSide(TurnLabel);
+    PromptWindow = HideTopWindow();
+    return go;
+}
+
+} // namespace
+
 bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     static bool asked = false; // the operator has said to print in this command
     if (!sameCommand) asked = false;
     PrinterFailed = false;
     if (first < 1 || last < first || last > Document.PageCount) return false;
-    SheetRunState st{first, last, BlankPageCount(static_cast<std::uint16_t>(last - first + 1))};
     const int offset = Settings.NumberOffset;
     bool result = false;
     const PageGeometry g = CurrentPageGeometry();
     PrinterRecheckGuard();
     MarkHalves = !PrinterTakesPaper();
+    const int count = last - first + 1;
+    // A side of two blank pages is not printed (a text of one page).
+    const int sides =
+        std::min(count, (count + BlankPageCount(static_cast<std::uint16_t>(count))) / 2);
+    const DuplexMode duplex = PrinterOptions().duplex;
+    const std::vector<int> order = SideOrder(sides, duplex);
+    PrinterNameNextJob(duplex == DuplexMode::Manual ? "лицевые стороны" : "", false);
 
     ShowWindowNoCursor(PrintWindow);
-    for (;;) {
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        // The backs of a manual duplex print follow its fronts' job.
+        if (duplex == DuplexMode::Manual && n > 0 && order[n] % 2 == 1 && order[n - 1] % 2 == 0) {
+            // Its Enter says to print the backs.
+            if (!TurnTheStack()) break;
+        }
+        SheetRunState st = SideState(first, last, order[n]);
         std::string label = Cut(PagesLabel + NumberToText(st.lowestPage + offset) + And +
                                     NumberToText(st.highestPage + st.blanksLeft + offset),
                                 40);
@@ -226,15 +299,18 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         }
         WriteInWindow(CenterText(PrintingHint, PrintWindowInner), 3, 1, HintAttr);
         PresentIfDue();
-        // No page of the range is left once this side is out.
-        const bool lastSide = static_cast<int>(st.highestPage) <= static_cast<int>(st.lowestPage);
-        if (!SendSide(g, pages, st.lowestPage == first)) break;
+        // Each job starts as the run's first side does.
+        const bool jobStart =
+            n == 0 || (duplex == DuplexMode::Manual && order[n] % 2 == 1 && order[n - 1] % 2 == 0);
+        if (!SendSide(g, pages, jobStart)) break;
         CountSideLeftOut();
-        ++st.lowestPage;
-        if (lastSide) {
-            result = true;
-            break;
-        }
+        if (n + 1 == order.size()) result = true;
+    }
+    // The backs' job goes out with the run, so that a next booklet's fronts
+    // make a job of their own.
+    if (result && duplex == DuplexMode::Manual && !PrinterEndJob()) {
+        PrinterNotReady();
+        result = false;
     }
     // The window goes only once a PDF is whole: what shows the menu again
     // (the window's implode among them) must find the file readable.

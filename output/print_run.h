@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "output/print_options.h"
 
 #include "output/sheet_side.h"
 
@@ -27,6 +30,13 @@ void PrepareSheetSide(SheetRunState &st);
 // unicode: the lines' Unicode form too (UnicodeSlot), for a destination that
 // draws the pages from it; else each line's utf8 is left empty.
 void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode = true);
+
+// The sides of a run of that many in the order they are printed: as they
+// come, or for a manual duplex the fronts of the sheets (sides 0, 2, ...)
+// and then their backs from the last sheet's on.
+std::vector<int> SideOrder(int sides, DuplexMode duplex);
+// Where a run of first..last stands before its side k (0 = the first).
+SheetRunState SideState(std::uint16_t first, std::uint16_t last, int k);
 
 // Prints pages first to last (1 <= first <= last <= PageCount) as a booklet.
 // True when the final side has been printed; false when stopped with Esc, by

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "document/page_store.h"
+#include "output/print_choices.h"
 #include "settings/settings.h"
 
 namespace {
@@ -56,8 +57,8 @@ bool SameFileAs(const struct stat &st, const std::string &path) {
 // Whether a file is the text or one of the program's own; the store may have
 // been made away from the working directory.
 bool IsKeptFile(const struct stat &st, const std::string &textPath) {
-    for (const std::string &p :
-         {textPath, SettingsFileName, std::string(PageStoreFileName), std::string(PageStorePath())})
+    for (const std::string &p : {textPath, SettingsFileName, PrintChoicesFileName(),
+                                 std::string(PageStoreFileName), std::string(PageStorePath())})
         if (SameFileAs(st, p)) return true;
     for (const std::string &p : RunTexts)
         if (SameFileAs(st, p)) return true;
@@ -67,7 +68,8 @@ bool IsKeptFile(const struct stat &st, const std::string &textPath) {
 } // namespace
 
 bool IsProtectedFile(const std::string &path, const std::string &textPath) {
-    for (const std::string &own : {SettingsFileName, std::string(PageStoreFileName)})
+    for (const std::string &own :
+         {SettingsFileName, PrintChoicesFileName(), std::string(PageStoreFileName)})
         if (SameName(path, own)) return true;
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && IsKeptFile(st, textPath);

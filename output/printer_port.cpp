@@ -4,21 +4,26 @@
 #include <sys/stat.h>
 
 #include "base/ending_signals.h"
+#include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
 #include "output/pdf/pdf_printer.h"
 #include "output/print_options.h"
+#include "ui/dos/dos_names.h"
 
 namespace {
 
 struct PortState {
     const DestinationRec *dest = &PathDestination;
-    std::string text; // the destination as --printer= names it
+    std::string text;  // the destination as --printer= names it
+    std::string shown; // the same with the default queue's name put in
     // A write that failed part-way: what of it already went out.
     std::string pending;
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
+    bool inCommand = false; // a print command has written since the last one ended
+    bool printed = false;   // a print command has ended with everything sent
 };
 
 PortState Port;
@@ -35,11 +40,16 @@ bool IsDevice(const char *path) {
 }
 
 // The default destination: the first parallel printer where there is one,
-// else the CUPS default queue where there is one, else the printer all the
-// same (its writes fail until it is plugged in).
+// else the CUPS default queue where there is one or the environment names
+// one (a missing one is then told by its name, not as a missing device),
+// else the printer all the same (its writes fail until it is plugged in).
 std::string DefaultDestination() {
     if (IsDevice(DefaultPrinter)) return DefaultPrinter;
-    if (!CupsDefaultQueue(DefaultQueueLimitMs).empty()) return "cups:";
+    // Left to the queue's look-up, which tells a missing one with the
+    // variable that named it.
+    if (!CupsDefaultNamedByEnvironment().empty()) return "cups:";
+    if (const std::string found = CupsDefaultQueue(DefaultQueueLimitMs); !found.empty())
+        return "cups:" + found;
     return DefaultPrinter;
 }
 
@@ -49,6 +59,12 @@ std::string DefaultDestination() {
 // have none, or tell theirs themselves).
 bool WriteFrom(std::string_view bytes, std::size_t &done) {
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    if (!Port.inCommand) {
+        Port.inCommand = true;
+        Port.printed = false;
+        PortShared.jobs.clear();
+    }
     return Port.dest->write(bytes, done);
 }
 
@@ -75,10 +91,21 @@ bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &option
     PortShared.lastJob = 0;
     PortShared.queue.clear();
     PortShared.lastError = 0;
+    PortShared.reason.clear();
+    PortShared.jobs.clear();
     IgnoreWriteSignals(); // also when the port is opened without main, as in the tests
     Port.text = dest.empty() ? DefaultDestination() : dest;
     const ParsedDestination d = ParseDestination(Port.text);
     Port.dest = d.record;
+    // A file is shown where it is, whatever the working directory.
+    Port.shown = d.record->writesItsPath ? AbsolutePath(d.target) : Port.text;
+    // "cups:" alone is shown by the queue it stands for.
+    const bool raw = d.record == &CupsRawDestination;
+    if ((raw || d.record == &CupsPdfDestination) && d.target.empty()) {
+        std::string name = CupsDefaultNamedByEnvironment();
+        if (name.empty()) name = CupsDefaultQueue(DefaultQueueLimitMs);
+        if (!name.empty()) Port.shown = "cups:" + name + (raw ? ":raw" : "");
+    }
     Port.dest->open(d);
     return true;
 }
@@ -98,6 +125,10 @@ const DestinationRec &PrinterDestination() {
 
 const std::string &PrinterDestinationText() {
     return Port.text;
+}
+
+const std::string &PrinterDestinationShown() {
+    return Port.shown;
 }
 
 int PrinterLastJob() {
@@ -156,7 +187,33 @@ bool PrinterCommandRunning() {
 bool PrinterEndCommand(bool stoppedByOperator) {
     const bool ok = Port.dest->endCommand(stoppedByOperator);
     ForgetPending();
+    if (Port.inCommand) Port.printed = ok && !stoppedByOperator;
+    Port.inCommand = false;
     return ok;
+}
+
+void PrinterNameNextJob(const std::string &word, bool held) {
+    PortShared.jobWord = word;
+    PortShared.jobHeld = held;
+}
+
+bool PrinterEndJob() {
+    const bool ok = Port.dest->endCommand(false);
+    ForgetPending();
+    return ok;
+}
+
+bool PrinterHasPrinted() {
+    return Port.printed;
+}
+
+const std::vector<int> &PrinterCommandJobs() {
+    return PortShared.jobs;
+}
+
+std::string PrinterLastReason() {
+    if (PortShared.lastError != 0) return ReasonText(PortShared.lastError);
+    return PortShared.reason;
 }
 
 void PrinterStopCommand() {

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/escp/printer_model.h"
 
@@ -63,10 +64,28 @@ const DestinationRec &PrinterDestination();
 // The destination as --printer= names it, the default resolved: what the
 // information panel and the messages show.
 const std::string &PrinterDestinationText();
+// The same where "cups:" alone is given: the default queue's name put in, as
+// the user is to see it ("cups:alpha").
+const std::string &PrinterDestinationShown();
 // The queue the last job went to (QUEUE or QUEUE/INSTANCE) and its number;
 // 0 before any job.
 int PrinterLastJob();
 const std::string &PrinterLastJobQueue();
+// Ends the job under way as the end of a print command does, within the
+// command (a manual duplex's fronts): the command's jobs are kept together.
+bool PrinterEndJob();
+// The job the next writes make is named after the text with word added
+// ("" for the text's name alone), and a queue keeps it held until it is
+// released (lp -H resume), where nobody is there to turn the stack.
+void PrinterNameNextJob(const std::string &word, bool held);
+// Whether the last print command ended with everything sent (and not
+// stopped by the operator), and the queue's numbers of the jobs it made, in
+// order (none for a destination that is no queue).
+bool PrinterHasPrinted();
+const std::vector<int> &PrinterCommandJobs();
+// Why the last write or command failed, in the program's words (UTF-8): the
+// system's reason, or a queue's or a command's; "" when none was given.
+std::string PrinterLastReason();
 // A destination that is the loaded text (Document.Path) makes the writes
 // fail instead of overwriting it. The text may have changed since a
 // destination was opened: one that is the text now is let go.

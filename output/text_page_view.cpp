@@ -4,6 +4,7 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
+#include "base/text_cells.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
@@ -24,20 +25,18 @@ constexpr int SideStep = 8;               // columns a Left or Right moves
 // While waiting for a key, how often the window's size is looked at.
 constexpr int ResizeCheckMs = 100;
 
+// The page's lines as the Unicode pages hold them, in cells.
 int PageWidth(const PageGeometry &g) {
     int w = Settings.LineWidth;
     for (int t = 1; t <= g.slots; ++t)
-        w = std::max(w, static_cast<int>(OutputLine(t, 0).size()));
+        w = std::max(w, static_cast<int>(TextCells(UnicodeOutputLine(t, 0))));
     return w;
 }
 
-// A page line, its first `underlined` characters underlined (the text of a
-// head printed underlined).
+// A page line in the cells its characters take, its first `underlined`
+// cells underlined (the text of a head printed underlined).
 void DrawLine(int col, int row, const std::string &line, std::size_t underlined) {
-    for (std::size_t i = 0; i < line.size(); ++i, ++col)
-        if (col >= 1)
-            CanvasAt(col, row) = Cell{static_cast<std::uint8_t>(line[i]),
-                                      i < underlined ? UnderlineAttr : PaperAttr};
+    CanvasWriteUtf8(col, row, line, PaperAttr, underlined, UnderlineAttr);
 }
 
 void DrawStatusLine(const TextViewLayout &l, int page) {
@@ -60,12 +59,12 @@ void Draw(const TextViewLayout &l, const TextViewState &s, int pageWidth, const 
     for (int r = 0; r < l.contentRows; ++r) {
         const int row = r + dr + 1;
         if (row < 1 || row >= l.deviceRows) continue;
-        for (int c = 1; c <= pageWidth + 2; ++c)
-            CanvasAt(c + dc + 1, row) = Cell{' ', PaperAttr};
+        CanvasWrite(dc + 2, row, std::string(static_cast<std::size_t>(pageWidth + 2), ' '),
+                    PaperAttr);
         const int slot = r; // row 0 and the last row are the paper's blank edge
         if (slot >= 1 && slot <= g.slots)
-            DrawLine(dc + 3, row, OutputLine(slot, 0),
-                     slot == g.headSlot && HeadUnderlined[0] ? PageSlot(0, slot).len : 0);
+            DrawLine(dc + 3, row, UnicodeOutputLine(slot, 0),
+                     slot == g.headSlot && HeadUnderlined[0] ? TextCells(UnicodeSlot(0, slot)) : 0);
     }
     DrawStatusLine(l, s.page);
 }

@@ -20,7 +20,7 @@ std::uint16_t ErrorBox(const std::string &message) {
 }
 
 std::uint16_t FileErrorBox(const std::string &message, const std::string &file, int reason) {
-    return ActiveOperator().reportError(message, {file, reason});
+    return ActiveOperator().reportError(message, ErrorSubject{file, reason, {}, false});
 }
 
 namespace {
@@ -37,5 +37,5 @@ void FatalStop(const std::string &message, const std::string &detail) {
 
 void FileFatalStop(const std::string &message, const std::string &file, int reason) {
     StopWith(message, Utf8ToCp866(ShownArgument(file) + ": " + ReasonText(reason)),
-             ErrorSubject{file, reason});
+             ErrorSubject{file, reason, {}, false});
 }

@@ -13,6 +13,11 @@
 struct ErrorSubject {
     std::string file;
     int reason = 0;
+    // A printer's failure: file is the destination, why the reason in words
+    // (a queue's, a command's; UTF-8) where there is no errno, and the box
+    // offers the destination chooser (F2).
+    std::string why;
+    bool printer = false;
 };
 
 // How a printer that fails is met: the operator is asked whether to retry,

@@ -4,7 +4,7 @@
 #include "ui/file_list.h"
 
 Window DesktopWindow, AboutWindow, ErrorWindow, DirectoryWindow, InfoWindow, ModesWindow,
-    PrintWindow, BookletWindow, PromptWindow, WaitWindow;
+    PrintWindow, BookletWindow, PromptWindow, WaitWindow, ChooserWindow;
 
 namespace {
 constexpr bool Frame = true, NoFrame = false, Clear = true, NoKeep = false;
@@ -41,5 +41,8 @@ bool BuildWindowSet() {
         ok && CreateWindow(PromptWindow, 21, 9, 58, 16, Frame, Clear, NoKeep, 0x70, 0x7F, 0x7F, "");
     ok = ok && CreateWindow(WaitWindow, 23, 12, 56, 17, Frame, Clear, NoKeep, 0x2F, 0x2F, 0xAF,
                             " Подождите "_cp);
+    // The destination chooser, in the colours of the menu's lists.
+    ok = ok && CreateWindow(ChooserWindow, 16, 5, 64, 20, Frame, Clear, NoKeep, 0x3F, 0x3F, 0x3F,
+                            " Принтер "_cp);
     return ok;
 }

@@ -17,6 +17,7 @@
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
 #include "output/print_commands.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_guard.h"
 #include "output/printer_port.h"
@@ -69,7 +70,10 @@ std::uint16_t ReportError(const std::string &message, const ErrorSubject &subjec
     // The box's fixed text, with the file it is about and the system's reason.
     std::string line = Cp866ToUtf8(message);
     if (!subject.file.empty()) line = ShownArgument(subject.file) + ": " + line;
-    if (subject.reason != 0) line += " (" + ReasonText(subject.reason) + ")";
+    if (subject.reason != 0)
+        line += " (" + ReasonText(subject.reason) + ")";
+    else if (!subject.why.empty())
+        line += " (" + subject.why + ")";
     Report(line);
     ErrorShown = true;
     return Key::Enter;
@@ -167,8 +171,14 @@ std::string RangeText(const BatchRequest &r) {
 
 // The printer's failure, with where the stream was going and, where the
 // system gave one, why.
+// A file as the user named it; a queue by its name, the default's put in.
+std::string DestinationNamed() {
+    return ShownArgument(PrinterDestination().writesItsPath ? PrinterDestinationText()
+                                                            : PrinterDestinationShown());
+}
+
 void ReportPrinterNotReady() {
-    std::string line = ShownArgument(PrinterDestinationText()) + ": Принтер не готов к печати";
+    std::string line = DestinationNamed() + ": Принтер не готов к печати";
     if (const int reason = PrinterLastError()) line += " (" + ReasonText(reason) + ")";
     Report(line);
 }
@@ -176,7 +186,11 @@ void ReportPrinterNotReady() {
 // Where a print into a PDF or a queue went, and the queue's job number.
 void ReportWhereItWent() {
     if (PrinterDestination().isPdfFile)
-        Report("напечатано в " + ShownArgument(PrinterDestinationText()));
+        Report("напечатано в " + ShownArgument(PrinterDestinationShown()));
+    else if (PrinterCommandJobs().size() == 2) // a manual duplex's fronts and backs
+        Report("задания " + std::to_string(PrinterCommandJobs()[0]) + " и " +
+               std::to_string(PrinterCommandJobs()[1]) + " в очереди CUPS " +
+               ShownArgument(PrinterLastJobQueue()));
     else if (PrinterLastJob() != 0)
         Report("задание " + std::to_string(PrinterLastJob()) + " в очереди CUPS " +
                ShownArgument(PrinterLastJobQueue()));
@@ -230,6 +244,13 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     if (!printerOpen) {
         PrinterOpenAtStartUp(run.printer, run.printing);
         printerOpen = true;
+        // The paper the system names, where the program has no sheet for
+        // it, is told before a PDF is drawn on A4 instead.
+        const std::string paper = SystemPaperNotTaken(run.printing);
+        if (!paper.empty() && !PrinterTakesPaper())
+            Report("бумага " + ShownArgument(paper) +
+                   " из настроек системы (PAPERSIZE, /etc/papersize) программе не известна: "
+                   "печать на A4; --paper= берёт a4, a5, letter или legal");
     }
     const bool done = PrintUnits(unit, first, last);
     ClearProgress();

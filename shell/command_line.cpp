@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
+
 #include "base/shown_argument.h"
 #include "base/strings.h"
 #include "output/destinations/destination.h"
@@ -60,7 +62,8 @@ const std::vector<OptionRow> &Options() {
          "  --printer=DEST     куда идёт поток принтера (по умолчанию /dev/lp0, а если\n"
          "                     его нет - очередь CUPS по умолчанию):\n"
          "                     устройство или файл; NAME.pdf - PDF-файл;\n"
-         "                     '|COMMAND' - на вход команды, например '|lp -o raw';\n"
+         "                     '|COMMAND' - на вход команды, например\n"
+         "                     '|lp -d DOTS -o raw' (DOTS - очередь raw);\n"
          "                     cups:QUEUE[/INSTANCE] - PDF в очередь CUPS (cups: -\n"
          "                     в очередь по умолчанию), cups:QUEUE:raw - сам поток\n"
          "                     ESC/P, задание на каждую сторону листа\n"},
@@ -128,35 +131,42 @@ const std::vector<OptionRow> &Options() {
              run.printing.table = EscpTable(w);
              return Taken();
          },
-         "  --escp-table=pc866 выбрать таблицу PC866 кодами ESC ( t и ESC t после сброса\n"},
+         "  --escp-table=pc866 выбрать таблицу PC866 кодами ESC ( t и ESC t после сброса\n"
+         "                     (только вместе с --escp=9pin или --escp=24pin)\n"},
         {"--duplex=",
          {{"short", int(DuplexMode::Short)},
           {"long", int(DuplexMode::Long)},
-          {"none", int(DuplexMode::None)}},
+          {"none", int(DuplexMode::None)},
+          {"manual", int(DuplexMode::Manual)}},
          "неверная печать сторон ",
          " или ",
          false,
          [](RunOptions &run, int w, const std::string &) {
              run.printing.duplex = DuplexMode(w);
+             run.printing.duplexGiven = true;
              return Taken();
          },
          "  --duplex=SIDES     short - обе стороны листа с переворотом по короткому\n"
          "                     краю (по умолчанию), long - по длинному краю,\n"
-         "                     none - одна сторона (PDF, cups:)\n"},
+         "                     none - одна сторона (PDF, cups:), manual - для\n"
+         "                     принтера, который печатает одну сторону: сначала\n"
+         "                     лицевые стороны всех листов, потом стопка\n"
+         "                     переворачивается и печатаются обороты\n"},
         {"--paper=",
          {{"a4", int(PaperSize::A4)},
-          {"A4", int(PaperSize::A4), false},
+          {"a5", int(PaperSize::A5)},
           {"letter", int(PaperSize::Letter)},
-          {"Letter", int(PaperSize::Letter), false}},
+          {"legal", int(PaperSize::Legal)}},
          "неизвестный формат бумаги ",
          " или ",
-         false,
+         true,
          [](RunOptions &run, int w, const std::string &) {
              run.printing.paper = PaperSize(w);
              run.printing.paperGiven = true;
              return Taken();
          },
-         "  --paper=NAME       бумага: a4 или letter (по умолчанию - как в системе)\n"},
+         "  --paper=NAME       бумага: a4, a5, letter или legal (по умолчанию - как в\n"
+         "                     системе: PAPERSIZE или /etc/papersize)\n"},
         {"--cups-option=",
          {},
          "",
@@ -246,12 +256,20 @@ std::string UnknownWord(const OptionRow &row, const std::string &value) {
     return row.unknownWord + ShownArgument(value) + " (" + list + ")";
 }
 
+const OptionRow *RowOf(const std::string &flag) {
+    for (const OptionRow &row : Options())
+        if (flag == row.flag) return &row;
+    return nullptr;
+}
+
 // The option argument a stands for, taken into run; an error, or empty.
 std::string TakeOption(RunOptions &run, const std::string &a) {
     for (const OptionRow &row : Options()) {
         const std::string flag = row.flag;
         const bool takesValue = flag.back() == '=';
         if (takesValue ? a.rfind(flag, 0) != 0 : a != flag) continue;
+        if (std::find(run.given.begin(), run.given.end(), flag) == run.given.end())
+            run.given.push_back(flag);
         const std::string value = takesValue ? a.substr(flag.size()) : std::string();
         if (row.words.empty()) return row.take(run, 0, value);
         const std::string wanted = row.anyCase ? AsciiLowerCase(value) : value;
@@ -299,10 +317,30 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     // standard input is its keyboard).
     for (const std::string &f : names)
         run.texts.push_back(run.printGiven && f == "-" ? StandardInputText() : NamedText(f));
+    // The character table is chosen by a dot-matrix printer's own codes,
+    // which the plain stream does not send: the models that take it are
+    // those of --escp= that set the printer up.
+    if (cl.error.empty() && run.printing.table != EscpTable::Panel &&
+        run.printing.model == PrinterModel::Plain) {
+        std::string models;
+        const std::vector<OptionWord> &words = RowOf("--escp=")->words;
+        for (const OptionWord &w : words)
+            if (w.listed && PrinterModel(w.value) != PrinterModel::Plain)
+                models += std::string(models.empty() ? "" : " или ") + "--escp=" + w.word;
+        cl.error = "--escp-table= действует только для матричного принтера: задайте и " + models;
+    }
     if (cl.error.empty() && PrinterIsAnInput(run))
         cl.error = "--printer= указывает на файл текста или на файл самой программы: " +
                    ShownArgument(run.printer);
     return cl;
+}
+
+std::string TakeOptionArgument(RunOptions &run, const std::string &argument) {
+    return TakeOption(run, argument);
+}
+
+bool OptionGiven(const RunOptions &run, const std::string &flag) {
+    return std::find(run.given.begin(), run.given.end(), flag) != run.given.end();
 }
 
 std::string UsageLine() {

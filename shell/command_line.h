@@ -27,6 +27,9 @@ struct RunOptions {
     // Every argument that is not an option, as a text to load: its DOS name
     // and host path. The screen loads the first.
     std::vector<LoadedText> texts;
+    // The flags of the options the command line gave ("--duplex="), which
+    // count over the print choices saved from the screen.
+    std::vector<std::string> given;
 };
 
 struct CommandLine {
@@ -35,6 +38,11 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args);
+// One option argument ("--duplex=manual") taken into run as the command line
+// takes it; the error in the program's words, or empty.
+std::string TakeOptionArgument(RunOptions &run, const std::string &argument);
+// Whether the command line gave the option of that flag ("--duplex=").
+bool OptionGiven(const RunOptions &run, const std::string &flag);
 std::string UsageText();
 std::string UsageLine();
 extern const char *const ProgramVersion;

@@ -5,7 +5,7 @@
 #include "base/shown_argument.h"
 
 std::string QueueLine(const CupsQueueState &q, bool isDefault) {
-    std::string line = "cups:" + ShownArgument(q.name) + "  ";
+    std::string line = "cups:" + ShownArgument(CupsDestName(q)) + "  ";
     line += q.makeAndModel.empty() ? "raw" : ShownArgument(q.makeAndModel);
     line += q.stopped ? "  остановлена" : q.printing ? "  печатает" : "  готова";
     if (!q.accepting) line += ", не принимает заданий";
@@ -24,6 +24,6 @@ int ListPrinters() {
     }
     if (queues.empty()) std::fputs("pfbk: очередей печати нет\n", stderr);
     for (const CupsQueueState &q : queues)
-        std::printf("%s\n", QueueLine(q, q.name == defaultName).c_str());
+        std::printf("%s\n", QueueLine(q, CupsDestName(q) == defaultName).c_str());
     return 0;
 }

@@ -61,7 +61,8 @@ int main(int argc, char **argv) {
     }
     InitProgram();
     StartUp(run);
-    if (run.printGiven) Halt(PrintEachText(run, batch));
+    // Printed with the print choices saved from the screen taken in.
+    if (run.printGiven) Halt(PrintEachText(RunWithPrintChoices(), batch));
     RunMainLoop();
     ShutDown();
     Halt(0);

@@ -6,6 +6,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_counts.h"
+#include "output/destinations/destination.h"
 #include "output/left_out.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -80,6 +81,7 @@ Menu BuildMainMenu() {
     OpenBox(20, 2, ListColours);
     Item(" Установить режимы "_cp, 1, SetModes, " Установка режимов работы"_cp);
     Item(" Записать режимы "_cp, 2, SaveModes, " Сохранение текущих режимов на диске"_cp);
+    Item(" Принтер "_cp, 3, ChoosePrinter, " Куда печатать: очередь CUPS, принтер или PDF-файл"_cp);
     EndSubmenu();
 
     Item(" Конец "_cp, 35, Exit, " Выход в DOS"_cp);
@@ -122,14 +124,31 @@ void ShowInfoPanel(const std::string &fileName) {
     WriteAt(PadRight(Cut(leftOut.empty() ? LoadNotes() : leftOut, static_cast<std::size_t>(width)),
                      width),
             InfoFirstRow + 4, InfoColumn, PanelAttr);
-    // Above them, where a print goes, and the queue's number of the last job;
-    // a long path keeps its end, where the file's name is.
-    const std::string label = "Печать: "_cp;
-    std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationText()));
-    if (PrinterLastJob() != 0) where += ", задание "_cp + NumberToText(PrinterLastJob());
-    const std::size_t room = static_cast<std::size_t>(width) - label.size();
+    // Above them, where a print goes; after a print, where it went: the
+    // file, or the queue and its jobs. A long path keeps its end, where the
+    // file's name is.
+    WriteAt(PadRight(WhereThePrintGoes(static_cast<std::size_t>(width)), width), InfoFirstRow - 1,
+            InfoColumn, PanelAttr);
+}
+
+std::string WhereThePrintGoes(std::size_t width) {
+    const bool printed = PrinterHasPrinted();
+    const bool file = PrinterDestination().writesItsPath;
+    const std::string label = !printed ? "Печать: "_cp
+                              : file   ? "Напечатано в "_cp
+                                       : "Напечатано: "_cp;
+    std::string where = Utf8ToCp866(ShownArgument(PrinterDestinationShown()));
+    const std::vector<int> &jobs = PrinterCommandJobs();
+    // A print stopped half-way names the jobs it sent all the same.
+    if (!jobs.empty()) {
+        // Many (a raw queue's sides) as the first and the last.
+        where +=
+            (jobs.size() == 1 ? ", задание "_cp : ", задания "_cp) + NumberToText(jobs.front());
+        if (jobs.size() > 1) where += (jobs.size() == 2 ? ", " : "-") + NumberToText(jobs.back());
+    }
+    const std::size_t room = width - label.size();
     if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
-    WriteAt(PadRight(label + where, width), InfoFirstRow - 1, InfoColumn, PanelAttr);
+    return label + where;
 }
 
 void ShowAboutBox() {

@@ -10,7 +10,7 @@
 namespace MenuCommand {
 constexpr std::int32_t About = 1, Text = 2, Modes = 3, Exit = 4, Load = 5, Print = 6, View = 7,
                        PrintAll = 8, PrintPart = 9, PrintBooklets = 10, SetModes = 11,
-                       SaveModes = 12;
+                       SaveModes = 12, ChoosePrinter = 13;
 }
 
 extern Menu MainMenu;
@@ -29,5 +29,8 @@ Menu BuildMainMenu();
 void RefreshMenuState();
 // fileName: DocumentName, a DOS path; only its name and extension are shown.
 void ShowInfoPanel(const std::string &fileName);
+// The panel's line of where a print goes, or where the last one went (CP866,
+// at most width characters; a path shortened from its left).
+std::string WhereThePrintGoes(std::size_t width);
 // Shows the About box and waits for a key.
 void ShowAboutBox();

@@ -7,8 +7,10 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
+#include "output/destination_chooser.h"
 #include "output/left_out.h"
 #include "output/page_view.h"
+#include "output/print_choices.h"
 #include "output/print_commands.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
@@ -35,6 +37,8 @@
 void (*MainLoopCommandHook)(long command) = nullptr;
 
 namespace {
+RunOptions StartedWith; // the run's options, as the command line gave them
+RunOptions Effective;   // the same with the print choices
 ExitProcType PreviousExitProc = nullptr;
 
 bool OnScreen = true; // the run shows the screen; else it prints without one
@@ -59,6 +63,24 @@ void SetModesCommand() {
     }
 }
 
+void ChoosePrinterCommand() {
+    ChooseDestination();
+    RefreshMenuState();
+}
+
+// The modes and, in a file of their own, where and how to print.
+void SaveModesCommand() {
+    SaveSettings();
+    SavePrintChoices();
+}
+
+// The options chosen from the screen count over the command line's: its
+// words go through the command line's own reading, after its arguments.
+void TakeChoicesOverTheCommandLine() {
+    Effective = WithPrintChoices(StartedWith, true);
+    PrinterOpenAtStartUp(Effective.printer, Effective.printing);
+}
+
 // What each menu command does, and how many open submenu levels under the
 // bar are erased before it runs. The exit entry has no handler: it ends the
 // loop as Esc on the bar does.
@@ -77,7 +99,8 @@ constexpr CommandEntry Commands[] = {
     {MenuCommand::PrintPart, 2, PrintPagesDialog},
     {MenuCommand::PrintBooklets, 2, PrintBookletsDialog},
     {MenuCommand::SetModes, 1, SetModesCommand},
-    {MenuCommand::SaveModes, 1, SaveSettings},
+    {MenuCommand::SaveModes, 1, SaveModesCommand},
+    {MenuCommand::ChoosePrinter, 1, ChoosePrinterCommand},
 };
 
 const CommandEntry *CommandFor(long command) {
@@ -115,6 +138,24 @@ void StartScreen() {
 }
 } // namespace
 
+RunOptions WithPrintChoices(const RunOptions &run, bool overCommandLine) {
+    RunOptions with = run;
+    // Each choice is read as the command line reads its option.
+    for (const PrintChoiceField &f : PrintChoiceFields) {
+        const std::string flag = std::string("--") + f.name + "=";
+        const std::string word = PrintChoiceValue(PrintChoices, f.name);
+        if (!word.empty() && (overCommandLine || !OptionGiven(run, flag)))
+            TakeOptionArgument(with, flag + word);
+    }
+    if (!PrintChoices.printer.empty() && (overCommandLine || !OptionGiven(run, "--printer=")))
+        with.printer = PrintChoices.printer;
+    return with;
+}
+
+const RunOptions &RunWithPrintChoices() {
+    return Effective;
+}
+
 void InitProgram() {
     ResetVideo();
     InitOptionGroups();
@@ -143,8 +184,17 @@ void StartUp(const RunOptions &run) {
         LoadSettings();
     else
         SetDefaultSettings();
+    // Where and how to print, as saved from the screen; the command line's
+    // own options count over them.
+    StartedWith = run;
+    LoadPrintChoices();
+    Effective = WithPrintChoices(run, false);
+    PrintChoicesChangedHook = TakeChoicesOverTheCommandLine;
 
     if (!OnScreen) return; // the texts are printed one by one from here
+    // What was chosen and saved replaces the default destination and options.
+    if (!PrintChoices.printer.empty() || !PrintChoices.values.empty())
+        PrinterOpenAtStartUp(Effective.printer, Effective.printing);
     ShowAboutBox();
     if (!run.texts.empty()) LoadText(run.texts.front());
 }

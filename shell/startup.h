@@ -1,6 +1,7 @@
 // Start-up, the main loop, shutdown and the exit handler.
 #pragma once
 #include <string>
+#include <vector>
 
 struct RunOptions;
 
@@ -13,6 +14,13 @@ void InitProgram();
 // printed after it, and the exit handler ends that run too, without a
 // farewell.
 void StartUp(const RunOptions &run);
+// The run's options with the print choices saved from the screen taken in
+// (start-up reads them): the command line's own options count over them,
+// and they over the command line's once chosen on the screen
+// (overCommandLine). The printer too: unless --printer= was given.
+RunOptions WithPrintChoices(const RunOptions &run, bool overCommandLine);
+// The run's options as start-up left them: with the saved choices.
+const RunOptions &RunWithPrintChoices();
 void RunMainLoop();
 // For tests: called by the main loop after every command it dispatched.
 extern void (*MainLoopCommandHook)(long command);

@@ -82,15 +82,18 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
         {"--escp=plain", [](R r) { return r.printing.model == PrinterModel::Plain; }},
         {"--escp=9pin", [](R r) { return r.printing.model == PrinterModel::NinePin; }},
         {"--escp=24pin", [](R r) { return r.printing.model == PrinterModel::TwentyFourPin; }},
-        {"--escp-table=pc866", [](R r) { return r.printing.table == EscpTable::Pc866; }},
-        {"--duplex=short", [](R r) { return r.printing.duplex == DuplexMode::Short; }},
+        {"--duplex=short",
+         [](R r) { return r.printing.duplexGiven && r.printing.duplex == DuplexMode::Short; }},
         {"--duplex=long", [](R r) { return r.printing.duplex == DuplexMode::Long; }},
         {"--duplex=none", [](R r) { return r.printing.duplex == DuplexMode::None; }},
+        {"--duplex=manual", [](R r) { return r.printing.duplex == DuplexMode::Manual; }},
         {"--paper=a4",
          [](R r) { return r.printing.paperGiven && r.printing.paper == PaperSize::A4; }},
         {"--paper=A4", [](R r) { return r.printing.paper == PaperSize::A4; }},
         {"--paper=letter", [](R r) { return r.printing.paper == PaperSize::Letter; }},
-        {"--paper=Letter", [](R r) { return r.printing.paper == PaperSize::Letter; }},
+        {"--paper=LETTER", [](R r) { return r.printing.paper == PaperSize::Letter; }},
+        {"--paper=a5", [](R r) { return r.printing.paper == PaperSize::A5; }},
+        {"--paper=Legal", [](R r) { return r.printing.paper == PaperSize::Legal; }},
         {"--long-lines=wrap", [](R r) { return r.load.longLines == LongLineRule::Wrap; }},
         {"--long-lines=cut", [](R r) { return r.load.longLines == LongLineRule::Cut; }},
         {"--strip-ansi", [](R r) { return r.load.stripAnsi; }},
@@ -119,8 +122,16 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
         EXPECT_EQ(cl.error, "") << c.arg;
         EXPECT_TRUE(c.holds(cl.run)) << c.arg;
     }
+    // The character table goes with a model that is set up, in either order.
+    for (const auto &args : {std::vector<std::string>{"--escp-table=pc866", "--escp=9pin"},
+                             std::vector<std::string>{"--escp=24pin", "--escp-table=pc866"}}) {
+        const CommandLine cl = ParseCommandLine(args);
+        EXPECT_EQ(cl.error, "");
+        EXPECT_EQ(cl.run.printing.table, EscpTable::Pc866);
+    }
     // Nothing given: the defaults.
     const RunOptions none = ParseCommandLine({}).run;
+    EXPECT_FALSE(none.printing.duplexGiven);
     EXPECT_EQ(none.load.encoding, TextEncoding::Auto);
     EXPECT_EQ(none.printing.model, PrinterModel::Plain);
     EXPECT_FALSE(none.printing.paperGiven);
@@ -139,8 +150,8 @@ TEST(CommandLineTest, AWrongWordIsToldWithTheWordsItMayBe) {
         {"--encoding=", "неизвестная кодировка  (auto, cp866, utf-8, utf-16, cp1251, koi8-r)"},
         {"--escp=9PIN", "неизвестная модель принтера 9PIN (plain, 9pin или 24pin)"},
         {"--escp-table=cp437", "неизвестная кодовая таблица cp437 (pc866)"},
-        {"--duplex=both", "неверная печать сторон both (short, long или none)"},
-        {"--paper=LETTER", "неизвестный формат бумаги LETTER (a4 или letter)"},
+        {"--duplex=both", "неверная печать сторон both (short, long, none или manual)"},
+        {"--paper=b5", "неизвестный формат бумаги b5 (a4, a5, letter или legal)"},
         {"--long-lines=fold", "неверный способ для длинных строк fold (wrap или cut)"},
         {"--preview=x\x1b",
          "неизвестный способ просмотра x\\x1B (auto, kitty, sixel, window или text)"},
@@ -152,6 +163,13 @@ TEST(CommandLineTest, AWrongWordIsToldWithTheWordsItMayBe) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseCommandLine({c.arg, "--duplex=x"}).error, c.error) << c.arg;
+    // A character table without a model that takes it would do nothing.
+    for (const auto &args :
+         {std::vector<std::string>{"--escp-table=pc866"},
+          std::vector<std::string>{"--escp=9pin", "--escp-table=pc866", "--escp=plain"}})
+        EXPECT_EQ(ParseCommandLine(args).error,
+                  "--escp-table= действует только для матричного принтера: задайте и "
+                  "--escp=9pin или --escp=24pin");
 }
 
 TEST(CommandLineTest, ArgumentsInMessagesCannotControlTheTerminal) {

@@ -3,15 +3,20 @@
 // model; and into CUPS queues of a private scheduler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 #include "support/cups_scheduler.h"
 #include "support/dev_shm.h"
@@ -161,7 +166,8 @@ class CupsQueues : public PrintDestinations {
         PrintDestinations::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(CupsStart(cups)) << Slurp(cups.dir + "/log/cupsd");
-        ASSERT_TRUE(CupsAddSavingQueue(cups, "booklet"));
+        // A laser whose driver takes the PDF as it is; raw jobs pass it too.
+        ASSERT_TRUE(CupsAddQueue(cups, "booklet", "", CupsDriverPpd(cups)));
         setenv("TMPDIR", texts.c_str(), 1); // where a PDF job is made
     }
     void TearDown() override {
@@ -288,25 +294,18 @@ TEST_F(CupsQueues, AKillWhileTheJobIsMadeLeavesNoJobFile) {
 }
 
 TEST_F(CupsQueues, TheQueuesAreListedWithTheirStateAndTheDefault) {
-    // A queue with a driver: a PPD of the smallest kind.
-    std::ofstream(texts + "/laser.ppd")
-        << "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
-           "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"LASER.PPD\"\n"
-           "*Manufacturer: \"Test\"\n*Product: \"(Laser)\"\n*ModelName: \"Test Laser\"\n"
-           "*ShortNickName: \"Test Laser\"\n*NickName: \"Test Laser 1.0\"\n"
-           "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
-           "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
-           "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n*CloseUI: *PageSize\n"
-           "*DefaultImageableArea: A4\n*ImageableArea A4: \"18 18 577 824\"\n"
-           "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n";
-    ASSERT_EQ(std::system(("lpadmin -p laser -E -v 'savejob:" + cups.jobs + "' -P '" + texts +
-                           "/laser.ppd'")
-                              .c_str()),
-              0);
-    std::remove((texts + "/laser.ppd").c_str());
+    ASSERT_TRUE(CupsAddQueue(cups, "laser", "", CupsDriverPpd(cups)));
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "dots"));
+    // An instance saved by lpoptions is listed after its queue.
+    std::filesystem::create_directories(texts + "/home/.cups");
+    std::ofstream(texts + "/home/.cups/lpoptions") << "Dest booklet/book sides=one-sided\n";
+    setenv("HOME", (texts + "/home").c_str(), 1);
     ASSERT_EQ(std::system("cupsdisable -r 'paper jam' booklet && lpadmin -d laser"), 0);
     const std::string listed = ShellOutput("'" PFBK_BINARY "' --list-printers");
-    EXPECT_EQ(listed, "cups:booklet  raw  остановлена: paper jam\n"
+    unsetenv("HOME");
+    EXPECT_EQ(listed, "cups:booklet  Test Laser 1.0  остановлена: paper jam\n"
+                      "cups:booklet/book  Test Laser 1.0  остановлена: paper jam\n"
+                      "cups:dots  raw  готова\n"
                       "cups:laser  Test Laser 1.0  готова  (по умолчанию)\n");
     // cups: alone is the default queue; so is the default destination where
     // there is no parallel printer.
@@ -391,20 +390,26 @@ TEST_F(CupsQueues, ARawPrintToAStoppedQueueStopsWithItsReason) {
 // job, nothing left behind.
 TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
     const struct {
-        const char *dest;
+        const char *env;    // the variables the program is started with
+        const char *dest;   // --printer=
         const char *before; // what happens to the scheduler first
         const char *reason;
     } cases[] = {
-        {"cups:nosuch", "", "nosuch"},
-        {"cups:nosuch:raw", "", "nosuch"},
-        {"cups:", "", "по умолчанию"},
-        {"cups:booklet", "cupsreject booklet", "not accepting jobs"},
-        {"cups:booklet:raw", "", "не принимает заданий"},
-        {"cups:booklet", "stop", "не отвечает"},
-        {"cups:booklet:raw", "", "не отвечает"},
+        {"", "cups:nosuch", "", "нет очереди nosuch"},
+        {"", "cups:nosuch:raw", "", "нет очереди nosuch"},
+        {"", "cups:", "", "по умолчанию"},
+        {"PRINTER=nosuch", "", "", "нет очереди nosuch (PRINTER)"},
+        {"LPDEST=nosuch PRINTER=booklet", "cups:", "", "нет очереди nosuch (LPDEST)"},
+        {"", "cups:booklet", "cupsreject -r 'out of toner' booklet",
+         "очередь не принимает заданий: out of toner"},
+        {"", "cups:booklet:raw", "", "очередь не принимает заданий: out of toner"},
+        {"", "cups:booklet", "cupsaccept booklet && cupsdisable -r 'paper jam' booklet",
+         "очередь остановлена: paper jam"},
+        {"", "cups:booklet", "stop", "не отвечает"},
+        {"", "cups:booklet:raw", "", "не отвечает"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.dest);
+        SCOPED_TRACE(std::string(c.env) + " " + c.dest);
         if (std::string(c.before) == "stop") {
             CupsHalt(cups);
         } else if (*c.before) {
@@ -412,7 +417,8 @@ TEST_F(CupsQueues, AMissingQueueOrAStoppedSchedulerIsAPrinterNotReady) {
         }
         int status = -1;
         const std::string err =
-            ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all --printer=" + c.dest +
+            ShellOutput("cd '" + texts + "' && " + c.env + " '" PFBK_BINARY "' --print=all " +
+                            (*c.dest ? std::string("--printer=") + c.dest : std::string()) +
                             " book.txt 2>&1 >/dev/null </dev/null",
                         &status);
         EXPECT_EQ(status, 3);
@@ -570,3 +576,181 @@ TEST_F(CupsQueues, ARawQueuePrintsEachSideBeforeTheNextPrompt) {
 }
 
 } // namespace
+
+// --- CUPS as lp uses it ------------------------------------------------------
+
+// Whether the job's PDF holds the first line of each page named, and of none
+// of the others (of eight pages of 53 lines).
+std::string PdfText(const std::string &pdf, int page) {
+    return ShellOutput("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                       " '" + pdf + "' - 2>/dev/null");
+}
+
+bool HoldsPages(const std::string &text, std::vector<int> pages) {
+    for (int p = 1; p <= 8; ++p) {
+        const bool held =
+            text.find("Line " + std::to_string((p - 1) * 53 + 1) + "\n") != std::string::npos;
+        if (held != (std::find(pages.begin(), pages.end(), p) != pages.end())) return false;
+    }
+    return true;
+}
+
+class CupsAsLp : public CupsQueues {
+  protected:
+    void SetUp() override {
+        CupsQueues::SetUp();
+        if (IsSkipped()) return;
+        std::ofstream text(texts + "/book.txt", std::ios::binary);
+        for (int i = 1; i <= 8 * 53; ++i) // eight pages: two sheets
+            text << "Line " << i << "\r\n";
+    }
+    // The job's PDF, kept in the texts' directory.
+    std::string JobPdf(int job) {
+        const std::string pdf = texts + "/job-" + std::to_string(job) + ".prn";
+        std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, job);
+        return pdf;
+    }
+    std::string Run(const std::string &options, int &status) {
+        return ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
+                               " book.txt </dev/null 2>&1 >/dev/null",
+                           &status);
+    }
+};
+
+// Manual duplex without an operator: the fronts as one job, the backs as a
+// second one, held until it is released, both named after the text.
+TEST_F(CupsAsLp, ManualDuplexIsTwoJobsTheBacksHeld) {
+    int status = -1;
+    const std::string err = Run("--printer=cups:booklet --duplex=manual", status);
+    ASSERT_EQ(status, 0) << err;
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs)) << err;
+    const int held = jobs[0] + 1;
+    const std::string id = "booklet-" + std::to_string(held);
+    EXPECT_NE(err.find("задание " + std::to_string(held) + " (обороты) задержано"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("lp -i " + id + " -H resume"), std::string::npos) << err;
+    EXPECT_NE(err.find("cancel " + id), std::string::npos) << err;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 2, jobs, 300)); // nothing prints unturned
+    ASSERT_EQ(std::system(("lp -i " + id + " -H resume >/dev/null").c_str()), 0);
+    ASSERT_TRUE(CupsWaitForJobs(cups, 2, jobs));
+    const std::string fronts = JobPdf(jobs[0]), backs = JobPdf(jobs[1]);
+    EXPECT_EQ(PdfPages(fronts), 2);
+    EXPECT_TRUE(HoldsPages(PdfText(fronts, 1), {8, 1}));
+    EXPECT_TRUE(HoldsPages(PdfText(fronts, 2), {6, 3}));
+    EXPECT_TRUE(HoldsPages(PdfText(backs, 1), {4, 5}));
+    EXPECT_TRUE(HoldsPages(PdfText(backs, 2), {2, 7}));
+    EXPECT_EQ(CupsJobTitle(cups, jobs[0]), "book.txt, лицевые стороны\n");
+    EXPECT_EQ(CupsJobTitle(cups, jobs[1]), "book.txt, обороты\n");
+    // The scheduler writes its spool's records as it ends.
+    CupsHalt(cups);
+    for (int job : jobs) {
+        EXPECT_NE(CupsJobOptions(cups, job).find("sides=one-sided"), std::string::npos);
+        EXPECT_EQ(CupsJobAttribute(cups, job, "document-name-supplied"),
+                  CupsJobTitle(cups, job).substr(0, CupsJobTitle(cups, job).size() - 1));
+    }
+}
+
+// Options in lp's order: an instance's saved sides and paper count unless
+// the command line says otherwise, and the PDF is drawn for what the job
+// carries; an option the program cannot read is named.
+TEST_F(CupsAsLp, SavedSidesAndPaperAreTheJobsAndThePdfs) {
+    std::filesystem::create_directories(texts + "/home/.cups");
+    std::ofstream(texts + "/home/.cups/lpoptions")
+        << "Dest booklet/book sides=two-sided-long-edge media=Letter\n"
+           "Dest booklet/tumble Duplex=DuplexTumble\n";
+    setenv("HOME", (texts + "/home").c_str(), 1);
+    const struct {
+        const char *options;
+        const char *sides, *media, *size; // the job's, and the PDF's page size
+        const char *told;                 // on standard error
+    } cases[] = {
+        {"--printer=cups:booklet/book", "two-sided-long-edge", "Letter", "792 x 612", ""},
+        {"--printer=cups:booklet/book --duplex=short --paper=a5", "two-sided-short-edge", "A5",
+         "595.28 x 419.53", ""},
+        {"--printer=cups:booklet/book --cups-option=sides=one-sided", "one-sided", "Letter",
+         "792 x 612", ""},
+        {"--printer=cups:booklet --paper=legal", "two-sided-short-edge", "Legal", "1008 x 612", ""},
+        {"--printer=cups:booklet/tumble", "two-sided-short-edge", "A4", "841.89 x 595.28",
+         "Duplex=DuplexTumble"},
+        {"--printer=cups:booklet --cups-option=media=B5", "two-sided-short-edge", "B5",
+         "841.89 x 595.28", "media=B5"},
+    };
+    std::vector<int> jobs;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.options);
+        int status = -1;
+        const std::string err = Run(c.options, status);
+        ASSERT_EQ(status, 0) << err;
+        ASSERT_TRUE(CupsWaitForJobs(cups, i + 1, jobs));
+        const std::string o = " " + CupsJobOptions(cups, jobs[i]);
+        EXPECT_NE(o.find(std::string(" sides=") + c.sides), std::string::npos) << o;
+        EXPECT_NE(o.find(std::string(" media=") + c.media), std::string::npos) << o;
+        const std::string info = ShellOutput("pdfinfo '" + JobPdf(jobs[i]) + "'");
+        EXPECT_NE(info.find(std::string(" ") + c.size + " pts"), std::string::npos) << info;
+        if (*c.told) {
+            EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("программе не"), std::string::npos) << err;
+        }
+    }
+    unsetenv("HOME");
+}
+
+// A queue without a driver takes the stream raw: a PDF job is refused with
+// the destination that prints there; a raw job that the queue stops on is
+// cancelled, not left to print once the program has ended.
+TEST_F(CupsAsLp, ARawQueueGetsNoPdfAndAStoppedSidesJobIsCancelled) {
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "dots"));
+    int status = -1;
+    std::string err = Run("--printer=cups:dots", status);
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(err.find("--printer=cups:dots:raw"), std::string::npos) << err;
+    // A backend that fails stops its queue with the side's job on it.
+    ASSERT_TRUE(CupsAddQueue(cups, "broken", "/nonexistent", ""));
+    err = Run("--printer=cups:broken:raw", status);
+    EXPECT_EQ(status, 3) << err;
+    EXPECT_NE(err.find("не напечатано и снято"), std::string::npos) << err;
+    EXPECT_EQ(ShellOutput("lpstat -o broken"), "");
+    std::vector<int> jobs;
+    EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0));
+}
+
+// A terminal as the printer (a serial one) gets the stream byte for byte,
+// its output processing off while the program writes, and back after.
+TEST_F(PrintDestinations, ATerminalDeviceGetsTheStreamAsAFileDoes) {
+    ASSERT_EQ(Batch("--printer=same.prn"), 0);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    // The slave held open here too, so that reading never sees it closed.
+    const int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keep, 0);
+    struct termios before;
+    ASSERT_EQ(tcgetattr(keep, &before), 0);
+    ASSERT_NE(before.c_oflag & OPOST, 0u);
+    std::string got;
+    std::thread reader([&] {
+        char block[4096];
+        for (;;) {
+            struct pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 3000) <= 0) break;
+            const ssize_t n = read(master, block, sizeof block);
+            if (n <= 0) break;
+            got.append(block, static_cast<std::size_t>(n));
+        }
+    });
+    const int status = Batch("--printer=" + slave);
+    reader.join();
+    struct termios after;
+    ASSERT_EQ(tcgetattr(keep, &after), 0);
+    close(keep);
+    close(master);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, Slurp(texts + "/same.prn"));
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}

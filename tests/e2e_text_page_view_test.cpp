@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/cp866.h"
+#include "base/text_cells.h"
 #include "support/end_to_end.h"
 #include "support/tmux.h"
 
@@ -92,6 +93,38 @@ TEST_F(TextViewEndToEnd, WholePageWithRoomAndEscWhenTheWindowShrinks) {
     TmuxResize(s, 80, 25);
     ASSERT_TRUE(TmuxWaitFor(s, "Найдено страниц           2")) << TmuxCapture(s);
     EXPECT_EQ(TmuxCapture(s).find("Лист 1"), std::string::npos) << TmuxCapture(s);
+    LeaveProgram();
+}
+
+// A Greek text shows its Greek words in the terminal, and a line of
+// ideographs lines up with a line of Latin letters of as many cells.
+TEST_F(TextViewEndToEnd, OtherScriptsInTheTerminalsCellsWideOnesInTwo) {
+    ASSERT_TRUE(TmuxStart(s, "GREEK.TXT", 120, 65));
+    std::ofstream out(s.workDir + "/GREEK.TXT", std::ios::binary);
+    out << "Η γλώσσα είναι το σπίτι του ανθρώπου.\n"
+        << "中文字符每个占两格|\n"  // 9 ideographs, 18 cells
+        << "------------------|\n"; // 18 letters
+    out.close();
+    ASSERT_TRUE(TmuxWaitFor(s, "Pamflex Printing")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Найдено страниц           1")) << TmuxCapture(s);
+    OpenView();
+    ASSERT_TRUE(TmuxWaitFor(s, "Η γλώσσα είναι το σπίτι του ανθρώπου.")) << TmuxCapture(s);
+    // The cell of the bar after each line, as the terminal shows it.
+    auto barCell = [&](const std::string &start) {
+        for (const std::string &row : TmuxRows(s)) {
+            const std::size_t at = row.find(start);
+            if (at == std::string::npos) continue;
+            const std::size_t bar = row.find('|', at);
+            return bar == std::string::npos ? std::size_t(0) : TextCells(row.substr(0, bar));
+        }
+        return std::size_t(0);
+    };
+    const std::size_t wide = barCell("中文字符"), narrow = barCell("------");
+    EXPECT_GT(wide, 0u) << TmuxCapture(s);
+    EXPECT_EQ(wide, narrow) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Escape"});
+    ASSERT_TRUE(TmuxWaitFor(s, "Найдено страниц           1")) << TmuxCapture(s);
     LeaveProgram();
 }
 

@@ -3,6 +3,7 @@
 #include "document/page_buffer.h"
 #include "document/running_head.h"
 #include "output/escp/escp_composer.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/side_composer.h"
 #include "print_test_support.h"
@@ -129,6 +130,49 @@ TEST_F(ImpositionTest, StreamFollowsTheSheetSideOrder) {
             EXPECT_EQ(Handed[i].first, i == 0) << i;
         }
     }
+}
+
+// Manual duplex: the fronts of the sheets, the stack turned by the operator,
+// then the backs from the last sheet's on, each half starting as a job of its
+// own; a side of blanks alone is never printed.
+TEST_F(ImpositionTest, ManualDuplexPrintsTheFrontsThenTheBacksFromTheLastSheet) {
+    struct ManualCase {
+        int last;
+        std::vector<HandedSide> sides;
+    } cases[] = {
+        {8, {{8, 1, true}, {6, 3, false}, {4, 5, true}, {2, 7, false}}},
+        {5, {{0, 1, true}, {0, 3, false}, {4, 5, true}, {2, 0, false}}},
+        {2, {{0, 1, true}, {2, 0, true}}},
+        {1, {{0, 1, true}}},
+    };
+    Settings.LinesPerPage = L;
+    Settings.LineWidth = W;
+    LoadPages(8);
+    PrintOptionsRec manual;
+    manual.duplex = DuplexMode::Manual;
+    for (const ManualCase &c : cases) {
+        SCOPED_TRACE(c.last);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath(), manual));
+        Operator::Install();
+        Handed.clear();
+        UseSideComposer(&Recording);
+        EXPECT_TRUE(PrintRun(1, static_cast<std::uint16_t>(c.last)));
+        ASSERT_EQ(Handed.size(), c.sides.size());
+        for (std::size_t i = 0; i < Handed.size(); ++i) {
+            EXPECT_EQ(Handed[i].left, c.sides[i].left) << i;
+            EXPECT_EQ(Handed[i].right, c.sides[i].right) << i;
+            EXPECT_EQ(Handed[i].first, c.sides[i].first) << i;
+        }
+        EXPECT_EQ(ShownWindowCount(), 0);
+    }
+    // Esc at the turn of the stack prints no back.
+    ASSERT_TRUE(PrinterOpenAtStartUp(OutPath(), manual));
+    Operator::Install();
+    Operator::answers = {{Key::Enter}, {Key::Enter}, {Key::Esc}};
+    Handed.clear();
+    EXPECT_FALSE(PrintRun(1, 8));
+    EXPECT_EQ(Handed.size(), 2u);
+    EXPECT_EQ(ShownWindowCount(), 0);
 }
 
 // A side's record holds each line as the page has it and in Unicode, the

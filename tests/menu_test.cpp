@@ -198,10 +198,10 @@ TEST_F(MenuTest, HomeEndInABox) {
     Press({Key::Left, Key::Left, Key::Down}); // Режимы
     ASSERT_EQ(ScreenRowUtf8(3, 22, 40), " Установить режимы ");
     Press({Key::End});
-    EXPECT_EQ(HighlightedRow(22, 3, 4), 4);
-    EXPECT_EQ(Help(), Pad(" Сохранение текущих режимов на диске", 80));
+    EXPECT_EQ(HighlightedRow(22, 3, 5), 5);
+    EXPECT_EQ(Help(), Pad(" Куда печатать: очередь CUPS, принтер или PDF-файл", 80));
     Press({Key::Home});
-    EXPECT_EQ(HighlightedRow(22, 3, 4), 3);
+    EXPECT_EQ(HighlightedRow(22, 3, 5), 3);
     EXPECT_EQ(Help(), Pad(" Установка режимов работы", 80));
 }
 

@@ -138,7 +138,9 @@ TEST_F(OperatorRecordTest, HearsErrorsAndItsKeyDecides) {
     EXPECT_EQ(Told::errors,
               (std::vector<std::string>{"Принтер не готов к печати", "Принтер не готов к печати"}));
     EXPECT_EQ(Told::errorWindowShown, (std::vector<bool>{false, false}));
-    EXPECT_EQ(Told::subjects[0].file, "");
+    // The printer's failure names the destination, and offers the chooser.
+    EXPECT_EQ(Told::subjects[0].file, OutPath());
+    EXPECT_TRUE(Told::subjects[0].printer);
     EXPECT_EQ(Told::sides.size(), 1u);
     PrinterFailWrites(0, 0);
     EXPECT_EQ(Printed(), "");

@@ -351,6 +351,8 @@ TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
         {0, "", "PAPERSIZE=letter", 792, 612},
         {10, "", "PAPERSIZE= PAPERCONF=" + Quoted(In("letter.conf")), 792, 612},
         {0, "--paper=a4", "PAPERSIZE=letter", 841.89, 595.28},
+        {10, "", "PAPERSIZE=A5", 595.28, 419.53},
+        {0, "--paper=legal", "PAPERSIZE=a4", 1008, 612},
     };
     constexpr int Dpi = 100;
     for (const Case &c : cases) {
@@ -731,9 +733,14 @@ TEST_F(BookletPdf, ALinkPutAtThePdfsNameBetweenCommandsIsRefused) {
 TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     PdfPrinter *p = PdfPrinterOpen(In("new.pdf"));
     ASSERT_NE(p, nullptr);
-    // Made without a name, so a bad place is known at once and nothing is left.
-    EXPECT_TRUE(Names(dir_).empty());
+    // Made without a name, so a bad place is known at once and nothing is
+    // left; only the mark that locks the name is there while it is open.
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{".new.pdf.pfbk-lock"});
     EXPECT_TRUE(PdfPrinterClose(p));
+    EXPECT_TRUE(Names(dir_).empty());
+    // One a run that was killed left goes at the next start.
+    std::ofstream(In(".new.pdf.pfbk-lock"));
+    PdfPrinterClearLeftovers(In("new.pdf"));
     EXPECT_TRUE(Names(dir_).empty());
 
     std::ofstream(In("old.pdf")) << "%PDF-old";

@@ -20,6 +20,7 @@ TEST(PaperInUse, TheOptionThenTheSystemsSettingThenA4) {
         PaperSize option;
         const char *papersize, *paperconf;
         PaperSize want;
+        const char *notTaken = ""; // the system's name that is told as not taken
     };
     const Case cases[] = {
         {true, PaperSize::A4, "letter", nullptr, PaperSize::A4},
@@ -27,7 +28,10 @@ TEST(PaperInUse, TheOptionThenTheSystemsSettingThenA4) {
         {false, PaperSize::A4, "letter", nullptr, PaperSize::Letter},
         {false, PaperSize::A4, "LETTER", nullptr, PaperSize::Letter},
         {false, PaperSize::Letter, "a4", nullptr, PaperSize::A4},
-        {false, PaperSize::A4, "legal", nullptr, PaperSize::A4}, // no sheet of that size here
+        {false, PaperSize::A4, "legal", nullptr, PaperSize::Legal},
+        {false, PaperSize::A4, "A5", nullptr, PaperSize::A5},
+        {false, PaperSize::Letter, "b5", nullptr, PaperSize::A4, "b5"}, // no sheet of that size
+        {true, PaperSize::A5, "b5", nullptr, PaperSize::A5}, // the option's paper: nothing told
         {false, PaperSize::A4, "", conf.c_str(), PaperSize::Letter},
         {false, PaperSize::A4, nullptr, conf.c_str(), PaperSize::Letter},
         {false, PaperSize::Letter, nullptr, "/nonexistent/papersize", PaperSize::A4},
@@ -41,6 +45,7 @@ TEST(PaperInUse, TheOptionThenTheSystemsSettingThenA4) {
         c.papersize ? setenv("PAPERSIZE", c.papersize, 1) : unsetenv("PAPERSIZE");
         c.paperconf ? setenv("PAPERCONF", c.paperconf, 1) : unsetenv("PAPERCONF");
         EXPECT_EQ(PaperInUse(options), c.want);
+        EXPECT_EQ(SystemPaperNotTaken(options), c.notTaken);
     }
     unsetenv("PAPERSIZE");
     unsetenv("PAPERCONF");

@@ -261,6 +261,47 @@ TEST_F(TextPageViewTest, UnderlinedHeadIsShownInTheUnderlineColour) {
     EXPECT_TRUE(steps.empty());
 }
 
+// A text in other scripts is shown as it is written: Greek letters as
+// themselves, an ideograph in two cells (so a column after a line of them is
+// where it is after a line of Latin letters), a combining accent in its
+// letter's cell; an ideograph that the screen's edge would cut in half is a
+// blank, so that nothing after it shifts.
+TEST_F(TextPageViewTest, UnicodeLinesInTheirCellsWideCharactersInTwo) {
+    const std::string ideographs = "天地玄黃宇宙洪荒日月盈昃辰宿列張"; // 16, 32 cells
+    std::ofstream("text.txt", std::ios::binary) << "Ελληνικά γράμματα: καλημέρα\n"
+                                                << "a" << ideographs << "|\n"
+                                                << std::string(33, '-') << "|\n"
+                                                << "cafe\u0301 e\u0301te\u0301|\n";
+    LoadText("text.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    HeadlessSetCellSize(120, 65);
+    steps.push_back({[&] {
+                         EXPECT_EQ(Shown(11, 6, 27), "Ελληνικά γράμματα: καλημέρα");
+                         EXPECT_EQ(ShownTextAt(12, 7), "天");
+                         EXPECT_EQ(ShownPartAt(12, 7), CellPart::WideLeft);
+                         EXPECT_EQ(ShownPartAt(13, 7), CellPart::WideRight);
+                         EXPECT_EQ(Shown(11, 7, 34), "a" + ideographs + "|");
+                         EXPECT_EQ(ShownTextAt(44, 7), "|");
+                         EXPECT_EQ(ShownTextAt(44, 8), "|") << "the same column";
+                         EXPECT_EQ(ShownTextAt(14, 9), "e\u0301");
+                         EXPECT_EQ(ShownTextAt(19, 9), "|");
+                     },
+                     0});
+    steps.push_back({[] { HeadlessSetCellSize(80, 25); }, 0});
+    steps.push_back({nullptr, Key::Right});
+    steps.push_back({[&] {
+                         // Moved 8 columns left: the line starts at column -5, so
+                         // the third ideograph stands in columns 0 and 1.
+                         EXPECT_EQ(ShownTextAt(1, 5), " ");
+                         EXPECT_EQ(ShownPartAt(1, 5), CellPart::Narrow);
+                         EXPECT_EQ(ShownTextAt(2, 5), "黃");
+                         EXPECT_EQ(ShownTextAt(28, 5), "|");
+                     },
+                     Key::Esc});
+    RunTextPageView(1);
+    EXPECT_TRUE(steps.empty());
+}
+
 ssize_t FailWrite(int, const void *, size_t, off_t) {
     errno = EIO;
     return -1;

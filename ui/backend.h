@@ -5,6 +5,8 @@
 
 #include "ui/screen.h"
 
+struct CanvasCell;
+
 struct Backend {
     // Show Video on the device now.
     void (*present)();
@@ -25,7 +27,7 @@ struct Backend {
     // Shows cols x rows cells from the top-left corner over the whole device
     // instead of Video (the cell canvas); nullptr gives the device back to
     // Video, drawn again in full.
-    void (*presentCells)(const Cell *cells, int cols, int rows);
+    void (*presentCells)(const CanvasCell *cells, int cols, int rows);
 };
 
 extern const Backend *ActiveBackend;

@@ -4,7 +4,9 @@
 
 #include "base/cp866.h"
 #include "base/monotonic_clock.h"
+#include "base/utf8.h"
 #include "ui/backend.h"
+#include "ui/cell_canvas.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/screen.h"
@@ -15,7 +17,7 @@ int beeps = 0;
 std::string consoleOut;
 int deviceCols = ScreenCols, deviceRows = ScreenRows;
 // What the last presentCells showed; empty while Video is shown.
-std::vector<Cell> shownCells;
+std::vector<CanvasCell> shownCells;
 int shownCols = 0, shownRows = 0;
 
 [[noreturn]] void ThrowExhausted() {
@@ -54,15 +56,15 @@ void CellSize(int &cols, int &rows) {
     cols = deviceCols;
     rows = deviceRows;
 }
-void PresentCells(const Cell *cells, int cols, int rows) {
+void PresentCells(const CanvasCell *cells, int cols, int rows) {
     if (cells == nullptr) cols = rows = 0;
     shownCols = cols;
     shownRows = rows;
     shownCells.assign(cells,
                       cells + static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
 }
-Cell ShownCell(int col, int row) {
-    if (col < 1 || col > shownCols || row < 1 || row > shownRows) return Cell{' ', 0x07};
+CanvasCell ShownCell(int col, int row) {
+    if (col < 1 || col > shownCols || row < 1 || row > shownRows) return AsciiCell(' ', 0x07);
     return shownCells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(shownCols) +
                       static_cast<std::size_t>(col - 1)];
 }
@@ -139,7 +141,19 @@ int HeadlessShownRows() {
     return shownRows;
 }
 std::uint8_t ShownCharAt(int col, int row) {
-    return ShownCell(col, row).ch;
+    const CanvasCell c = ShownCell(col, row);
+    const std::string text(c.Text());
+    std::size_t pos = 0;
+    char32_t cp = 0;
+    if (text.empty() || !Utf8Next(text, pos, cp)) return 0;
+    const int b = cp < 0x20 ? -1 : UnicodeToCp866(cp);
+    return b < 0 ? '?' : static_cast<std::uint8_t>(b);
+}
+std::string ShownTextAt(int col, int row) {
+    return std::string(ShownCell(col, row).Text());
+}
+CellPart ShownPartAt(int col, int row) {
+    return ShownCell(col, row).part;
 }
 std::uint8_t ShownAttrAt(int col, int row) {
     return ShownCell(col, row).attr;
@@ -147,6 +161,6 @@ std::uint8_t ShownAttrAt(int col, int row) {
 std::string ShownRowUtf8(int row, int fromCol, int toCol) {
     std::string s;
     for (int c = fromCol; c <= toCol; ++c)
-        s.push_back(static_cast<char>(ShownCell(c, row).ch));
-    return Cp866ToUtf8(s);
+        s += ShownCell(c, row).Text();
+    return s;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/cell_canvas.h"
+
 struct HeadlessKeysExhausted : std::runtime_error {
     HeadlessKeysExhausted() : std::runtime_error("headless key script exhausted") {}
 };
@@ -41,4 +43,8 @@ int HeadlessShownCols();
 int HeadlessShownRows();
 std::uint8_t ShownCharAt(int col, int row);
 std::uint8_t ShownAttrAt(int col, int row);
+// The row's characters as UTF-8 (a wide character once, for its two cells).
 std::string ShownRowUtf8(int row, int fromCol, int toCol);
+// A shown cell's character with its marks (empty for a wide one's right half).
+std::string ShownTextAt(int col, int row);
+CellPart ShownPartAt(int col, int row);

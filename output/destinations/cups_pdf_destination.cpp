@@ -15,6 +15,7 @@
 
 #include "base/crash_cleanup.h"
 #include "base/reason_text.h"
+#include "base/shown_argument.h"
 #include "output/destinations/cups_job.h"
 #include "output/destinations/destination.h"
 #include "output/destinations/pdf_destination.h"
@@ -24,6 +25,7 @@ namespace {
 struct CupsPdfState {
     std::string queue; // as given: QUEUE, QUEUE/INSTANCE, or "" for the default
     CupsQueueRec found;
+    CupsOptionList options; // the job's, as lp would give them
     PdfPrinter *pdf = nullptr;
     std::string jobFile;
 };
@@ -61,14 +63,32 @@ void RemoveLeftOverJobFiles(const std::string &dir) {
     closedir(d);
 }
 
-// The first write of a print command finds the queue, so that a missing one
-// is known before anything is made.
+// The first write of a print command finds the queue, so that a missing one,
+// one that is stopped or refuses jobs, or a raw one, which would print the
+// PDF's bytes as text, is known before anything is made.
 bool StartJob() {
     std::string reason;
-    if (!CupsFindQueue(Job.queue, Job.found, reason)) {
+    CupsQueueState state;
+    if (!CupsFindQueue(Job.queue, Job.found, reason) ||
+        !CupsQueueStateOf(Job.found.name, state, reason)) {
         ReportCups(Job.queue, reason);
         return false;
     }
+    if (!CupsQueuePrints(state, reason)) {
+        ReportCups(Job.queue, reason);
+        return false;
+    }
+    if (state.makeAndModel.empty()) {
+        const std::string raw = "cups:" + Job.found.name +
+                                (Job.found.instance.empty() ? "" : "/" + Job.found.instance) +
+                                ":raw";
+        ReportCups(Job.queue, "очередь без драйвера (raw) печатает байты как есть, PDF ей не "
+                              "годится: для матричного принтера задайте --printer=" +
+                                  ShownArgument(raw));
+        return false;
+    }
+    Job.options = CupsJobOptions(Job.found, true);
+    const CupsJobSheet sheet = CupsSheetOf(Job.queue, Job.options);
     const char *tmp = std::getenv("TMPDIR");
     const std::string dir = tmp && *tmp ? tmp : "/tmp";
     RemoveLeftOverJobFiles(dir);
@@ -87,7 +107,7 @@ bool StartJob() {
         std::memcpy(JobFileAtCrash, file.c_str(), file.size() + 1);
         AddCrashCleanup(RemoveJobFileAtCrash);
     }
-    Job.pdf = OpenPdfOf(file, true);
+    Job.pdf = OpenPdfForJob(file, sheet.paper, sheet.duplex);
     if (!Job.pdf) ForgetJobFile();
     return Job.pdf != nullptr;
 }
@@ -110,17 +130,34 @@ bool EndCommand(bool) {
         Job.pdf = nullptr;
     }
     ForgetJobFile();
-    // Sent by the name its descriptor keeps: the PDF never had another.
+    // Read through its descriptor (which writes only): the PDF never had a
+    // name.
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
         std::string reason;
-        const int job = CupsSubmitPdf(Job.found.name, "/proc/self/fd/" + std::to_string(fd),
-                                      CupsJobTitle(), CupsJobOptions(Job.found, true), reason);
+        const int in = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+        CupsOptionList options = Job.options;
+        const bool held = PortShared.jobHeld;
+        if (held) options.emplace_back("job-hold-until", "indefinite");
+        const int job = in < 0 ? 0
+                               : CupsSubmitPdf(Job.found.name, in, CupsJobTitle(PortShared.jobWord),
+                                               options, reason);
+        if (in < 0) reason = "не могу прочесть задание: " + ReasonText(errno);
+        if (in >= 0) close(in);
         ok = job != 0;
         if (ok)
             NoteCupsJob(Job.found, job);
         else
             ReportCups(Job.queue, reason);
+        if (ok && held) {
+            // Nobody is there to turn the stack: the job waits for whoever
+            // does, and is told with the commands that release or drop it.
+            const std::string id = Job.found.name + "-" + std::to_string(job);
+            WarnCups(Job.queue, "задание " + std::to_string(job) + " (" + PortShared.jobWord +
+                                    ") задержано, пока стопка не перевёрнута и не вложена "
+                                    "снова; напечатать его: lp -i " +
+                                    id + " -H resume; снять: cancel " + id);
+        }
     }
     if (fd >= 0) close(fd);
     return ok;

@@ -1,8 +1,12 @@
 #include "output/destinations/cups_queue.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cups/cups.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "base/dynamic_library.h"
 #include "base/halt.h"
@@ -65,7 +69,27 @@ bool CupsLoaded(std::string &reason) {
     return false;
 }
 
+// The scheduler's refusals in the program's words: libcups gives them in
+// English, and the user reads Russian. A status without a text of ours keeps
+// the scheduler's.
 std::string LastReason() {
+    switch (Cups.cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return "очередь не принимает заданий";
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return "нет такой очереди или задания";
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        return "планировщик не разрешает печать в эту очередь";
+    case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
+        return "очередь не принимает документы такого вида";
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        return "планировщик CUPS занят";
+    default:
+        break;
+    }
     const char *s = Cups.cupsLastErrorString();
     return s && *s ? s : "CUPS не отвечает";
 }
@@ -174,6 +198,9 @@ bool StateOnScheduler(http_t *h, const std::string &queue, CupsQueueState &state
         // A queue made without a driver says so in these words.
         if (state.makeAndModel == "Local Raw Printer") state.makeAndModel.clear();
         state.message = StringOf(response, "printer-state-message", IPP_TAG_TEXT);
+        // The words the scheduler puts there when it was given no reason
+        // say no more than the state itself, and in English.
+        if (state.message == "Paused" || state.message == "Rejecting Jobs") state.message.clear();
         if (ipp_attribute_t *a = Cups.ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
             state.stopped = Cups.ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
             state.printing = Cups.ippGetInteger(a, 0) == IPP_PSTATE_PROCESSING;
@@ -196,6 +223,22 @@ std::string DefaultOn(http_t *h) {
         Cups.cupsFreeDests(1, d);
     }
     return name;
+}
+
+// The queue the environment names as the user's default, as libcups reads
+// it (LPDEST, then PRINTER unless it is the old "lp"), and where it came from.
+const char *NamedDefaultVariable() {
+    const char *lpdest = std::getenv("LPDEST");
+    if (lpdest && *lpdest) return "LPDEST";
+    const char *printer = std::getenv("PRINTER");
+    if (printer && *printer && std::string(printer) != "lp") return "PRINTER";
+    return "";
+}
+
+std::string NamedDefault() {
+    const char *var = NamedDefaultVariable();
+    const char *value = *var ? std::getenv(var) : nullptr;
+    return value ? value : "";
 }
 
 // IPP carries no name or value longer than this: libcups fails to write
@@ -255,11 +298,22 @@ bool CupsFindQueue(const std::string &queue, CupsQueueRec &found, std::string &r
     if (ok) return true;
     if (WaitGivenUp)
         reason = FailureReason();
+    else if (wanted.empty() && !NamedDefault().empty())
+        reason =
+            "нет очереди " + ShownArgument(NamedDefault()) + " (" + NamedDefaultVariable() + ")";
     else if (wanted.empty())
         reason = "нет очереди печати по умолчанию";
     else
         reason = "нет очереди " + ShownArgument(wanted);
     return false;
+}
+
+std::string CupsDestName(const CupsQueueState &q) {
+    return q.instance.empty() ? q.name : q.name + "/" + q.instance;
+}
+
+std::string CupsDefaultNamedByEnvironment() {
+    return NamedDefault();
 }
 
 std::string CupsDefaultQueue(int limitMs) {
@@ -287,7 +341,7 @@ bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::strin
     return ok;
 }
 
-int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::string &title,
+int CupsSubmitPdf(const std::string &queue, int fd, const std::string &title,
                   const CupsOptionList &list, std::string &reason) {
     if (!OptionsFit(list, reason) || !CupsLoaded(reason)) return 0;
     http_t *h = Connect(reason);
@@ -295,13 +349,52 @@ int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::
     cups_option_t *options = nullptr;
     int count = 0;
     AddOptions(list, count, &options);
-    count = Cups.cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
-    const int job =
-        Cups.cupsPrintFile2(h, queue.c_str(), path.c_str(), title.c_str(), count, options);
+    int job = Cups.cupsCreateJob(h, queue.c_str(), title.c_str(), count, options);
     Cups.cupsFreeOptions(count, options);
-    if (job == 0) reason = FailureReason();
+    // The document is named after the text, as the job is: the scheduler
+    // would otherwise name it after the file it was read from.
+    bool ok = job != 0 && Cups.cupsStartDocument(h, queue.c_str(), job, title.c_str(),
+                                                 CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    static char block[65536];
+    for (off_t at = 0; ok;) {
+        const ssize_t n = pread(fd, block, sizeof block, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        at += n;
+        WaitStart = MonotonicMs();
+        ok = Cups.cupsWriteRequestData(h, block, static_cast<std::size_t>(n)) ==
+             HTTP_STATUS_CONTINUE;
+    }
+    if (ok) {
+        WaitStart = MonotonicMs();
+        ok = Cups.cupsFinishDocument(h, queue.c_str()) == IPP_STATUS_OK;
+    }
+    if (!ok) {
+        reason = FailureReason();
+        // A job made without its whole document must not print half of it.
+        if (job != 0) {
+            Close(h);
+            CupsCancelJob(queue, job);
+        }
+        job = 0;
+    }
     Close(h);
     return job;
+}
+
+bool CupsCancelJob(const std::string &queue, int job) {
+    std::string reason;
+    if (job == 0 || !CupsLoaded(reason)) return false;
+    // A stop already pending gives no new connection; the job is then named
+    // by the caller instead.
+    http_t *h = Connect(reason);
+    if (!h) return false;
+    const bool ok = Cups.cupsCancelJob2(h, queue.c_str(), job, 0) == IPP_STATUS_OK;
+    Close(h);
+    return ok;
 }
 
 bool CupsStartRawJob(const std::string &queue, const std::string &title, const CupsOptionList &list,
@@ -411,26 +504,35 @@ CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason
     return fate;
 }
 
-bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName,
-                std::string &reason) {
+bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason,
+                int limitMs) {
     if (!CupsLoaded(reason)) return false;
     http_t *h = Connect(reason);
     if (!h) return false;
+    WaitLimit = limitMs;
     cups_dest_t *dests = nullptr;
     const int n = Cups.cupsGetDests2(h, &dests);
     bool ok = n > 0 || Cups.cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
     queues.clear();
     defaultName.clear();
+    // An instance (lpoptions' QUEUE/INSTANCE) is listed after its queue with
+    // the queue's state; the scheduler is asked once a queue.
     for (int i = 0; ok && i < n; ++i) {
-        if (dests[i].instance) continue;
         CupsQueueState q;
-        if (!StateOnScheduler(h, dests[i].name, q)) {
+        if (!queues.empty() && queues.back().name == dests[i].name) {
+            q = queues.back();
+        } else if (!StateOnScheduler(h, dests[i].name, q)) {
             if (WaitGivenUp) ok = false;
             continue;
         }
+        q.instance = dests[i].instance ? dests[i].instance : "";
         queues.push_back(q);
-        if (dests[i].is_default) defaultName = dests[i].name;
+        if (dests[i].is_default) defaultName = CupsDestName(q);
     }
+    std::stable_sort(queues.begin(), queues.end(),
+                     [](const CupsQueueState &a, const CupsQueueState &b) {
+                         return a.name != b.name ? a.name < b.name : a.instance < b.instance;
+                     });
     if (n > 0) Cups.cupsFreeDests(n, dests);
     if (!ok) reason = FailureReason();
     Close(h);

@@ -23,6 +23,7 @@ struct CupsQueueRec {
 // A queue's state as the scheduler tells it.
 struct CupsQueueState {
     std::string name;
+    std::string instance;     // an instance lpoptions saved ("" for the queue itself)
     std::string makeAndModel; // empty for a raw queue
     bool stopped = false;
     bool printing = false;
@@ -30,19 +31,27 @@ struct CupsQueueState {
     std::string message; // printer-state-message, the scheduler's reason
 };
 
+// QUEUE or QUEUE/INSTANCE, as cups: and lp -d name it.
+std::string CupsDestName(const CupsQueueState &q);
+
 // queue is "QUEUE", "QUEUE/INSTANCE", or "" for the user's default (PRINTER,
 // LPDEST, lpoptions, then the scheduler's). False when there is no such
 // queue (or no default) or the scheduler does not answer.
 bool CupsFindQueue(const std::string &queue, CupsQueueRec &found, std::string &reason);
+// The queue LPDEST or PRINTER names, as libcups reads them ("" for none).
+std::string CupsDefaultNamedByEnvironment();
 // The default queue's name, asked for at most limitMs (empty for none).
 std::string CupsDefaultQueue(int limitMs);
 // The queue's state; false when the scheduler did not tell it.
 bool CupsQueueStateOf(const std::string &name, CupsQueueState &state, std::string &reason);
 
-// Submits a whole PDF file as one job with options (lp -o's names). Gives
-// the job's number, 0 when the scheduler refused it.
-int CupsSubmitPdf(const std::string &queue, const std::string &path, const std::string &title,
+// Submits the whole PDF file behind fd as one job with options (lp -o's
+// names), its document named title as the job is. Gives the job's number, 0
+// when the scheduler refused it (a job half sent is cancelled).
+int CupsSubmitPdf(const std::string &queue, int fd, const std::string &title,
                   const CupsOptionList &options, std::string &reason);
+// Cancels a job sent earlier; false when the scheduler could not be told.
+bool CupsCancelJob(const std::string &queue, int job);
 
 // A raw job whose bytes go to the printer as they are written.
 bool CupsStartRawJob(const std::string &queue, const std::string &title,
@@ -57,5 +66,9 @@ void CupsCancelRawJob(const std::string &queue);
 enum class CupsJobFate : unsigned char { Waiting, Printing, Stopped, Completed, Failed };
 CupsJobFate CupsJobFateOf(const std::string &queue, int job, std::string &reason);
 
-// Every queue's state, and which is the default ("" for none).
-bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason);
+// Every queue's state, each instance after its queue with the queue's state,
+// in alphabetical order; and which is the default (QUEUE or QUEUE/INSTANCE,
+// "" for none).
+// A scheduler that gives no answer for limitMs is given up.
+bool CupsQueues(std::vector<CupsQueueState> &queues, std::string &defaultName, std::string &reason,
+                int limitMs = 30000);

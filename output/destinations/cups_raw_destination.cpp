@@ -35,14 +35,12 @@ bool StartJob() {
         ReportCups(Raw.queue, reason);
         return false;
     }
-    if (state.stopped || !state.accepting) {
-        std::string why = state.stopped ? "очередь остановлена" : "очередь не принимает заданий";
-        if (!state.message.empty()) why += ": " + state.message;
-        ReportCups(Raw.queue, why);
+    if (!CupsQueuePrints(state, reason)) {
+        ReportCups(Raw.queue, reason);
         return false;
     }
-    if (!CupsStartRawJob(Raw.found.name, CupsJobTitle(), CupsJobOptions(Raw.found, false),
-                         reason)) {
+    if (!CupsStartRawJob(Raw.found.name, CupsJobTitle(PortShared.jobWord),
+                         CupsJobOptions(Raw.found, false), reason)) {
         ReportCups(Raw.queue, reason);
         return false;
     }
@@ -117,9 +115,27 @@ SideFate Fate() {
     }
 }
 
+// A side sent but not printed when the print ends (the queue stopped, the
+// operator gave up) is cancelled: it must not come out unannounced once the
+// queue goes on, long after the program has ended. One the scheduler will not
+// cancel is named, with the command that drops it.
+void DropAwaited() {
+    const int job = Raw.awaited;
+    Raw.awaited = 0;
+    if (job == 0) return;
+    std::string reason;
+    if (CupsJobFateOf(Raw.found.name, job, reason) == CupsJobFate::Completed) return;
+    const std::string id = Raw.found.name + "-" + std::to_string(job);
+    if (CupsCancelJob(Raw.found.name, job))
+        WarnCups(Raw.queue, "задание " + std::to_string(job) + " не напечатано и снято");
+    else
+        WarnCups(Raw.queue, "задание " + std::to_string(job) +
+                                " не напечатано и осталось в очереди; снять его: cancel " + id);
+}
+
 // The rest of a side stopped half-way goes to the queue as it stands.
 bool EndCommand(bool) {
-    Raw.awaited = 0;
+    DropAwaited();
     if (!Raw.jobOpen) return true;
     Raw.jobOpen = false;
     std::string reason;
@@ -136,7 +152,7 @@ bool EndCommand(bool) {
 void Stop() {
     if (Raw.jobOpen) CupsCancelRawJob(Raw.found.name);
     Raw.jobOpen = false;
-    Raw.awaited = 0;
+    DropAwaited();
 }
 
 bool Close() {

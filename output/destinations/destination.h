@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/printer_port.h"
 
@@ -61,9 +62,13 @@ ParsedDestination ParseDestination(const std::string &dest);
 struct PortSharedRec {
     int timeoutMs = 10000;
     bool (*abandonWait)() = nullptr;
-    int lastError = 0; // the system's reason for the last failed write
-    int lastJob = 0;   // the queue's number of the last job sent, 0 for none
-    std::string queue; // where the last job went, as the scheduler names the queue
+    int lastError = 0;     // the system's reason for the last failed write
+    std::string reason;    // or a queue's or a command's, in words (UTF-8)
+    int lastJob = 0;       // the queue's number of the last job sent, 0 for none
+    std::vector<int> jobs; // every job the print command under way has sent
+    std::string jobWord;   // added to the next job's name
+    bool jobHeld = false;  // the next job is held on its queue
+    std::string queue;     // where the last job went, as the scheduler names the queue
 };
 extern PortSharedRec PortShared;
 

@@ -8,6 +8,7 @@
 #include <linux/lp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "document/loaded_text.h"
@@ -23,11 +24,34 @@ struct PathState {
     bool isLp = false;        // a parallel printer answering LPGETSTATUS
     bool isDevice = false;    // a character or block device
     bool nonBlocking = false; // a FIFO, written through poll with a time-out
+    bool ttyChanged = false;  // a terminal (a serial printer) set to raw output
+    struct termios tty {};    // and how it was before
 };
 
 PathState Path;
 
+// A terminal device is put back as it was found before it is let go; the
+// bytes written are processed as they are written, so none waits for this.
+void RestoreTty() {
+    if (Path.ttyChanged && Path.fd >= 0) tcsetattr(Path.fd, TCSANOW, &Path.tty);
+    Path.ttyChanged = false;
+}
+
+// A terminal (a serial printer, a pseudo-terminal) gets the stream byte for
+// byte: its output processing (LF made CR LF, tabs expanded) is turned off,
+// and its characters take eight bits, before the first byte goes out.
+void MakeTtyRaw(int fd) {
+    struct termios t;
+    if (!isatty(fd) || tcgetattr(fd, &t) != 0) return;
+    Path.tty = t;
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    if (tcsetattr(fd, TCSANOW, &t) == 0) Path.ttyChanged = true;
+}
+
 void CloseFd() {
+    RestoreTty();
     if (Path.fd >= 0) close(Path.fd);
     Path.fd = -1;
     Path.isLp = false;
@@ -88,6 +112,7 @@ bool OpenPath() {
             ioctl(fd, LPABORT, 1);
         }
     }
+    if (known && S_ISCHR(st.st_mode)) MakeTtyRaw(fd);
     if (known && S_ISFIFO(st.st_mode)) {
         Path.nonBlocking = true;
     } else {
@@ -140,6 +165,7 @@ bool EndCommand(bool) {
 
 bool Close() {
     bool ok = true;
+    RestoreTty();
     if (Path.fd >= 0 && close(Path.fd) != 0) ok = false;
     Path.fd = -1;
     return ok;

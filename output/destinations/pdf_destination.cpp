@@ -24,15 +24,12 @@ bool ProtectedAtName(int fd) {
     return IsProtectedOpenFile(fd, Document.Path);
 }
 
-} // namespace
-
-PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
+PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    const PrintOptionsRec &options = PrinterOptions();
-    o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
-    o.paper = PaperInUse(options);
-    o.duplex = options.duplex;
+    o.twentyFourPin = PrinterOptions().model == PrinterModel::TwentyFourPin;
+    o.paper = paper;
+    o.duplex = duplex;
     o.tell = ActiveOperator().tell;
     o.isProtected = ProtectedAtName;
     // Where someone hears of it (without the screen), another run's PDF is
@@ -44,6 +41,16 @@ PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue) {
     PdfPrinter *p = PdfPrinterOpen(path, o);
     if (!p) PortShared.lastError = errno;
     return p;
+}
+
+} // namespace
+
+PdfPrinter *OpenPdfOf(const std::string &path) {
+    return OpenWith(path, false, PaperInUse(PrinterOptions()), PrinterOptions().duplex);
+}
+
+PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex) {
+    return OpenWith(path, true, paper, duplex);
 }
 
 bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {

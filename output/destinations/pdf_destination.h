@@ -6,7 +6,12 @@
 
 #include "output/pdf/pdf_printer.h"
 
+#include "output/print_options.h"
+
 // Null when the PDF cannot be made; the system's reason is kept for the
-// port's message. A queue's job (forAQueue) is a file that never takes a name.
-PdfPrinter *OpenPdfOf(const std::string &path, bool forAQueue = false);
+// port's message. Drawn for the paper in use and the sides asked for.
+PdfPrinter *OpenPdfOf(const std::string &path);
+// A queue's job: a file that never takes a name, drawn for the paper and the
+// sides the job carries.
+PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex);
 bool WritePdfBytes(PdfPrinter *p, std::string_view bytes);

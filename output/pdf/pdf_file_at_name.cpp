@@ -26,6 +26,7 @@ namespace {
 bool HiddenNamesOnly = false; // the tests' stand-in for a file system without unnamed files
 
 constexpr const char *HiddenMark = ".pfbk";
+constexpr const char *LockMark = ".pfbk-lock";
 
 // A name nobody can foresee: another user who could make it first in a
 // shared directory would make the print fail.
@@ -196,9 +197,19 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
         }
         p->dir = open(DirectoryPart(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (p->dir < 0) return false;
-        const int lock =
-            cur >= 0 ? cur
-                     : open(DirectoryPart(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Nothing at the name: a mark beside it holds the lock until the
+        // new file has the name (the directory, where no mark can be made).
+        p->lockName.clear();
+        int lock = cur;
+        if (cur < 0) {
+            p->lockName = "." + p->base + LockMark;
+            lock = openat(p->dir, p->lockName.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                          0644);
+            if (lock < 0) {
+                p->lockName.clear();
+                lock = open(DirectoryPart(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            }
+        }
         if (lock < 0 || !Lock(p, lock, told)) {
             const int e = errno;
             if (lock >= 0 && lock != cur) close(lock);
@@ -206,10 +217,15 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
             return false;
         }
         // The name as it is now that the lock is held: what was locked must
-        // still be what is there, or another run changed it meanwhile.
-        struct stat now;
+        // still be what is there (the mark too), or another run changed it
+        // meanwhile.
+        struct stat now, mark, held;
         const bool there = fstatat(p->dir, p->base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-        if (cur >= 0 ? there && SameInode(now, st) : !there) {
+        const bool markThere =
+            p->lockName.empty() ||
+            (fstatat(p->dir, p->lockName.c_str(), &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+             fstat(lock, &held) == 0 && SameInode(mark, held));
+        if (cur >= 0 ? there && SameInode(now, st) : !there && markThere) {
             p->lockFd = cur >= 0 ? dup(cur) : lock;
             if (cur >= 0 && p->lockFd < 0) return false;
             return true;
@@ -224,7 +240,27 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
     return false;
 }
 
+// A queue job's file: where it is made, and nothing more.
+bool FindQueueJob(PdfPrinter *p) {
+    p->base = BasePart(p->path);
+    p->dir = open(DirectoryPart(p->path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return p->dir >= 0;
+}
+
 } // namespace
+
+void PdfLetGoOfName(int &lock, int dir, const std::string &lockName) {
+    if (lock < 0) return;
+    // Only the mark this lock is on goes: none can take its place while it
+    // is held, since a run that finds it there waits for it.
+    struct stat mark, held;
+    if (!lockName.empty() && dir >= 0 &&
+        fstatat(dir, lockName.c_str(), &mark, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstat(lock, &held) == 0 && SameInode(mark, held))
+        unlinkat(dir, lockName.c_str(), 0);
+    close(lock);
+    lock = -1;
+}
 
 std::string PdfHiddenName(const std::string &base, pid_t pid) {
     return "." + base + HiddenMark + std::to_string(pid) + "-" + RandomPart();
@@ -235,7 +271,9 @@ bool PdfOpenNewFile(PdfPrinter *p) {
     int cur = -1;
     struct stat st;
     bool told = false;
-    const bool found = FindAndLock(p, cur, st, told);
+    // A queue's job has a name of its own nobody else writes, and never
+    // takes it: nothing to lock.
+    const bool found = p->options.keptUnnamed ? FindQueueJob(p) : FindAndLock(p, cur, st, told);
     if (found && !p->regular) {
         PdfCloseFds(p);
         return OpenDevice(p);
@@ -336,10 +374,7 @@ void PdfNoteRevision(PdfPrinter *p) {
                                 at.st_dev == st.st_dev && at.st_ino == st.st_ino);
         // The file at the name is ours and locked: what held the name
         // before it is let go.
-        if (p->named && p->lockFd >= 0) {
-            close(p->lockFd);
-            p->lockFd = -1;
-        }
+        if (p->named) PdfLetGoOfName(p->lockFd, p->dir, p->lockName);
     }
 }
 
@@ -354,6 +389,14 @@ void PdfPrinterClearLeftovers(const std::string &path) {
     const std::string prefix = "." + BasePart(path) + HiddenMark;
     DIR *d = opendir(dir.c_str());
     if (!d) return;
+    // The mark of a run that died before its PDF had the name: nobody
+    // holds its lock.
+    const std::string mark = "." + BasePart(path) + LockMark;
+    int lock = openat(dirfd(d), mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0)
+        PdfLetGoOfName(lock, dirfd(d), mark);
+    else if (lock >= 0)
+        close(lock);
     while (const dirent *e = readdir(d)) {
         const std::string name = e->d_name;
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;

@@ -282,7 +282,8 @@ void PdfPrinterDropEarly() {
 }
 
 void PdfCloseFds(PdfPrinter *p) {
-    for (int *fd : {&p->socket, &p->fd, &p->dir, &p->lockFd}) {
+    PdfLetGoOfName(p->lockFd, p->dir, p->lockName);
+    for (int *fd : {&p->socket, &p->fd, &p->dir}) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }

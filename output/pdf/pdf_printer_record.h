@@ -23,6 +23,7 @@ struct PdfPrinter {
     // (the file there, or the directory where there was none); -1 once
     // the file at the name is ours, whose own descriptor holds the lock.
     int lockFd = -1;
+    std::string lockName; // the mark beside the name that lockFd is on, if it is one
     std::string base;     // the PDF's name in dir
     std::string hidden;   // the new file's name until it takes base, where it has one
     bool regular = false; // a plain file (not a device or a pipe)
@@ -88,5 +89,8 @@ bool PdfStillAtName(const PdfPrinter *p);
 void PdfNoteRevision(PdfPrinter *p);
 // The file goes back to its last complete revision, or, never named, goes.
 void PdfRollBack(PdfPrinter *p);
+// Lets go of the lock on what held the name before (removing the mark
+// beside it, if the lock is on one and it is still there).
+void PdfLetGoOfName(int &lock, int dir, const std::string &lockName);
 // Closes the socket, the file and the directory.
 void PdfCloseFds(PdfPrinter *p);

@@ -27,6 +27,7 @@ constexpr unsigned OrphanSeconds = 10;
 struct RendererJob {
     int fd, dir;
     int lock; // what held the name before the file took it, let go once it has
+    std::string lockName;
     std::string base, hidden;
     bool regular, named;
     PdfLayout layout;
@@ -90,8 +91,7 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
-    if (job.lock >= 0) close(job.lock);
-    job.lock = -1;
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     return true;
 }
 
@@ -196,6 +196,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     job.fd = p.fd;
     job.dir = p.dir;
     job.lock = p.lockFd;
+    job.lockName = p.lockName;
     job.base = p.base;
     job.hidden = p.hidden;
     job.regular = p.regular;
@@ -245,6 +246,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
             Fail(job, errno);
     if (!job.named && !job.hidden.empty()) unlinkat(job.dir, job.hidden.c_str(), 0);
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
+    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     Answer(sock, job);
     _exit(job.failed ? 1 : 0);
 }

@@ -124,12 +124,32 @@ void PdfRendererWarmUp(PdfSheetRenderer &r) {
     r.warm = true;
 }
 
+// The sheet lies on its long edge, a page in each half.
 double PdfSheetWidth(PaperSize paper) {
-    return paper == PaperSize::Letter ? 792 : 841.89;
+    switch (paper) {
+    case PaperSize::Letter:
+        return 792;
+    case PaperSize::A5:
+        return 595.28;
+    case PaperSize::Legal:
+        return 1008;
+    case PaperSize::A4:
+        break;
+    }
+    return 841.89;
 }
 
 double PdfSheetHeight(PaperSize paper) {
-    return paper == PaperSize::Letter ? 612 : 595.28;
+    switch (paper) {
+    case PaperSize::Letter:
+    case PaperSize::Legal:
+        return 612;
+    case PaperSize::A5:
+        return 419.53;
+    case PaperSize::A4:
+        break;
+    }
+    return 595.28;
 }
 
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
@@ -222,7 +242,9 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
                   std::to_string(r.pageObjects.size()) + " >>");
     // Printed at actual size, or the fold leaves the middle of the sheet;
     // both sides of a sheet turned as the pages are drawn for.
-    const char *duplex = r.layout.duplex == DuplexMode::None   ? "/Simplex"
+    const bool oneSided =
+        r.layout.duplex == DuplexMode::None || r.layout.duplex == DuplexMode::Manual;
+    const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
     PdfObject(file, r.catalog,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,11 +115,40 @@ bool CupsStart(CupsScheduler &c) {
     return false;
 }
 
+std::string CupsDriverPpd(const CupsScheduler &c, bool duplex) {
+    const std::string path = c.dir + (duplex ? "/duplex.ppd" : "/laser.ppd");
+    std::string ppd =
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"LASER.PPD\"\n"
+        "*Manufacturer: \"Test\"\n*Product: \"(Laser)\"\n*ModelName: \"Test Laser\"\n"
+        "*ShortNickName: \"Test Laser\"\n*NickName: \"Test Laser 1.0\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+        "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"
+        "*OpenUI *PageSize: PickOne\n*DefaultPageSize: A4\n"
+        "*PageSize A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*PageSize Letter: \"<</PageSize[612 792]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+        "*DefaultImageableArea: A4\n*ImageableArea A4: \"18 18 577 824\"\n"
+        "*ImageableArea Letter: \"18 18 594 774\"\n"
+        "*DefaultPaperDimension: A4\n*PaperDimension A4: \"595 842\"\n"
+        "*PaperDimension Letter: \"612 792\"\n";
+    if (duplex)
+        ppd += "*OpenUI *Duplex: PickOne\n*DefaultDuplex: None\n*Duplex None: \"\"\n"
+               "*Duplex DuplexNoTumble: \"\"\n*Duplex DuplexTumble: \"\"\n*CloseUI: *Duplex\n";
+    std::ofstream(path) << ppd;
+    return path;
+}
+
 bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow) {
+    return CupsAddQueue(c, name, slow ? "?slow" : "", "");
+}
+
+bool CupsAddQueue(const CupsScheduler &c, const std::string &name, const std::string &uriTail,
+                  const std::string &ppd) {
     // A scheduler that has just started, on a busy machine, may turn the
     // first request away; what lpadmin said stays in the log directory.
-    const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs +
-                            (slow ? "?slow" : "") + "' >>'" + c.dir + "/log/lpadmin' 2>&1";
+    const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + uriTail + "'" +
+                            (ppd.empty() ? "" : " -P '" + ppd + "'") + " >>'" + c.dir +
+                            "/log/lpadmin' 2>&1";
     for (int i = 0; i < 50; ++i) {
         if (Run(add) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -173,4 +203,18 @@ std::string CupsJobTitle(const CupsScheduler &c, int job) {
 
 int CupsJobCopies(const CupsScheduler &c, int job) {
     return std::atoi(Slurp(c.jobs + "/job-" + std::to_string(job) + ".copies").c_str());
+}
+
+std::string CupsJobAttribute(const CupsScheduler &c, int job, const std::string &name) {
+    // The spool's control file is the job's attributes as IPP encodes them:
+    // a tag, the name's length and the name, the value's length and value.
+    char file[16];
+    std::snprintf(file, sizeof file, "c%05d", job);
+    const std::string ipp = Slurp(c.dir + "/spool/" + file);
+    const std::size_t at = ipp.find(name);
+    if (at == std::string::npos || at + name.size() + 2 > ipp.size()) return std::string();
+    const std::size_t from = at + name.size();
+    const std::size_t n =
+        static_cast<unsigned char>(ipp[from]) * 256u + static_cast<unsigned char>(ipp[from + 1]);
+    return ipp.substr(from + 2, n);
 }

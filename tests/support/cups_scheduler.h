@@ -26,6 +26,13 @@ bool CupsStart(CupsScheduler &c);
 // Adds an enabled queue that saves its jobs (slow: two seconds after it has
 // read each one); false when lpadmin failed.
 bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow = false);
+// A PPD of the smallest kind for a queue with a driver (a laser that takes
+// the PDF as it is, A4 and Letter), with a PPD Duplex option when duplex.
+std::string CupsDriverPpd(const CupsScheduler &c, bool duplex = false);
+// A queue that saves its jobs, with that PPD ("" for a raw queue); uriTail
+// goes after the backend's folder ("?slow").
+bool CupsAddQueue(const CupsScheduler &c, const std::string &name, const std::string &uriTail,
+                  const std::string &ppd);
 // Stops the scheduler (the directory stays for CupsStop... until the end).
 void CupsHalt(CupsScheduler &c);
 // Halts it, removes the directory and unsets CUPS_SERVER.
@@ -39,3 +46,6 @@ std::string CupsJobOptions(const CupsScheduler &c, int job);
 // The job's title and its number of copies, as the backend was given them.
 std::string CupsJobTitle(const CupsScheduler &c, int job);
 int CupsJobCopies(const CupsScheduler &c, int job);
+// A text attribute of the job as the scheduler keeps it in its spool
+// ("document-name-supplied"), "" when it has none.
+std::string CupsJobAttribute(const CupsScheduler &c, int job, const std::string &name);

@@ -14,6 +14,7 @@
 #include "base/reason_text.h"
 #include "base/shown_argument.h"
 #include "base/write_all.h"
+#include "ui/cell_canvas.h"
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 #include "ui/terminal/terminal_query.h"
@@ -29,15 +30,15 @@ bool tooSmall = false;
 int cols = ScreenCols, rows = ScreenRows;
 
 // What the terminal shows now, so that only changed cells are sent.
-std::vector<Cell> shown;
+std::vector<CanvasCell> shown;
 bool shownValid = false;
 
 // A copy of the canvas shown instead of Video, while there is one.
 bool canvasUp = false;
-std::vector<Cell> canvas;
+std::vector<CanvasCell> canvas;
 int canvasCols = 0, canvasRows = 0;
 
-std::string glyph[256]; // UTF-8 of each CP866 byte
+CanvasCell glyph[256]; // each CP866 byte of Video as the terminal shows it
 // What each DOS attribute takes: its attributes from a reset on (bold, blink,
 // reverse), its foreground and its background colour.
 struct AttrBytes {
@@ -73,7 +74,12 @@ void BuildGlyphs() {
     for (int b = 0; b < 256; ++b) {
         auto wc = static_cast<wchar_t>(Cp866ToUnicode(static_cast<std::uint8_t>(b)));
         // A glyph the locale thinks is not one cell wide would shift the row.
-        glyph[b] = wcwidth(wc) == 1 ? Cp866ToUtf8(std::string(1, static_cast<char>(b))) : "?";
+        const std::string utf8 =
+            wcwidth(wc) == 1 ? Cp866ToUtf8(std::string(1, static_cast<char>(b))) : "?";
+        CanvasCell &c = glyph[b];
+        c = AsciiCell(' ', 0);
+        utf8.copy(c.text, CanvasCell::Capacity);
+        c.len = static_cast<std::uint8_t>(utf8.size());
     }
 }
 
@@ -148,30 +154,42 @@ void MoveTo(int row, int col) {
     atCol = col;
 }
 
-void Put(int row, int col, const Cell &c) {
-    const bool corner = row == rows - 1 && col == cols - 1;
+void Put(int row, int col, const CanvasCell &c) {
+    // The right half of a wide character came with its left one.
+    if (c.part == CellPart::WideRight) return;
+    const int width = c.part == CellPart::WideLeft ? 2 : 1;
+    const bool corner = row == rows - 1 && col + width - 1 == cols - 1;
     // Without the wrap glitch, the last cell would scroll the screen: the
     // margin is turned off for it, or it stays as it is.
     if (corner && caps.autoMargin && !caps.wrapGlitch && caps.rmam.empty()) return;
     MoveTo(row, col);
     if (c.attr != shownAttr) SetAttr(c.attr);
     if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.rmam;
-    out += glyph[c.ch];
+    out.append(c.text, c.len);
     if (corner && caps.autoMargin && !caps.wrapGlitch) out += caps.smam;
-    if (++atCol >= cols) atRow = atCol = -1; // the cursor stands at the margin now
+    // After a wide character the next cell is addressed afresh: a terminal
+    // that counts its width otherwise shifts no more than that one.
+    if (width == 2)
+        atRow = atCol = -1;
+    else if (++atCol >= cols)
+        atRow = atCol = -1; // the cursor stands at the margin now
 }
 
 // The cell the terminal is to show at (row, col), 0-based.
-Cell Wanted(int row, int col, int left, int top) {
+CanvasCell Wanted(int row, int col, int left, int top) {
     if (canvasUp) {
         if (row < canvasRows && col < canvasCols)
             return canvas[static_cast<std::size_t>(row) * static_cast<std::size_t>(canvasCols) +
                           static_cast<std::size_t>(col)];
-        return Cell{' ', 0x07};
+        return AsciiCell(' ', 0x07);
     }
     const int r = row - top, c = col - left;
-    if (r >= 0 && r < ScreenRows && c >= 0 && c < ScreenCols) return Video.cells[r][c];
-    return Cell{' ', Video.surroundAttr};
+    if (r >= 0 && r < ScreenRows && c >= 0 && c < ScreenCols) {
+        CanvasCell cell = glyph[Video.cells[r][c].ch];
+        cell.attr = Video.cells[r][c].attr;
+        return cell;
+    }
+    return AsciiCell(' ', Video.surroundAttr);
 }
 
 void ClearAll() {
@@ -357,15 +375,17 @@ void PresenterDraw(bool force) {
     const bool all = force || !shownValid;
     if (all) {
         ClearAll();
-        shown.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), Cell{0, 0});
+        CanvasCell none = AsciiCell(' ', 0);
+        none.len = 0;
+        shown.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), none);
     }
     // The 80 x 25 stands in the middle of a larger terminal.
     const int left = (cols - ScreenCols) / 2, top = (rows - ScreenRows) / 2;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const Cell want = Wanted(r, c, left, top);
-            Cell &now = shown[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
-                              static_cast<std::size_t>(c)];
+            const CanvasCell want = Wanted(r, c, left, top);
+            CanvasCell &now = shown[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                                    static_cast<std::size_t>(c)];
             if (!all && want == now) continue;
             Put(r, c, want);
             now = want;
@@ -393,7 +413,7 @@ void PresenterCellSize(int &c, int &r) {
     r = rows;
 }
 
-void PresenterShowCells(const Cell *cells, int c, int r) {
+void PresenterShowCells(const CanvasCell *cells, int c, int r) {
     if (!active) return;
     // From the canvas back to Video (or the other way): drawn in full.
     if (canvasUp != (cells != nullptr)) shownValid = false;

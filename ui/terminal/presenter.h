@@ -7,6 +7,8 @@
 
 #include "ui/screen.h"
 
+struct CanvasCell;
+
 // Takes over the terminal (alternate screen, colours). False with the reason
 // (in the program's words, UTF-8) when the terminal cannot be used.
 bool PresenterStart(std::string &failure);
@@ -27,7 +29,7 @@ bool PresenterTooSmall();
 void PresenterCellSize(int &cols, int &rows);
 // Shows cols x rows cells from the top-left corner instead of Video; nullptr
 // shows Video again.
-void PresenterShowCells(const Cell *cells, int cols, int rows);
+void PresenterShowCells(const CanvasCell *cells, int cols, int rows);
 // Leaves the program's screen: the shell's screen comes back.
 void PresenterEnd();
 // Holds drawing while the graphics writes its own bytes to the terminal.

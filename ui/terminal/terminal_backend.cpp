@@ -92,7 +92,7 @@ void CellSize(int &cols, int &rows) {
     PresenterCellSize(cols, rows);
 }
 
-void PresentCells(const Cell *cells, int cols, int rows) {
+void PresentCells(const CanvasCell *cells, int cols, int rows) {
     if (ended) return;
     TakeResize();
     PresenterShowCells(cells, cols, rows);
