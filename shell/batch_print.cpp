@@ -203,8 +203,6 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     ErrorShown = false;
     Booklet.clear();
     const std::string shown = ShownArgument(text.TypedName);
-    // A PDF's renderer looks for its fonts while the text is read.
-    if (!printerOpen) PrinterGetReady(run.printer);
     LoadText(text);
     // A text cut at the store's last page was told as a warning; it is an
     // error only for a print of the whole text.
@@ -313,6 +311,9 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
+    // A PDF's renderer looks for its fonts while the program starts up and
+    // reads the text.
+    PrinterGetReady(run.printer);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "base/shown_argument.h"
 #include "output/escp/escp_interpreter.h"
@@ -173,10 +174,25 @@ void DetachSignals(pid_t parent) {
     if (getppid() != parent) alarm(OrphanSeconds);
 }
 
+// Every descriptor from 3 up but those kept, a range at a time: one call
+// for each gap between them, not one for each number.
 void CloseAllBut(std::initializer_list<int> keep) {
-    for (int fd = 3; fd < 1024; ++fd)
-        if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(fd);
-    close_range(1024, ~0u, 0);
+    int kept[8];
+    std::size_t n = 0;
+    for (const int fd : keep)
+        if (fd >= 3 && n < std::size(kept)) kept[n++] = fd;
+    for (std::size_t i = 1; i < n; ++i) // a handful: in order by insertion
+        for (std::size_t j = i; j > 0 && kept[j - 1] > kept[j]; --j)
+            std::swap(kept[j - 1], kept[j]);
+    unsigned from = 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto fd = static_cast<unsigned>(kept[i]);
+        if (fd > from && close_range(from, fd - 1, 0) != 0)
+            for (unsigned f = from; f < fd; ++f)
+                close(static_cast<int>(f));
+        from = std::max(from, fd + 1);
+    }
+    close_range(from, ~0u, 0);
 }
 
 // Each page's compressor takes a few hundred kilobytes and gives them back.
