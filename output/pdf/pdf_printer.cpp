@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "output/pdf/pdf_printer_record.h"
 
@@ -62,6 +63,33 @@ void Reap(PdfPrinter *p, bool saidLastWord) {
     }
     p->renderer = -1;
     if (!saidLastWord) RendererDied(p, status);
+}
+
+// Renderers that said their last word and were let go without waiting for
+// their end (their memory given back to the system, a few tenths of a
+// millisecond the program need not wait): reaped before the next one starts.
+pid_t Finishing[4];
+int FinishingCount = 0;
+
+void ReapFinished() {
+    for (int i = 0; i < FinishingCount; ++i)
+        while (waitpid(Finishing[i], nullptr, 0) < 0 && errno == EINTR) {
+        }
+    FinishingCount = 0;
+}
+
+// A renderer whose PDF is complete is waited for only if it is gone already
+// or there is no room to remember it.
+void LetGo(PdfPrinter *p) {
+    if (p->renderer < 0) return;
+    pid_t r;
+    while ((r = waitpid(p->renderer, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) {
+        if (FinishingCount == static_cast<int>(std::size(Finishing))) ReapFinished();
+        Finishing[FinishingCount++] = p->renderer;
+    }
+    p->renderer = -1;
 }
 
 // Whether the renderer has given up (it says so, or it is gone).
@@ -205,6 +233,7 @@ bool Begin(PdfPrinter *p) {
     p->hidden.clear();
     p->pending.clear();
     p->error = 0;
+    ReapFinished();
     if (!PdfOpenNewFile(p)) return false;
     if (HandToEarly(p)) return true;
     int sv[2];
@@ -250,7 +279,10 @@ bool End(PdfPrinter *p) {
         if (last == PdfBroken && n == static_cast<ssize_t>(sizeof b) && !p->error)
             std::memcpy(&p->error, b + 1, sizeof(int));
     }
-    Reap(p, last != 0);
+    if (last != 0)
+        LetGo(p);
+    else
+        Reap(p, false);
     if (last != PdfCompleted) ok = false;
     PdfCloseFds(p);
     return ok;
@@ -260,6 +292,7 @@ bool End(PdfPrinter *p) {
 
 void PdfPrinterStartEarly() {
     if (Early.pid >= 0) return;
+    ReapFinished();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
     const pid_t parent = getpid();

@@ -264,6 +264,8 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
     PdfLetGoOfName(job.lock, job.dir, job.lockName);
     Answer(sock, job);
+    // The last word said: the program need not wait for this process's end.
+    close(sock);
     _exit(job.failed ? 1 : 0);
 }
 
