@@ -42,22 +42,21 @@ struct Char {
     std::uint8_t uLen;
 };
 
-// Punctuation that a line must not start with, and the opening kind that it
-// must not end with, where a line breaks between wide characters (the
-// closing, full stop and small-kana classes of the line-breaking rules, and
-// their opening class).
+// Punctuation beyond ASCII (whose own is told in FromCp866) that a line
+// must not start with, and the opening kind that it must not end with,
+// where a line breaks between wide characters (the closing, full stop and
+// small-kana classes of the line-breaking rules, and their opening class).
 constexpr char32_t NoBreakBefore[] = {
-    '!',    '%',    ')',    ',',    '.',    ':',    ';',    '?',    ']',    '}',    0x00BB,
-    0x2019, 0x201D, 0x2026, 0x203A, 0x3001, 0x3002, 0x3003, 0x3005, 0x3009, 0x300B, 0x300D,
-    0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x301C, 0x301E, 0x301F, 0x303B, 0x3041,
-    0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095, 0x3096,
-    0x309D, 0x309E, 0x30A0, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3, 0x30E5,
-    0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE, 0xFF01, 0xFF05, 0xFF09,
-    0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF61, 0xFF63, 0xFF64,
+    0x00BB, 0x2019, 0x201D, 0x2026, 0x203A, 0x3001, 0x3002, 0x3003, 0x3005, 0x3009, 0x300B,
+    0x300D, 0x300F, 0x3011, 0x3015, 0x3017, 0x3019, 0x301B, 0x301C, 0x301E, 0x301F, 0x303B,
+    0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087, 0x308E, 0x3095,
+    0x3096, 0x309D, 0x309E, 0x30A0, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3, 0x30E3,
+    0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6, 0x30FB, 0x30FC, 0x30FD, 0x30FE, 0xFF01, 0xFF05,
+    0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF61, 0xFF63, 0xFF64,
 };
 constexpr char32_t Opens[] = {
-    '(',    '[',    '{',    0x00AB, 0x2018, 0x201C, 0x2039, 0x3008, 0x300A, 0x300C, 0x300E, 0x3010,
-    0x3014, 0x3016, 0x3018, 0x301A, 0x301D, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE5,
+    0x00AB, 0x2018, 0x201C, 0x2039, 0x3008, 0x300A, 0x300C, 0x300E, 0x3010, 0x3014,
+    0x3016, 0x3018, 0x301A, 0x301D, 0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFF62, 0xFFE5,
 };
 
 bool Among(const char32_t *begin, const char32_t *end, char32_t cp) {
@@ -136,9 +135,26 @@ Char FromCp866(std::uint8_t b) {
     c.cpLen = 1;
     c.units = 1;
     c.kind = b == ' ' ? Own | IsBlank : Own;
-    if (b < 0x80) {
-        c.noBreakBefore = Among(std::begin(NoBreakBefore), std::end(NoBreakBefore), b);
-        c.opens = Among(std::begin(Opens), std::end(Opens), b);
+    switch (b) {
+    case '!':
+    case '%':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case ']':
+    case '}':
+        c.noBreakBefore = true;
+        break;
+    case '(':
+    case '[':
+    case '{':
+        c.opens = true;
+        break;
+    default:
+        break;
     }
     c.uLen = Utf8Of(Cp866TextChar(b), c.u);
     return c;
@@ -320,9 +336,14 @@ bool BreaksBefore(const LineWrap &w, const Char &c) {
     return w.len > 0 && (c.wide || w.lastWide) && !c.noBreakBefore && !w.lastOpens;
 }
 
+// The columns of a body line: under the wrap rule those beside the margin,
+// under the cut rule always 100.
+std::size_t Columns(const LineWrap &w) {
+    return w.rule == LongLineRule::Cut ? BodyLineChars : w.width;
+}
+
 bool Fits(const LineWrap &w, const Char &c) {
-    return w.len + c.units <= BodyLineChars &&
-           (!w.unicode || w.ulen + c.uLen <= MaxUnicodeLineBytes);
+    return w.len + c.units <= Columns(w) && (!w.unicode || w.ulen + c.uLen <= MaxUnicodeLineBytes);
 }
 
 // A character of no column of its own: a mark that makes a CP866 letter of
@@ -402,10 +423,11 @@ bool PutWrapped(LineWrap &w, const Char &c, char32_t cp) {
     return true;
 }
 
-// Under the cut rule: the first 100 columns are kept, the rest is not.
+// Under the cut rule: the first 100 columns are kept, the rest is not (a
+// mark after a character that was not kept neither).
 void PutCut(LineWrap &w, const Char &c, char32_t cp) {
     w.column += c.units;
-    if (!Fits(w, c)) {
+    if (w.over || !Fits(w, c)) {
         w.over = true;
     } else if (c.units == 0) {
         Attach(w, c, cp);
@@ -427,11 +449,13 @@ bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
     return PutWrapped(w, c, cp);
 }
 
-bool RunsNow(const LineWrap &w);
-void PutRun(LineWrap &w, std::size_t k);
+inline bool RunsNow(const LineWrap &w);
+inline void PutRun(LineWrap &w, std::size_t k);
+
+const Char TabBlank = FromCp866(' ');
 
 bool PutTab(LineWrap &w) {
-    static const Char blank = FromCp866(' ');
+    const Char &blank = TabBlank;
     if (w.rule == LongLineRule::Cut) {
         if (w.read == CutReadChars) {
             w.over = true;
@@ -444,9 +468,20 @@ bool PutTab(LineWrap &w) {
         return true;
     }
     const unsigned long next = (w.column / 8 + 1) * 8;
+    // The usual tab: its blanks fit in a line that is its CP866 form alone.
+    if (!w.unicode && RunsNow(w) && next - w.column <= BodyLineChars - w.len) {
+        const std::size_t k = next - w.column;
+        for (std::size_t j = 0; j < k; ++j)
+            w.piece[w.len + j] = Blank;
+        if (w.nonBlank) w.breakAt = w.len + k - 1;
+        w.lastOpens = false;
+        w.len += k;
+        w.column = next;
+        return true;
+    }
     while (w.column < next) {
         if (RunsNow(w)) {
-            const std::size_t k = std::min<std::size_t>(next - w.column, BodyLineChars - w.len);
+            const std::size_t k = std::min<std::size_t>(next - w.column, Columns(w) - w.len);
             std::memset(w.piece + w.len, Blank, k);
             if (w.unicode) {
                 PutRun(w, k);
@@ -520,16 +555,23 @@ std::size_t PlainBytes(const std::uint8_t *p, std::size_t n, TextForm form) {
     const __m128i belowBlank = _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80));
     const __m128i del = _mm_set1_epi8(0x7F);
     const __m128i aboveTilde = _mm_set1_epi8(static_cast<char>(0x7E ^ 0x80));
-    while (i + 16 <= n) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    auto stops = [&](const std::uint8_t *at) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i x = _mm_xor_si128(b, flip); // unsigned order as signed
-        __m128i bad = _mm_cmplt_epi8(x, belowBlank);
-        bad = _mm_or_si128(bad, form == TextForm::Cp866 ? _mm_cmpeq_epi8(b, del)
-                                                        : _mm_cmpgt_epi8(x, aboveTilde));
-        const int mask = _mm_movemask_epi8(bad);
-        if (mask != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        const __m128i bad = _mm_or_si128(_mm_cmplt_epi8(x, belowBlank),
+                                         form == TextForm::Cp866 ? _mm_cmpeq_epi8(b, del)
+                                                                 : _mm_cmpgt_epi8(x, aboveTilde));
+        return static_cast<unsigned>(_mm_movemask_epi8(bad));
+    };
+    while (i + 16 <= n) {
+        const unsigned mask = stops(p + i);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
         i += 16;
+    }
+    // The last bytes, in sixteen that end with them.
+    if (i < n && n >= 16) {
+        const unsigned mask = stops(p + n - 16) >> (i - (n - 16));
+        return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
     }
 #endif
     if (form == TextForm::Cp866) {
@@ -580,7 +622,8 @@ std::size_t PlainRun(LineWrap &w, const std::uint8_t *p, std::size_t n, std::siz
 
 // The k plain characters just written at column w.len: their columns,
 // their Unicode form where it is kept, the places to break.
-void PutRun(LineWrap &w, std::size_t k) {
+// Inlined where runs are made: it is called once for every word or so.
+[[gnu::always_inline]] inline void PutRun(LineWrap &w, std::size_t k) {
     const char *p = w.piece + w.len;
     std::size_t firstNonBlank = 0;
     while (firstNonBlank < k && p[firstNonBlank] == Blank)
@@ -604,10 +647,10 @@ void PutRun(LineWrap &w, std::size_t k) {
 
 // Whether plain characters may go in a run now: under the wrap rule, with
 // room in the piece, nothing held back, and no break to weigh before them.
-bool RunsNow(const LineWrap &w) {
+[[gnu::always_inline]] inline bool RunsNow(const LineWrap &w) {
     return w.rule == LongLineRule::Wrap && !w.skipping && !w.lastWide && w.heldLen == 0 &&
-           !Utf8InCharacter(w.utf8) && w.len < BodyLineChars &&
-           (!w.unicode || w.ulen + 3 * (BodyLineChars - w.len) <= MaxUnicodeLineBytes);
+           !Utf8InCharacter(w.utf8) && w.len < Columns(w) &&
+           (!w.unicode || w.ulen + 3 * (Columns(w) - w.len) <= MaxUnicodeLineBytes);
 }
 
 bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) {
@@ -616,7 +659,7 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
         // Plain characters that fit go in a run; the rest one at a time.
         if (RunsNow(w)) {
             std::size_t made = 0;
-            const std::size_t took = PlainRun(w, p + i, n - i, BodyLineChars - w.len, form, made);
+            const std::size_t took = PlainRun(w, p + i, n - i, Columns(w) - w.len, form, made);
             if (made > 0) {
                 PutRun(w, made);
                 i += took;
@@ -626,8 +669,29 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
         const std::uint8_t b = p[i];
         if (form == TextForm::Cp866 || (b < 0x80 && !Utf8InCharacter(w.utf8))) {
             ++i;
-            if (!Feed(w, b, form)) return false;
+            // A tab, where no escape sequence is being looked at, is its blanks.
+            if (!(b == Tab && w.heldLen == 0 ? PutTab(w) : Feed(w, b, form))) return false;
             continue;
+        }
+        // A whole character of two or three bytes, the forms of most
+        // scripts, read at once; the decoder decides the rest.
+        if (!Utf8InCharacter(w.utf8) && b >= 0xC2 && b <= 0xEF && i + 1 < n &&
+            (p[i + 1] & 0xC0) == 0x80) {
+            char32_t cp = 0;
+            std::size_t len = 0;
+            if (b < 0xE0) {
+                cp = static_cast<char32_t>((b & 0x1F) << 6 | (p[i + 1] & 0x3F));
+                len = 2;
+            } else if (i + 2 < n && (p[i + 2] & 0xC0) == 0x80) {
+                cp = static_cast<char32_t>((b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 |
+                                           (p[i + 2] & 0x3F));
+                if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
+            }
+            if (len > 0) {
+                i += len;
+                if (!Feed(w, cp, form)) return false;
+                continue;
+            }
         }
         char32_t cp = 0;
         switch (Utf8Feed(w.utf8, b, cp)) {
@@ -652,8 +716,10 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
 
 } // namespace
 
-void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx, bool stripAnsi) {
+void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx, bool stripAnsi,
+                  std::size_t width) {
     w.rule = rule;
+    w.width = width < 1 ? 1 : width > BodyLineChars ? BodyLineChars : width;
     w.stripAnsi = stripAnsi;
     w.sink = sink;
     w.ctx = ctx;

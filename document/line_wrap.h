@@ -51,6 +51,7 @@ enum class TextForm : std::uint8_t { Cp866, Utf8 };
 
 struct LineWrap {
     LongLineRule rule;
+    std::size_t width; // columns of a body line under the wrap rule (1 to 100)
     bool stripAnsi;
     BodyLineSink sink;
     void *ctx;
@@ -82,8 +83,10 @@ struct LineWrap {
     std::uint8_t heldLen;
 };
 
+// width: where the wrap rule breaks a line, so that a body line and the left
+// margin before it fit the line width; the cut rule always cuts at 100.
 void LineWrapInit(LineWrap &w, LongLineRule rule, BodyLineSink sink, void *ctx,
-                  bool stripAnsi = false);
+                  bool stripAnsi = false, std::size_t width = BodyLineChars);
 // The next n bytes of the current line (without its end), in the form the
 // text has. False when the sink stopped the line.
 bool LineWrapFeed(LineWrap &w, const std::uint8_t *text, std::size_t n,

@@ -30,6 +30,13 @@ struct LoadedText {
     bool CutAtPageLimit = false; // the text went on past the store's last page
     unsigned long LongLines = 0; // lines longer than a body line, wrapped or cut
     LongLineRule LongLinesRule = LongLineRule::Wrap; // which of the two
+    // The longest body line, its trailing blanks not counted (without the
+    // left margin): what sets the type of a PDF or a queue's job.
+    std::uint16_t WidestLine = 0;
+    std::uint8_t WrappedAt = 100; // the body width the wrap rule broke lines at
+    // The language its letters say, where they say one ("ru" for a text of
+    // Cyrillic letters more than Latin ones); empty where not known.
+    std::string Language{};
     // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
     // which a new page length reads again; -1 with the reason when it could not be kept.
     bool FromPipe = false;

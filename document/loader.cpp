@@ -22,6 +22,7 @@
 #include "document/text_spool.h"
 #include "session/messages.h"
 #include "session/window_set.h"
+#include "settings/settings.h"
 #include "ui/backend.h"
 #include "ui/keyboard.h"
 #include "ui/keys.h"
@@ -89,7 +90,34 @@ struct PageFill {
     int lines;        // LinesPerPage
     bool storeFailed; // told to the user already
     bool atLimit;     // a body line found the store's last page full
+    std::size_t widest;
+    unsigned long cyrillic, latin; // letters of the body lines
 };
+
+// Counts the letters of a body line: which alphabet the text is in. The
+// first few thousand letters tell it; a long text is not counted through.
+constexpr unsigned long LettersEnough = 1 << 16;
+
+void CountLetters(PageFill &f, const char *text, std::size_t len) {
+    if (f.cyrillic + f.latin >= LettersEnough) return;
+    for (std::size_t i = 0; i < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
+            ++f.cyrillic;
+        else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+            ++f.latin;
+    }
+}
+
+} // namespace
+
+std::size_t WrapWidth() {
+    const std::size_t width =
+        Settings.LineWidth < BodyLineChars ? Settings.LineWidth : BodyLineChars;
+    return width > Settings.LeftMargin ? width - Settings.LeftMargin : 1;
+}
+
+namespace {
 
 bool StoreFullPage(PageFill &f) {
     if (!StorePage(Document.PageCount)) {
@@ -114,6 +142,11 @@ bool PutBodyLine(void *ctx, const BodyLine &line) {
     LineText &slot = PageSlot(0, LineCursor);
     std::memcpy(slot.text, line.text, line.len);
     slot.len = static_cast<std::uint8_t>(line.len);
+    std::size_t inked = line.len;
+    while (inked > 0 && line.text[inked - 1] == ' ')
+        --inked;
+    if (inked > f.widest) f.widest = inked;
+    CountLetters(f, line.text, inked);
     if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
     PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
     marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
@@ -157,6 +190,12 @@ void LoadText(const LoadedText &named) {
 
 void LoadText(const std::string &name) {
     LoadText(NamedText(name));
+}
+
+bool LoadedForOtherSettings(std::uint8_t linesBefore) {
+    if (Document.NoTextLoaded) return false;
+    return Settings.LinesPerPage != linesBefore ||
+           (Document.LongLinesRule == LongLineRule::Wrap && Document.WrappedAt != WrapWidth());
 }
 
 void ReloadText() {
@@ -213,6 +252,8 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.ControlChars = 0;
     Document.CutAtPageLimit = false;
     Document.LongLines = 0;
+    Document.WidestLine = 0;
+    Document.Language.clear();
     struct stat st;
     int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
     if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
@@ -257,9 +298,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{CurrentPageGeometry().bodyLines, false, false};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false, 0, 0, 0};
     LineWrap wrap;
-    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi);
+    LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi, WrapWidth());
     long blocksSeen = -1;
     int shownCells = -1, sincePresent = 0;
     bool inLine = false, readFailed = false;
@@ -307,6 +348,9 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         Document.SpoolError = reader.spoolError;
     }
     Document.LongLinesRule = Options->longLines;
+    Document.WidestLine = static_cast<std::uint16_t>(fill.widest);
+    Document.WrappedAt = static_cast<std::uint8_t>(WrapWidth());
+    Document.Language = fill.cyrillic > fill.latin ? "ru" : "";
     Document.Encoding = TextReaderEncoding(reader);
     Document.EncodingGuessed = TextReaderGuessed(reader);
 

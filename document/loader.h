@@ -3,6 +3,8 @@
 // every finished page, with a progress bar in WaitWindow. The outcome is in
 // Document.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "document/loaded_text.h"
@@ -23,6 +25,13 @@ struct LoadOptions {
 };
 // The options every load from now on reads (nullptr: the defaults).
 void UseLoadOptions(const LoadOptions *options);
+
+// Where the wrap rule breaks a text's lines: the line width less the left
+// margin, so that no body line with its margin runs past its page.
+std::size_t WrapWidth();
+// Whether the loaded text was cut into pages for other settings than the
+// current ones (the page length, or under the wrap rule the left margin).
+bool LoadedForOtherSettings(std::uint8_t linesBefore);
 
 // The text the record names (NamedText) becomes Document, loaded.
 void LoadText(const LoadedText &named);

@@ -1,28 +1,98 @@
 #include "document/running_head.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "base/cp866.h"
 #include "base/strings.h"
 #include "base/text_cells.h"
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_geometry.h"
 #include "settings/settings.h"
 
 namespace {
 constexpr std::size_t MaxHeadChars = 117;
+int HeadWidth = 0;
+
+int AlignWidth() {
+    return HeadWidth > 0 ? HeadWidth : Settings.LineWidth;
 }
 
-std::string ComposeHead(std::uint16_t number) {
-    std::string s = Settings.HeadText.str();
+std::string NumberedHead(std::uint16_t number) {
+    std::string s = HeadWithFields(Settings.HeadText.str());
     std::string digits = NumberToText(number);
     std::size_t at = s.find(NumberPlaceholder);
     if (at != std::string::npos)
         s.replace(at, 1, digits);
     else
         s = digits + ' ' + s;
-    s = Cut(s, MaxHeadChars);
-    int width = Settings.LineWidth;
+    return Cut(s, MaxHeadChars);
+}
+} // namespace
+
+void SetHeadWidth(int columns) {
+    HeadWidth = columns;
+}
+
+std::string TodayText() {
+    std::time_t now = std::time(nullptr);
+    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char *end = nullptr;
+        const long long v = std::strtoll(epoch, &end, 10);
+        if (end != epoch && *end == 0 && v >= 0) now = static_cast<std::time_t>(v);
+    }
+    std::tm t{};
+    localtime_r(&now, &t);
+    char b[48];
+    std::snprintf(b, sizeof b, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
+    return b;
+}
+
+std::string HeadWithFields(const std::string &head) {
+    if (head.find('%') == std::string::npos) return head;
+    std::string out, name;
+    std::size_t nameAt = std::string::npos;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const char c = head[i];
+        const char next = i + 1 < head.size() ? head[i + 1] : 0;
+        if (c != '%' || (next != 'f' && next != 'n' && next != 'd' && next != '%')) {
+            out += c;
+            continue;
+        }
+        ++i;
+        if (next == '%')
+            out += '%';
+        else if (next == 'n')
+            out += NumberToText(Document.PageCount);
+        else if (next == 'd')
+            out += TodayText();
+        else if (nameAt == std::string::npos)
+            nameAt = out.size(); // the first %f gets the name, cut to fit
+    }
+    if (nameAt != std::string::npos) {
+        name = Utf8ToCp866(Document.TypedName);
+        // The name's end says most: what does not fit goes from its front.
+        // The page number may take up to three more columns.
+        const std::size_t width = static_cast<std::size_t>(std::max(AlignWidth(), 1));
+        const std::size_t rest = out.size() + 3;
+        const std::size_t room = width > rest ? width - rest : 0;
+        if (name.size() > room)
+            name = room > 3 ? ".." + name.substr(name.size() - (room - 2)) : std::string();
+        out.insert(nameAt, name);
+    }
+    return out;
+}
+
+std::string UnalignedHead(std::uint16_t number) {
+    return NumberedHead(number);
+}
+
+std::string ComposeHead(std::uint16_t number) {
+    std::string s = NumberedHead(number);
+    int width = AlignWidth();
     switch (Settings.HeadAlign) {
     case 0:
         s = PadRight(s, width);
@@ -49,19 +119,18 @@ void PutHeadLine(std::uint16_t page, int side) {
         HeadUnderlined[side] = Settings.UnderlineHead != 0;
     } else {
         std::string text = Settings.HeadText.str();
-        if (text.find(NumberPlaceholder) == std::string::npos) line = text;
+        if (text.find(NumberPlaceholder) == std::string::npos) line = HeadWithFields(text);
     }
     line = Cut(line, MaxLineChars);
     const int slot = CurrentPageGeometry().headSlot;
-    bool controls = false;
-    for (char &c : line)
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) controls = true;
-    if (controls) {
+    auto control = [](char c) { return static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F; };
+    if (std::any_of(line.begin(), line.end(), control)) {
         char text[3 * MaxLineChars];
         SetUnicodeSlot(side, slot,
                        std::string_view(text, AppendCp866AsText(text, line.data(), line.size())));
-        for (char &c : line)
-            if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+        std::replace_if(line.begin(), line.end(), control, '?');
+    } else {
+        ResetUnicodeSlot(side, slot);
     }
     PageSlot(side, slot).assign(line);
 }

@@ -8,9 +8,23 @@
 
 #include "document/page_geometry.h"
 
+// The head text with its fields filled in: %f the text's name as the user
+// gave it (its end kept, so that the head fits its width), %n the pages of
+// the text, %d today's date (DD.MM.YYYY), %% a percent sign; any other %
+// stays as it is.
+std::string HeadWithFields(const std::string &head);
 // The head text with the number in the placeholder's place (or in front of
-// it), aligned in LineWidth columns; at most 117 characters.
+// it), aligned in LineWidth columns (or the width SetHeadWidth gave); at most
+// 117 characters.
 std::string ComposeHead(std::uint16_t number);
+// The same before it is aligned: how many columns the head takes.
+std::string UnalignedHead(std::uint16_t number);
+// Where the program draws the sheets itself, the head is aligned in the
+// width of the run's widest line, so that a right-aligned head ends where the
+// lines may end; 0: in LineWidth, as a printer takes it.
+void SetHeadWidth(int columns);
+// Today's date as %d gives it; SOURCE_DATE_EPOCH, where set, stands for now.
+std::string TodayText();
 // Writes the head line of page (1 to 900) into the head slot of that side, or
 // leaves it empty; HeadUnderlined of the side says whether it is underlined.
 // The head is the same in both forms of the page: a control code of the

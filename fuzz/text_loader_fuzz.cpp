@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/text_cells.h"
+#include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/long_lines.h"
@@ -271,9 +273,18 @@ void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEn
         FUZZ_CHECK(encoding != TextEncoding::Cp866, "a CP866 text was converted");
         for (int p = 1; p <= Document.PageCount; ++p) {
             FUZZ_CHECK(FetchPage(static_cast<std::int16_t>(p), 0, false), "page %d unreadable", p);
-            for (int slot = 1; slot <= PageSlotCount; ++slot)
+            for (int slot = 1; slot <= PageSlotCount; ++slot) {
                 FUZZ_CHECK(PageSlot(0, slot).len <= 100, "page %d slot %d holds %u characters", p,
                            slot, PageSlot(0, slot).len);
+                // Its Unicode form: UTF-8 of at most as many cells as the CP866 form's columns.
+                const std::string_view u = UnicodeSlot(0, slot);
+                bool multi = false;
+                FUZZ_CHECK(Utf8WellFormed(reinterpret_cast<const std::uint8_t *>(u.data()),
+                                          u.size(), true, multi),
+                           "page %d slot %d: its Unicode form is no UTF-8", p, slot);
+                FUZZ_CHECK(TextCells(u) <= 100, "page %d slot %d: %zu cells", p, slot,
+                           TextCells(u));
+            }
         }
         return;
     }
@@ -289,6 +300,9 @@ void CheckLoad(const std::uint8_t *text, std::size_t n, int linesPerPage, TextEn
         for (int slot = 1; slot <= PageSlotCount; ++slot) {
             const LineText &got = PageSlot(0, slot);
             FUZZ_CHECK(got.len <= MaxLineChars, "slot %d holds %u characters", slot, got.len);
+            // A CP866 text's Unicode form: a cell for each of its bytes.
+            FUZZ_CHECK(TextCells(UnicodeSlot(0, slot)) == got.len, "slot %d: %zu cells for %u",
+                       slot, TextCells(UnicodeSlot(0, slot)), got.len);
             const int line = slot - 3; // body lines start in slot 3
             if (line >= 0 && static_cast<std::size_t>(line) < want[p].size()) {
                 FUZZ_CHECK(got.len <= 100, "a body line of %u characters", got.len);

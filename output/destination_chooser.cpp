@@ -266,7 +266,12 @@ bool PrintChoicesDialog() {
             EditString(std::string(), Top + current, col, Width - 25, HighlightAttr, FieldAttr,
                        HighlightAttr, escaped, v);
             HideCursor();
-            if (!escaped) SetPrintChoice(PrintChoices, f.name, Cp866ToUtf8(TrimRight(v)));
+            // A value its option would refuse is not taken: the old one stays.
+            const std::string typed = Cp866ToUtf8(TrimRight(v));
+            if (!escaped && !typed.empty() && !PrintChoiceTakes(f, typed))
+                Beep();
+            else if (!escaped)
+                SetPrintChoice(PrintChoices, f.name, typed);
         } else if (!f.words.empty() &&
                    (key == Key::Left || key == Key::Right || Key::CharOf(key) == ' ')) {
             SetPrintChoice(

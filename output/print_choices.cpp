@@ -7,11 +7,30 @@
 #include <unistd.h>
 
 #include "base/cp866.h"
+#include "output/print_options.h"
 #include "session/messages.h"
 #include "settings/settings.h"
 
+namespace {
+
+bool TakesBookletPages(const std::string &value) {
+    PrintOptionsRec o;
+    return BookletPagesFromText(value, o);
+}
+
+bool TakesCreep(const std::string &value) {
+    PrintOptionsRec o;
+    return CreepFromText(value, o);
+}
+
+} // namespace
+
 const std::vector<PrintChoiceField> PrintChoiceFields = {
     {"duplex", "Стороны листа", {"short", "long", "none", "manual"}},
+    {"paper", "Бумага", {"a4", "a5", "letter", "legal"}},
+    {"booklet-pages", "Страниц в тетради", {}, TakesBookletPages},
+    {"creep", "Толщина бумаги, мм", {}, TakesCreep},
+    {"marks", "Метки сгиба", {"yes", "no"}},
 };
 
 PrintChoicesRec PrintChoices;
@@ -29,12 +48,16 @@ const PrintChoiceField *FieldNamed(const std::string &name) {
 }
 
 // A field without words takes any text: its option reads it.
-bool Takes(const PrintChoiceField &f, const std::string &word) {
-    if (f.words.empty()) return !word.empty();
+} // namespace
+
+bool PrintChoiceTakes(const PrintChoiceField &f, const std::string &word) {
+    if (f.words.empty()) return !word.empty() && (!f.takes || f.takes(word));
     for (const char *w : f.words)
         if (word == w) return true;
     return false;
 }
+
+namespace {
 
 void Error(const char *message, int reason) {
     FileErrorBox(Utf8ToCp866(message), "файл принтера " + PrintChoicesFileName(), reason);
@@ -91,7 +114,7 @@ bool ParsePrintChoicesFile(const std::string &text, PrintChoicesRec &c, std::str
             clean = clean && ch >= 0x20 && ch != 0x7F;
         if (clean && name == PrinterName && !value.empty()) {
             c.printer = value;
-        } else if (clean && f && Takes(*f, value)) {
+        } else if (clean && f && PrintChoiceTakes(*f, value)) {
             SetPrintChoice(c, name, value);
         } else if (clean && !name.empty() && !f && name != PrinterName) {
             c.foreign.push_back(line);

@@ -19,12 +19,19 @@
 // typed (a number, a name), which the dialog edits on the field's row. A new
 // choice is one line of PrintChoiceFields, such as
 //     {"font", "Шрифт", {}},
-// and the command line's option of that name reads what was chosen.
+// and the command line's option of that name reads what was chosen. A typed
+// value may be checked as its option checks it (takes): one it refuses is
+// refused in the dialog with a beep and, read from the file, is a line that
+// cannot be used.
 struct PrintChoiceField {
     const char *name;
     const char *label; // UTF-8, as the dialog shows it
     std::vector<const char *> words;
+    bool (*takes)(const std::string &value) = nullptr;
 };
+// Whether the field takes the value: one of its words, or a typed value its
+// check (if any) lets through; never an empty one.
+bool PrintChoiceTakes(const PrintChoiceField &f, const std::string &value);
 extern const std::vector<PrintChoiceField> PrintChoiceFields;
 
 struct PrintChoicesRec {

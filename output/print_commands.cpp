@@ -9,6 +9,7 @@
 #include "output/destination_chooser.h"
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
+#include "output/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
@@ -98,7 +99,8 @@ bool PrintingAvailable() {
 }
 
 std::uint16_t UnitCount(PrintUnit unit) {
-    return unit == PrintUnit::Booklets ? BookletCount(Document.PageCount) : Document.PageCount;
+    return unit == PrintUnit::Booklets ? BookletCount(Document.PageCount, BookletSizeInUse())
+                                       : Document.PageCount;
 }
 
 bool PrintUnits(PrintUnit unit, std::uint16_t first, std::uint16_t last) {
@@ -138,13 +140,16 @@ void PrintBookletsDialog() {
     PrintRangeCommand(PrintUnit::Booklets);
 }
 
+BookletSize BookletSizeInUse() {
+    return BookletSizeOf(PrinterOptions());
+}
+
 std::uint16_t BookletFirstPage(std::uint8_t m) {
-    return static_cast<std::uint16_t>((m - 1) * PagesPerBooklet + 1);
+    return BookletFirstPage(Document.PageCount, BookletSizeInUse(), m);
 }
 
 std::uint16_t BookletLastPage(std::uint8_t m) {
-    int e = BookletFirstPage(m) + PagesPerBooklet - 1;
-    return static_cast<std::uint16_t>(e > Document.PageCount ? Document.PageCount : e);
+    return BookletLastPage(Document.PageCount, BookletSizeInUse(), m);
 }
 
 bool PrintBooklets(std::uint8_t first, std::uint8_t last) {

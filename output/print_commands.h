@@ -1,7 +1,10 @@
 // The print commands of the menu: the whole text, a range of pages, and
-// booklets of 40 pages each imposed on its own.
+// booklets (40 pages each unless the print options say otherwise) each
+// imposed on its own.
 #pragma once
 #include <cstdint>
+
+#include "document/page_counts.h"
 
 // A text of at least one page is loaded.
 bool PrintingAvailable();
@@ -13,11 +16,14 @@ void PrintPagesDialog();
 // " Печать тетрадками ": asks for the first and last booklet, then prints them.
 void PrintBookletsDialog();
 
-// The pages of booklet m (from 1): 40 a booklet, the last one shorter.
+// How big the booklets are, as the print options say (--booklet-pages=).
+BookletSize BookletSizeInUse();
+// The pages of booklet m (from 1) of the loaded text: 40 a booklet, the last
+// one shorter, unless the print options say otherwise.
 std::uint16_t BookletFirstPage(std::uint8_t m);
 std::uint16_t BookletLastPage(std::uint8_t m);
 
-// What a print command counts in: pages, or booklets of 40 pages each.
+// What a print command counts in: pages, or booklets.
 enum class PrintUnit : std::uint8_t { Pages, Booklets };
 // How many of them the loaded text has.
 std::uint16_t UnitCount(PrintUnit unit);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/page_counts.h"
 #include "output/escp/printer_model.h"
 
 enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
@@ -27,6 +28,16 @@ struct PrintOptionsRec {
     EscpTable table = EscpTable::Panel;
     // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
     std::vector<std::pair<std::string, std::string>> cupsOptions;
+    // Where the program draws the sheets (a PDF, a queue's job): the paper's
+    // thickness in mm, by which each sheet's pages move toward the fold for
+    // every sheet outside it (--creep=; 0 none), and fold marks (--marks).
+    double creepMm = 0;
+    bool marks = false;
+    // Pages of one booklet of " Печать тетрадками " and --print=booklets: a
+    // multiple of 4 from 4 to 200 (--booklet-pages=N), or, with bookletAuto,
+    // as even booklets of at most 40 pages as fill whole sheets.
+    std::uint8_t bookletPages = 40;
+    bool bookletAuto = false;
 };
 
 // The sheet the booklet is printed on: the one --paper= named; else the
@@ -46,3 +57,16 @@ const char *PaperName(PaperSize paper);
 const char *CupsSidesName(DuplexMode d);
 // one-sided, two-sided-short-edge or two-sided-long-edge; false for others.
 bool DuplexFromCupsSides(std::string_view sides, DuplexMode &d);
+// A booklet's pages as --booklet-pages= takes them: a multiple of 4 from 4
+// to 200, or auto. False for anything else, options unchanged.
+bool BookletPagesFromText(std::string_view text, PrintOptionsRec &options);
+// The paper's thickness for --creep=: millimetres from 0 to 1, with a point
+// or a comma ("0.1", "0,1"). False for anything else, options unchanged.
+bool CreepFromText(std::string_view text, PrintOptionsRec &options);
+// The same as the two take them: "auto" or the number, "0.1".
+std::string BookletPagesText(const PrintOptionsRec &options);
+std::string CreepText(const PrintOptionsRec &options);
+// The booklets the options ask for.
+inline BookletSize BookletSizeOf(const PrintOptionsRec &options) {
+    return BookletSize{options.bookletPages, options.bookletAuto};
+}

@@ -130,12 +130,41 @@ SideFate AwaitSide(bool &stopped) {
     }
 }
 
+// What every side of a run shares where the program draws the sheets.
+struct RunShape {
+    std::uint16_t columns;
+    std::uint8_t sheets;
+};
+
+// The run's widest line: the text's widest body line with its margin, or its
+// widest head, whichever is wider (the head of the run's highest number has
+// the most digits). Computed before the first side, so that no side of the
+// run is set in another size.
+RunShape ShapeOfRun(std::uint16_t first, std::uint16_t last) {
+    std::size_t columns = Document.WidestLine + (Document.WidestLine ? Settings.LeftMargin : 0);
+    if (Settings.NumberPages)
+        columns = std::max(
+            columns,
+            UnalignedHead(static_cast<std::uint16_t>(Settings.NumberOffset + last)).size());
+    else if (Settings.HeadText.str().find(NumberPlaceholder) == std::string::npos)
+        columns = std::max(columns, HeadWithFields(Settings.HeadText.str()).size());
+    if (columns == 0) columns = Settings.LineWidth;
+    columns = std::min<std::size_t>(columns, MaxLineChars + Settings.LeftMargin);
+    const int sheets = (last - first + 1 + 3) / 4;
+    return RunShape{static_cast<std::uint16_t>(columns),
+                    static_cast<std::uint8_t>(std::min(sheets, 255))};
+}
+
 // While a side goes out, a printer that makes no room gives way to a key, so
 // that Esc stops a stalled print at once instead of after the printer's
 // time-out.
 // The side's pages are in the page buffers.
-bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide) {
+bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool firstSide,
+              const RunShape &shape, int sideIndex) {
     ReadSheetSide(Side, g, PrinterDestination().drawsUnicode);
+    Side.runColumns = shape.columns;
+    Side.sheet = static_cast<std::uint8_t>(std::min(sideIndex / 2, 255));
+    Side.sheets = shape.sheets;
     Side.pages[LeftPage] = pages[LeftPage];
     Side.pages[RightPage] = pages[RightPage];
     Side.firstOfRun = firstSide;
@@ -192,6 +221,9 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
     }
     side.pages[LeftPage] = side.pages[RightPage] = 0;
     side.firstOfRun = side.ownJob = side.markHalves = false;
+    side.runColumns = 0;
+    side.sheet = 0;
+    side.sheets = 1;
 }
 
 std::vector<int> SideOrder(int sides, DuplexMode duplex) {
@@ -269,6 +301,11 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     const DuplexMode duplex = PrinterOptions().duplex;
     const std::vector<int> order = SideOrder(sides, duplex);
     PrinterNameNextJob(duplex == DuplexMode::Manual ? "лицевые стороны" : "", false);
+    // The head is set within the run's widest line where the program draws
+    // the sheets; a printer takes it in the line width, as it always has.
+    SetHeadWidth(0);
+    const RunShape shape = ShapeOfRun(first, last);
+    if (MarkHalves) SetHeadWidth(shape.columns);
 
     ShowWindowNoCursor(PrintWindow);
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -302,7 +339,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
         // Each job starts as the run's first side does.
         const bool jobStart =
             n == 0 || (duplex == DuplexMode::Manual && order[n] % 2 == 1 && order[n - 1] % 2 == 0);
-        if (!SendSide(g, pages, jobStart)) break;
+        if (!SendSide(g, pages, jobStart, shape, order[n])) break;
         CountSideLeftOut();
         if (n + 1 == order.size()) result = true;
     }
@@ -316,6 +353,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     // (the window's implode among them) must find the file readable.
     if (!PrinterTakesPaper()) PrinterCompleteSoFar();
     MarkHalves = false;
+    SetHeadWidth(0);
     PrintWindow = HideTopWindow();
     return result;
 }

@@ -32,6 +32,12 @@ struct SheetSide {
     // for a destination that draws the sheets with the program's own model of
     // the printer.
     bool markHalves;
+    // Where the program draws the sheets itself, what sets every side of the
+    // run alike: the columns of the run's widest line (the text's widest body
+    // line with its margin, or a wider running head), and the side's sheet in
+    // its booklet (0 the outermost) of the booklet's sheets, for the creep.
+    std::uint16_t runColumns;
+    std::uint8_t sheet, sheets;
 };
 
 // A side's stream, and where each of its writes ends when it goes out a

@@ -222,7 +222,11 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     }
 
     const PrintUnit unit = req.kind == BatchKind::Booklets ? PrintUnit::Booklets : PrintUnit::Pages;
-    const std::uint16_t count = UnitCount(unit);
+    // Counted by the run's options: the port, which keeps them for the
+    // print, is not open yet.
+    const std::uint16_t count = unit == PrintUnit::Booklets
+                                    ? BookletCount(Document.PageCount, BookletSizeOf(run.printing))
+                                    : UnitCount(unit);
     std::uint16_t first = 1, last = count;
     if (req.ranged) {
         if (req.last > count) {

@@ -82,7 +82,8 @@ const std::vector<OptionRow> &Options() {
          "                     каждый вопрос был ответ Enter:\n"
          "                       all            весь текст\n"
          "                       A-B или N      страницы с A по B, или одна страница\n"
-         "                       booklets       все тетради по 40 страниц\n"
+         "                       booklets       все тетради (по 40 страниц или\n"
+         "                                      по --booklet-pages)\n"
          "                       booklets:A-B   тетради с A по B\n"
          "                     Код выхода: 0 напечатано, 1 ошибка файла, режимов или\n"
          "                     временного файла, 2 неверная командная строка,\n"
@@ -180,6 +181,56 @@ const std::vector<OptionRow> &Options() {
              return Taken();
          },
          "  --cups-option=NAME=VALUE  параметр задания CUPS, как lp -o (можно повторять)\n"},
+        {"--booklet-pages=",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &v) {
+             return BookletPagesFromText(v, run.printing)
+                        ? Taken()
+                        : "--booklet-pages= требует числа страниц, кратного 4, от 4 до 200, "
+                          "или auto: " +
+                              ShownArgument(v);
+         },
+         "  --booklet-pages=N  страниц в тетради для печати тетрадками: кратное 4 от 4\n"
+         "                     до 200 (по умолчанию 40); auto - поровну, не больше 40\n"
+         "                     в тетради и без пустых листов\n"},
+        {"--creep=",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &v) {
+             return CreepFromText(v, run.printing)
+                        ? Taken()
+                        : "--creep= требует толщины бумаги в мм, от 0 до 1: " + ShownArgument(v);
+         },
+         "  --creep=MM         толщина бумаги, например 0.1: страницы каждого листа\n"
+         "                     сдвигаются к сгибу на MM за каждый лист снаружи (PDF,\n"
+         "                     cups:; поток ESC/P не меняется)\n"},
+        {"--marks",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &) {
+             run.printing.marks = true;
+             return Taken();
+         },
+         "  --marks            метки сгиба на концах сгиба, с --creep и метки обреза\n"
+         "                     (PDF, cups:); --marks=no - без них\n"},
+        // The print choices' form of it, which a saved "no" also takes.
+        {"--marks=",
+         {{"yes", 1}, {"no", 0}},
+         "неверное значение меток ",
+         " или ",
+         true,
+         [](RunOptions &run, int w, const std::string &) {
+             run.printing.marks = w != 0;
+             return Taken();
+         },
+         ""},
         {"--long-lines=",
          {{"wrap", int(LongLineRule::Wrap)}, {"cut", int(LongLineRule::Cut)}},
          "неверный способ для длинных строк ",

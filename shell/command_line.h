@@ -18,8 +18,10 @@ struct RunOptions {
     std::string printer; // --printer=; empty: the default destination is looked for
     std::string print;   // --print=WHAT, as given: printed without the screen
     bool printGiven = false;
-    LoadOptions load;         // --encoding=, --long-lines=, --strip-ansi
-    PrintOptionsRec printing; // --escp=, --paper=, --duplex=, --escp-table=, --cups-option=
+    LoadOptions load; // --encoding=, --long-lines=, --strip-ansi
+    // --escp=, --paper=, --duplex=, --escp-table=, --cups-option=,
+    // --booklet-pages=, --creep=, --marks
+    PrintOptionsRec printing;
     PreviewWay preview = PreviewWay::Auto; // --preview=
     bool listPrinters = false;
     bool help = false;

@@ -8,6 +8,7 @@
 #include "document/page_counts.h"
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
@@ -115,7 +116,7 @@ void ShowInfoPanel(const std::string &fileName) {
     InfoRow(0, FileNameOnly(fileName));
     InfoRow(1, NumberToText(pages));
     InfoRow(2, NumberToText(BlankPageCount(pages)));
-    InfoRow(3, NumberToText(BookletCount(pages)));
+    InfoRow(3, NumberToText(BookletCount(pages, BookletSizeOf(PrinterOptions()))));
     // Below the counts, the encoding a converted text came in and the lines
     // that were too long; blank for a CP866 text whose lines fit. After a
     // print that put '?' for what the text has, that instead.

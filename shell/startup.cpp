@@ -56,8 +56,9 @@ void ViewFromFirstPage() {
 void SetModesCommand() {
     const std::uint8_t lines = Settings.LinesPerPage;
     SettingsDialog();
-    // The pages were cut to the old length: the text is cut again from its file.
-    if (Settings.LinesPerPage != lines && !Document.NoTextLoaded) {
+    // The pages were cut to the old length, or its lines wrapped beside the
+    // old margin: the text is cut again from its file.
+    if (LoadedForOtherSettings(lines)) {
         ReloadText();
         ClearLeftOut();
     }

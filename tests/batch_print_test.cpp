@@ -557,6 +557,25 @@ TEST_F(BatchPrintTest, WhatCp866LacksIsSaidPlainly) {
     }
 }
 
+// A word in a code page is read right and said to be a guess; a page of
+// text is not.
+TEST_F(BatchPrintTest, AnEncodingToldFromAFewLettersIsSaidToBeAGuess) {
+    std::ofstream(run_ / "word.txt", std::ios::binary) << Recode("Ошибка\n", "CP1251");
+    RunResult r = Run("--print=all --printer=out.prn word.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Slurp(run_ / "out.prn").find("Ошибка"_cp), std::string::npos);
+    EXPECT_NE(r.err.find("pfbk: word.txt: Из CP1251 (догадка); без места: 0\n"), std::string::npos)
+        << r.err;
+    std::ofstream(run_ / "word.txt", std::ios::binary) << Utf8ToCp866("Ошибка\n");
+    r = Run("--print=all --printer=out.prn word.txt");
+    EXPECT_NE(r.err.find("pfbk: word.txt: CP866 (догадка)\n"), std::string::npos) << r.err;
+    std::ofstream(run_ / "page.txt", std::ios::binary)
+        << Recode(SampleUtf8({true, false}), "CP1251");
+    r = Run("--print=all --printer=out.prn page.txt");
+    EXPECT_NE(r.err.find("pfbk: page.txt: Из CP1251; без места в CP866: 0\n"), std::string::npos)
+        << r.err;
+}
+
 // A text that a pipe hands over two bytes at a time is told and printed as
 // from its file: the short texts a user pipes in, in each encoding.
 TEST_F(BatchPrintTest, TextFromASlowPipePrintsAsFromItsFile) {

@@ -3,6 +3,8 @@
 // escaped.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,15 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
         {"--long-lines=wrap", [](R r) { return r.load.longLines == LongLineRule::Wrap; }},
         {"--long-lines=cut", [](R r) { return r.load.longLines == LongLineRule::Cut; }},
         {"--strip-ansi", [](R r) { return r.load.stripAnsi; }},
+        {"--booklet-pages=8",
+         [](R r) { return r.printing.bookletPages == 8 && !r.printing.bookletAuto; }},
+        {"--booklet-pages=200", [](R r) { return r.printing.bookletPages == 200; }},
+        {"--booklet-pages=auto", [](R r) { return r.printing.bookletAuto; }},
+        {"--creep=0.1", [](R r) { return std::abs(r.printing.creepMm - 0.1) < 1e-9; }},
+        {"--creep=0,25", [](R r) { return std::abs(r.printing.creepMm - 0.25) < 1e-9; }},
+        {"--creep=1", [](R r) { return r.printing.creepMm == 1; }},
+        {"--creep=.05", [](R r) { return std::abs(r.printing.creepMm - 0.05) < 1e-9; }},
+        {"--marks", [](R r) { return r.printing.marks; }},
         {"--preview=auto", [](R r) { return r.preview == PreviewWay::Auto; }},
         {"--preview=kitty", [](R r) { return r.preview == PreviewWay::Kitty; }},
         {"--preview=sixel", [](R r) { return r.preview == PreviewWay::Sixel; }},
@@ -137,6 +148,9 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
     EXPECT_FALSE(none.printing.paperGiven);
     EXPECT_EQ(none.preview, PreviewWay::Auto);
     EXPECT_EQ(none.printer, "");
+    EXPECT_EQ(none.printing.bookletPages, 40);
+    EXPECT_FALSE(none.printing.bookletAuto || none.printing.marks);
+    EXPECT_EQ(none.printing.creepMm, 0);
 }
 
 // A value that is none of the option's words is named with the words it may
@@ -160,6 +174,19 @@ TEST(CommandLineTest, AWrongWordIsToldWithTheWordsItMayBe) {
         {"--printer=", "--printer= требует имени принтера или файла"},
         {"--escp", "неизвестный ключ --escp"},
         {"--help=yes", "неизвестный ключ --help=yes"},
+        {"--booklet-pages=42", "--booklet-pages= требует числа страниц, кратного 4, от 4 до 200, "
+                               "или auto: 42"},
+        {"--booklet-pages=0", "--booklet-pages= требует числа страниц, кратного 4, от 4 до 200, "
+                              "или auto: 0"},
+        {"--booklet-pages=204", "--booklet-pages= требует числа страниц, кратного 4, от 4 до "
+                                "200, или auto: 204"},
+        {"--booklet-pages=+8", "--booklet-pages= требует числа страниц, кратного 4, от 4 до 200, "
+                               "или auto: +8"},
+        {"--creep=1.5", "--creep= требует толщины бумаги в мм, от 0 до 1: 1.5"},
+        {"--creep=-0.1", "--creep= требует толщины бумаги в мм, от 0 до 1: -0.1"},
+        {"--creep=0.1.2", "--creep= требует толщины бумаги в мм, от 0 до 1: 0.1.2"},
+        {"--creep=1e-1", "--creep= требует толщины бумаги в мм, от 0 до 1: 1e-1"},
+        {"--creep=", "--creep= требует толщины бумаги в мм, от 0 до 1: "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseCommandLine({c.arg, "--duplex=x"}).error, c.error) << c.arg;

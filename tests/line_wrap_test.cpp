@@ -245,6 +245,13 @@ TEST(LineWrap, WideTextMarksAndStandInsInBothForms) {
         for (std::size_t part : {std::size_t{1}, std::size_t{5}, std::size_t{4096}})
             EXPECT_EQ(WrapUtf8(c.line, part), c.bodies) << "parts of " << part;
     }
+    // The cut rule keeps the first 100 columns, and none of what follows:
+    // neither the marks of a letter cut off nor a narrower character after
+    // a wide one that did not fit.
+    EXPECT_EQ(WrapUtf8(Times("e\u0301", 101) + "x", 7, false, LongLineRule::Cut),
+              (std::vector<Both>{{Times("e", 100), Times("e\u0301", 100), 0, 0}}));
+    EXPECT_EQ(WrapUtf8(Times("a", 99) + "漢b", 7, false, LongLineRule::Cut),
+              (std::vector<Both>{{Times("a", 99), Times("a", 99), 0, 0}}));
 }
 
 // ANSI colours are shown as they are written, ESC as its picture and '?';
@@ -287,6 +294,35 @@ TEST(LineWrap, ACp866TextIsItsOwnUnicodeForm) {
     LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(line.data()), line.size());
     LineWrapEnd(w);
     EXPECT_EQ(seen, (std::vector<const char *>{nullptr, nullptr, nullptr}));
+}
+
+} // namespace
+
+namespace {
+
+// Beside a left margin the wrap rule breaks at the width left; the cut rule
+// keeps its 100 characters whatever the width.
+TEST(LineWrap, AWidthBesideTheMarginWrapsThereAndTheCutRuleIgnoresIt) {
+    const std::string line = Word('a', 85) + " " + Word('b', 10) + " " + Word('c', 3);
+    struct Case {
+        LongLineRule rule;
+        std::size_t width;
+        std::vector<Body> body;
+    } cases[] = {
+        {LongLineRule::Wrap, 90, {{Word('a', 85), false}, {Word('b', 10) + " ccc", false}}},
+        {LongLineRule::Wrap, 100, {{line, false}}},
+        {LongLineRule::Wrap, 0, {{"a", false}, {"a", false}}}, // no room: one a line, never none
+        {LongLineRule::Cut, 90, {{line, false}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Body> out;
+        LineWrap w;
+        LineWrapInit(w, c.rule, Collect, &out, false, c.width);
+        const std::string fed = c.width == 0 ? "aa" : line;
+        LineWrapFeed(w, reinterpret_cast<const std::uint8_t *>(fed.data()), fed.size());
+        LineWrapEnd(w);
+        EXPECT_EQ(out, c.body) << "width " << c.width;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "document/loaded_text.h"
 #include "document/long_lines.h"
 #include "output/left_out.h"
+#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
@@ -227,4 +228,29 @@ TEST_F(MainMenuTest, AboutBoxLinesAndItsKey) {
     EXPECT_FALSE(WindowIsShown(AboutWindow));
     EXPECT_EQ(0, std::memcmp(before.cells, Video.cells, sizeof Video.cells));
 }
+} // namespace
+
+namespace {
+
+// The booklet count follows the booklet size the print options give.
+TEST_F(MainMenuTest, InfoPanelCountsBookletsOfTheSizeChosen) {
+    Document = LoadedText{.DocumentName = "C:\\BOOK.TXT", .PageCount = 43, .NoTextLoaded = false};
+    PrintOptionsRec options;
+    const struct {
+        std::uint8_t pages;
+        bool balanced;
+        const char *booklets;
+    } cases[] = {{40, false, "2"}, {8, false, "6"}, {40, true, "2"}, {4, false, "11"}};
+    for (const auto &c : cases) {
+        options.bookletPages = c.pages;
+        options.bookletAuto = c.balanced;
+        PrinterOpenAtStartUp("/dev/null", options);
+        RefreshMenuState();
+        EXPECT_EQ(ScreenRowUtf8(20, 6, 44), PanelRow("Найдено тетрадей          ", c.booklets))
+            << int(c.pages) << (c.balanced ? " auto" : "");
+    }
+    PrinterOpenAtStartUp("/dev/null");
+    Document = LoadedText();
+}
+
 } // namespace

@@ -887,3 +887,34 @@ TEST(ProgressBarTest, FilledCellsNeverDivideByZero) {
 }
 
 } // namespace
+
+namespace {
+
+// Lines wrap beside the left margin; the loaded text knows its widest line
+// and its language, and a changed margin asks for the text to be cut again
+// (under the wrap rule only).
+TEST_F(PaginationTest, LinesWrapBesideTheMarginAndTheTextKnowsItsWidestLine) {
+    const std::string line = std::string(85, 'a') + " " + std::string(10, 'b');
+    Settings.LeftMargin = 10;
+    Load(line + "\r\nкороткая\r\n");
+    const Pages wrapped = {{std::string(85, 'a'), std::string(10, 'b'), "короткая"_cp}};
+    EXPECT_EQ(StoredPages(), wrapped);
+    EXPECT_EQ(Document.WidestLine, 85);
+    EXPECT_EQ(Document.Language, "") << "more Latin letters than Cyrillic";
+    EXPECT_FALSE(LoadedForOtherSettings(Settings.LinesPerPage));
+    Settings.LeftMargin = 0;
+    EXPECT_TRUE(LoadedForOtherSettings(Settings.LinesPerPage));
+    ReloadText();
+    const Pages whole = {{line, "короткая"_cp}};
+    EXPECT_EQ(StoredPages(), whole);
+    EXPECT_EQ(Document.WidestLine, 96);
+
+    load.longLines = LongLineRule::Cut;
+    Load("съешь ещё этих мягких булок   \r\n");
+    EXPECT_EQ(Document.WidestLine, 27) << "trailing blanks do not count";
+    EXPECT_EQ(Document.Language, "ru");
+    Settings.LeftMargin = 10;
+    EXPECT_FALSE(LoadedForOtherSettings(Settings.LinesPerPage)) << "the cut rule ignores it";
+}
+
+} // namespace

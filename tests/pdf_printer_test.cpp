@@ -322,22 +322,26 @@ Ink InkOf(const Gray &g, int dpi) {
     return ink;
 }
 
-// Lines as long as a page takes, on both pages of both sides, with no left
-// margin and with a margin of 10 (110 columns): every character is in the
-// PDF, no ink is nearer than 5 mm to the paper's edges or 8 mm to the fold,
-// on A4 and on Letter, chosen by option or by the system's paper setting.
+// Lines as long as a page takes beside its margin, on both pages of both
+// sides, with no left margin and with a margin of 10 (90 columns and the
+// margin): every character is in the PDF, no ink is nearer than 10 mm to the
+// paper's edges or to the fold, on A4 and on Letter, chosen by option or by
+// the system's paper setting.
 TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
-    std::vector<std::string> lines;
-    std::string text;
-    for (int l = 0; l < 4 * 53; ++l) {
-        std::string line = "ж" + std::to_string(l) + " ";
-        while (line.size() < 200)
-            line += "Съешь ещё мягких булок ";
-        std::string cp = Utf8ToCp866(line).substr(0, 100);
-        if (cp.back() == ' ') cp.back() = '\xEE'; // ю: the line ends in a letter
-        lines.push_back(Cp866ToUtf8(cp));
-        text += cp + "\r\n";
-    }
+    auto textOf = [](int margin, std::vector<std::string> &lines) {
+        std::string text;
+        lines.clear();
+        for (int l = 0; l < 4 * 53; ++l) {
+            std::string line = "ж" + std::to_string(l) + " ";
+            while (line.size() < 200)
+                line += "Съешь ещё мягких булок ";
+            std::string cp = Utf8ToCp866(line).substr(0, 100 - margin);
+            if (cp.back() == ' ') cp.back() = '\xEE'; // ю: the line ends in a letter
+            lines.push_back(Cp866ToUtf8(cp));
+            text += cp + "\r\n";
+        }
+        return text;
+    };
     std::ofstream(In("letter.conf")) << "# the paper\nletter\n";
     struct Case {
         int margin;
@@ -357,7 +361,12 @@ TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
     constexpr int Dpi = 100;
     for (const Case &c : cases) {
         SCOPED_TRACE("margin " + std::to_string(c.margin) + " " + c.options + " " + c.environment);
-        ASSERT_EQ(PrintWith(text, c.environment, nullptr, c.options, c.margin), 0);
+        std::vector<std::string> lines;
+        const std::string text = textOf(c.margin, lines);
+        // Named: a text this repetitive is no sample of Russian to tell its
+        // code page by.
+        ASSERT_EQ(
+            PrintWith(text, c.environment, nullptr, c.options + " --encoding=cp866", c.margin), 0);
         const std::string pdf = In("book.pdf");
         ASSERT_EQ(PageCount(pdf), 2);
         double w = 0, h = 0;
@@ -372,7 +381,7 @@ TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
         EXPECT_EQ(missing, 0) << all.substr(0, 3000);
         for (int side = 1; side <= 2; ++side) {
             for (const Word &word : Words(pdf, side))
-                ASSERT_FALSE(word.xMax > c.width / 2 - 8 * Mm && word.xMin < c.width / 2 + 8 * Mm)
+                ASSERT_FALSE(word.xMax > c.width / 2 - 10 * Mm && word.xMin < c.width / 2 + 10 * Mm)
                     << word.text << " on side " << side;
             const std::string out = In("side"), n = std::to_string(side);
             ShellOutput("pdftoppm -f " + n + " -l " + n + " -r " + std::to_string(Dpi) +
@@ -380,12 +389,12 @@ TEST_F(BookletPdf, NothingIsClippedAndNoInkComesNearTheFoldOrTheEdges) {
             Gray g;
             ASSERT_TRUE(ReadPgm(out + ".pgm", g));
             const Ink ink = InkOf(g, Dpi);
-            const double fiveMm = 5 / 25.4 * Dpi;
+            const double tenMm = 10 / 25.4 * Dpi;
             ASSERT_GE(ink.right, 0) << "side " << side << " is blank";
-            EXPECT_GE(ink.left, fiveMm) << "side " << side;
-            EXPECT_GE(ink.top, fiveMm) << "side " << side;
-            EXPECT_LT(ink.right, g.width - fiveMm) << "side " << side;
-            EXPECT_LT(ink.bottom, g.height - fiveMm) << "side " << side;
+            EXPECT_GE(ink.left, tenMm) << "side " << side;
+            EXPECT_GE(ink.top, tenMm) << "side " << side;
+            EXPECT_LT(ink.right, g.width - tenMm) << "side " << side;
+            EXPECT_LT(ink.bottom, g.height - tenMm) << "side " << side;
             EXPECT_EQ(ink.nearFold, 0) << "side " << side;
             // Both halves are full, so the ink reaches as far on each side.
             EXPECT_NEAR(ink.left + ink.right, g.width, 0.02 * g.width) << "side " << side;
@@ -929,6 +938,15 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     // The new PDF is no more readable than the one it replaced.
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // The next revision goes into a hidden copy, which then takes the name.
+    Feed(p, Sides(4, "second"));
+    EXPECT_EQ(Names(dir_).size(), 2u);
+    EXPECT_EQ(PageCount(path), 2);
+    ASSERT_TRUE(PdfPrinterComplete(p));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
+    EXPECT_EQ(PageCount(path), 4);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_TRUE(PdfPrinterClose(p));
 
     // The renderer killed before anything was complete: the hidden file goes.
@@ -946,7 +964,7 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
 }
 
 // A renderer started before its PDF is known takes the job of the first one
-// opened, its file and directory handed over, also where the new file goes
+// opened, its options, file and directory handed over, also where the new file goes
 // under a hidden name; let go without a job, it ends and leaves nothing.
 TEST_F(PdfPrinterTest, ARendererStartedEarlyTakesTheFirstJobOrEndsWithoutATrace) {
     PdfPrinterStartEarly();
@@ -959,12 +977,22 @@ TEST_F(PdfPrinterTest, ARendererStartedEarlyTakesTheFirstJobOrEndsWithoutATrace)
         PdfPrinterUseHiddenNames(hidden);
         const std::string path = In(hidden ? "hidden.pdf" : "early.pdf");
         PdfPrinterStartEarly();
-        PdfPrinter *p = PdfPrinterOpen(path);
+        // The options reach the renderer, strings and all.
+        PdfPrinterOptions o;
+        o.paper = PaperSize::Letter;
+        o.duplex = DuplexMode::Long;
+        o.title = "Ранний";
+        o.language = "ru";
+        PdfPrinter *p = PdfPrinterOpen(path, o);
         ASSERT_NE(p, nullptr);
         Feed(p, Sides(4, "early"));
         ASSERT_TRUE(PdfPrinterClose(p));
         EXPECT_EQ(PageCount(path), 2);
         EXPECT_TRUE(QpdfChecks(path));
+        const std::string info = ShellOutput("pdfinfo " + Quoted(path));
+        EXPECT_NE(info.find("792 x 612 pts (letter)"), std::string::npos) << info;
+        EXPECT_NE(info.find("Title:           Ранний"), std::string::npos) << info;
+        EXPECT_NE(Slurp(path).find("/DuplexFlipLongEdge"), std::string::npos);
         EXPECT_NE(ShellOutput("pdftotext " + Quoted(path) + " -").find("early 1-3"),
                   std::string::npos);
         PdfPrinterUseHiddenNames(false);

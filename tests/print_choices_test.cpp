@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "output/destination_chooser.h"
 #include "output/print_choices.h"
+#include "output/print_options.h"
 #include "output/printer_guard.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
@@ -94,6 +95,10 @@ TEST_F(PrintChoicesFile, ALineThatCannotBeUsedIsToldAndTheRestKept) {
         {"just words\nprinter=cups:beta\n", "just words"},
         {"printer=\nprinter=cups:beta\n", "printer="},
         {"printer=cups:beta\nprinter=a\x1b[31m\n", "printer=a\x1b[31m"},
+        {"printer=cups:beta\nbooklet-pages=auto\ncreep=0,1\nmarks=yes\npaper=a5\n", ""},
+        {"booklet-pages=42\nprinter=cups:beta\n", "booklet-pages=42"},
+        {"creep=2\nprinter=cups:beta\n", "creep=2"},
+        {"marks=maybe\nprinter=cups:beta\n", "marks=maybe"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -149,7 +154,38 @@ TEST(PrintChoiceWords, AreTheOptionsWordsAndYieldToTheCommandLine) {
     EXPECT_EQ(WithPrintChoices(given, false).printer, "x.pdf");
     EXPECT_EQ(WithPrintChoices(given, true).printing.duplex, DuplexMode::Manual);
     EXPECT_EQ(WithPrintChoices(given, true).printer, "cups:beta");
+    // The booklet's geometry, typed or stepped, as its options read it.
+    SetPrintChoice(PrintChoices, "booklet-pages", "auto");
+    SetPrintChoice(PrintChoices, "creep", "0.2");
+    SetPrintChoice(PrintChoices, "marks", "yes");
+    SetPrintChoice(PrintChoices, "paper", "letter");
+    const PrintOptionsRec chosen = WithPrintChoices(plain, false).printing;
+    EXPECT_TRUE(chosen.bookletAuto);
+    EXPECT_DOUBLE_EQ(chosen.creepMm, 0.2);
+    EXPECT_TRUE(chosen.marks);
+    EXPECT_EQ(chosen.paper, PaperSize::Letter);
+    EXPECT_FALSE(WithPrintChoices(ParseCommandLine({"--marks=no"}).run, false).printing.marks);
     PrintChoices = PrintChoicesRec();
+}
+
+// A typed value is taken as its option takes it, and no other.
+TEST(PrintChoiceWords, TypedValuesAreCheckedAsTheirOptionsCheckThem) {
+    const struct {
+        const char *field, *value;
+        bool taken;
+    } cases[] = {
+        {"booklet-pages", "24", true},  {"booklet-pages", "auto", true},
+        {"booklet-pages", "42", false}, {"booklet-pages", "", false},
+        {"creep", "0.15", true},        {"creep", "0,1", true},
+        {"creep", "5", false},          {"creep", "тонкая", false},
+    };
+    for (const auto &c : cases)
+        for (const PrintChoiceField &f : PrintChoiceFields)
+            if (std::string(f.name) == c.field) {
+                EXPECT_EQ(PrintChoiceTakes(f, c.value), c.taken) << c.field << "=" << c.value;
+                const std::string arg = std::string("--") + c.field + "=" + c.value;
+                EXPECT_EQ(ParseCommandLine({arg}).error.empty(), c.taken) << arg;
+            }
 }
 
 // The list: the queues and instances in alphabetical order, each with its
@@ -228,6 +264,45 @@ TEST(ChooserWindow, TheListAndTheOptionsDialog) {
     // The dialog after a step: the option's first word.
     EXPECT_EQ(Shown[17], row(" Стороны листа          short"));
     EXPECT_EQ(Shown[30], row(" <- -> изменить; Enter - принять; Esc - отказ"));
+    PrintChoices = PrintChoicesRec();
+}
+
+} // namespace
+
+namespace {
+
+// Typed in the dialog: a size the option refuses beeps and leaves the field
+// as it was; one it takes is kept.
+std::vector<std::uint16_t> TypedScript;
+std::size_t TypedStep = 0;
+void TypeNext() {
+    HeadlessPushKey(TypedStep < TypedScript.size() ? TypedScript[TypedStep] : Key::Esc);
+    ++TypedStep;
+}
+
+TEST(ChooserWindow, ATypedValueItsOptionRefusesIsNotTaken) {
+    EnsureWindowSet();
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    UseHeadlessBackend();
+    PrintChoices = PrintChoicesRec();
+    auto typed = [](const char *text) {
+        for (const char *p = text; *p; ++p)
+            TypedScript.push_back(static_cast<std::uint8_t>(*p));
+    };
+    // To the options, into the dialog, down to the booklet's pages.
+    TypedScript = {Key::Down, Key::Enter, Key::Down, Key::Down, Key::Right};
+    typed("42");
+    TypedScript.insert(TypedScript.end(), {Key::Enter, Key::Right});
+    typed("24");
+    TypedScript.insert(TypedScript.end(), {Key::Enter, Key::Enter});
+    TypedStep = 0;
+    const int beeps = HeadlessBeepCount();
+    HeadlessOnEmpty(TypeNext);
+    ChooseDestination();
+    HeadlessOnEmpty(nullptr);
+    unsetenv("CUPS_SERVER");
+    EXPECT_EQ(HeadlessBeepCount() - beeps, 1);
+    EXPECT_EQ(PrintChoiceValue(PrintChoices, "booklet-pages"), "24");
     PrintChoices = PrintChoicesRec();
 }
 

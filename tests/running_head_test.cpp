@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <ctime>
+
+#include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
 #include "document_test_support.h"
@@ -157,6 +161,66 @@ TEST_F(RunningHeadTest, AppendedLineIsCutAtOneShortStringAndTrimsOnlyTheText) {
         AppendOutputLine(out, 3, 1, c.trim);
         EXPECT_EQ(out, "kept" + c.line);
     }
+}
+
+} // namespace
+
+namespace {
+
+class HeadFieldsTest : public RunningHeadTest {
+  protected:
+    void SetUp() override {
+        RunningHeadTest::SetUp();
+        Document.TypedName = "W72.TXT";
+        Document.PageCount = 8;
+        setenv("SOURCE_DATE_EPOCH", "1798977600", 1); // 03.01.2027 12:00 UTC
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("SOURCE_DATE_EPOCH");
+        SetHeadWidth(0);
+    }
+};
+
+TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
+    struct Case {
+        const char *what;
+        std::string text, typed;
+        std::uint8_t align;
+        std::string head; // of page 3, right after its text (left-aligned)
+    } cases[] = {
+        {"name, number, pages, date", "%f: " + P + " / %n (%d)", "W72.TXT", 0,
+         "W72.TXT: 3 / 8 (03.01.2027)"},
+        {"a percent sign, and one that is no field", "100%% %x %", "W72.TXT", 0, "3 100% %x %"},
+        {"a name as typed, path and all", "%f", "dir/Кн.txt", 0, "3 dir/Кн.txt"_cp},
+        {"a name that does not fit keeps its end", "%f " + P,
+         "/" + std::string(150, 'a') + "/end.txt", 0, ".." + std::string(85, 'a') + "/end.txt 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Document.TypedName = c.typed;
+        Settings.HeadAlign = c.align;
+        Settings.HeadText.assign(c.text);
+        const std::string head = HeadLineOf(3);
+        EXPECT_EQ(TrimRight(head), c.head);
+        EXPECT_LE(head.size(), 100u);
+    }
+    // Unnumbered, the fields are filled in all the same.
+    Settings.NumberPages = 0;
+    Settings.HeadText.assign("%f, %n pages");
+    Document.TypedName = "W72.TXT";
+    EXPECT_EQ(HeadLineOf(3), "W72.TXT, 8 pages");
+}
+
+TEST_F(HeadFieldsTest, AHeadWidthAlignsTheHeadInTheRunsLines) {
+    Settings.HeadAlign = 1;
+    SetHeadWidth(72);
+    EXPECT_EQ(HeadLineOf(7), Blanks(66) + "Page 7");
+    Settings.HeadAlign = 2;
+    EXPECT_EQ(HeadLineOf(7), Blanks(33) + "Page 7" + Blanks(33));
+    SetHeadWidth(0);
+    EXPECT_EQ(HeadLineOf(7), Blanks(47) + "Page 7" + Blanks(47));
 }
 
 } // namespace

@@ -27,9 +27,18 @@ bool ProtectedAtName(int fd) {
 PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    o.twentyFourPin = PrinterOptions().model == PrinterModel::TwentyFourPin;
+    const PrintOptionsRec &options = PrinterOptions();
+    o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
     o.paper = paper;
     o.duplex = duplex;
+    o.creepMm = options.creepMm;
+    o.marks = options.marks;
+    // The PDF is made at the first side of a print: the text is loaded.
+    const std::string &typed = Document.TypedName;
+    o.title = typed.substr(
+        typed.find_last_of('/') == std::string::npos ? 0 : typed.find_last_of('/') + 1);
+    if (o.title == "-") o.title.clear(); // standard input has no name
+    o.language = Document.Language;
     o.tell = ActiveOperator().tell;
     o.isProtected = ProtectedAtName;
     // Where someone hears of it (without the screen), another run's PDF is

@@ -40,6 +40,14 @@ void Compose(const SheetSide &side, SideStream &out) {
         b += UpperControlsPrintableCodes;
     }
     b += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
+    if (side.markHalves) {
+        b += EscpSideFactsCommand;
+        b += static_cast<char>(side.runColumns & 0xFF);
+        b += static_cast<char>(side.runColumns >> 8);
+        b += static_cast<char>(side.geometry.slots);
+        b += static_cast<char>(side.sheet);
+        b += static_cast<char>(side.sheets);
+    }
     b += LineEnd;
     out.writeEnds[out.writes++] = b.size();
     for (int t = 1; t <= side.geometry.slots; ++t) {

@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
+#include "base/utf8.h"
 #include "base/write_all.h"
 #include "base/zlib_library.h"
 
@@ -191,4 +194,42 @@ bool PdfFileEnd(PdfFile &f, int catalog, int info) {
 
 std::uint64_t PdfFileCompleteSize(const PdfFile &f) {
     return f.completeSize;
+}
+
+std::string PdfTextString(const std::string &utf8) {
+    std::string s = "<FEFF";
+    char b[8];
+    auto unit = [&](unsigned u) {
+        std::snprintf(b, sizeof b, "%04X", u);
+        s += b;
+    };
+    std::size_t at = 0;
+    char32_t cp = 0;
+    while (at < utf8.size()) {
+        if (!Utf8Next(utf8, at, cp)) cp = 0xFFFD;
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(static_cast<unsigned>(cp));
+        }
+    }
+    return s + ">";
+}
+
+std::string PdfDateNow() {
+    std::time_t now = std::time(nullptr);
+    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char *end = nullptr;
+        const long long v = std::strtoll(epoch, &end, 10);
+        if (end != epoch && *end == 0 && v >= 0) now = static_cast<std::time_t>(v);
+    }
+    std::tm t{};
+    localtime_r(&now, &t);
+    const long off = t.tm_gmtoff;
+    char b[64];
+    std::snprintf(b, sizeof b, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, off < 0 ? '-' : '+',
+                  (off < 0 ? -off : off) / 3600, (off < 0 ? -off : off) / 60 % 60);
+    return b;
 }

@@ -51,5 +51,11 @@ std::uint64_t PdfFileCompleteSize(const PdfFile &f);
 // decimals, trailing zeros dropped.
 void PdfAppendInt(std::string &s, long v);
 void PdfAppendReal(std::string &s, double v);
+// A text string of the document's information: UTF-16BE with its byte-order
+// mark, in hex (any UTF-8, a bad sequence as U+FFFD).
+std::string PdfTextString(const std::string &utf8);
+// Now as a PDF date in local time; SOURCE_DATE_EPOCH, where set, stands for
+// now (a reproducible file).
+std::string PdfDateNow();
 // A reference to object n.
 std::string PdfRef(int n);

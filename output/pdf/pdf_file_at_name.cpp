@@ -230,7 +230,9 @@ bool FindAndLock(PdfPrinter *p, int &cur, struct stat &st, bool &told) {
             if (cur >= 0 && p->lockFd < 0) return false;
             return true;
         }
-        if (lock != cur) close(lock);
+        // A mark made meanwhile goes with its lock; the file is tried again.
+        int marked = lock;
+        if (lock != cur) PdfLetGoOfName(marked, p->dir, p->lockName);
         if (cur >= 0) close(cur);
         cur = -1;
         close(p->dir);

@@ -143,17 +143,15 @@ void DropEarly() {
 
 // p's job for the early renderer, its descriptors beside it.
 bool SendEarlyJob(int sock, const PdfPrinter *p) {
-    PdfEarlyJob head{p->options,
-                     p->regular,
-                     p->named,
-                     p->dir >= 0,
-                     p->lockFd >= 0,
-                     static_cast<std::uint32_t>(p->base.size()),
-                     static_cast<std::uint32_t>(p->hidden.size())};
-    if (p->base.size() > 4096 || p->hidden.size() > 4096) return false;
-    iovec parts[3] = {{&head, sizeof head},
-                      {const_cast<char *>(p->base.data()), p->base.size()},
-                      {const_cast<char *>(p->hidden.data()), p->hidden.size()}};
+    const std::string *strings[4];
+    PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
+    iovec parts[5] = {{&head, sizeof head}};
+    std::size_t size = sizeof head;
+    for (int i = 0; i < 4; ++i) {
+        if (strings[i]->size() > PdfEarlyJobStrings) return false;
+        parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
+        size += strings[i]->size();
+    }
     int fds[3] = {p->fd};
     std::size_t nfds = 1;
     if (head.hasDir) fds[nfds++] = p->dir;
@@ -161,7 +159,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
-    m.msg_iovlen = 3;
+    m.msg_iovlen = 5;
     m.msg_control = control;
     m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
     cmsghdr *c = CMSG_FIRSTHDR(&m);
@@ -172,7 +170,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     for (;;) {
         const ssize_t n = sendmsg(sock, &m, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        return n == static_cast<ssize_t>(sizeof head + p->base.size() + p->hidden.size());
+        return n == static_cast<ssize_t>(size);
     }
 }
 

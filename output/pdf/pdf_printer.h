@@ -32,6 +32,9 @@ struct PdfPrinterOptions {
     bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
+    double creepMm = 0;
+    bool marks = false;
+    std::string title, language; // of the text printed first into the PDF
     // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
     void (*tell)(const std::string &utf8) = nullptr;
     // Whether an open file is one the PDF must never replace.

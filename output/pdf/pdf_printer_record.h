@@ -58,15 +58,65 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
 // PdfRunRenderer would; without one (sock closed), it ends.
 [[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
 
-// An early renderer's job: the record's fields, then base and hidden, with
-// the file, (where hasDir) the directory and (where hasLock) the lock on the
-// name as descriptors beside it, in that order.
+// An early renderer's job: the record's options and fields but their
+// strings, then base, hidden, title and language, with the file, (where
+// hasDir) the directory and (where hasLock) the lock on the name as
+// descriptors beside it, in that order.
 struct PdfEarlyJob {
-    PdfPrinterOptions options;
+    bool twentyFourPin;
+    PaperSize paper;
+    DuplexMode duplex;
+    double creepMm;
+    bool marks;
+    void (*tell)(const std::string &utf8);
+    bool (*isProtected)(int fd);
+    bool waitForLock;
+    bool (*abandon)();
+    bool keptUnnamed;
     bool regular, named, hasDir, hasLock;
-    std::uint32_t baseLength, hiddenLength;
+    std::uint32_t lengths[4]; // of base, hidden, title, language
 };
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
+constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
+// A new option must go into PdfEarlyJob and the two procedures below.
+static_assert(sizeof(PdfPrinterOptions) == 128, "an option an early renderer is not given");
+
+// p's job, its strings in the order of lengths.
+inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[4]) {
+    const PdfPrinterOptions &o = p.options;
+    strings[0] = &p.base;
+    strings[1] = &p.hidden;
+    strings[2] = &o.title;
+    strings[3] = &o.language;
+    PdfEarlyJob j{o.twentyFourPin, o.paper,       o.duplex,      o.creepMm,     o.marks,
+                  o.tell,          o.isProtected, o.waitForLock, o.abandon,     o.keptUnnamed,
+                  p.regular,       p.named,       p.dir >= 0,    p.lockFd >= 0, {}};
+    for (int i = 0; i < 4; ++i)
+        j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
+    return j;
+}
+
+// The record an early renderer runs its job for, its strings given.
+inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinter &p) {
+    PdfPrinterOptions &o = p.options;
+    o.twentyFourPin = j.twentyFourPin;
+    o.paper = j.paper;
+    o.duplex = j.duplex;
+    o.creepMm = j.creepMm;
+    o.marks = j.marks;
+    o.tell = j.tell;
+    o.isProtected = j.isProtected;
+    o.waitForLock = j.waitForLock;
+    o.abandon = j.abandon;
+    o.keptUnnamed = j.keptUnnamed;
+    p.regular = j.regular;
+    p.named = j.named;
+    std::string *into[4] = {&p.base, &p.hidden, &o.title, &o.language};
+    for (int i = 0; i < 4; ++i) {
+        into[i]->assign(strings, j.lengths[i]);
+        strings += j.lengths[i];
+    }
+}
 
 // A hidden name a new PDF may have until it takes its own: the run's
 // number and a random part, new at every call.

@@ -217,7 +217,8 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper, p.options.duplex};
+    job.layout = PdfLayout{p.options.paper, p.options.duplex, p.options.creepMm,
+                           p.options.marks, p.options.title,  p.options.language};
     job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;
@@ -273,7 +274,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
 // after it, its file and directory as descriptors. False when the program
 // gave none (it ended first, or printed into no PDF).
 bool ReceiveJob(int sock, PdfPrinter &p) {
-    static char message[sizeof(PdfEarlyJob) + 2 * 4096];
+    static char message[sizeof(PdfEarlyJob) + 4 * PdfEarlyJobStrings];
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
     iovec part = {message, sizeof message};
     msghdr m = {};
@@ -294,14 +295,11 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
     PdfEarlyJob head;
     if (n < static_cast<ssize_t>(sizeof head) || got < 1) return false;
     std::memcpy(&head, message, sizeof head);
-    if (sizeof head + head.baseLength + head.hiddenLength != static_cast<std::size_t>(n) ||
-        got != 1u + head.hasDir + head.hasLock)
-        return false;
-    p.options = head.options;
-    p.regular = head.regular;
-    p.named = head.named;
-    p.base.assign(message + sizeof head, head.baseLength);
-    p.hidden.assign(message + sizeof head + head.baseLength, head.hiddenLength);
+    std::size_t size = sizeof head;
+    for (const std::uint32_t length : head.lengths)
+        size += length;
+    if (size != static_cast<std::size_t>(n) || got != 1u + head.hasDir + head.hasLock) return false;
+    PdfFromEarlyJob(head, message + sizeof head, p);
     p.fd = fds[0];
     p.dir = head.hasDir ? fds[1] : -1;
     p.lockFd = head.hasLock ? fds[1 + head.hasDir] : -1;

@@ -124,41 +124,13 @@ void PdfRendererWarmUp(PdfSheetRenderer &r) {
     r.warm = true;
 }
 
-// The sheet lies on its long edge, a page in each half.
-double PdfSheetWidth(PaperSize paper) {
-    switch (paper) {
-    case PaperSize::Letter:
-        return 792;
-    case PaperSize::A5:
-        return 595.28;
-    case PaperSize::Legal:
-        return 1008;
-    case PaperSize::A4:
-        break;
-    }
-    return 841.89;
-}
-
-double PdfSheetHeight(PaperSize paper) {
-    switch (paper) {
-    case PaperSize::Letter:
-    case PaperSize::Legal:
-        return 612;
-    case PaperSize::A5:
-        return 419.53;
-    case PaperSize::A4:
-        break;
-    }
-    return 595.28;
-}
-
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
     r.pages = r.pagesComplete = 0;
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
-    r.widest = PdfStandardPageWidth;
+    PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
     r.brokenFont.clear();
     r.pageObjects.clear();
     r.sinceFlush = 0;
@@ -169,6 +141,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     }
     if (!r.warm) ForgetFaces(r);
     r.warm = false;
+    r.created = PdfDateNow();
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
@@ -247,10 +220,16 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
+    const std::string lang =
+        r.layout.language.empty() ? std::string() : " /Lang (" + r.layout.language + ")";
     PdfObject(file, r.catalog,
-              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) +
-                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex + " >> >>");
-    PdfObject(file, r.info, "<< /Producer (pfbk) /Creator (pfbk) >>");
+              "<< /Type /Catalog /Pages " + PdfRef(r.pageTree) + lang +
+                  " /ViewerPreferences << /PrintScaling /None /Duplex " + duplex +
+                  (r.layout.title.empty() ? "" : " /DisplayDocTitle true") + " >> >>");
+    std::string info = "<< /Producer (pfbk) /Creator (pfbk)";
+    if (!r.layout.title.empty()) info += " /Title " + PdfTextString(r.layout.title);
+    info += " /CreationDate (" + r.created + ") >>";
+    PdfObject(file, r.info, info);
     if (!PdfFileEnd(file, r.catalog, r.info)) r.failed = true;
     r.pagesComplete = r.pages;
     return !r.failed;

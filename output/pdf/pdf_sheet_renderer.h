@@ -1,7 +1,7 @@
 // Draws the printer model's sheets as the pages of a PDF, one landscape page
 // of the paper in use per sheet side. Each booklet page of the side gets a
-// half of its own: at least 8 mm from the fold and 5 mm from the outer
-// edges, both pages scaled alike so that the widest line fits, every
+// half of its own, set as the page placement says (mirrored margins of at
+// least 10 mm, one scale for a print run from its widest line), every
 // character in its printer column of its page, in a monospaced font (DejaVu
 // Sans Mono where there is one) scaled across to the pitch, as real text
 // (searchable, copyable), the underline as a line.
@@ -25,6 +25,7 @@
 #include "output/escp/escp_interpreter.h"
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
+#include "output/pdf/page_placement.h"
 #include "output/pdf/pdf_file.h"
 #include "output/print_options.h"
 
@@ -34,12 +35,12 @@
 struct PdfLayout {
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short;
+    double creepMm = 0; // the paper's thickness: see the page placement
+    bool marks = false; // fold marks, and cut marks with a creep
+    // The document's title (UTF-8: the text's file name) and language ("ru";
+    // empty where not known).
+    std::string title, language;
 };
-
-// The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
-// 612.
-double PdfSheetWidth(PaperSize paper);
-double PdfSheetHeight(PaperSize paper);
 
 struct PdfFace {
     bool tried, loaded;
@@ -91,9 +92,10 @@ struct PdfSheetRenderer {
     std::uint32_t sinceFlush;    // pages written since the file was last flushed
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
-    double width, height;   // of a page, in points
-    std::int64_t widest;    // line of the sides so far, in printer units: all are drawn alike
-    std::string brokenFont; // a font file HarfBuzz could not cut down (a damaged table)
+    double width, height;     // of a page, in points
+    PlacementState placement; // where the pages go, and what the sides so far settled
+    std::string brokenFont;   // a font file HarfBuzz could not cut down (a damaged table)
+    std::string created;      // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
 // Before the PDF's file is known: the fonts looked for, the regular face

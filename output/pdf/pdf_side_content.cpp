@@ -18,9 +18,6 @@ constexpr double BaselineBelowTop = 7.0; // points from the top of the character
 constexpr double UnderlineBelowBaseline = 0.8;
 constexpr double UnderlineThickness = 0.6;
 
-// How far the box-drawing strokes reach below a character cell.
-constexpr double GlyphOverhang = 1.0;
-
 constexpr double PointsPerUnitX = 72.0 / EscpUnitsPerInchX;
 constexpr double PointsPerUnitY = 72.0 / EscpUnitsPerInchY;
 
@@ -158,34 +155,44 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
     static std::vector<PagePart> parts; // kept, so that a side costs no allocation
     SplitIntoPages(sheet, parts);
     std::int32_t top = EscpPaperLength, bottom = 0;
-    // Once a side has needed a smaller scale, the sides after it keep it,
-    // so that a booklet's pages do not change size with their lines.
-    std::int64_t &widest = r.widest;
+    std::int64_t inked = 0;
     bool has[2] = {false, false};
     for (const EscpRun &run : sheet.runs) {
         top = std::min(top, run.y);
         bottom = std::max(bottom, run.y + EscpCharHeight);
     }
     for (const PagePart &part : parts) {
-        widest = std::max(widest, InkEnd(sheet, part));
+        inked = std::max(inked, InkEnd(sheet, part));
         has[part.page] = true;
     }
-    PageBlock block{widest * PointsPerUnitX, 0};
-    if (top < bottom)
-        block.height = (bottom - top) * PointsPerUnitY + GlyphOverhang;
-    else
+    PlacementSide s{};
+    s.widest = inked * PointsPerUnitX;
+    s.sidesBefore = r.pages;
+    s.sheets = 1;
+    const EscpSideFacts &facts = sheet.facts;
+    if (facts.given && facts.lines > 0) {
+        // The print run's widest line and full page set every side alike;
+        // the page's first line is one line below where the facts came.
+        s.runWidest = std::int64_t(facts.columns) * EscpCondensedPitch * PointsPerUnitX;
+        s.pageHeight = ((facts.lines - 1) * facts.lineSpacing + EscpCharHeight) * PointsPerUnitY;
+        top = facts.y + facts.lineSpacing;
+        s.height = top < bottom ? (bottom - top) * PointsPerUnitY : 0;
+        s.sheet = facts.sheet;
+        s.sheets = facts.sheets;
+    } else if (top < bottom) {
+        s.height = (bottom - top) * PointsPerUnitY;
+    } else {
         top = 0;
-    const PagePlacement at = PlacePages(SheetSize{r.width, r.height}, block);
-    // A back side for a printer that turns the sheet on its long edge is
-    // drawn upside down, so that it comes out as the short edge would have it.
-    const bool turned = r.layout.duplex == DuplexMode::Long && r.pages % 2 == 1;
-    if (turned) {
+    }
+    const PagePlacement at = PlaceSide(r.placement, s);
+    if (at.turned) {
         c += "-1 0 0 -1 ";
         PdfAppendReal(c, r.width);
         c += ' ';
         PdfAppendReal(c, r.height);
         c += " cm\n";
     }
+    AppendPageMarks(c, r.placement, s);
     for (int page = 0; page < 2; ++page) {
         if (!has[page]) continue;
         c += "q ";
@@ -193,9 +200,9 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
         c += " 0 0 ";
         PdfAppendScale(c, at.scale);
         c += ' ';
-        PdfAppendScale(c, at.originX[page]);
+        PdfAppendScale(c, at.left[page]);
         c += ' ';
-        PdfAppendScale(c, at.originY);
+        PdfAppendScale(c, at.top);
         c += " cm\n";
         DrawPage(r, sheet, parts, page, top, c);
         c += "Q\n";

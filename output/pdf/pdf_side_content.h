@@ -9,11 +9,7 @@
 #include "output/escp/escp_interpreter.h"
 #include "output/pdf/pdf_sheet_renderer.h"
 
-// A page is given at least the width of the design's line, 100 condensed
-// columns, so that a side of short lines is drawn at the size of the rest.
-constexpr std::int32_t PdfStandardPageWidth = 100 * EscpCondensedPitch;
-
-// Appends the side's content to c. Widens r.widest for the sides after it,
-// marks the glyphs used in the faces, and turns a back side for a long-edge
-// flip (r.pages is the number of sides before this one).
+// Appends the side's content to c, where the page placement puts the pages
+// (output/pdf/page_placement.h). Marks the glyphs used in the faces; r.pages
+// is the number of sides before this one.
 void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c);
