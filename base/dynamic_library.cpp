@@ -86,3 +86,12 @@ bool DynamicLibraryFindLoaded(DynamicLibrary &lib, const DynamicSymbol *symbols,
     const std::lock_guard<std::mutex> hold(Opening);
     return Open(lib, symbols, count, RTLD_NOLOAD, true);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// What the libraries opened here keep of their own for the whole run, which
+// the leak checker of a sanitized build would take for the program's leaks:
+// fontconfig's configuration, read once when fonts are first looked for.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif

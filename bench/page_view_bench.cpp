@@ -3,7 +3,9 @@
 // the store, the label and the page area cleared, 50 lines of stroked text
 // drawn) and a zoom, each drawn afresh at the terminal's size and encoded as
 // kitty graphics or sixel. The baseline is the same work at the design's
-// 640 x 350; the figures of interest are for a terminal of 1600 x 1000.
+// 640 x 350; the figures of interest are for a terminal of 1600 x 1000 and
+// one of 800 x 500, with the page set in type (type1) beside the same page
+// stroked (type0).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/sixel_encoder.h"
 #include "ui/graphics/surface.h"
+#include "ui/graphics/surface_raster.h"
 #include "ui/headless.h"
 
 namespace {
@@ -87,7 +90,7 @@ enum Moment { Open, Turn, Zoom };
 enum Encoding { Kitty, Sixel };
 
 // range(0): the moment, range(1): the encoding, range(2) x range(3): the
-// terminal's text area in pixels (80 x 25 cells).
+// terminal's text area in pixels (80 x 25 cells), range(4): type or strokes.
 void BM_PageViewShown(benchmark::State &state) {
     Fixture f;
     CloseGraphics();
@@ -97,6 +100,11 @@ void BM_PageViewShown(benchmark::State &state) {
     GraphicsMode = EgaHiMode;
     const auto moment = static_cast<Moment>(state.range(0));
     const auto encoding = static_cast<Encoding>(state.range(1));
+    const bool type = state.range(4) != 0;
+    auto enter = [&] {
+        if (!EnterPageView()) std::abort();
+        if (!type) SetTypeGlyphSource(nullptr);
+    };
     const PictureSize room = TerminalPictureRoom(static_cast<int>(state.range(2)),
                                                  static_cast<int>(state.range(3)), 80, 25);
     std::vector<std::uint8_t> picture(static_cast<std::size_t>(room.width) * room.height);
@@ -107,7 +115,7 @@ void BM_PageViewShown(benchmark::State &state) {
                                  : EncodeSixel(picture, room.width, room.height);
     };
     if (moment != Open) {
-        if (!EnterPageView()) std::abort();
+        enter();
         Flip(1);
     }
     int page = 1;
@@ -116,7 +124,7 @@ void BM_PageViewShown(benchmark::State &state) {
     for (auto _ : state) {
         if (moment == Open) {
             SetSurfaceOutputSize(room.width, room.height);
-            if (!EnterPageView()) std::abort();
+            enter();
             Flip(1);
         } else if (moment == Turn) {
             page = 3 - page;
@@ -140,9 +148,10 @@ void BM_PageViewShown(benchmark::State &state) {
     state.counters["width"] = room.width;
 }
 BENCHMARK(BM_PageViewShown)
-    ->ArgNames({"moment", "kitty0_sixel1", "w", "h"})
-    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {640}, {375}})
-    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {1600}, {1000}})
+    ->ArgNames({"moment", "kitty0_sixel1", "w", "h", "type"})
+    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {640}, {375}, {1}})
+    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {800}, {500}, {0, 1}})
+    ->ArgsProduct({{Open, Turn, Zoom}, {Kitty, Sixel}, {1600}, {1000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 } // namespace
 

@@ -117,15 +117,20 @@ if [ -x "$build/bench/page_view_bench" ]; then
     "$build/bench/page_view_bench" --benchmark_filter='BM_PageViewShown/moment:1/.*/w:1600/h:1000' \
         --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_format=csv \
         2> /dev/null > kitty.csv
-    # name,iterations,real_time,cpu_time,time_unit,...,"bytes","width"
+    # name,iterations,real_time,cpu_time,time_unit,...,"bytes","width"; one row
+    # for the page drawn in strokes, one (type:1, where the benchmark has it)
+    # in anti-aliased type.
     awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "\"bytes\"") col = i; next }
     /_median"/ {
         t = $3; if ($5 == "us") t /= 1000; if ($5 == "ns") t /= 1e6
-        if ($1 ~ /sixel1:0/) { kt = t; kb = $col } else { st = t; sb = $col }
+        way = ($1 ~ /type:1/) ? "type" : "strokes"
+        if ($1 ~ /sixel1:0/) { kt[way] = t; kb[way] = $col } else { st[way] = t; sb[way] = $col }
+        seen[way] = 1
     } END {
-        printf "%-10s %-44s %8s %8s  %.1f KB, %.2f ms (targets 100 KB, 8 ms); sixel %.1f KB, %.2f ms\n",
-            "kitty", "page turn 1600 x 1000: sixel beside it", sprintf("%.2f", kt / st), "-",
-            kb / 1024, kt, sb / 1024, st
+        for (way in seen)
+            printf "%-10s %-44s %8s %8s  %.1f KB, %.2f ms (targets 100 KB, 8 ms); sixel %.1f KB, %.2f ms\n",
+                "kitty", "page turn 1600 x 1000 in " way ": sixel beside", sprintf("%.2f", kt[way] / st[way]), "-",
+                kb[way] / 1024, kt[way], sb[way] / 1024, st[way]
     }' kitty.csv
 else
     echo "kitty      skipped: no $build/bench/page_view_bench (Google Benchmark not installed)"

@@ -11,3 +11,8 @@ target_link_libraries(pfbk_output PUBLIC ${CMAKE_DL_LIBS})
 # The PDF's renderer process deflates its pages on a few threads.
 find_package(Threads REQUIRED)
 target_link_libraries(pfbk_output PUBLIC Threads::Threads)
+# The graphics Page View sets its pages in the same fonts, rasterised by
+# FreeType, opened the same way when the view first draws type
+# (output/page_view_type.cpp).
+pkg_check_modules(VIEW_FREETYPE REQUIRED freetype2)
+target_include_directories(pfbk_output PUBLIC ${VIEW_FREETYPE_INCLUDE_DIRS})

@@ -11,6 +11,7 @@
 
 #include "base/cp866.h"
 #include "base/halt.h"
+#include "base/shown_argument.h"
 #include "base/strings.h"
 #include "document/line_wrap.h"
 #include "document/loaded_text.h"
@@ -21,6 +22,7 @@
 #include "document/text_reader.h"
 #include "document/text_spool.h"
 #include "session/messages.h"
+#include "session/operator.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
 #include "ui/backend.h"
@@ -64,14 +66,17 @@ int OpenText(const std::string &path, struct stat &st) {
 // load waits for the first bytes or for a writer that came and went, as the
 // other waits do (a tenth of a second at a time, a signal or Ctrl-Break
 // ends the program, Esc gives the text up). False when Esc gave it up.
-bool WaitForWriter(int fd) {
+bool WaitForWriter(int fd, const std::string &name) {
     WriteInWindow(CenterText("Жду записи в канал; Esc-отказ"_cp, BarCells), 3, 2, WaitAttr);
     PresentNow();
-    for (;;) {
+    for (int slices = 0;; ++slices) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) return true;
         CheckPendingStop();
         if (KeyReady() && ReadKeyCode() == Key::Esc) return false;
+        // Without the screen, a wait that goes on is said once.
+        if (slices == 10 && ActiveOperator().tell)
+            ActiveOperator().tell(ShownArgument(name) + ": жду, пока в канал начнут писать");
     }
 }
 
@@ -96,7 +101,7 @@ struct PageFill {
 
 // Counts the letters of a body line: which alphabet the text is in. The
 // first few thousand letters tell it; a long text is not counted through.
-constexpr unsigned long LettersEnough = 1 << 16;
+constexpr unsigned long LettersEnough = 1 << 12;
 
 void CountLetters(PageFill &f, const char *text, std::size_t len) {
     if (f.cyrillic + f.latin >= LettersEnough) return;
@@ -283,7 +288,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     // Shown whole before the first read: a slow file must not leave the
     // last step of the window's explode on the screen while it waits.
     PresentNow();
-    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd)) {
+    if (!fromSpool && S_ISFIFO(st.st_mode) && !WaitForWriter(fd, name)) {
         TextFileIo.close(fd);
         WaitWindow = HideTopWindow();
         FileErrorBox("Никто не пишет в канал"_cp, name);

@@ -2,11 +2,13 @@
 
 #include "base/cp866.h"
 #include "base/strings.h"
+#include "base/text_cells.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
 #include "output/page_view_keys.h"
+#include "output/page_view_type.h"
 #include "output/text_page_view.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
@@ -26,6 +28,14 @@ const std::string &LabelWord() {
     static const std::string s = "Страница "_cp;
     return s;
 }
+
+// Whether the page in buffer side 0 is all CP866 can show as it is written:
+// then the screen at its own size strokes it as the DOS screen did.
+bool PageIsCp866(const PageGeometry &g) {
+    for (int t = 1; t <= g.slots && t <= PageSlotCount; ++t)
+        if (UnicodePageBuffers[0].slots[t - 1].own) return false;
+    return true;
+}
 } // namespace
 
 bool EnterPageView() {
@@ -41,6 +51,8 @@ bool EnterPageView() {
         ErrorBox(why.empty() ? "Вся свободная память исчерпана"_cp : why);
         return false;
     }
+    // Drawn larger than the screen, the page is set in the PDF's fonts.
+    SetTypeGlyphSource(&PageViewType());
     SetFillStyle(SolidFill, Blue);
     FilledBar(1, 1, 639, 349); // row 0 and column 0 stay black
 
@@ -67,6 +79,7 @@ bool EnterPageView() {
 }
 
 void LeavePageView() {
+    SetTypeGlyphSource(nullptr);
     CloseGraphics();
     ClosePresenter();
     HideCursor();
@@ -89,13 +102,16 @@ void PreparePageArea() {
 }
 
 void ShowViewLine(const std::string &text, std::size_t underlined) {
-    if (underlined > text.size()) underlined = text.size();
-    const int x = CurrentX(), y = CurrentY() + TextHeight("M") - 1;
-    if (underlined > 0) {
-        DrawText(text.substr(0, underlined));
-        DrawLine(x, y, CurrentX() - 1, y);
-    }
-    if (underlined < text.size()) DrawText(text.substr(underlined));
+    ShowViewLine(text, Cp866ToUtf8(text), true, std::min(underlined, text.size()));
+}
+
+void ShowViewLine(const std::string &cp866, const std::string &utf8, bool strokedAtOwnSize,
+                  std::size_t underlined) {
+    // The type's grid is the stroked font's: a line of 100 characters takes
+    // the same width in either.
+    const int cellWidth64 = TextWidth(std::string(100, 'M')) * 64 / 100;
+    DrawType({utf8, cp866, strokedAtOwnSize, cellWidth64, TextHeight("M"),
+              static_cast<int>(underlined)});
     NextViewLine();
 }
 
@@ -123,9 +139,11 @@ bool PageViewInGraphics(int p) {
             // The sequence number, without the numbering offset.
             DrawTextAt(LabelX, LabelY, LabelWord() + NumberToText(s.page));
             PreparePageArea();
+            const bool cp866 = PageIsCp866(g);
             for (int t = s.first; t <= s.last && t <= PageSlotCount; ++t)
-                ShowViewLine(OutputLine(t, 0),
-                             t == g.headSlot && HeadUnderlined[0] ? PageSlot(0, t).len : 0);
+                ShowViewLine(OutputLine(t, 0), UnicodeOutputLine(t, 0), cp866,
+                             t == g.headSlot && HeadUnderlined[0] ? TextCells(UnicodeSlot(0, t))
+                                                                  : 0);
         }
         const std::uint16_t key = ReadGraphicsKey();
         const PageZoomState before = zoom;
@@ -144,6 +162,9 @@ bool PageViewInGraphics(int p) {
             // A display that went away ended the view: said once it is gone.
             const std::string why = TakePresenterFailure();
             if (!why.empty()) ErrorBox(why);
+            // So is, once a run, that the PDF's fonts could not be had.
+            std::string noType;
+            if (TakePageViewTypeFailure(noType)) ErrorBox(noType);
             return true;
         }
     }

@@ -30,6 +30,12 @@ void LeavePageView();
 void ClearPageLabel();  // blue under "Страница xxxx"; label style set
 void PreparePageArea(); // the white page area, viewport and style set
 // One page line, its first `underlined` characters underlined (the head's
-// text, when it is printed underlined), then on to the next.
+// text, when it is printed underlined), then on to the next: in CP866, shown
+// in the stroked font at the screen's own size and in type larger.
 void ShowViewLine(const std::string &text, std::size_t underlined = 0);
+// The same for a line in both its forms: with strokedAtOwnSize false (a page
+// that CP866 cannot show as it is written), in type at every size; the
+// underline counts cells.
+void ShowViewLine(const std::string &cp866, const std::string &utf8, bool strokedAtOwnSize,
+                  std::size_t underlined);
 void NextViewLine(); // back to x = 5, one line down

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -23,6 +25,8 @@
 #include "tests/support/shell.h"
 #include "tests/support/temp_tree.h"
 #include "tests/support/tmux.h"
+#include "ui/graphics/png_file.h"
+#include "ui/palette.h"
 
 namespace {
 const std::string Right = "\x1b[C", Down = "\x1b[B", Enter = "\r", Esc = "\x1b";
@@ -58,13 +62,18 @@ void OpenView(PtyProgram &p) {
 struct Picture {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
+    // Type's edges are greys: dark and light are told at half.
+    bool Dark(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] < 0x80 && c[1] < 0x80 && c[2] < 0x80;
+    }
+    bool Light(int x, int y) const {
+        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+        return c[0] >= 0x80 && c[1] >= 0x80 && c[2] >= 0x80;
+    }
     bool White(int x, int y) const {
         const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
         return c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF;
-    }
-    bool Black(int x, int y) const {
-        const unsigned char *c = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-        return c[0] == 0 && c[1] == 0 && c[2] == 0;
     }
     // The widest run of white on any row: the page area.
     int PageWidth() const {
@@ -74,26 +83,24 @@ struct Picture {
                 best = std::max(best, run = White(x, y) ? run + 1 : 0);
         return best;
     }
-    // Black pixels with white on both sides: the strokes of the page's text.
+    // Dark pixels with light on a side: the edges of the page's text.
     int TextPixels() const {
         int n = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 1; x + 1 < w; ++x)
-                n += Black(x, y) && (White(x - 1, y) || White(x + 1, y));
+                n += Dark(x, y) && (Light(x - 1, y) || Light(x + 1, y));
         return n;
     }
 };
 
 Picture FromColours(int w, int h, const std::vector<int> &px) {
-    static const unsigned char ega[16][3] = {
-        {0, 0, 0},          {0, 0, 0xAA},       {0, 0xAA, 0},       {0, 0xAA, 0xAA},
-        {0xAA, 0, 0},       {0xAA, 0, 0xAA},    {0xAA, 0x55, 0},    {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
     Picture p{w, h, std::vector<unsigned char>(px.size() * 3)};
-    for (std::size_t i = 0; i < px.size(); ++i)
-        for (int k = 0; k < 3; ++k)
-            p.rgb[i * 3 + k] = px[i] < 0 ? 0 : ega[px[i] & 15][k];
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const Rgb c = px[i] < 0 ? Rgb{0, 0, 0} : PictureRgb(static_cast<std::uint8_t>(px[i]));
+        p.rgb[i * 3] = c.r;
+        p.rgb[i * 3 + 1] = c.g;
+        p.rgb[i * 3 + 2] = c.b;
+    }
     return p;
 }
 
@@ -155,6 +162,103 @@ TEST(E2ePageViewGraphics, KittyTerminalGetsThePageAtItsOwnSizeAndTheZoom) {
     ASSERT_TRUE(NextKittyPicture(p, from, zoomed));
     EXPECT_EQ(zoomed.PageWidth(), 1600) << "the page's width fills the picture";
     EXPECT_GT(zoomed.TextPixels(), whole.TextPixels() / 2);
+    LeaveAndEnd(p, "\x1b_Ga=d");
+}
+
+namespace {
+// Greek prose, wrapped in lines of at most 90 letters.
+std::string GreekText() {
+    const std::string prose =
+        "Το φθινόπωρο νυχτώνει νωρίς στην πόλη μας και οι άνθρωποι μαζεύονται κοντά στα παράθυρα. "
+        "Ο γέρος βιβλιοθηκάριος ανοίγει την πόρτα στις εννέα και την κλείνει όταν φύγει ο "
+        "τελευταίος "
+        "αναγνώστης με ένα καινούργιο βιβλίο στο χέρι. Στα ράφια υπάρχουν λεξικά, σχολικά βιβλία, "
+        "μυθιστορήματα και ποιήματα που κανείς δεν άνοιξε εδώ και χρόνια. Τα παιδιά έρχονται μετά "
+        "το σχολείο, κάθονται στο μεγάλο τραπέζι και ζωγραφίζουν χάρτες μακρινών χωρών. Την άνοιξη "
+        "το ποτάμι φουσκώνει και οι ψαράδες επισκευάζουν τις βάρκες τους στην αμμουδιά κοντά στη "
+        "γέφυρα. Το καλοκαίρι ωριμάζουν στον κήπο τα μήλα και τα κεράσια, και η γιαγιά φτιάχνει "
+        "γλυκό του κουταλιού. Οι γείτονες συζητούν για τον καιρό, για τις τιμές στην αγορά και για "
+        "το πότε θα φτιάξουν τον δρόμο. Ο δάσκαλος των μαθηματικών μένει στον δεύτερο όροφο και "
+        "κάθε "
+        "πρωί ποτίζει τα λουλούδια στο μπαλκόνι. ";
+    std::string text, line, word;
+    for (char c : prose) {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        // Greek letters take two bytes each in UTF-8.
+        if (line.size() + word.size() > 170) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    }
+    return text + line + "\n";
+}
+
+std::vector<std::string> GreekWords(const std::string &utf8) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : utf8 + " ") {
+        if (static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c))) {
+            w += c;
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    return words;
+}
+} // namespace
+
+// The zoomed view of a Greek text in a kitty terminal of 1600 x 1000 pixels
+// is set in the PDF's fonts: OCR with its Greek data reads its words back.
+TEST(E2ePageViewGraphics, GreekTextInKittyReadsBackThroughOcrWhenZoomed) {
+    if (std::system("tesseract --list-langs 2>/dev/null | grep -qx ell") != 0)
+        GTEST_SKIP() << "tesseract with its Greek data (tesseract-ocr-ell) is not installed";
+    PlayedTerminal kitty;
+    kitty.kittyAnswer = "\x1b_Gi=31;OK\x1b\\";
+    kitty.areaAnswer = "\x1b[4;1000;1600t";
+    kitty.cellAnswer = "\x1b[6;40;20t";
+    kitty.attributesAnswer = "\x1b[?62;c";
+    PtyProgram p;
+    const std::string text = GreekText();
+    ASSERT_TRUE(PtyStart(p, kitty, {"el.txt"}, {{"el.txt", text}}));
+    OpenView(p);
+    std::size_t from = 0;
+    Picture whole, zoomed;
+    ASSERT_TRUE(NextKittyPicture(p, from, whole)) << "no kitty picture";
+    PtyType(p, "+");
+    ASSERT_TRUE(NextKittyPicture(p, from, zoomed));
+    // The picture's colours back to their numbers, for a PNG to read.
+    std::vector<std::uint8_t> colours(static_cast<std::size_t>(zoomed.w) * zoomed.h);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        for (int c = 0; c < PictureColourCount; ++c) {
+            const Rgb &rgb = PictureRgb(static_cast<std::uint8_t>(c));
+            if (rgb.r == zoomed.rgb[3 * i] && rgb.g == zoomed.rgb[3 * i + 1] &&
+                rgb.b == zoomed.rgb[3 * i + 2]) {
+                colours[i] = static_cast<std::uint8_t>(c);
+                break;
+            }
+        }
+    const std::string png = testing::TempDir() + "greek_zoomed.png";
+    ASSERT_TRUE(WritePicturePng(png, colours.data(), zoomed.w, zoomed.h));
+    const std::string read = ShellOutput("tesseract '" + png + "' - -l ell 2>/dev/null");
+    std::remove(png.c_str());
+    // The text's words (all on the zoomed view's lines), each found once.
+    std::vector<std::string> got = GreekWords(read);
+    std::size_t found = 0;
+    for (const std::string &w : GreekWords(text)) {
+        const auto at = std::find(got.begin(), got.end(), w);
+        if (at == got.end()) continue;
+        ++found;
+        got.erase(at);
+    }
+    const std::size_t shown = GreekWords(text).size();
+    std::printf("OCR read %zu of the %zu Greek words\n", found, shown);
+    EXPECT_GE(found * 10, shown * 7) << "read: " << read;
     LeaveAndEnd(p, "\x1b_Ga=d");
 }
 

@@ -15,6 +15,7 @@
 #include "ui/graphics/presenter.h"
 #include "ui/graphics/stroke_font.h"
 #include "ui/graphics/surface.h"
+#include "ui/palette.h"
 
 namespace {
 using PixelSet = std::set<std::pair<int, int>>;
@@ -420,4 +421,115 @@ TEST_F(Graphics, FiguresDrawnAfreshAtTheScreensSizeAreTheScreen) {
     SetFillStyle(SolidFill, 15);
     FilledBar(0, 0, 460, 310);
     EXPECT_EQ(SurfaceFigureCount(), 5u);
+}
+
+namespace {
+// A glyph source of solid blocks, one cell of ink a character: full ink
+// inside, half at the left and right edges; no glyph for U+FFFF. A mark
+// (U+0301) is a two-pixel block; em 10, baseline 8 at any size.
+std::uint8_t blockAlpha[40 * 40];
+bool BlockFit(double, double, int &em, int &baseline) {
+    em = 10;
+    baseline = 8;
+    return true;
+}
+bool BlockGlyph(char32_t cp, int, GlyphCoverage &g) {
+    if (cp == 0xFFFF) return false;
+    const bool mark = cp == 0x0301;
+    const int w = mark ? 2 : 6, h = mark ? 2 : 6;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            blockAlpha[y * w + x] = !mark && (x == 0 || x == w - 1) ? 128 : 255;
+    g = GlyphCoverage{blockAlpha, w, h, w, 0, mark ? 8 : 6, w};
+    return true;
+}
+const TypeGlyphSource Blocks{BlockFit, BlockGlyph};
+
+struct TypeSourceGuard {
+    explicit TypeSourceGuard(const TypeGlyphSource *s) { SetTypeGlyphSource(s); }
+    ~TypeSourceGuard() { SetTypeGlyphSource(nullptr); }
+};
+
+// The colour numbers of the picture drawn at twice the screen's size.
+std::vector<std::uint8_t> Doubled() {
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(2 * SurfaceWidth) * 2 * SurfaceHeight);
+    RenderSurface(p.data(), 2 * SurfaceWidth, 2 * SurfaceHeight);
+    return p;
+}
+} // namespace
+
+// At the screen's own size a line given its stroked form is DrawText's
+// pixels, underline and all; drawn larger it is set in type.
+TEST_F(Graphics, TypeAtTheScreensOwnSizeIsTheStrokedTextPixelForPixel) {
+    TypeSourceGuard source(&Blocks);
+    SetTextStyle(SmallFont, HorizontalText, 3);
+    SetColour(15);
+    const std::string line = "Стр. 1, ║ Ёжик"_cp;
+    MoveTo(10, 10);
+    DrawText(line.substr(0, 4));
+    DrawLine(10, 10 + TextHeight("M") - 1, CurrentX() - 1, 10 + TextHeight("M") - 1);
+    DrawText(line.substr(4));
+    const std::vector<std::uint8_t> stroked(&Surface.pixels[0][0],
+                                            &Surface.pixels[0][0] + sizeof Surface.pixels);
+    Clear();
+    SetColour(15);
+    MoveTo(10, 10);
+    DrawType({Cp866ToUtf8(line), line, true, 290, TextHeight("M"), 4});
+    EXPECT_TRUE(std::equal(stroked.begin(), stroked.end(), &Surface.pixels[0][0]));
+    std::vector<std::uint8_t> own(static_cast<std::size_t>(SurfaceWidth) * SurfaceHeight);
+    RenderSurface(own.data(), SurfaceWidth, SurfaceHeight);
+    EXPECT_EQ(own, stroked) << "the presenter's picture at 640 x 350 too";
+    // Twice the size: the blocks, 6 pixels wide, every 2 * 290 / 64 pixels.
+    const std::vector<std::uint8_t> big = Doubled();
+    EXPECT_EQ(big[static_cast<std::size_t>(20 + 8 - 3) * 1280 + 21], 15) << "the first block";
+}
+
+// Type in its cells: a wide character's glyph centred in its two cells, a
+// mark over the character before it, a character no font has as an empty
+// box; black on white gets greys at the edges, other colours none.
+TEST_F(Graphics, TypeTakesItsCellsAndShadesOnlyBlackOnWhite) {
+    TypeSourceGuard source(&Blocks);
+    SetFillStyle(SolidFill, 15);
+    FilledBar(0, 0, 639, 100);
+    SetColour(0);
+    MoveTo(0, 0);
+    // 8 screen pixels a cell: 16 in the doubled picture.
+    DrawType({"a\u5929b\u0301\uFFFF", "a?b?", false, 8 * 64, 10, 0});
+    SetColour(14);
+    MoveTo(0, 50);
+    DrawType({"a", "a", false, 8 * 64, 10, 0});
+    const std::vector<std::uint8_t> p = Doubled();
+    auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y) * 1280 + x]; };
+    // Baseline at row 8; blocks on rows 2 to 7.
+    EXPECT_EQ(at(5 + 2, 4), 0) << "a: cell 0, centred (16 - 6) / 2";
+    EXPECT_EQ(at(5, 4), TypeGrey(8)) << "its half-covered edge";
+    EXPECT_EQ(at(16 + 16 - 1, 4), 0) << "the ideograph centred in cells 1 and 2";
+    EXPECT_EQ(at(16 + 5, 4), 15) << "not at the start of its first cell";
+    EXPECT_EQ(at(48 + 7, 4), 0) << "b in cell 3";
+    EXPECT_EQ(at(48 + 7, 0), 0) << "its mark above it, centred";
+    EXPECT_EQ(at(64 + 1, 8), 0) << "the missing glyph's box in cell 4";
+    EXPECT_EQ(at(64 + 8, 5), 15) << "empty inside";
+    std::set<int> colours;
+    for (int y = 100; y < 120; ++y)
+        for (int x = 0; x < 32; ++x)
+            colours.insert(at(x, y));
+    EXPECT_EQ(colours, (std::set<int>{14, 15})) << "yellow type is cut at half, not shaded";
+}
+
+// Without a source, or one without fonts, type is stroked at every size.
+TEST_F(Graphics, TypeWithoutFontsIsStroked) {
+    SetTextStyle(SmallFont, HorizontalText, 3);
+    SetColour(15);
+    MoveTo(10, 10);
+    DrawText("Ёжик"_cp);
+    const std::vector<std::uint8_t> stroked = Doubled();
+    const TypeGlyphSource noFonts{[](double, double, int &, int &) { return false; }, BlockGlyph};
+    for (const TypeGlyphSource *s : {static_cast<const TypeGlyphSource *>(nullptr), &noFonts}) {
+        TypeSourceGuard source(s);
+        Clear();
+        SetColour(15);
+        MoveTo(10, 10);
+        DrawType({"Ёжик", "Ёжик"_cp, false, 290, TextHeight("M"), 0});
+        EXPECT_EQ(Doubled(), stroked);
+    }
 }

@@ -28,6 +28,8 @@
 #include "document/varray.h"
 #include "output/page_view.h"
 #include "output/page_view_keys.h"
+#include "output/page_view_type.h"
+#include "output/pdf/font_files.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
 #include "settings/settings.h"
@@ -38,6 +40,7 @@
 #include "ui/graphics/surface.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
+#include "ui/palette.h"
 #include "ui/text_output.h"
 #include "ui/window.h"
 
@@ -440,9 +443,9 @@ int Count(int colour, int x1, int y1, int x2, int y2) {
 } // namespace
 
 // 1600 x 960: the screen is 2.5 times the design's (1600 x 875, centred
-// down); the page's text is drawn at that size, its strokes one pixel thin,
-// not the 640 x 350 screen blown up.
-TEST_F(PageViewTest, LargerOutputIsDrawnAtItsOwnSizeWithThinStrokes) {
+// down); the page's text is set at that size in type, black with its edges
+// in greys, not the 640 x 350 screen blown up.
+TEST_F(PageViewTest, LargerOutputIsDrawnAtItsOwnSizeInType) {
     LoadPages(2);
     UseGraphicsPresenter(&BigPresenter);
     User::looks.push_back([] {
@@ -453,10 +456,17 @@ TEST_F(PageViewTest, LargerOutputIsDrawnAtItsOwnSizeWithThinStrokes) {
         EXPECT_EQ(BigAt(800, 10), 0) << "black above the screen";
         const int design =
             static_cast<int>(std::count(&Surface.pixels[15][90], &Surface.pixels[325][551], 0));
-        const int big = Count(0, page.x1, page.y1, page.x2, page.y2);
-        // A line 2.5 times as long has 2.5 times the pixels; blown up, 6.25.
-        EXPECT_GT(big, design * 2);
-        EXPECT_LT(big, design * 4);
+        int ink = 0, greys = 0;
+        for (int y = page.y1; y <= page.y2; ++y)
+            for (int x = page.x1; x <= page.x2; ++x) {
+                ink += BigAt(x, y) == 0;
+                greys += BigAt(x, y) >= FirstTypeGrey;
+            }
+        // The type is larger than the design's strokes, and smooth: the
+        // screen blown up would have no greys at all.
+        EXPECT_GT(ink, design);
+        EXPECT_GT(greys, ink) << "smooth edges";
+        EXPECT_EQ(Count(14, page.x1, page.y1, page.x2, page.y2), 0) << "no colour but the type's";
         // The help line names the zoom keys, ending where the design's does.
         EXPECT_GT(Count(14, 160 * 5 / 2, 875 * 334 / 350 + 42, 370 * 5 / 2, 959), 200);
     });
@@ -565,4 +575,159 @@ TEST_F(PageViewTest, EnlargedPageReadsBackThroughOcr) {
                 break;
             }
     EXPECT_GE(found * 2, want.size()) << "read: " << read;
+}
+
+namespace {
+// A presenter at the size a terminal of 80 x 25 cells of 10 x 19 pixels
+// gives a picture: 800 x 475.
+constexpr int UsualW = 800, UsualH = 475;
+std::vector<std::uint8_t> usualPicture;
+const GraphicsPresenter UsualPresenter = {"usual",
+                                          [] {
+                                              SetSurfaceOutputSize(UsualW, UsualH);
+                                              return true;
+                                          },
+                                          [] {
+                                              usualPicture.resize(static_cast<std::size_t>(UsualW) *
+                                                                  UsualH);
+                                              RenderSurface(usualPicture.data(), UsualW, UsualH);
+                                          },
+                                          nullptr, [] {}};
+
+// Russian prose, a page of it in lines of at most 96 characters.
+std::string RussianPage() {
+    const std::string prose =
+        "Осенью в нашем городе рано темнеет, и по вечерам люди собираются у окон, где горит свет. "
+        "Старый библиотекарь открывает двери ровно в девять часов и закрывает их, когда последний "
+        "читатель уходит домой с новой книгой под мышкой. На полках стоят словари, учебники, "
+        "романы и сборники стихов, которые давно никто не брал в руки. Дети приходят после школы, "
+        "садятся за длинный стол и рисуют карты далеких стран, о которых прочитали в журналах. "
+        "Весной река выходит из берегов, и рыбаки чинят лодки на песчаном откосе возле моста. "
+        "Летом в саду созревают яблоки, вишни и крупная смородина, а бабушка варит варенье в "
+        "медном тазу. Соседи спорят о погоде, о ценах на рынке и о том, когда починят дорогу. "
+        "Учитель математики живет на втором этаже и каждое утро поливает цветы на балконе. "
+        "Почтальон приносит письма и газеты, иногда посылки, завернутые в плотную бумагу. "
+        "Зимой улицы засыпает снегом, дворники расчищают тропинки, а мальчишки строят крепости. "
+        "В субботу на площади играет оркестр, и пожилые пары танцуют вальс под старыми липами. "
+        "Молодой врач из районной больницы ездит по деревням на велосипеде и лечит всех подряд. "
+        "Вечером над крышами поднимается дым из труб, пахнет хлебом, смолой и мокрыми листьями. "
+        "Каждый житель знает здесь друг друга по имени, и новости расходятся быстрее ветра. "
+        "Художник снимает комнату у реки и пишет пейзажи, которые потом продает на ярмарке. "
+        "Механик чинит старые часы, радиоприемники и швейные машинки в маленькой мастерской. "
+        "Девочка с косичками каждый день гуляет с собакой вдоль набережной до самого маяка. "
+        "Ночью в поле слышно, как перекликаются птицы и шумит поезд на далеком перегоне. "
+        "Так проходят годы, сменяются времена года, а город остается тихим и немного сонным. "
+        "Гости, которые приезжают сюда летом, удивляются, как спокойно и неторопливо тут живут. "
+        "Они фотографируют церковь на холме, деревянные дома с резными наличниками и пристань. "
+        "На прощание им дарят банку меда, пирог с капустой и обещают ждать следующим летом. ";
+    std::string page, line, word;
+    for (char c : prose) {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        if (Utf8ToCp866(line + " " + word).size() > 96) {
+            page += line + "\r\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    }
+    return page + line + "\r\n";
+}
+
+// The words of an OCR's text found among those of the page, each once.
+double ShareRead(const std::vector<std::string> &want, const std::string &read) {
+    std::vector<std::string> got = Words(read);
+    std::size_t found = 0;
+    for (const std::string &w : want) {
+        const auto at = std::find(got.begin(), got.end(), w);
+        if (at == got.end()) continue;
+        ++found;
+        got.erase(at);
+    }
+    return want.empty() ? 0 : static_cast<double>(found) / static_cast<double>(want.size());
+}
+} // namespace
+
+// At the size of an ordinary terminal, not enlarged, a page of Russian reads
+// back through OCR: the type is the PDF's font at the picture's own size.
+TEST_F(PageViewTest, RussianPageAtAnOrdinarySizeReadsBackThroughOcr) {
+    if (std::system("tesseract --list-langs 2>/dev/null | grep -qx rus") != 0)
+        GTEST_SKIP() << "tesseract with its Russian data is not installed";
+    const std::string text = RussianPage();
+    std::ofstream("ocr.txt", std::ios::binary) << Utf8ToCp866(text);
+    LoadText("ocr.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    UseGraphicsPresenter(&UsualPresenter);
+    std::string read;
+    int greys = 0;
+    User::looks.push_back([&] {
+        // Each pixel read as 2 x 2, as a screen of twice the density shows
+        // it: tesseract reads lines some 30 pixels high best. Only the page
+        // area is read.
+        const RasterRect page = MapRect(FitScreen(UsualW, UsualH), {90, 15, 550, 325});
+        const int w = page.x2 - page.x1 + 1, h = page.y2 - page.y1 + 1;
+        std::vector<std::uint8_t> doubled(static_cast<std::size_t>(w) * h * 4);
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 0; x < 2 * w; ++x)
+                doubled[static_cast<std::size_t>(y) * 2 * w + x] =
+                    usualPicture[static_cast<std::size_t>(page.y1 + y / 2) * UsualW + page.x1 +
+                                 x / 2];
+        const std::string png = testing::TempDir() + "page_view_usual.png";
+        ASSERT_TRUE(WritePicturePng(png, doubled.data(), 2 * w, 2 * h));
+        read = ShellOutput("tesseract '" + png + "' - -l rus 2>/dev/null");
+        std::remove(png.c_str());
+        std::vector<bool> used(256);
+        for (std::uint8_t c : usualPicture)
+            used[c] = true;
+        for (int c = 16; c < 256; ++c)
+            greys += used[c];
+    });
+    PageView(1);
+    const double share = ShareRead(Words(text), read);
+    std::printf("OCR read %.0f %% of the page's words\n", share * 100);
+    EXPECT_GE(share, 0.8) << "read: " << read;
+    EXPECT_GT(greys, 0) << "the type's edges are smooth";
+    EXPECT_LE(greys, TypeLevels - 2) << "in no more than 16 levels, ink and paper included";
+}
+
+// A page CP866 cannot show as it is written is set in type even at the
+// screen's own size: its Greek letters are no stroked '?'.
+TEST_F(PageViewTest, GreekPageIsSetInTypeAtTheScreensOwnSize) {
+    std::ofstream("el.txt", std::ios::binary) << "Η γλώσσα είναι το σπίτι του ανθρώπου.\n";
+    LoadText("el.txt");
+    ASSERT_FALSE(Document.NoTextLoaded);
+    int greys = -1;
+    User::looks.push_back([&] {
+        std::vector<std::uint8_t> own(static_cast<std::size_t>(SurfaceWidth) * SurfaceHeight);
+        RenderSurface(own.data(), SurfaceWidth, SurfaceHeight);
+        greys = static_cast<int>(std::count_if(own.begin(), own.end(),
+                                               [](std::uint8_t c) { return c >= FirstTypeGrey; }));
+    });
+    PageView(1);
+    EXPECT_GT(greys, 50);
+}
+
+// The type's glyphs: the monospaced face's own, an ideograph from a face
+// fontconfig finds for it, none for a character no font has.
+TEST(PageViewType, GlyphsComeFromTheMonospacedFaceOrAFallback) {
+    std::string why;
+    if (!PageViewTypeReady(why)) GTEST_SKIP() << Cp866ToUtf8(why);
+    const TypeGlyphSource &type = PageViewType();
+    int em = 0, baseline = 0;
+    ASSERT_TRUE(type.fit(12, 20, em, baseline));
+    EXPECT_EQ(em, 19) << "as wide as the cell allows";
+    ASSERT_TRUE(type.fit(12, 8, em, baseline));
+    EXPECT_EQ(em, 9) << "as high as the line allows";
+    EXPECT_FALSE(type.fit(2, 2, em, baseline)) << "too small for type";
+    GlyphCoverage g{};
+    ASSERT_TRUE(type.glyph(U'Ж', 20, g));
+    EXPECT_GT(g.width, 5);
+    EXPECT_EQ(g.advance, 12) << "DejaVu Sans Mono's 0.6 em";
+    EXPECT_FALSE(type.glyph(0x10FFFD, 20, g));
+    FaceFile cjk;
+    if (!FindFaceFor(U'天', cjk)) GTEST_SKIP() << "no font has ideographs (fonts-noto-cjk)";
+    ASSERT_TRUE(type.glyph(U'天', 20, g));
+    EXPECT_GE(g.advance, 18) << "an ideograph is an em wide";
 }

@@ -660,8 +660,7 @@ TEST_F(BookletPdf, ASecondRunWaitsForThePdfAndThenReplacesIt) {
                 " --print=all --printer=book.pdf five.txt </dev/null >" + Quoted(said) +
                 " 2>&1; echo $? >" + Quoted(In("status")) + ") </dev/null >/dev/null 2>&1 &");
     // It waits: it says so, and the PDF stays the first run's.
-    for (int i = 0; i < 1000 && Slurp(said).find("жду") == std::string::npos; ++i)
-        usleep(10000);
+    WaitUntil([&] { return Slurp(said).find("жду") != std::string::npos; }, 10000);
     EXPECT_NE(Slurp(said).find("book.pdf пишет другой запуск программы; жду, пока он закончит"),
               std::string::npos)
         << Slurp(said);
@@ -669,8 +668,7 @@ TEST_F(BookletPdf, ASecondRunWaitsForThePdfAndThenReplacesIt) {
     ASSERT_TRUE(PdfPrinterComplete(first));
     EXPECT_EQ(PageCount(path), 4);
     ASSERT_TRUE(PdfPrinterClose(first));
-    for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
-        usleep(10000);
+    WaitUntil([&] { return !Slurp(In("status")).empty(); }, 10000);
     EXPECT_EQ(Slurp(In("status")), "0\n");
     EXPECT_TRUE(QpdfChecks(path));
     const std::string text = ShellOutput("pdftotext " + Quoted(path) + " -");
@@ -711,17 +709,16 @@ TEST_F(BookletPdf, ALinkPutAtThePdfsNameBetweenCommandsIsRefused) {
                     ") >/dev/null 2>&1 &");
         const int writer = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
-        // The first text is printed; the run waits for standard input.
-        for (int i = 0; i < 1000 && !QpdfChecks(In("book.pdf")); ++i)
-            usleep(10000);
+        // The first text is printed (the PDF has its name only when whole);
+        // the run waits for standard input.
+        WaitUntil([&] { return fs::exists(In("book.pdf")); }, 10000);
         ASSERT_TRUE(QpdfChecks(In("book.pdf")));
         fs::remove(In("book.pdf"));
         fs::create_symlink(target, In("book.pdf"));
         const std::string piped = FivePageText();
         ASSERT_EQ(write(writer, piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
         close(writer);
-        for (int i = 0; i < 1000 && Slurp(In("status")).empty(); ++i)
-            usleep(10000);
+        WaitUntil([&] { return !Slurp(In("status")).empty(); }, 10000);
         EXPECT_EQ(Slurp(In("status")), "3\n") << Slurp(said);
         EXPECT_TRUE(Slurp(In("t1.txt")) == t1);
         EXPECT_TRUE(Slurp(In("t3.txt")) == t3);

@@ -94,6 +94,31 @@ TEST(TextPageViewKeys, MovesStayOnThePageAndPageKeysGoBackToItsTop) {
     EXPECT_EQ(s.left, 0);
 }
 
+// Writing into the canvas's cells: a code the terminal would obey is '?', a
+// mark with nothing before it is dropped, a wide character the right edge
+// would halve is a blank, and writing over half of a wide character blanks
+// its other half.
+TEST(CellCanvas, Utf8TextInCellsNeverHalvesAWideCharacterNorCarriesAControl) {
+    UseHeadlessBackend();
+    HeadlessSetCellSize(6, 2);
+    OpenCanvas(0x07);
+    auto row = [](int r) {
+        std::string s;
+        for (int c = 1; c <= 6; ++c)
+            s += CanvasAt(c, r).part == CellPart::WideRight ? "]"
+                                                            : std::string(CanvasAt(c, r).Text());
+        return s;
+    };
+    EXPECT_EQ(CanvasWriteUtf8(1, 1, "a\x1b[\u0085m\u0301", 0x07), 6);
+    EXPECT_EQ(row(1), "a?[?m\u0301 ");
+    CanvasWriteUtf8(0, 2, "\u0301天地玄黃", 0x07);
+    EXPECT_EQ(row(2), " 地]玄] ") << "cut at the left edge and at the right";
+    CanvasWriteUtf8(3, 2, "x", 0x07);
+    EXPECT_EQ(row(2), "  x玄] ") << "the ideograph's left half goes with its right";
+    CloseCanvas();
+    UseHeadlessBackend();
+}
+
 // The user at the view: each time a key is wanted, the next step looks at
 // what is shown, may change the device's size, and presses its key (none:
 // the wait goes on, as when the window changed).

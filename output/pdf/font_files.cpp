@@ -19,6 +19,9 @@ namespace {
 // fontconfig and what it brings are loaded only when a PDF is made: every
 // other start of the program stays as quick as without them.
 #define PFBK_FC_FUNCTIONS(X)                                                                       \
+    X(FcCharSetAddChar)                                                                            \
+    X(FcCharSetCreate)                                                                             \
+    X(FcCharSetDestroy)                                                                            \
     X(FcCharSetHasChar)                                                                            \
     X(FcConfigGetCacheDirs)                                                                        \
     X(FcConfigGetConfigDirs)                                                                       \
@@ -30,6 +33,7 @@ namespace {
     X(FcFontSort)                                                                                  \
     X(FcInit)                                                                                      \
     X(FcPatternAddBool)                                                                            \
+    X(FcPatternAddCharSet)                                                                         \
     X(FcPatternAddInteger)                                                                         \
     X(FcPatternAddString)                                                                          \
     X(FcPatternCreate)                                                                             \
@@ -247,6 +251,48 @@ bool FindMonospaceFaces(FaceFile faces[4]) {
     if (faces[0].path.empty()) return false;
     WriteCache(faces);
     return true;
+}
+
+bool FindFaceFor(char32_t c, FaceFile &face) {
+    face = FaceFile{std::string(), 0};
+    if (!FcLoaded() || !Fc.FcInit()) return false;
+    FcPattern *pattern = Fc.FcPatternCreate();
+    FcCharSet *wanted = Fc.FcCharSetCreate();
+    Fc.FcCharSetAddChar(wanted, c);
+    Fc.FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    Fc.FcCharSetDestroy(wanted);
+    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+    Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc.FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    Fc.FcPatternDestroy(pattern);
+    if (!sorted) return false;
+    for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
+        FcPattern *font = sorted->fonts[i];
+        FcCharSet *cs = nullptr;
+        FcBool scalable = FcFalse, colour = FcFalse;
+        FcChar8 *format = nullptr, *file = nullptr;
+        if (Fc.FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch ||
+            !Fc.FcCharSetHasChar(cs, c))
+            continue;
+        // A colour font's glyphs are pictures, which neither a PDF's text
+        // nor the view's type can take.
+        Fc.FcPatternGetBool(font, FC_COLOR, 0, &colour);
+        if (colour || Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch ||
+            !scalable || Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            (std::strcmp(reinterpret_cast<char *>(format), "TrueType") != 0 &&
+             std::strcmp(reinterpret_cast<char *>(format), "CFF") != 0) ||
+            Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        int index = 0;
+        Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        face.path = reinterpret_cast<char *>(file);
+        face.index = static_cast<unsigned>(index & 0xFFFF);
+    }
+    Fc.FcFontSetDestroy(sorted);
+    return !face.path.empty();
 }
 
 bool FontconfigOpened(std::string &reason) {

@@ -12,6 +12,9 @@ struct FaceFile {
 // The files of the family's four faces, indexed by bold (1) | oblique (2),
 // from one question to fontconfig. False when no usable family is found.
 bool FindMonospaceFaces(FaceFile faces[4]);
+// A face that has c, sans-serif where there is a choice, never a colour
+// one. False when no installed font has it.
+bool FindFaceFor(char32_t c, FaceFile &face);
 // Whether fontconfig (libfontconfig.so.1, opened when first asked) is there;
 // reason says why not when it is not.
 bool FontconfigOpened(std::string &reason);

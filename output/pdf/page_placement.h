@@ -48,7 +48,9 @@ struct PlacementSide {
     // The print run's facts, the same for each of its sides: its widest line
     // (0: not said, the side is placed from its own ink), the height of a
     // full page of lines, and the side's sheet in its booklet (0 the
-    // outermost) of the booklet's sheets, for the creep.
+    // outermost) of the booklet's sheets, for the creep. From a sheet side
+    // (output/sheet_side.h): runColumns columns, geometry.slots lines, and
+    // its sheet and sheets.
     double runWidest;
     double pageHeight;
     int sheet, sheets;

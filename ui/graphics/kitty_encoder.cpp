@@ -78,10 +78,13 @@ std::vector<unsigned char> IndexedPng(const ZlibLibrary &z, const std::vector<st
     }
     uLongf packedSize = z.compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
-    // Level 3 costs hardly more than the fastest and packs a page of type
-    // to little more than half its size (at 1600 x 1000: 42 KB, not 74).
-    if (z.compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 3) !=
-        Z_OK)
+    // Measured on a page turn at 1600 x 1000: at 4 bits a pixel level 3
+    // costs hardly more than the fastest and packs the page to 42 KB (74 at
+    // level 1); at 8 bits (anti-aliased type) level 4, the first that looks
+    // for longer matches, packs it to 47 KB instead of 96 for 0.4 ms more.
+    const int level = depth == 4 ? 3 : 4;
+    if (z.compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+                    level) != Z_OK)
         return {};
 
     std::vector<unsigned char> png;
@@ -153,5 +156,6 @@ std::string EncodeKittyIndexed(const std::vector<std::uint8_t> &pixels, int widt
 }
 
 std::string EncodeKitty(const std::vector<std::uint8_t> &pixels, int width, int height) {
-    return EncodeKittyIndexed(pixels, width, height, DosPalette, 16);
+    const int colours = PictureColoursUsed(pixels.data(), static_cast<std::size_t>(width) * height);
+    return EncodeKittyIndexed(pixels, width, height, PicturePalette.colours, colours);
 }

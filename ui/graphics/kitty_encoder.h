@@ -16,7 +16,9 @@
 // zlib the picture goes unpacked as 24-bit RGB.
 std::string EncodeKittyIndexed(const std::vector<std::uint8_t> &pixels, int width, int height,
                                const Rgb *palette, int colours);
-// The same for the 16 EGA colours (0..15).
+// The same for a picture of the picture palette's colour numbers (the 16 EGA
+// colours and the greys of anti-aliased type): 4 bits a pixel while it has
+// no greys.
 std::string EncodeKitty(const std::vector<std::uint8_t> &pixels, int width, int height);
 // Takes every picture away.
 extern const char KittyDeleteAll[];

@@ -19,12 +19,12 @@ bool WritePicturePng(const std::string &path, const std::uint8_t *pixels, int wi
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 16;
-    std::uint8_t colours[16 * 3];
-    for (int c = 0; c < 16; ++c) {
-        colours[c * 3] = DosPalette[c].r;
-        colours[c * 3 + 1] = DosPalette[c].g;
-        colours[c * 3 + 2] = DosPalette[c].b;
+    image.colormap_entries = PictureColourCount;
+    std::uint8_t colours[PictureColourCount * 3];
+    for (int c = 0; c < PictureColourCount; ++c) {
+        colours[c * 3] = PictureRgb(static_cast<std::uint8_t>(c)).r;
+        colours[c * 3 + 1] = PictureRgb(static_cast<std::uint8_t>(c)).g;
+        colours[c * 3 + 2] = PictureRgb(static_cast<std::uint8_t>(c)).b;
     }
     // Encoded in memory first, so that a failure leaves no half-written file.
     png_alloc_size_t size = 0;

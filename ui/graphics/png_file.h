@@ -8,7 +8,7 @@
 // Writes the 640 x 350 surface with the EGA colours. False when the file
 // cannot be written; nothing is left behind then.
 bool WriteSurfacePng(const std::string &path);
-// Any picture of colour numbers (0..15, row by row) the same way.
+// Any picture of colour numbers (ui/palette.h, row by row) the same way.
 bool WritePicturePng(const std::string &path, const std::uint8_t *pixels, int width, int height);
 
 // Reads any PNG as 8-bit red, green, blue, row by row. False when it cannot.

@@ -172,7 +172,7 @@ void Present() {
         SetSurfaceOutputSize(w, h);
         RenderSurface(picture.data(), w, h);
         for (std::size_t i = 0; i < count; ++i)
-            argb[i] = 0xFF000000u | PackedRgb(DosPalette[picture[i] & 15]);
+            argb[i] = 0xFF000000u | PackedRgb(PictureRgb(picture[i]));
         Sdl().UpdateTexture(texture, nullptr, argb.data(), w * 4);
     }
     Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -36,32 +36,35 @@ std::string EncodeSixel(const std::vector<std::uint8_t> &pixels, int width, int 
     AppendNumber(out, width);
     out.push_back(';');
     AppendNumber(out, height);
-    for (int c = 0; c < 16; ++c) {
+    // The 16 EGA colours, and the type's greys when the picture has them.
+    const int colours = PictureColoursUsed(pixels.data(), static_cast<std::size_t>(width) * height);
+    for (int c = 0; c < colours; ++c) {
+        const Rgb &rgb = PictureRgb(static_cast<std::uint8_t>(c));
         out.push_back('#');
         AppendNumber(out, c);
         out += ";2;";
-        AppendNumber(out, DosPalette[c].r * 100 / 255);
+        AppendNumber(out, rgb.r * 100 / 255);
         out.push_back(';');
-        AppendNumber(out, DosPalette[c].g * 100 / 255);
+        AppendNumber(out, rgb.g * 100 / 255);
         out.push_back(';');
-        AppendNumber(out, DosPalette[c].b * 100 / 255);
+        AppendNumber(out, rgb.b * 100 / 255);
     }
     // bits[c][x]: the six rows of the band in which column x has colour c.
-    std::vector<std::uint8_t> bits(static_cast<std::size_t>(16) * width);
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(colours) * width);
     for (int top = 0; top < height; top += 6) {
         std::memset(bits.data(), 0, bits.size());
-        bool used[16] = {};
+        bool used[PictureColourCount] = {};
         const int rows = height - top < 6 ? height - top : 6;
         for (int r = 0; r < rows; ++r) {
             const std::uint8_t *row = pixels.data() + static_cast<std::size_t>(top + r) * width;
             for (int x = 0; x < width; ++x) {
-                const int c = row[x] & 15;
+                const int c = row[x] < colours ? row[x] : 0;
                 bits[static_cast<std::size_t>(c) * width + x] |= static_cast<std::uint8_t>(1 << r);
                 used[c] = true;
             }
         }
         bool first = true;
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < colours; ++c) {
             if (!used[c]) continue;
             if (!first) out.push_back('$'); // back to the band's start for the next colour
             first = false;

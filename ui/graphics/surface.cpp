@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text_cells.h"
+#include "base/utf8.h"
 #include "ui/graphics/picture_fit.h"
 #include "ui/graphics/stroke_font.h"
 
@@ -25,7 +27,7 @@ bool driverRegistered = false;
 
 // A figure as drawn, in screen coordinates, with the clip it was drawn
 // under and the screen pixels it can touch (box).
-enum class FigureKind : std::uint8_t { Bar, Line, Text };
+enum class FigureKind : std::uint8_t { Bar, Line, Text, Type };
 struct Figure {
     FigureKind kind;
     RasterRect clip, box;
@@ -35,8 +37,15 @@ struct Figure {
     int size;
     bool vertical;
     std::string text;
+    // Type: the text in Unicode, its grid, and where the underline lies
+    // (y1, its ends for the stroked form x1 and for type the cells in size).
+    std::string utf8 = {};
+    bool strokedAtOwnSize = false;
+    int cellWidth64 = 0, lineHeight = 0;
+    int underlinedCells = 0;
 };
 std::vector<Figure> figures;
+const TypeGlyphSource *typeSource = nullptr;
 SurfaceZoom zoom = {false, {0, 0, 0, 0}, 0, 0, 0};
 int outputWidth = SurfaceWidth, outputHeight = SurfaceHeight;
 
@@ -79,6 +88,20 @@ const Raster &ScreenRaster() {
     return r;
 }
 
+void DrawTypeFigure(const Raster &out, const SurfaceMapping &m, const Figure &f) {
+    const bool ownSize = m.num == m.den;
+    if (!(ownSize && f.strokedAtOwnSize) && typeSource &&
+        RasterType(out, m, f.clip, *typeSource, f.x0, f.y0, f.cellWidth64, f.lineHeight, f.utf8,
+                   f.colour)) {
+        if (f.underlinedCells > 0)
+            RasterLine(out, m, f.clip, f.x0, f.y1,
+                       f.x0 + (f.underlinedCells * f.cellWidth64 + 63) / 64 - 1, f.y1, f.colour);
+        return;
+    }
+    RasterText(out, m, f.clip, *f.font, f.size, false, f.x0, f.y0, f.text, f.colour);
+    if (f.x1 >= f.x0) RasterLine(out, m, f.clip, f.x0, f.y1, f.x1, f.y1, f.colour);
+}
+
 void Draw(const Raster &out, const SurfaceMapping &m, const Figure &f) {
     switch (f.kind) {
     case FigureKind::Bar:
@@ -89,6 +112,9 @@ void Draw(const Raster &out, const SurfaceMapping &m, const Figure &f) {
         break;
     case FigureKind::Text:
         RasterText(out, m, f.clip, *f.font, f.size, f.vertical, f.x0, f.y0, f.text, f.colour);
+        break;
+    case FigureKind::Type:
+        DrawTypeFigure(out, m, f);
         break;
     }
 }
@@ -252,6 +278,56 @@ void DrawText(const std::string &text) {
     if (!Ready()) return;
     DrawTextScreen(style.vx1 + style.cpx, style.vy1 + style.cpy, text);
     if (style.direction == HorizontalText) style.cpx += TextWidth(text);
+}
+
+void DrawType(const TypeText &t) {
+    if (!Ready()) return;
+    const StrokeFontData *font = StyleFont();
+    if (!font) return Fail(GraphicsInvalidFont);
+    const int sx = style.vx1 + style.cpx, sy = style.vy1 + style.cpy;
+    // The underline's row and, for the stroked form, its right end: as far
+    // as the underlined characters reach.
+    const int underlineY = sy + StrokeTextHeight(*font, style.size) - 1;
+    const std::string strokedPart = t.cp866.substr(
+        0, std::min(t.cp866.size(), static_cast<std::size_t>(std::max(t.underlinedCells, 0))));
+    const int strokedEnd =
+        t.underlinedCells > 0 ? sx + StrokeTextLength(*font, style.size, strokedPart) - 1 : sx - 1;
+    int cells = 0;
+    for (std::size_t pos = 0; pos < t.utf8.size();) {
+        char32_t cp = 0;
+        if (!Utf8Next(t.utf8, pos, cp)) cp = '?';
+        cells += CharCells(cp);
+    }
+    // The screen pixels either form can reach: the grid's cells and the strokes.
+    TextBox b{{0, 0, -1, -1}, false};
+    DrawStrokeText(*font, style.size, false, sx, sy, t.cp866, Widen, &b);
+    // Type's accents and descenders may reach half a line beyond its own.
+    Widen(sx, sy - t.lineHeight / 2, sx + (cells * t.cellWidth64 + 63) / 64,
+          sy + t.lineHeight + t.lineHeight / 2, &b);
+    Widen(sx, underlineY, std::max(strokedEnd, sx), underlineY, &b);
+    Figure f{FigureKind::Type,
+             ClipRect(),
+             b.box,
+             sx,
+             sy,
+             strokedEnd,
+             underlineY,
+             static_cast<std::uint8_t>(style.colour),
+             font,
+             style.size,
+             false,
+             t.cp866};
+    f.utf8 = t.utf8;
+    f.strokedAtOwnSize = t.strokedAtOwnSize;
+    f.cellWidth64 = t.cellWidth64;
+    f.lineHeight = t.lineHeight;
+    f.underlinedCells = t.underlinedCells;
+    Keep(std::move(f));
+}
+
+void SetTypeGlyphSource(const TypeGlyphSource *source) {
+    typeSource = source;
+    ++Surface.generation;
 }
 
 void DrawTextAt(int x, int y, const std::string &text) {

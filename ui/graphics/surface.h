@@ -34,7 +34,7 @@ enum TextDirection : int { HorizontalText = 0, VerticalText = 1 };
 enum FillPattern : int { EmptyFill = 0, SolidFill = 1 };
 
 struct SurfaceState {
-    std::uint8_t pixels[SurfaceHeight][SurfaceWidth]; // colour numbers 0..15
+    std::uint8_t pixels[SurfaceHeight][SurfaceWidth]; // colour numbers (ui/palette.h)
     std::uint32_t generation;                         // bumped on every drawing
     bool started;
 };
@@ -83,6 +83,24 @@ void DrawText(const std::string &text);
 void DrawTextAt(int x, int y, const std::string &text);
 int TextWidth(const std::string &text);  // pixels along the text
 int TextHeight(const std::string &text); // pixels across it
+
+// A line of text in type (surface_raster.h) with its top-left corner at the
+// current point, on a grid of cells cellWidth64 / 64 screen pixels wide and
+// lineHeight high, its first underlinedCells cells underlined on the row
+// where an underline of the text style lies. Where the screen is shown at
+// its own size, a line given strokedAtOwnSize is drawn as DrawText draws its
+// CP866 form (and underlined as far as that reaches), pixel for pixel; drawn
+// larger, or without it, it is set in the glyph source's type, and stroked
+// only where there is no source or it has no fonts. The point stays.
+struct TypeText {
+    std::string utf8, cp866;
+    bool strokedAtOwnSize;
+    int cellWidth64, lineHeight;
+    int underlinedCells;
+};
+void DrawType(const TypeText &text);
+// The glyphs type is set in, given by the layer that has the fonts; nullptr: none.
+void SetTypeGlyphSource(const TypeGlyphSource *source);
 
 // A part of the screen shown enlarged in the picture (the Page View's page):
 // the figures drawn inside from, from its row top on (screen rows from

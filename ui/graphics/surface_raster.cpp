@@ -1,8 +1,13 @@
 #include "ui/graphics/surface_raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/text_cells.h"
+#include "base/utf8.h"
+#include "ui/palette.h"
 
 namespace {
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -99,4 +104,93 @@ void RasterText(const Raster &out, const SurfaceMapping &m, const RasterRect &cl
     if (l.clip.x1 > l.clip.x2 || l.clip.y1 > l.clip.y2) return;
     DrawStrokeTextScaled(font, size, vertical, CentreX(m, x), CentreY(m, y), m.num, m.den, text,
                          PlotLine, &l);
+}
+
+namespace {
+// One coverage value into a pixel: black type on white paper (or on a grey
+// of type already there) takes the level, any other pair ink or nothing.
+void BlendType(std::uint8_t &pixel, std::uint8_t alpha, std::uint8_t colour) {
+    const int level = (alpha * (TypeLevels - 1) + 127) / 255;
+    if (level == 0) return;
+    if (level == TypeLevels - 1) {
+        pixel = colour;
+        return;
+    }
+    if (colour == 0 && pixel == 15) {
+        pixel = TypeGrey(level);
+    } else if (colour == 0 && pixel >= FirstTypeGrey && pixel < PictureColourCount) {
+        const int had = FirstTypeGrey + TypeLevels - 2 - pixel;
+        pixel = TypeGrey(std::max(had, level));
+    } else if (2 * level >= TypeLevels) {
+        pixel = colour;
+    }
+}
+
+void PutGlyph(const Raster &out, const RasterRect &c, const GlyphCoverage &g, int x, int y,
+              std::uint8_t colour) {
+    const int x1 = std::max(x, c.x1), x2 = std::min(x + g.width - 1, c.x2);
+    const int y1 = std::max(y, c.y1), y2 = std::min(y + g.height - 1, c.y2);
+    for (int py = y1; py <= y2; ++py) {
+        const std::uint8_t *a = g.alpha + static_cast<std::size_t>(py - y) * g.pitch;
+        std::uint8_t *row = out.pixels + static_cast<std::size_t>(py) * out.width;
+        for (int px = x1; px <= x2; ++px)
+            if (a[px - x]) BlendType(row[px], a[px - x], colour);
+    }
+}
+
+// A character no font has: an empty box in its cells.
+void PutMissing(const Raster &out, const RasterRect &c, int x1, int y1, int x2, int y2,
+                std::uint8_t colour) {
+    LineContext l{&out, c, colour};
+    PlotLine(x1, y1, x2, y1, &l);
+    PlotLine(x2, y1, x2, y2, &l);
+    PlotLine(x2, y2, x1, y2, &l);
+    PlotLine(x1, y2, x1, y1, &l);
+}
+} // namespace
+
+bool RasterType(const Raster &out, const SurfaceMapping &m, const RasterRect &clip,
+                const TypeGlyphSource &source, int x, int y, int cellWidth64, int lineHeight,
+                const std::string &utf8, std::uint8_t colour) {
+    const double scale = static_cast<double>(m.num) / static_cast<double>(m.den);
+    const double cell = cellWidth64 / 64.0 * scale, line = lineHeight * scale;
+    int em = 0, baseline = 0;
+    if (!source.fit || !source.glyph || !source.fit(cell, line, em, baseline)) return false;
+    const RasterRect c = Effective(out, m, clip);
+    if (c.x1 > c.x2 || c.y1 > c.y2) return true;
+    const double left = m.originX + (x - m.baseX) * scale;
+    const int top = static_cast<int>(std::floor(m.originY + (y - m.baseY) * scale));
+    const int base = top + baseline;
+    std::size_t pos = 0;
+    int col = 0;
+    // The cells of the character a mark joins.
+    int lastX = 0, lastWidth = 0;
+    bool any = false;
+    while (pos < utf8.size()) {
+        char32_t cp = '?';
+        if (!Utf8Next(utf8, pos, cp)) cp = 0xFFFD;
+        const int cells = CharCells(cp);
+        GlyphCoverage g{};
+        if (cells == 0) {
+            if (any && source.glyph(cp, em, g) && g.width > 0)
+                PutGlyph(out, c, g, lastX + (lastWidth - g.width) / 2, base - g.top, colour);
+            continue;
+        }
+        const int from = static_cast<int>(std::lround(left + col * cell));
+        const int to = static_cast<int>(std::lround(left + (col + cells) * cell));
+        col += cells;
+        any = true;
+        lastX = from;
+        lastWidth = to - from;
+        if (cp == ' ') continue;
+        if (!source.glyph(cp, em, g)) {
+            PutMissing(out, c, from + 1, base - em * 7 / 10, to - 2, base, colour);
+            continue;
+        }
+        // The glyph's advance centred in its cells: a fallback font's glyph
+        // wider or narrower than the grid stays in its place on it.
+        const int pen = from + (lastWidth - g.advance) / 2;
+        PutGlyph(out, c, g, pen + g.left, base - g.top, colour);
+    }
+    return true;
 }

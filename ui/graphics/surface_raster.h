@@ -49,3 +49,30 @@ void RasterLine(const Raster &out, const SurfaceMapping &m, const RasterRect &cl
 void RasterText(const Raster &out, const SurfaceMapping &m, const RasterRect &clip,
                 const StrokeFontData &font, int size, bool vertical, int x, int y,
                 const std::string &text, std::uint8_t colour);
+
+// Type: text set in the glyphs of fonts, which the layer that has them
+// gives through a glyph source, on a grid of cells (a wide character takes
+// two, a mark that joins a character none: it stands over that character).
+// Glyphs are coverage maps; their edges are drawn in TypeLevels levels
+// (ui/palette.h) where black type lies on white paper, else cut at half.
+struct GlyphCoverage {
+    const std::uint8_t *alpha; // rows of pitch bytes, 0 (none) to 255 (ink)
+    int width, height, pitch;
+    int left, top; // the bitmap's corner from the pen on the baseline (top: rows above it)
+    int advance;   // pixels the glyph takes along the line
+};
+struct TypeGlyphSource {
+    // The size of type (pixels to the em) that fits cells of cellWidth x
+    // lineHeight picture pixels, and where its baseline lies below a line's
+    // top; false when there are no fonts to set it in.
+    bool (*fit)(double cellWidth, double lineHeight, int &emPixels, int &baseline);
+    // The glyph of a character at that size; false when no font has it.
+    bool (*glyph)(char32_t cp, int emPixels, GlyphCoverage &out);
+};
+
+// A line of type with its top-left corner at the screen point (x, y), each
+// cell cellWidth64 / 64 screen pixels wide, the line lineHeight high. False
+// (nothing drawn) when the source cannot set type.
+bool RasterType(const Raster &out, const SurfaceMapping &m, const RasterRect &clip,
+                const TypeGlyphSource &source, int x, int y, int cellWidth64, int lineHeight,
+                const std::string &utf8, std::uint8_t colour);
