@@ -19,7 +19,7 @@
 # for in $PFBK_SHARED_BENCH, else ../shared/bench beside the checkout or
 # one level further up.
 #
-# usage: bench/speed_table.sh [BUILD_DIR] [ROUNDS]
+# usage: [PFBK_SPEED_OUTPUTS=memory] bench/speed_table.sh [BUILD_DIR] [ROUNDS]
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +37,15 @@ fi
     { echo "no cref.c and gen_inputs.py: set PFBK_SHARED_BENCH" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/pfbk-speed-XXXXXX)
-trap 'rm -rf "$work"' EXIT INT TERM
+# The outputs are written beside the texts (and the page store), on the
+# disk; with PFBK_SPEED_OUTPUTS=memory into /dev/shm, where the system's
+# writing back of earlier rounds' files cannot fall on whichever command
+# next empties its file (a steadier yardstick on a busy machine).
+out=$work
+if [ "${PFBK_SPEED_OUTPUTS:-disk}" = memory ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    out=$(mktemp -d /dev/shm/pfbk-speed-XXXXXX)
+fi
+trap 'rm -rf "$work" "$out"' EXIT INT TERM
 cd "$work"
 
 cc -O2 -o cref "$shared/cref.c"
@@ -76,14 +84,14 @@ EOF
 chmod +x load.sh
 
 cat > big.cmd <<EOF
-$work/cref merge $text >$work/cref.out
-$pfbk --print=all --printer=$work/out.prn $text
-$pfbk --print=all --printer=$work/out.pdf $text
+$work/cref merge $text >$out/cref.out
+$pfbk --print=all --printer=$out/out.prn $text
+$pfbk --print=all --printer=$out/out.pdf $text
 EOF
 cat > small.cmd <<EOF
 $work/hello
-$pfbk --print=all --printer=$work/one.prn $work/one.txt
-$pfbk --print=all --printer=$work/one.pdf $work/one.txt
+$pfbk --print=all --printer=$out/one.prn $work/one.txt
+$pfbk --print=all --printer=$out/one.pdf $work/one.txt
 EOF
 cat > folder.cmd <<EOF
 $work/load.sh $work/empty
@@ -97,9 +105,9 @@ EOF
 
 field() { sed -n "$1p" "$2" | awk -v f="$3" '{ print $f }'; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.2f ms", us / 1000 }'; }
-pdf_size=$(wc -c < out.pdf)
+pdf_size=$(wc -c < "$out/out.pdf")
 
-echo "rounds: $rounds (short jobs $((rounds * 2))); median elapsed; ratio = median of paired ratios"
+echo "rounds: $rounds (short jobs $((rounds * 2))); median elapsed; ratio = median of paired ratios; outputs in $out"
 printf '%-10s %-44s %8s %8s  %s\n' route "against" ratio target "medians"
 printf '%-10s %-44s %8s %8s  %s\n' file "cref merge > file" "$(field 2 big.txt 4)" 1.15 \
     "$(ms "$(field 2 big.txt 2)") / $(ms "$(field 1 big.txt 2)")"
