@@ -7,9 +7,14 @@
 #include "base/dynamic_library.h"
 
 #define PFBK_ZLIB_FUNCTIONS(X)                                                                     \
+    X(adler32)                                                                                     \
+    X(adler32_combine)                                                                             \
     X(compressBound)                                                                               \
     X(compress2)                                                                                   \
-    X(crc32)
+    X(crc32)                                                                                       \
+    X(deflate)                                                                                     \
+    X(deflateEnd)                                                                                  \
+    X(deflateInit2_)
 
 struct ZlibLibrary {
     PFBK_DYNAMIC_FUNCTIONS(PFBK_ZLIB_FUNCTIONS)

@@ -1,10 +1,11 @@
-# Printing into a PDF: the printer model's sheets are written as PDF pages by
-# the program itself, in the monospaced face that fontconfig finds, cut down
-# to the glyphs used by HarfBuzz's subsetter; page contents and fonts are
-# deflated with zlib. fontconfig and HarfBuzz are opened with dlopen when a
-# PDF is first made (output/pdf/font_files.cpp, font_face.cpp): only their
-# headers are needed to build.
-pkg_check_modules(PDF_FONT_LIBS REQUIRED fontconfig harfbuzz harfbuzz-subset)
+# Printing into a PDF: the sheet sides are written as PDF pages by the
+# program itself, in the monospaced face that fontconfig finds and the faces
+# it finds for what that one lacks, shaped and cut down to the glyphs used by
+# HarfBuzz, right-to-left lines ordered by FriBidi; page contents and fonts
+# are deflated with zlib. fontconfig, HarfBuzz and FriBidi are opened with
+# dlopen when a PDF first needs them (output/pdf/font_files.cpp,
+# font_face.cpp, bidi.cpp): only their headers are needed to build.
+pkg_check_modules(PDF_FONT_LIBS REQUIRED fontconfig harfbuzz harfbuzz-subset fribidi)
 target_include_directories(pfbk_output PUBLIC ${PDF_FONT_LIBS_INCLUDE_DIRS})
 # zlib is opened the same way (base/zlib_library.cpp).
 target_link_libraries(pfbk_output PUBLIC ${CMAKE_DL_LIBS})

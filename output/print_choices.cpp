@@ -31,6 +31,7 @@ const std::vector<PrintChoiceField> PrintChoiceFields = {
     {"booklet-pages", "Страниц в тетради", {}, TakesBookletPages},
     {"creep", "Толщина бумаги, мм", {}, TakesCreep},
     {"marks", "Метки сгиба", {"yes", "no"}},
+    {"font", "Шрифт PDF", {}},
 };
 
 PrintChoicesRec PrintChoices;

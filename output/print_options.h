@@ -38,6 +38,9 @@ struct PrintOptionsRec {
     // as even booklets of at most 40 pages as fill whole sheets.
     std::uint8_t bookletPages = 40;
     bool bookletAuto = false;
+    // --font=FAMILY: the monospaced fontconfig family of the PDF and of a
+    // queue's PDF job ("" for DejaVu Sans Mono).
+    std::string fontFamily;
 };
 
 // The sheet the booklet is printed on: the one --paper= named; else the

@@ -28,11 +28,6 @@
 
 namespace {
 
-// Where there is no paper to handle, the program's own model of the printer
-// draws the sheets (a PDF, a queue that takes one). It is told where each
-// line's left page ends, which a left line longer than the line width moves,
-// so that it can give each page a half of its own.
-bool MarkHalves = false;
 bool PrinterFailed = false;
 
 constexpr std::uint8_t LabelAttr = 0x2F; // white on green
@@ -170,10 +165,17 @@ bool SendSide(const PageGeometry &g, const std::uint16_t (&pages)[2], bool first
     Side.firstOfRun = firstSide;
     // A raw queue's side is a job of its own.
     Side.ownJob = PrinterDestination().sideIsAJob;
-    Side.markHalves = MarkHalves;
-    SideComposerInUse().compose(Side, Stream);
     SetPrinterWaitAbandon(KeyReady);
     bool sent = false;
+    if (PrinterTakesSides()) {
+        // A destination that draws the side takes its record whole; one that
+        // cannot is not ready, as a printer that refuses the set-up codes.
+        while (!(sent = PrinterWriteSide(Side)))
+            if (!PrinterNotReady()) break;
+        SetPrinterWaitAbandon(nullptr);
+        return sent;
+    }
+    SideComposerInUse().compose(Side, Stream);
     while (SendLines()) {
         // A command that failed to start, or died, has the side in its pipe:
         // it is reported now and sent again, not counted as printed.
@@ -220,7 +222,7 @@ void ReadSheetSide(SheetSide &side, const PageGeometry &g, bool unicode) {
         }
     }
     side.pages[LeftPage] = side.pages[RightPage] = 0;
-    side.firstOfRun = side.ownJob = side.markHalves = false;
+    side.firstOfRun = side.ownJob = false;
     side.runColumns = 0;
     side.sheet = 0;
     side.sheets = 1;
@@ -293,7 +295,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     bool result = false;
     const PageGeometry g = CurrentPageGeometry();
     PrinterRecheckGuard();
-    MarkHalves = !PrinterTakesPaper();
     const int count = last - first + 1;
     // A side of two blank pages is not printed (a text of one page).
     const int sides =
@@ -305,7 +306,7 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     // the sheets; a printer takes it in the line width, as it always has.
     SetHeadWidth(0);
     const RunShape shape = ShapeOfRun(first, last);
-    if (MarkHalves) SetHeadWidth(shape.columns);
+    if (!PrinterTakesPaper()) SetHeadWidth(shape.columns);
 
     ShowWindowNoCursor(PrintWindow);
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -352,7 +353,6 @@ bool PrintRun(std::uint16_t first, std::uint16_t last, bool sameCommand) {
     // The window goes only once a PDF is whole: what shows the menu again
     // (the window's implode among them) must find the file readable.
     if (!PrinterTakesPaper()) PrinterCompleteSoFar();
-    MarkHalves = false;
     SetHeadWidth(0);
     PrintWindow = HideTopWindow();
     return result;

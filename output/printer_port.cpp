@@ -7,6 +7,7 @@
 #include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/left_out.h"
 #include "output/pdf/pdf_printer.h"
 #include "output/print_options.h"
 #include "ui/dos/dos_names.h"
@@ -22,8 +23,9 @@ struct PortState {
     std::size_t pendingDone = 0;
     long failFrom = 0, failUntil = 0; // writes numbered [failFrom, failUntil) fail
     long writes = 0;
-    bool inCommand = false; // a print command has written since the last one ended
-    bool printed = false;   // a print command has ended with everything sent
+    bool inCommand = false;               // a print command has written since the last one ended
+    bool printed = false;                 // a print command has ended with everything sent
+    unsigned long withoutFontCounted = 0; // of the destination's count, in the left-out counts
 };
 
 PortState Port;
@@ -57,7 +59,8 @@ std::string DefaultDestination() {
 // by what went out, the system's reason kept where the open or the write of
 // a device, a file or a PDF gave one (a refused file, a command and a queue
 // have none, or tell theirs themselves).
-bool WriteFrom(std::string_view bytes, std::size_t &done) {
+// A write or a side begins: the first of a print command starts it.
+void BeginWrite() {
     PortShared.lastError = 0;
     PortShared.reason.clear();
     if (!Port.inCommand) {
@@ -65,6 +68,10 @@ bool WriteFrom(std::string_view bytes, std::size_t &done) {
         Port.printed = false;
         PortShared.jobs.clear();
     }
+}
+
+bool WriteFrom(std::string_view bytes, std::size_t &done) {
+    BeginWrite();
     return Port.dest->write(bytes, done);
 }
 
@@ -166,6 +173,20 @@ bool PrinterWriteFrom(std::string_view bytes, std::size_t &done) {
     return WriteFrom(bytes, done);
 }
 
+bool PrinterTakesSides() {
+    return Port.dest->writeSide != nullptr;
+}
+
+bool PrinterWriteSide(const SheetSide &side) {
+    if (FailedBySeam()) return false;
+    BeginWrite();
+    return Port.dest->writeSide && Port.dest->writeSide(side);
+}
+
+unsigned long PrinterCharactersWithoutFont() {
+    return Port.dest->charactersWithoutFont ? Port.dest->charactersWithoutFont() : 0;
+}
+
 bool PrinterTakesWholeSides() {
     return Port.dest->takesWholeSides();
 }
@@ -187,6 +208,11 @@ bool PrinterCommandRunning() {
 bool PrinterEndCommand(bool stoppedByOperator) {
     const bool ok = Port.dest->endCommand(stoppedByOperator);
     ForgetPending();
+    // What the command's PDF drew without a font is known once it is complete.
+    const unsigned long withoutFont = PrinterCharactersWithoutFont();
+    if (withoutFont > Port.withoutFontCounted)
+        AddLeftOut(LeftOutReason::NoFont, withoutFont - Port.withoutFontCounted);
+    Port.withoutFontCounted = withoutFont;
     if (Port.inCommand) Port.printed = ok && !stoppedByOperator;
     Port.inCommand = false;
     return ok;

@@ -37,6 +37,8 @@
 
 #include "output/escp/printer_model.h"
 
+struct SheetSide;
+
 constexpr const char *DefaultPrinter = "/dev/lp0";
 
 struct DestinationRec;
@@ -107,6 +109,19 @@ bool PrinterWriteFrom(std::string_view bytes, std::size_t &done);
 // The system's reason (an errno) why the last write to a device, a file or
 // a PDF failed; 0 when none was given.
 int PrinterLastError();
+// Whether the destination draws the sides itself from their records (a PDF,
+// a queue that takes one): the print run hands it each side whole with
+// PrinterWriteSide instead of the printer language's stream.
+bool PrinterTakesSides();
+// False when the side could not be taken (the system's reason, where there
+// is one, in PrinterLastError); the fault seam counts it as a write.
+bool PrinterWriteSide(const SheetSide &side);
+// The characters the destination could not show as no installed font has
+// them, in the sides it has taken since it was opened (0 for a destination
+// that takes the stream: what CP866 lacks is counted by the print run). The
+// end of each print command adds the command's to the left-out counts
+// (output/left_out.h, LeftOutReason::NoFont).
+unsigned long PrinterCharactersWithoutFont();
 // Whether a sheet side may go out in one write: a file, a pipe or the PDF.
 // A device takes it a line at a time, so that a printer that runs out of
 // paper stops within a line.

@@ -28,14 +28,11 @@ struct SheetSide {
     std::uint16_t pages[2]; // the pages' sequence numbers; 0 for a blank page
     bool firstOfRun;        // the first side of a print run
     bool ownJob;            // goes out as a job of its own (a raw queue's)
-    // The stream says where each line's left page ends (the half boundary),
-    // for a destination that draws the sheets with the program's own model of
-    // the printer.
-    bool markHalves;
     // Where the program draws the sheets itself, what sets every side of the
     // run alike: the columns of the run's widest line (the text's widest body
     // line with its margin, or a wider running head), and the side's sheet in
     // its booklet (0 the outermost) of the booklet's sheets, for the creep.
+    // Whatever carries the side to such a destination carries these too.
     std::uint16_t runColumns;
     std::uint8_t sheet, sheets;
 };

@@ -181,6 +181,18 @@ const std::vector<OptionRow> &Options() {
              return Taken();
          },
          "  --cups-option=NAME=VALUE  параметр задания CUPS, как lp -o (можно повторять)\n"},
+        {"--font=",
+         {},
+         "",
+         "",
+         false,
+         [](RunOptions &run, int, const std::string &family) {
+             if (family.empty()) return std::string("--font= требует имя семейства шрифтов");
+             run.printing.fontFamily = family;
+             return Taken();
+         },
+         "  --font=FAMILY      моноширинный шрифт PDF и задания cups: (семейство\n"
+         "                     fontconfig; по умолчанию DejaVu Sans Mono)\n"},
         {"--booklet-pages=",
          {},
          "",

@@ -494,11 +494,12 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
         else
             EXPECT_TRUE(printed == reference[key]) << "the bytes of the CP866 CR LF text";
     }
-    // In a PDF the Russian text reads back.
+    // In a PDF the Russian text reads back as it is written, its
+    // typographic signs included.
     ASSERT_EQ(Run("--print=all --printer=utf8.pdf utf8.txt").status, 0);
     const std::string text = ShellOutput("pdftotext '" + (run_ / "utf8.pdf").string() + "' -");
-    for (const char *words : {"Съешь же ещё этих мягких французских булок", "\"Ёлка\" - это",
-                              "№6...", "╔══════╦══════╗"})
+    for (const char *words :
+         {"Съешь же ещё этих мягких французских булок", "«Ёлка» — это", "№6…", "╔══════╦══════╗"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
 }
 

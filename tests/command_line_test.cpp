@@ -122,6 +122,7 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
          [](R r) {
              return r.printing.cupsOptions == decltype(r.printing.cupsOptions){{"a", "="}};
          }},
+        {"--font=Noto Sans Mono", [](R r) { return r.printing.fontFamily == "Noto Sans Mono"; }},
         {"--printer=|lp", [](R r) { return r.printer == "|lp"; }},
         {"--print=booklets:2", [](R r) { return r.printGiven && r.print == "booklets:2"; }},
         {"--list-printers", [](R r) { return r.listPrinters; }},
@@ -172,6 +173,7 @@ TEST(CommandLineTest, AWrongWordIsToldWithTheWordsItMayBe) {
         {"--cups-option==x", "--cups-option= требует NAME=VALUE: =x"},
         {"--cups-option=x", "--cups-option= требует NAME=VALUE: x"},
         {"--printer=", "--printer= требует имени принтера или файла"},
+        {"--font=", "--font= требует имя семейства шрифтов"},
         {"--escp", "неизвестный ключ --escp"},
         {"--help=yes", "неизвестный ключ --help=yes"},
         {"--booklet-pages=42", "--booklet-pages= требует числа страниц, кратного 4, от 4 до 200, "

@@ -47,11 +47,14 @@ class PrintDestinations : public EndToEndTest {
         for (int i = 1; i <= 4 * 53; ++i) // four pages: two sides
             text << "Line " << i << "\r\n";
     }
-    // pfbk --print=all with more options, in the texts' directory.
+    // pfbk --print=all with more options, in the texts' directory, at one
+    // fixed time: the PDFs it makes are compared byte for byte, and each
+    // carries the time it was made.
     int Batch(const std::string &options) {
         int status = -1;
-        ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
-                        " book.txt </dev/null 2>&1",
+        ShellOutput("cd '" + texts +
+                        "' && SOURCE_DATE_EPOCH=1798977600 '" PFBK_BINARY "' --print=all " +
+                        options + " book.txt </dev/null 2>&1",
                     &status);
         return status;
     }
@@ -186,6 +189,28 @@ class CupsQueues : public PrintDestinations {
     }
     CupsScheduler cups;
 };
+
+// A queue's PDF job is drawn from the pages as the text has them: Greek,
+// Hebrew and ideographs come back from it, not question marks.
+TEST_F(CupsQueues, AJobShowsTheTextAsWritten) {
+    std::ofstream(texts + "/scripts.txt", std::ios::binary)
+        << "Καλημέρα κόσμε\nשלום עולם\n你好世界\n";
+    int status = -1;
+    const std::string err =
+        ShellOutput("cd '" + texts +
+                        "' && '" PFBK_BINARY "' --print=all --printer=cups:booklet scripts.txt "
+                        "</dev/null 2>&1 >/dev/null",
+                    &status);
+    ASSERT_EQ(status, 0) << err;
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs)) << jobs.size();
+    const std::string pdf = texts + "/job.pdf";
+    std::ofstream(pdf, std::ios::binary) << CupsJobData(cups, jobs[0]);
+    const std::string text = ShellOutput("pdftotext '" + pdf + "' -");
+    for (const char *word : {"Καλημέρα", "κόσμε", "שלום", "עולם", "你好世界"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
 
 // One job for the print: the booklet's PDF, named after the text, with the
 // sides and the paper asked for explicitly (a queue whose default is duplex

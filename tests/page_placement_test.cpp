@@ -154,3 +154,28 @@ TEST(PagePlacement, WithoutTheRunsFactsTheScaleOnlyShrinks) {
 }
 
 } // namespace
+
+namespace {
+
+// A side's record gives the run's facts: a side of short lines in a run of
+// wide ones is placed as the wide ones are.
+TEST(PagePlacement, ASidesRecordGivesTheRunsFacts) {
+    SheetSide side{};
+    side.geometry.slots = 57;
+    side.runColumns = 100;
+    side.sheet = 3;
+    side.sheets = 10;
+    side.pages[LeftPage] = 8;
+    const PlacementSide s = PlacementSideOf(side, 30 * Cell, Cell, Line, 9, 7);
+    EXPECT_DOUBLE_EQ(s.runWidest, 100 * Cell);
+    EXPECT_DOUBLE_EQ(s.height, 56 * Line + 9);
+    EXPECT_EQ(s.sheet, 3);
+    EXPECT_EQ(s.sheets, 10);
+    EXPECT_EQ(s.sidesBefore, 7u);
+    EXPECT_EQ(s.pages[0], 8);
+    PlacementState state;
+    PlacementBegin(state, PaperSize::A4, DuplexMode::Short);
+    EXPECT_DOUBLE_EQ(PlaceSide(state, s).scale, Place(PaperSize::A4, 100, 57).at.scale);
+}
+
+} // namespace

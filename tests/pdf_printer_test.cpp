@@ -22,7 +22,7 @@
 #include "output/pdf/pdf_printer.h"
 #include "settings/settings.h"
 #include "support/temp_tree.h"
-#include "tests/support/booklet_stream.h"
+#include "tests/support/booklet_sides.h"
 #include "tests/support/processes.h"
 #include "tests/support/shell.h"
 
@@ -141,16 +141,16 @@ std::vector<std::string> Tokens(const std::string &text) {
     return tokens;
 }
 
-// The stream of a booklet whose every line names the word, page and slot.
-std::string Sides(int pages, const std::string &word) {
-    return booklet::Stream(pages, [word](int page, int slot) {
-        return Utf8ToCp866(word) + " " + std::to_string(page) + "-" + std::to_string(slot);
+// The sides of a booklet whose every line names the word, page and slot.
+std::vector<SheetSide> Sides(int pages, const std::string &word) {
+    return booklet::Sides(pages, [word](int page, int slot) {
+        return word + " " + std::to_string(page) + "-" + std::to_string(slot);
     });
 }
 
-void Feed(PdfPrinter *p, const std::string &bytes) {
-    ASSERT_TRUE(
-        PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()));
+void Feed(PdfPrinter *p, const std::vector<SheetSide> &sides) {
+    for (const SheetSide &s : sides)
+        ASSERT_TRUE(PdfPrinterWriteSide(p, s));
 }
 
 // --- The program's own booklet, end to end ------------------------------------
@@ -211,9 +211,9 @@ class BookletPdf : public PdfPrinterTest {
     }
 };
 
-// Poppler and MuPDF read the same words, Russian ones included (the text is
-// shown in two-byte CIDs with a Unicode map per face); every page is in its
-// own half of the side, clear of the fold.
+// Poppler and MuPDF read the same words, Russian ones included (every font
+// has its Unicode map); every page is in its own half of the side, clear of
+// the fold.
 TEST_F(BookletPdf, EveryReaderGetsTheSameWordsAndEachPageHasItsHalf) {
     const std::string pdf = Print();
     // Five pages and three blanks: four sides.
@@ -222,7 +222,8 @@ TEST_F(BookletPdf, EveryReaderGetsTheSameWordsAndEachPageHasItsHalf) {
     EXPECT_NE(info.find("841.89 x 595.28 pts (A4)"), std::string::npos) << info;
     const std::string fonts = ShellOutput("pdffonts " + Quoted(pdf));
     EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
-    EXPECT_NE(fonts.find("CID TrueType      Identity-H       yes yes yes"), std::string::npos)
+    // One byte a character, through an encoding of the PDF's own.
+    EXPECT_NE(fonts.find("CID TrueType      Custom           yes yes yes"), std::string::npos)
         << fonts;
     if (ShellOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools is not installed";
     for (int side = 1; side <= 4; ++side) {
@@ -547,7 +548,13 @@ TEST_F(BookletPdf, AFileSizeLimitFailsThePrintAndLeavesTheOldPdf) {
     const std::string old = Slurp(Print());
     const auto before = Names(dir_);
     std::string said;
-    EXPECT_EQ(PrintWith(Utf8ToCp866("Привет\r\n"), "ulimit -f 13;", &said), 3); // 6,656 bytes
+    // Every Cyrillic letter and box-drawing line: a font too large for 6,656 bytes.
+    std::string line;
+    for (int c = 0x80; c < 0xF0; ++c)
+        line += static_cast<char>(c);
+    EXPECT_EQ(
+        PrintWith(line.substr(0, 100) + "\r\n" + line.substr(100) + "\r\n", "ulimit -f 13;", &said),
+        3);
     EXPECT_NE(said.find("Принтер не готов к печати ("), std::string::npos) << said;
     EXPECT_EQ(said.find("сигнал"), std::string::npos) << said;
     EXPECT_TRUE(Slurp(In("book.pdf")) == old);
@@ -566,7 +573,7 @@ TEST_F(BookletPdf, ANewPdfOnAFullDiskNamesTheReason) {
         text += Utf8ToCp866("строка " + std::to_string(l) + " длинного текста ║ text\r\n");
     std::ofstream(In("five.txt"), std::ios::binary) << text;
     fs::create_directory(In("small"));
-    for (const char *room : {"4k", "40k", "400k"}) {
+    for (const char *room : {"4k", "40k", "200k"}) {
         SCOPED_TRACE(room);
         const std::string said = ShellOutput(
             "cd " + Quoted(dir_.string()) + " && unshare -rm sh -c 'mount -t tmpfs -o size=" +
@@ -615,6 +622,174 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
             EXPECT_EQ(names, before) << delayMs << " ms";
         }
     }
+}
+
+// --- Any script ---------------------------------------------------------------
+
+// Lines in many scripts, each on a page of its own.
+const std::vector<std::string> &ScriptLines() {
+    static const std::vector<std::string> lines = {
+        "Καλημέρα κόσμε, ελληνική γλώσσα",
+        "שלום עולם עברית",
+        "مرحبا بالعالم العربية",
+        "你好世界 中文文本",
+        "こんにちは世界 カタカナ",
+        "안녕하세요 세계 한국어",
+        "नमस्ते दुनिया हिन्दी",
+        "สวัสดีชาวโลก ภาษาไทย",
+        "გამარჯობა მსოფლიო",
+        "Բարեւ աշխարհ հայերեն",
+        "Tiếng Việt có dấu",
+        "Tie\u0302\u0301ng Vie\u0323\u0302t",
+        "Élève à l'école, où ça",
+        "Zażółć gęślą jaźń",
+        "Привет ❤️ мир 😀",
+    };
+    return lines;
+}
+
+std::vector<std::string> Split(const std::string &line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// Texts in every script printed by the program into a PDF: every word comes
+// back from Poppler and MuPDF, accents included, in reading order; nothing
+// is drawn as a stand-in and nothing is said to be; 60 ideographs in a line
+// wrap at 50.
+TEST_F(BookletPdf, EveryScriptComesBackFromEveryReader) {
+    std::string text;
+    for (const std::string &line : ScriptLines())
+        text += line + "\n";
+    std::string ideographs;
+    for (int i = 0; i < 60; ++i)
+        ideographs += "中";
+    text += ideographs + "\n";
+    std::string said;
+    ASSERT_EQ(PrintWith(text, "", &said), 0) << said;
+    EXPECT_EQ(said.find("шрифт"), std::string::npos) << said;
+    const std::string pdf = In("book.pdf");
+    const std::string poppler = ShellOutput("pdftotext " + Quoted(pdf) + " -");
+    const std::string mupdf = ShellOutput("mutool draw -q -F txt " + Quoted(pdf) + " 2>/dev/null");
+    for (const std::string &line : ScriptLines())
+        for (const std::string &word : Split(line)) {
+            EXPECT_NE(poppler.find(word), std::string::npos) << word << "\n" << poppler;
+            EXPECT_NE(mupdf.find(word), std::string::npos) << word << "\n" << mupdf;
+        }
+    EXPECT_EQ(poppler.find('?'), std::string::npos);
+    EXPECT_EQ(poppler.find("\uFFFD"), std::string::npos);
+    const std::string fifty = ideographs.substr(0, 50 * 3);
+    EXPECT_NE(poppler.find(fifty + "\n" + ideographs.substr(0, 10 * 3) + "\n"), std::string::npos)
+        << poppler;
+}
+
+// --font names the family the lines are set in; one that is not installed
+// is said, with the family used instead, and the print goes on.
+TEST_F(BookletPdf, AChosenFontIsEmbeddedAndOneNotInstalledIsNamed) {
+    if (ShellOutput("fc-list 'Noto Sans Mono'").empty())
+        GTEST_SKIP() << "fonts-noto-mono is not installed";
+    std::string said;
+    ASSERT_EQ(PrintWith(FivePageText(), "", &said, "--font='Noto Sans Mono'"), 0) << said;
+    EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("NotoSansMono-Regular"),
+              std::string::npos);
+    EXPECT_EQ(said.find("шрифт"), std::string::npos) << said;
+    ASSERT_EQ(PrintWith(FivePageText(), "", &said, "--font='No Such Mono'"), 0) << said;
+    EXPECT_NE(said.find("PDF: шрифта «No Such Mono» нет, текст набран шрифтом «DejaVu Sans Mono»"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("DejaVuSansMono"),
+              std::string::npos);
+}
+
+// Where no installed font has a character, the PDF shows a stand-in, the
+// print says how many there were and names the package whose fonts have
+// them; the rest of the line is there as written.
+TEST_F(BookletPdf, WhatNoInstalledFontHasIsCountedAndItsPackageNamed) {
+    std::string said;
+    ASSERT_EQ(PrintWith("Привет 你好 世界\n",
+                        FontsOnly({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}), &said),
+              0)
+        << said;
+    EXPECT_NE(said.find("4 знака напечатаны как «?» (их нет ни в одном установленном шрифте)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("в пакете fonts-noto-cjk"), std::string::npos) << said;
+    const std::string text = ShellOutput("pdftotext " + Quoted(In("book.pdf")) + " -");
+    EXPECT_NE(text.find("Привет"), std::string::npos) << text;
+}
+
+// A character as MuPDF places it on the page.
+struct Placed {
+    char32_t c;
+    double x, y;
+};
+
+std::vector<Placed> PlacedChars(const std::string &pdf, int page) {
+    const std::string xml = ShellOutput("mutool draw -q -F stext " + Quoted(pdf) + " " +
+                                        std::to_string(page) + " 2>/dev/null");
+    std::vector<Placed> chars;
+    for (std::size_t at = 0; (at = xml.find("<char ", at)) != std::string::npos; ++at) {
+        Placed p{};
+        const std::size_t x = xml.find(" x=\"", at), c = xml.find(" c=\"", at);
+        std::sscanf(xml.c_str() + x, " x=\"%lf\" y=\"%lf\"", &p.x, &p.y);
+        const std::string v = xml.substr(c + 4, xml.find('"', c + 4) - c - 4);
+        if (v.rfind("&#x", 0) == 0)
+            p.c = static_cast<char32_t>(std::strtoul(v.c_str() + 3, nullptr, 16));
+        else if (v == "&amp;" || v == "&lt;" || v == "&gt;" || v == "&quot;")
+            p.c = U'?';
+        else
+            p.c = Lines(v)[0].empty() ? U' ' : Lines(v)[0][0];
+        chars.push_back(p);
+    }
+    return chars;
+}
+
+double XOf(const std::vector<Placed> &chars, char32_t c) {
+    for (const Placed &p : chars)
+        if (p.c == c) return p.x;
+    return -1;
+}
+
+// On the page's grid an ideograph takes two cells (its step is two Latin
+// letters'), a letter with two combining accents one, and a right-to-left
+// line runs right to left from the same place.
+TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) {
+    std::string accented;
+    for (int i = 0; i < 26; ++i)
+        accented += std::string(1, static_cast<char>('a' + i)) + "\u0302\u0301";
+    const std::vector<std::string> lines = {"abcdefghijklmnopqrstuvwxyz", "一二三四五六七八九十",
+                                            accented, "אבג דהו"};
+    PdfPrinter *p = PdfPrinterOpen(In("grid.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(1, [&lines](int, int slot) {
+             return slot >= 3 && slot < 7 ? lines[static_cast<std::size_t>(slot - 3)]
+                                          : std::string();
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    const std::vector<Placed> chars = PlacedChars(In("grid.pdf"), 1);
+    const double a = XOf(chars, U'a'), b = XOf(chars, U'b');
+    ASSERT_GT(b, a);
+    const double cell = b - a;
+    // The ideographs are centred in their cells: the step is what counts.
+    const double one = XOf(chars, U'一'), two = XOf(chars, U'二'), ten = XOf(chars, U'十');
+    EXPECT_NEAR(two - one, 2 * cell, 0.05 * cell);
+    EXPECT_NEAR(ten - one, 18 * cell, 0.2 * cell);
+    EXPECT_NEAR(one, a, 0.5 * cell);
+    // The 26th accented letter stands where z does.
+    std::vector<double> bases;
+    for (const Placed &c : chars)
+        if (c.c >= U'a' && c.c <= U'z' && std::abs(c.y - chars.front().y) > 1) bases.push_back(c.x);
+    ASSERT_GE(bases.size(), 26u);
+    EXPECT_NEAR(bases[25], XOf(chars, U'z'), 0.3 * cell);
+    // The first letter of the text is the rightmost of its word, and the
+    // first word right of the second.
+    EXPECT_GT(XOf(chars, U'א'), XOf(chars, U'ב'));
+    EXPECT_GT(XOf(chars, U'ב'), XOf(chars, U'ג'));
+    EXPECT_GT(XOf(chars, U'ג'), XOf(chars, U'ד'));
+    EXPECT_NEAR(std::min(XOf(chars, U'ו'), XOf(chars, U'א')), a, cell);
 }
 
 // kill -9 of the program and its renderer together (each has a group of its
@@ -752,7 +927,7 @@ TEST_F(PdfPrinterTest, NothingPrintedLeavesNoNewFileAndAnOldOneUntouched) {
     std::ofstream(In("old.pdf")) << "%PDF-old";
     p = PdfPrinterOpen(In("old.pdf"));
     ASSERT_NE(p, nullptr);
-    Feed(p, "\x1b\x41\x08\x0f\r\n"); // set-up codes alone print nothing
+    EXPECT_TRUE(PdfPrinterComplete(p));
     EXPECT_TRUE(PdfPrinterClose(p));
     EXPECT_EQ(Slurp(In("old.pdf")), "%PDF-old");
 }
@@ -765,7 +940,7 @@ TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
     if (geteuid() != 0) { // root writes anywhere
         EXPECT_EQ(PdfPrinterOpen(In("ro/book.pdf")), nullptr);
     }
-    EXPECT_FALSE(PdfPrinterWrite(nullptr, reinterpret_cast<const std::uint8_t *>("x"), 1));
+    EXPECT_FALSE(PdfPrinterWriteSide(nullptr, SheetSide{}));
 }
 
 // A device that takes nothing (a full disk): the writes start failing once
@@ -773,41 +948,17 @@ TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
 TEST_F(PdfPrinterTest, AFullDiskMakesTheWritesFail) {
     PdfPrinter *p = PdfPrinterOpen("/dev/full");
     ASSERT_NE(p, nullptr);
-    const std::string side = booklet::Stream(1, [](int, int) { return std::string("x"); });
+    const SheetSide side = booklet::Sides(1, [](int, int) { return std::string("x"); })[0];
     bool failed = false;
     for (int i = 0; i < 500 && !failed; ++i) {
-        failed =
-            !PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(side.data()), side.size());
+        failed = !PdfPrinterWriteSide(p, side);
         if (!failed) usleep(10000);
     }
     EXPECT_TRUE(failed);
     EXPECT_EQ(PdfPrinterError(p), ENOSPC); // the reason the print names
-    EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("x"), 1));
+    EXPECT_FALSE(PdfPrinterWriteSide(p, side));
     EXPECT_FALSE(PdfPrinterClose(p));
     EXPECT_TRUE(fs::exists("/dev/full"));
-}
-
-// A print stopped with Esc in the middle of a side: the next print starts on
-// a sheet of its own, not below the unfinished lines.
-TEST_F(PdfPrinterTest, AnUnfinishedSideIsTakenOutBeforeTheNextPrint) {
-    const auto side = [](const char *name) {
-        return booklet::Stream(1, [name](int, int slot) { return name + std::to_string(slot); });
-    };
-    const std::string a = side("first-"), b = side("second-");
-    PdfPrinter *p = PdfPrinterOpen(In("two.pdf"));
-    ASSERT_NE(p, nullptr);
-    Feed(p, a.substr(0, a.size() / 2));
-    EXPECT_TRUE(PdfPrinterEject(p));
-    Feed(p, b);
-    EXPECT_TRUE(PdfPrinterEject(p)); // at the top of a sheet: nothing to take out
-    ASSERT_TRUE(PdfPrinterClose(p));
-    ASSERT_EQ(PageCount(In("two.pdf")), 2);
-    const std::string one = ShellOutput("pdftotext -f 1 -l 1 " + Quoted(In("two.pdf")) + " -");
-    const std::string two = ShellOutput("pdftotext -f 2 -l 2 " + Quoted(In("two.pdf")) + " -");
-    EXPECT_NE(one.find("first-2"), std::string::npos);
-    EXPECT_EQ(one.find("second-"), std::string::npos);
-    EXPECT_NE(two.find("second-1"), std::string::npos);
-    EXPECT_NE(two.find("second-57"), std::string::npos);
 }
 
 // The PDF is whole at the end of every print command, while the program
@@ -859,9 +1010,7 @@ TEST_F(PdfPrinterTest, APdfChangedBetweenCommandsIsBegunAgainAndTheOldFileLeftAl
         else
             ShellOutput(change + " " + Quoted(path));
         if (change == "cp other") {
-            const std::string second = Sides(4, "second");
-            EXPECT_FALSE(PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(second.data()),
-                                         second.size()));
+            EXPECT_FALSE(PdfPrinterWriteSide(p, Sides(4, "second")[0]));
             EXPECT_EQ(PdfPrinterError(p), EEXIST);
             EXPECT_FALSE(PdfPrinterClose(p));
             EXPECT_EQ(Slurp(path), "someone else's");
@@ -894,15 +1043,15 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
     const std::string first = Slurp(path);
     // Most of a long second command, then the renderer (this process's only
     // child) is killed.
-    const std::string second = Sides(200, "second");
-    Feed(p, second.substr(0, second.size() / 2));
+    const std::vector<SheetSide> second = Sides(200, "second");
+    Feed(p, {second.begin(), second.begin() + 50});
     std::istringstream children(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"));
     pid_t renderer = 0;
     ASSERT_TRUE(children >> renderer);
     kill(renderer, SIGKILL);
     bool failed = false;
     for (int i = 0; i < 500 && !failed; ++i) {
-        failed = !PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>("\x0c"), 1);
+        failed = !PdfPrinterWriteSide(p, second[50]);
         if (!failed) usleep(10000);
     }
     EXPECT_TRUE(failed);
@@ -1016,17 +1165,34 @@ TEST_F(PdfPrinterTest, HiddenFilesOfRunsThatDiedAreRemoved) {
     EXPECT_EQ(Names(dir_), left);
 }
 
-// Whatever the stream holds, the PDF comes out whole.
-TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
+// Whatever the lines hold (bytes that are no UTF-8, control codes, marks
+// with nothing to stand on, bidirectional controls, characters no font has,
+// a margin past the page), the PDF comes out whole and every reader takes it.
+TEST_F(PdfPrinterTest, AnyLinesMakeAValidPdf) {
     std::mt19937 rng(9);
-    std::string bytes(300000, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(rng() % 7 == 0 ? rng() % 0x20 : rng() % 256);
+    const char *pieces[] = {"\xD7\x90",         "\xCC\x81",     "\xE2\x80\x8F", "\xE2\x80\xAE",
+                            "\xF0\x9F\x98\x80", "\xEF\xB8\x8F", "\xE4\xB8\xAD", "\xF3\xA0\x80\x81",
+                            "\xE0\xA4\xBF",     "\xD8\xB9"};
+    std::vector<SheetSide> sides = booklet::Sides(40, [&rng, &pieces](int, int) {
+        std::string line;
+        const int n = static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i)
+            line += rng() % 3 == 0 ? std::string(pieces[rng() % 10])
+                                   : std::string(1, static_cast<char>(rng() % 256));
+        return line;
+    });
+    for (SheetSide &s : sides)
+        for (auto &page : s.lines)
+            for (SideLine &l : page) {
+                l.margin = static_cast<std::uint8_t>(rng() % 7 == 0 ? rng() % 256 : 0);
+                l.underlined = rng() % 11 == 0;
+            }
     PdfPrinter *p = PdfPrinterOpen(In("noise.pdf"));
     ASSERT_NE(p, nullptr);
-    Feed(p, bytes);
+    Feed(p, sides);
     ASSERT_TRUE(PdfPrinterClose(p));
-    EXPECT_GT(PageCount(In("noise.pdf")), 1);
+    EXPECT_EQ(PageCount(In("noise.pdf")), 20);
+    EXPECT_TRUE(QpdfChecks(In("noise.pdf")));
     int status = -1;
     ShellOutput("pdftotext " + Quoted(In("noise.pdf")) + " /dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
@@ -1037,22 +1203,16 @@ TEST_F(PdfPrinterTest, AnyBytesMakeAValidPdf) {
 TEST_F(PdfPrinterTest, ThePdfSurvivesTheProgram) {
     // Orphaned renderers come to this process, so the test can wait for them.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const std::string stream = booklet::Stream(8, [](int page, int slot) {
+    const std::vector<SheetSide> sides = booklet::Sides(8, [](int page, int slot) {
         return "page " + std::to_string(page) + " line " + std::to_string(slot);
     });
-    const std::size_t thirdSide = stream.find('\x0c', stream.find('\x0c') + 1) + 1;
     const std::string path = In("cut.pdf");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         PdfPrinter *p = PdfPrinterOpen(path);
-        // A line at a time, as the program writes.
-        for (std::size_t at = 0; p && at < thirdSide + 3000;) {
-            const std::size_t end = stream.find('\n', at) + 1;
-            PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(stream.data() + at),
-                            end - at);
-            at = end;
-        }
+        for (int s = 0; p && s < 2; ++s)
+            PdfPrinterWriteSide(p, sides[static_cast<std::size_t>(s)]);
         kill(getpid(), SIGKILL);
     }
     int status;

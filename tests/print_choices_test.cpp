@@ -63,7 +63,7 @@ TEST_F(PrintChoicesFile, WhatIsSavedIsReadBackAndAForeignLineSurvives) {
     SavePrintChoices();
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    std::ofstream(path) << "# old\nprinter=cups:alpha\nfont=serif\n";
+    std::ofstream(path) << "# old\nprinter=cups:alpha\ncolours=sepia\n";
     LoadPrintChoices();
     EXPECT_EQ(Messages, std::vector<std::string>{});
     EXPECT_EQ(PrintChoices.printer, "cups:alpha");
@@ -71,12 +71,12 @@ TEST_F(PrintChoicesFile, WhatIsSavedIsReadBackAndAForeignLineSurvives) {
     SetPrintChoice(PrintChoices, "duplex", "manual");
     SavePrintChoices();
     EXPECT_EQ(Read(), "# pfbk: куда и как печатать\nprinter=/home/u/книга.pdf\nduplex=manual\n"
-                      "font=serif\n");
+                      "colours=sepia\n");
     const PrintChoicesRec saved = PrintChoices;
     LoadPrintChoices();
     EXPECT_EQ(PrintChoices.printer, saved.printer);
     EXPECT_EQ(PrintChoices.values, saved.values);
-    EXPECT_EQ(PrintChoices.foreign, std::vector<std::string>{"font=serif"});
+    EXPECT_EQ(PrintChoices.foreign, std::vector<std::string>{"colours=sepia"});
     // Replaced through a file of its own: none is left beside it.
     std::vector<std::string> names;
     for (const auto &e : std::filesystem::directory_iterator(tree.root))
@@ -158,12 +158,14 @@ TEST(PrintChoiceWords, AreTheOptionsWordsAndYieldToTheCommandLine) {
     SetPrintChoice(PrintChoices, "booklet-pages", "auto");
     SetPrintChoice(PrintChoices, "creep", "0.2");
     SetPrintChoice(PrintChoices, "marks", "yes");
+    SetPrintChoice(PrintChoices, "font", "Noto Sans Mono");
     SetPrintChoice(PrintChoices, "paper", "letter");
     const PrintOptionsRec chosen = WithPrintChoices(plain, false).printing;
     EXPECT_TRUE(chosen.bookletAuto);
     EXPECT_DOUBLE_EQ(chosen.creepMm, 0.2);
     EXPECT_TRUE(chosen.marks);
     EXPECT_EQ(chosen.paper, PaperSize::Letter);
+    EXPECT_EQ(chosen.fontFamily, "Noto Sans Mono");
     EXPECT_FALSE(WithPrintChoices(ParseCommandLine({"--marks=no"}).run, false).printing.marks);
     PrintChoices = PrintChoicesRec();
 }

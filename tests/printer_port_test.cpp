@@ -16,6 +16,7 @@
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
 #include "output/printer_port.h"
+#include "output/sheet_side.h"
 #include "support/dev_shm.h"
 #include "support/halt_catch.h"
 #include "support/processes.h"
@@ -34,6 +35,15 @@ std::string ReadAll(const std::string &path) {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+// A side with one line on its right page, as the print run hands it over.
+SheetSide OneLineSide(const std::string &utf8) {
+    SheetSide side{};
+    side.geometry = PageGeometryFor(53, false);
+    side.pages[RightPage] = 1;
+    side.lines[RightPage][2].utf8 = utf8;
+    return side;
 }
 
 bool Exists(const std::string &path) {
@@ -103,7 +113,10 @@ TEST_F(PrinterPortTest, PdfNameInAnyCaseIsRenderedIntoThatFile) {
     std::string out = dir + "/Book.Pdf";
     ASSERT_TRUE(PrinterOpenAtStartUp(out));
     EXPECT_EQ(&PrinterDestination(), &PdfDestination);
-    EXPECT_TRUE(PrinterWrite(std::string("\x1B\x41\x08\x0F\r\nline\r\n\x12\x0C", 14)));
+    // It takes sides, not a printer's stream.
+    EXPECT_TRUE(PrinterTakesSides());
+    EXPECT_FALSE(PrinterWrite("line\r\n\f"));
+    EXPECT_TRUE(PrinterWriteSide(OneLineSide("line")));
     EXPECT_TRUE(PrinterEndCommand());
     EXPECT_TRUE(PrinterClose());
     EXPECT_EQ(ReadAll(out).substr(0, 5), "%PDF-");
@@ -185,12 +198,13 @@ TEST_F(PrinterPortTest, TheTextAndTheProgramsOwnFilesAreNeverADestination) {
         SCOPED_TRACE(dest);
         ASSERT_TRUE(PrinterOpenAtStartUp(dest));
         GuardText(dir + "/OTHER.TXT");
-        EXPECT_TRUE(PrinterWrite("line\r\n\f"));
+        const bool pdf = PrinterTakesSides();
+        EXPECT_TRUE(pdf ? PrinterWriteSide(OneLineSide("line")) : PrinterWrite("line\r\n\f"));
         EXPECT_TRUE(PrinterEndCommand());
         const std::string printed = ReadAll(dest);
         EXPECT_FALSE(printed.empty());
         GuardText(dir + "/" + dest);
-        EXPECT_FALSE(PrinterWrite("more\r\n\f"));
+        EXPECT_FALSE(pdf ? PrinterWriteSide(OneLineSide("more")) : PrinterWrite("more\r\n\f"));
         PrinterEndCommand();
         PrinterClose();
         EXPECT_EQ(ReadAll(dest), printed);

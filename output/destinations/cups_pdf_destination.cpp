@@ -28,6 +28,7 @@ struct CupsPdfState {
     CupsOptionList options; // the job's, as lp would give them
     PdfPrinter *pdf = nullptr;
     std::string jobFile;
+    unsigned long withoutFontBefore = 0; // in the jobs sent before
 };
 
 CupsPdfState Job;
@@ -112,11 +113,13 @@ bool StartJob() {
     return Job.pdf != nullptr;
 }
 
-bool Write(std::string_view bytes, std::size_t &done) {
+bool WriteSide(const SheetSide &side) {
     if (!Job.pdf && !StartJob()) return false;
-    if (!WritePdfBytes(Job.pdf, bytes.substr(done))) return false;
-    done = bytes.size();
-    return true;
+    return WritePdfSide(Job.pdf, side);
+}
+
+unsigned long WithoutFont() {
+    return Job.withoutFontBefore + PdfPrinterCharactersWithoutFont(Job.pdf);
 }
 
 // The print command's job goes to the queue: a PDF that holds at least one
@@ -125,6 +128,7 @@ bool EndCommand(bool) {
     bool ok = true;
     int fd = -1;
     if (Job.pdf) {
+        Job.withoutFontBefore = WithoutFont();
         fd = PdfPrinterCloseToFd(Job.pdf);
         ok = fd >= 0;
         Job.pdf = nullptr;
@@ -178,6 +182,7 @@ bool Close() {
 } // namespace
 
 const DestinationRec CupsPdfDestination = {
-    Open,          Write,          DestinationNo, DestinationYes, SideTakenAtOnce,
+    Open,          RefusePdfBytes, DestinationNo, DestinationYes, SideTakenAtOnce,
     EndCommand,    DestinationYes, Stop,          Close,          DestinationNothingToDo,
-    DestinationNo, false,          false,         false,          false};
+    DestinationNo, false,          false,         false,          true,
+    WriteSide,     WithoutFont};

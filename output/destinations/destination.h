@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/printer_port.h"
+#include "output/sheet_side.h"
 
 struct ParsedDestination;
 
@@ -42,6 +43,12 @@ struct DestinationRec {
     // written: page_buffer.h) and counts what it cannot draw itself, rather
     // than printing the CP866 stream, whose '?' the print run counts.
     bool drawsUnicode;
+    // A destination that draws sides itself (a PDF) takes the side's record
+    // instead of its stream (null for the others); false when it could not.
+    bool (*writeSide)(const SheetSide &side) = nullptr;
+    // The characters it could not show, as no installed font has them, in
+    // what it has taken since it was opened (null: it shows every one).
+    unsigned long (*charactersWithoutFont)() = nullptr;
 };
 
 extern const DestinationRec PathDestination;    // a device or a file

@@ -1,7 +1,6 @@
-// NAME.pdf: the stream rendered into that PDF by the model of the printer,
-// opened by the first write of a print and never when it is the text being
-// printed or one of the program's own files; complete after every print
-// command.
+// NAME.pdf: the sides drawn into that PDF from their Unicode lines, opened
+// by the first side of a print and never when it is the text being printed
+// or one of the program's own files; complete after every print command.
 #include "output/destinations/pdf_destination.h"
 
 #include <cerrno>
@@ -28,7 +27,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
     const PrintOptionsRec &options = PrinterOptions();
-    o.twentyFourPin = options.model == PrinterModel::TwentyFourPin;
+    o.family = options.fontFamily;
     o.paper = paper;
     o.duplex = duplex;
     o.creepMm = options.creepMm;
@@ -62,10 +61,14 @@ PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode d
     return OpenWith(path, true, paper, duplex);
 }
 
-bool WritePdfBytes(PdfPrinter *p, std::string_view bytes) {
-    if (PdfPrinterWrite(p, reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()))
-        return true;
+bool WritePdfSide(PdfPrinter *p, const SheetSide &side) {
+    if (PdfPrinterWriteSide(p, side)) return true;
     PortShared.lastError = PdfPrinterError(p); // a full disk, a file too large
+    return false;
+}
+
+bool RefusePdfBytes(std::string_view, std::size_t &) {
+    PortShared.lastError = EINVAL;
     return false;
 }
 
@@ -75,6 +78,7 @@ struct PdfState {
     std::string path; // absolute
     PdfPrinter *pdf = nullptr;
     bool refusalSaid = false;
+    unsigned long withoutFontBefore = 0; // in PDFs let go of
 };
 
 PdfState Pdf;
@@ -103,24 +107,21 @@ void Open(const ParsedDestination &d) {
     PdfPrinterStartEarly();
 }
 
-bool Write(std::string_view bytes, std::size_t &done) {
-    // Opened by the first write of a print, like a file, once it is known
+bool WriteSide(const SheetSide &side) {
+    // Opened by the first side of a print, like a file, once it is known
     // not to be one that must be kept.
     if (!Pdf.pdf && Forbidden()) {
         Refuse();
         return false;
     }
     if (!Pdf.pdf) Pdf.pdf = OpenPdfOf(Pdf.path);
-    if (!Pdf.pdf || !WritePdfBytes(Pdf.pdf, bytes.substr(done))) return false;
-    done = bytes.size();
-    return true;
+    return Pdf.pdf && WritePdfSide(Pdf.pdf, side);
 }
 
-// A side left unfinished by Esc comes out, so the next command starts on a
-// fresh sheet as it would on the printer; the PDF is then made whole, so it
-// can be read while the program runs.
+// The PDF is made whole at the end of every print command, so it can be
+// read while the program runs.
 bool EndCommand(bool) {
-    if (!Pdf.pdf || (PdfPrinterEject(Pdf.pdf) && PdfPrinterComplete(Pdf.pdf))) return true;
+    if (!Pdf.pdf || PdfPrinterComplete(Pdf.pdf)) return true;
     PortShared.lastError = PdfPrinterError(Pdf.pdf);
     return false;
 }
@@ -129,8 +130,13 @@ bool CompleteSoFar() {
     return !Pdf.pdf || PdfPrinterComplete(Pdf.pdf);
 }
 
+unsigned long WithoutFont() {
+    return Pdf.withoutFontBefore + PdfPrinterCharactersWithoutFont(Pdf.pdf);
+}
+
 bool Close() {
     if (!Pdf.pdf) return true;
+    Pdf.withoutFontBefore = WithoutFont();
     const bool ok = PdfPrinterClose(Pdf.pdf);
     Pdf.pdf = nullptr;
     return ok;
@@ -145,7 +151,7 @@ void TextChanged() {
 } // namespace
 
 const DestinationRec PdfDestination = {Open,
-                                       Write,
+                                       RefusePdfBytes,
                                        DestinationNo,
                                        DestinationYes,
                                        SideTakenAtOnce,
@@ -158,4 +164,6 @@ const DestinationRec PdfDestination = {Open,
                                        true,
                                        true,
                                        false,
-                                       false};
+                                       true,
+                                       WriteSide,
+                                       WithoutFont};

@@ -40,14 +40,6 @@ void Compose(const SheetSide &side, SideStream &out) {
         b += UpperControlsPrintableCodes;
     }
     b += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
-    if (side.markHalves) {
-        b += EscpSideFactsCommand;
-        b += static_cast<char>(side.runColumns & 0xFF);
-        b += static_cast<char>(side.runColumns >> 8);
-        b += static_cast<char>(side.geometry.slots);
-        b += static_cast<char>(side.sheet);
-        b += static_cast<char>(side.sheets);
-    }
     b += LineEnd;
     out.writeEnds[out.writes++] = b.size();
     for (int t = 1; t <= side.geometry.slots; ++t) {
@@ -65,11 +57,9 @@ const SideComposerRec EscpComposer = {Compose};
 void AppendEscpLine(std::string &out, const SheetSide &side, int slot) {
     const std::size_t start = out.size();
     AppendHalf(out, side.lines[LeftPage][slot - 1], false);
-    const std::size_t half = out.size();
     // Blanks and control bytes at the end of the right half go, except in
     // the edge slots: a head may end with ESC - 0, whose last byte is 0x00.
     AppendHalf(out, side.lines[RightPage][slot - 1], !IsEdgeSlot(side.geometry, slot));
     if (out.size() - start > 255) out.resize(start + 255); // one ShortString
-    if (side.markHalves) out.insert(std::min(half, out.size()), EscpHalfMark);
     out += LineEnd;
 }

@@ -1,5 +1,5 @@
 // A sheet side as an ESC/P stream: the set-up codes of the printer's model,
-// every line with its underline codes and the half mark, the end codes.
+// every line with its underline codes, the end codes.
 #pragma once
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "output/pdf/font_face.h"
 
+#include <algorithm>
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -16,6 +18,15 @@ namespace {
     X(hb_blob_destroy)                                                                             \
     X(hb_blob_get_data)                                                                            \
     X(hb_blob_get_length)                                                                          \
+    X(hb_buffer_add_utf32)                                                                         \
+    X(hb_buffer_clear_contents)                                                                    \
+    X(hb_buffer_create)                                                                            \
+    X(hb_buffer_get_glyph_infos)                                                                   \
+    X(hb_buffer_get_glyph_positions)                                                               \
+    X(hb_buffer_guess_segment_properties)                                                          \
+    X(hb_buffer_set_cluster_level)                                                                 \
+    X(hb_buffer_set_direction)                                                                     \
+    X(hb_buffer_set_flags)                                                                         \
     X(hb_face_create)                                                                              \
     X(hb_face_destroy)                                                                             \
     X(hb_face_get_glyph_count)                                                                     \
@@ -24,16 +35,19 @@ namespace {
     X(hb_face_reference_table)                                                                     \
     X(hb_font_create)                                                                              \
     X(hb_font_destroy)                                                                             \
+    X(hb_font_get_glyph_extents)                                                                   \
     X(hb_font_get_glyph_h_advance)                                                                 \
     X(hb_font_get_nominal_glyph)                                                                   \
     X(hb_ot_metrics_get_position_with_fallback)                                                    \
     X(hb_ot_name_get_utf8)                                                                         \
     X(hb_set_add)                                                                                  \
+    X(hb_shape)                                                                                    \
     X(hb_style_get_value)                                                                          \
     X(hb_subset_input_create_or_fail)                                                              \
     X(hb_subset_input_destroy)                                                                     \
     X(hb_subset_input_set_flags)                                                                   \
-    X(hb_subset_input_unicode_set)                                                                 \
+    X(hb_subset_input_glyph_set)                                                                   \
+    X(hb_subset_input_set)                                                                         \
     X(hb_subset_or_fail)
 
 struct HbLibrary {
@@ -133,18 +147,79 @@ std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c) {
     return static_cast<std::uint16_t>(g);
 }
 
+int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph) {
+    hb_glyph_extents_t e{};
+    if (!f.font || !Hb.hb_font_get_glyph_extents(f.font, glyph, &e)) return 0;
+    return e.x_bearing;
+}
+
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph) {
     return f.font ? Hb.hb_font_get_glyph_h_advance(f.font, glyph) : 0;
 }
 
-bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::string &out) {
+namespace {
+
+std::uint32_t U32At(const std::string &s, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+           static_cast<unsigned char>(s[at + 3]);
+}
+
+// Where a table of the font file lies, or false.
+bool FindTable(const std::string &font, const char *tag, std::size_t &at, std::size_t &length) {
+    if (font.size() < 12) return false;
+    const std::size_t tables = static_cast<std::size_t>(U32At(font, 4) >> 16);
+    for (std::size_t t = 0; t < tables && 12 + 16 * t + 16 <= font.size(); ++t) {
+        const std::size_t record = 12 + 16 * t;
+        if (font.compare(record, 4, tag) != 0) continue;
+        at = U32At(font, record + 8);
+        length = U32At(font, record + 12);
+        return at + length <= font.size();
+    }
+    return false;
+}
+
+// The advances of the glyphs given, written into the file's horizontal
+// metrics: a reader that spaces the text by the font's own advances finds
+// the glyphs as far apart as the page sets them. A glyph past the table's
+// own advances shares its last one.
+void SetAdvances(std::string &font, const std::vector<std::pair<std::uint16_t, int>> &advances) {
+    std::size_t hhea, hheaLength, hmtx, hmtxLength;
+    if (advances.empty() || !FindTable(font, "hhea", hhea, hheaLength) || hheaLength < 36 ||
+        !FindTable(font, "hmtx", hmtx, hmtxLength))
+        return;
+    const std::size_t metrics =
+        static_cast<std::size_t>(static_cast<unsigned char>(font[hhea + 34]) << 8 |
+                                 static_cast<unsigned char>(font[hhea + 35]));
+    if (metrics == 0) return;
+    for (const auto &[glyph, advance] : advances) {
+        const std::size_t entry = hmtx + 4 * std::min<std::size_t>(glyph, metrics - 1);
+        if (entry + 2 > hmtx + hmtxLength) continue;
+        const auto v = static_cast<std::uint16_t>(std::clamp(advance, 0, 65535));
+        font[entry] = static_cast<char>(v >> 8);
+        font[entry + 1] = static_cast<char>(v & 0xFF);
+    }
+}
+
+} // namespace
+
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
     hb_subset_input_t *input = Hb.hb_subset_input_create_or_fail();
     if (!input) return false;
-    hb_set_t *unicodes = Hb.hb_subset_input_unicode_set(input);
-    for (char32_t c : chars)
-        Hb.hb_set_add(unicodes, c);
+    hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
+    for (std::uint16_t g : glyphs)
+        Hb.hb_set_add(kept, g);
     // The page contents name glyphs by their numbers in the whole font.
     Hb.hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // The page contents are shaped already: the layout tables (whose
+    // closure is most of the work in a face of thousands of glyphs) and the
+    // vertical metrics have no reader in a PDF.
+    hb_set_t *dropped = Hb.hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char *tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "vhea", "vmtx", "VORG",
+                            "kern", "DSIG", "morx", "mort", "kerx"})
+        Hb.hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
     hb_face_t *subset = Hb.hb_subset_or_fail(f.face, input);
     Hb.hb_subset_input_destroy(input);
     if (!subset) return false;
@@ -154,7 +229,37 @@ bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::
     out.assign(data ? data : "", data ? len : 0);
     Hb.hb_blob_destroy(blob);
     Hb.hb_face_destroy(subset);
+    SetAdvances(out, advances);
     return !out.empty();
+}
+
+bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,
+                   std::vector<ShapedGlyph> &out) {
+    out.clear();
+    if (!f.font || n == 0) return f.font != nullptr;
+    static hb_buffer_t *buffer = nullptr; // one for the renderer's drawing thread
+    if (!buffer) buffer = Hb.hb_buffer_create();
+    Hb.hb_buffer_clear_contents(buffer);
+    Hb.hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t *>(text),
+                           static_cast<int>(n), 0, static_cast<int>(n));
+    Hb.hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    Hb.hb_buffer_guess_segment_properties(buffer);
+    // Marks stay in their letter's cluster; joiners and variation selectors
+    // leave no glyph of their own.
+    Hb.hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    Hb.hb_buffer_set_flags(
+        buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT |
+                                               HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES));
+    Hb.hb_shape(f.font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t *info = Hb.hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t *pos = Hb.hb_buffer_get_glyph_positions(buffer, &count);
+    out.resize(count);
+    for (unsigned i = 0; i < count; ++i)
+        out[i] = ShapedGlyph{
+            static_cast<std::uint16_t>(info[i].codepoint > 0xFFFF ? 0 : info[i].codepoint),
+            info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset};
+    return true;
 }
 
 bool FontSubsetterOpened(std::string &reason) {

@@ -3,8 +3,10 @@
 // only the glyphs used, under their own numbers. TrueType (glyf) and CFF
 // outlines both work.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct hb_blob_t;
@@ -24,6 +26,13 @@ struct FontFace {
     std::string postScriptName;
 };
 
+// A glyph as shaping places it, in font units.
+struct ShapedGlyph {
+    std::uint16_t glyph;
+    std::uint32_t cluster; // the index of the first character it stands for
+    std::int32_t xAdvance, xOffset, yOffset;
+};
+
 // Reads face index of the file; false when it is no font HarfBuzz can read
 // or it has no outlines of either kind.
 bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index);
@@ -33,8 +42,16 @@ bool FontSubsetterOpened(std::string &reason);
 void FontFaceFree(FontFace &f);
 // The glyph of a Unicode character, 0 (.notdef) when the font has none.
 std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);
+// Where a glyph's ink starts right of its origin, in font units.
+int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph);
 // Advance width of a glyph in font units.
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph);
-// A font file holding only the glyphs of these characters (and .notdef),
-// every glyph under its number in the whole font. False when it fails.
-bool FontFaceSubset(const FontFace &f, const std::vector<char32_t> &chars, std::string &out);
+// Shapes n characters (in their logical order, one direction) with the
+// face's own rules (joining, reordering, marks): the glyphs in visual order,
+// left to right. False when no face is loaded.
+bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,
+                   std::vector<ShapedGlyph> &out);
+// A font file holding only these glyphs (and .notdef), every glyph under its
+// number in the whole font. False when it fails.
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out);

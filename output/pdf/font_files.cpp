@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,17 +69,29 @@ bool CoversCp866(FcPattern *font) {
     return true;
 }
 
-bool Usable(FcPattern *font) {
+// A face the lines can be set in. A family asked for by name need not say
+// it is monospaced (some leave fontconfig's spacing out): its letters' one
+// width is checked when it is loaded.
+bool Usable(FcPattern *font, bool asked) {
     int spacing = 0;
     FcBool scalable = FcFalse;
     FcChar8 *format = nullptr, *file = nullptr;
-    return Fc.FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch &&
-           spacing == FC_MONO &&
+    return (asked || (Fc.FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch &&
+                      spacing == FC_MONO)) &&
            Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
            Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
            (std::strcmp(reinterpret_cast<char *>(format), "TrueType") == 0 ||
             std::strcmp(reinterpret_cast<char *>(format), "CFF") == 0) &&
            Fc.FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && CoversCp866(font);
+}
+
+bool SameName(const std::string &a, const char *b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
 }
 
 int StyleOf(FcPattern *font) {
@@ -87,6 +100,10 @@ int StyleOf(FcPattern *font) {
     Fc.FcPatternGetInteger(font, FC_SLANT, 0, &slant);
     return (weight >= FC_WEIGHT_DEMIBOLD ? 1 : 0) | (slant != FC_SLANT_ROMAN ? 2 : 0);
 }
+
+} // namespace
+
+namespace {
 
 // fontconfig's answer, kept for the next run: reading its configuration
 // costs a PDF of one page half its time. It is taken again only while all
@@ -99,7 +116,7 @@ const char *const FontconfigVariables[] = {
     "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "HOME",
     "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",     "LANG",    "LANGUAGE",
     "LC_ALL",          "LC_CTYPE",        "LC_MESSAGES"};
-constexpr const char *CacheHeader = "pfbk pdf faces 1";
+constexpr const char *CacheHeader = "pfbk pdf face 2";
 
 std::string CachePath() {
     const char *xdg = std::getenv("XDG_CACHE_HOME"), *home = std::getenv("HOME");
@@ -131,22 +148,24 @@ void AddPaths(std::vector<std::string> &paths, FcStrList *list) {
     Fc.FcStrListDone(list);
 }
 
-bool ReadCache(FaceFile faces[4]) {
+// The face found before for the family asked, where nothing it came from
+// has changed since.
+bool ReadCache(const std::string &family, FaceFile &face, std::string &found) {
     const std::string path = CachePath();
     if (path.empty()) return false;
     std::ifstream in(path);
-    std::string line;
+    std::string line, asked;
     if (!std::getline(in, line) || line != CacheHeader) return false;
-    for (int i = 0; i < 4; ++i) {
-        if (!std::getline(in, line)) return false;
-        std::istringstream face(line);
-        std::string word, file;
-        int which = -1;
-        unsigned index = 0;
-        if (!(face >> word >> which >> index) || word != "face" || which != i) return false;
-        std::getline(face, file);
-        faces[i] = FaceFile{file.empty() ? file : file.substr(1), index};
-    }
+    if (!std::getline(in, asked) || asked != "asked " + family) return false;
+    if (!std::getline(in, line) || line.rfind("found ", 0) != 0) return false;
+    found = line.substr(6);
+    if (!std::getline(in, line)) return false;
+    std::istringstream words(line);
+    std::string word, file;
+    unsigned index = 0;
+    if (!(words >> word >> index) || word != "face") return false;
+    std::getline(words, file);
+    face = FaceFile{file.empty() ? file : file.substr(1), index};
     bool any = false;
     while (std::getline(in, line)) {
         any = true;
@@ -164,12 +183,12 @@ bool ReadCache(FaceFile faces[4]) {
             if (at == std::string::npos || StateLine(line.substr(at + 1)) != line) return false;
         }
     }
-    return any && !faces[0].path.empty();
+    return any && !face.path.empty();
 }
 
 // Written anew under a name of its own and put in place, so that another run
 // reads the old answer or the new one, never half of one.
-void WriteCache(const FaceFile faces[4]) {
+void WriteCache(const std::string &family, const FaceFile &face, const std::string &found) {
     const std::string path = CachePath();
     if (path.empty()) return;
     std::vector<std::string> paths;
@@ -177,12 +196,11 @@ void WriteCache(const FaceFile faces[4]) {
     AddPaths(paths, Fc.FcConfigGetConfigDirs(nullptr));
     AddPaths(paths, Fc.FcConfigGetFontDirs(nullptr));
     AddPaths(paths, Fc.FcConfigGetCacheDirs(nullptr));
-    for (int i = 0; i < 4; ++i)
-        if (!faces[i].path.empty()) paths.push_back(faces[i].path);
+    paths.push_back(face.path);
     std::string text = std::string(CacheHeader) + "\n";
-    for (int i = 0; i < 4; ++i)
-        text += "face " + std::to_string(i) + " " + std::to_string(faces[i].index) + " " +
-                faces[i].path + "\n";
+    text += "asked " + family + "\n";
+    text += "found " + found + "\n";
+    text += "face " + std::to_string(face.index) + " " + face.path + "\n";
     for (const char *name : FontconfigVariables)
         text += VariableLine(name) + "\n";
     for (const std::string &p : paths)
@@ -191,7 +209,7 @@ void WriteCache(const FaceFile faces[4]) {
     std::size_t lines = 0;
     for (char c : text)
         lines += c == '\n';
-    if (lines != 1 + 4 + std::size(FontconfigVariables) + paths.size()) return;
+    if (lines != 4 + std::size(FontconfigVariables) + paths.size()) return;
     const std::string dir = path.substr(0, path.rfind('/'));
     mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
     mkdir(dir.c_str(), 0700);
@@ -210,47 +228,62 @@ void WriteCache(const FaceFile faces[4]) {
 
 } // namespace
 
-bool FindMonospaceFaces(FaceFile faces[4]) {
-    for (int i = 0; i < 4; ++i)
-        faces[i] = FaceFile{std::string(), 0};
-    if (ReadCache(faces)) return true;
-    for (int i = 0; i < 4; ++i)
-        faces[i] = FaceFile{std::string(), 0};
+bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    if (ReadCache(family, face, found)) return true;
+    face = FaceFile{std::string(), 0};
+    found.clear();
     if (!FcLoaded() || !Fc.FcInit()) return false;
     FcPattern *pattern = Fc.FcPatternCreate();
-    Fc.FcPatternAddString(pattern, FC_FAMILY,
-                          reinterpret_cast<const FcChar8 *>("DejaVu Sans Mono"));
+    const std::string wanted = family.empty() ? DefaultMonospaceFamily : family;
+    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(wanted.c_str()));
+    if (wanted != DefaultMonospaceFamily)
+        Fc.FcPatternAddString(pattern, FC_FAMILY,
+                              reinterpret_cast<const FcChar8 *>(DefaultMonospaceFamily));
     Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("monospace"));
     Fc.FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    Fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    Fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     Fc.FcDefaultSubstitute(pattern);
-    // Every font, nearest first: the family is the first usable one's, and
-    // each face the nearest of that family in its weight and slant.
+    // Every font, nearest first: the first usable one, upright and regular
+    // where its family has such a face.
     FcResult result;
     FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
     Fc.FcPatternDestroy(pattern);
     if (!sorted) return false;
-    std::string family;
-    for (int i = 0; i < sorted->nfont; ++i) {
+    for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
         FcPattern *font = sorted->fonts[i];
-        if (!Usable(font)) continue;
         FcChar8 *fam = nullptr, *file = nullptr;
         if (Fc.FcPatternGetString(font, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
-        if (family.empty()) family = reinterpret_cast<char *>(fam);
-        if (family != reinterpret_cast<char *>(fam)) continue;
-        FaceFile &face = faces[StyleOf(font)];
-        if (!face.path.empty()) continue;
+        const bool asked = !family.empty() && SameName(family, reinterpret_cast<char *>(fam));
+        if (!Usable(font, asked) || StyleOf(font) != 0 ||
+            Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
         int index = 0;
         Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        Fc.FcPatternGetString(font, FC_FILE, 0, &file);
         face.path = reinterpret_cast<char *>(file);
         face.index = static_cast<unsigned>(index & 0xFFFF); // named instances above
+        found = reinterpret_cast<char *>(fam);
     }
     Fc.FcFontSetDestroy(sorted);
-    if (faces[0].path.empty()) return false;
-    WriteCache(faces);
+    if (face.path.empty()) return false;
+    WriteCache(family, face, found);
     return true;
+}
+
+const char *FontPackageFor(char32_t c) {
+    if ((c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA000) || (c >= 0xA960 && c < 0xA980) ||
+        (c >= 0xAC00 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) ||
+        (c >= 0xFF00 && c < 0xFFF0) || (c >= 0x20000 && c < 0x32000))
+        return "fonts-noto-cjk";
+    if ((c >= 0x2190 && c < 0x2C00) || (c >= 0x1F000 && c < 0x1FB00)) return "fonts-symbola";
+    if ((c >= 0x0370 && c < 0x2000) || (c >= 0xA500 && c < 0xA960) || (c >= 0xA980 && c < 0xAB30) ||
+        (c >= 0x10000 && c < 0x1F000))
+        return "fonts-noto-core";
+    return "";
 }
 
 bool FindFaceFor(char32_t c, FaceFile &face) {

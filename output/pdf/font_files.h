@@ -1,20 +1,28 @@
-// Where the faces of the PDF's typeface are: one monospaced family with the
-// Cyrillic letters and box drawing of CP866, DejaVu Sans Mono when there is
-// one, else the monospaced font fontconfig likes best; TrueType or CFF.
+// Where the PDF's fonts are, from fontconfig: the monospaced face the lines
+// are set in (DejaVu Sans Mono unless another family is asked for; it must
+// have the Cyrillic letters and box drawing of CP866, one width each), and
+// for a character it lacks, a face that has it. TrueType or CFF.
 #pragma once
 #include <string>
 
 struct FaceFile {
-    std::string path; // empty: the family has no such face
+    std::string path; // empty: no such face
     unsigned index;   // of the face in its file
 };
 
-// The files of the family's four faces, indexed by bold (1) | oblique (2),
-// from one question to fontconfig. False when no usable family is found.
-bool FindMonospaceFaces(FaceFile faces[4]);
+inline constexpr const char *DefaultMonospaceFamily = "DejaVu Sans Mono";
+
+// The regular face of the family ("" for the default), or of the nearest
+// usable monospaced family when it has none; found is the family of the face
+// given. False when no usable face is found.
+bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found);
 // A face that has c, sans-serif where there is a choice, never a colour
 // one. False when no installed font has it.
 bool FindFaceFor(char32_t c, FaceFile &face);
+// The Debian package whose fonts have c, for the message when none is
+// installed (fonts-noto-cjk, fonts-noto-core, fonts-symbola); "" when the
+// program knows of none (a private or unassigned character).
+const char *FontPackageFor(char32_t c);
 // Whether fontconfig (libfontconfig.so.1, opened when first asked) is there;
 // reason says why not when it is not.
 bool FontconfigOpened(std::string &reason);

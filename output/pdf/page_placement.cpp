@@ -74,6 +74,21 @@ double PdfSheetHeight(PaperSize paper) {
     return 595.28;
 }
 
+PlacementSide PlacementSideOf(const SheetSide &side, double widestInk, double cellPoints,
+                              double linePoints, double charPoints, std::uint32_t sidesBefore) {
+    PlacementSide s{};
+    s.widest = widestInk;
+    s.height = (side.geometry.slots - 1) * linePoints + charPoints;
+    s.sidesBefore = sidesBefore;
+    s.pages[0] = side.pages[LeftPage];
+    s.pages[1] = side.pages[RightPage];
+    s.runWidest = side.runColumns * cellPoints;
+    s.pageHeight = s.height;
+    s.sheet = side.sheet;
+    s.sheets = side.sheets;
+    return s;
+}
+
 void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex, double creepMm,
                     bool marks) {
     state.paper = paper;

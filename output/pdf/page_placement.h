@@ -22,6 +22,7 @@
 #include <string>
 
 #include "output/print_options.h"
+#include "output/sheet_side.h"
 
 // The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
 // 612, A5 595.28 x 419.53, Legal 1008 x 612.
@@ -75,6 +76,13 @@ struct PlacementState {
     double creep; // the paper's thickness, points
     bool marks;
 };
+
+// A side drawn from its record (output/sheet_side.h), whose widest line's
+// ink the drawing has measured: the run's facts come from the record, on a
+// grid of cells cellPoints wide and lines linePoints apart, a character
+// charPoints high.
+PlacementSide PlacementSideOf(const SheetSide &side, double widestInk, double cellPoints,
+                              double linePoints, double charPoints, std::uint32_t sidesBefore);
 
 void PlacementBegin(PlacementState &state, PaperSize paper, DuplexMode duplex, double creepMm = 0,
                     bool marks = false);

@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/utf8.h"
 #include "base/write_all.h"
@@ -52,9 +57,78 @@ void StartObject(PdfFile &f, int number) {
 
 } // namespace
 
+namespace {
+
+// A large stream (an ideographic face's glyphs) is deflated a part at a
+// time on threads of its own, each part a raw deflate stream ended on a byte
+// (a full flush), so that the parts read as one stream; its check sum is
+// put together from theirs.
+constexpr std::size_t PartedSize = 512 * 1024;
+
+struct DeflatePart {
+    std::string_view in;
+    std::string out;
+    uLong adler;
+    bool last, ok;
+};
+
+void DeflateOnePart(const ZlibLibrary *z, DeflatePart &part) {
+    z_stream s{};
+    part.ok = false;
+    if (z->deflateInit2_(&s, DeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                         static_cast<int>(sizeof(z_stream))) != Z_OK)
+        return;
+    part.out.resize(z->compressBound(static_cast<uLong>(part.in.size())) + 64);
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.in.data()));
+    s.avail_in = static_cast<uInt>(part.in.size());
+    s.next_out = reinterpret_cast<Bytef *>(part.out.data());
+    s.avail_out = static_cast<uInt>(part.out.size());
+    const int r = z->deflate(&s, part.last ? Z_FINISH : Z_FULL_FLUSH);
+    part.ok = (part.last ? r == Z_STREAM_END : r == Z_OK) && s.avail_in == 0;
+    part.out.resize(part.out.size() - s.avail_out);
+    z->deflateEnd(&s);
+    part.adler = z->adler32(1, reinterpret_cast<const Bytef *>(part.in.data()),
+                            static_cast<uInt>(part.in.size()));
+}
+
+bool DeflateInParts(const ZlibLibrary *z, std::string_view data, std::string &out) {
+    const std::size_t parts = std::min<std::size_t>(4, (data.size() + PartedSize - 1) / PartedSize);
+    const std::size_t each = (data.size() + parts - 1) / parts;
+    std::vector<DeflatePart> part(parts);
+    for (std::size_t i = 0; i < parts; ++i) {
+        part[i].in = data.substr(i * each, each);
+        part[i].last = i + 1 == parts;
+    }
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < parts; ++i)
+            threads.emplace_back(DeflateOnePart, z, std::ref(part[i]));
+    } catch (const std::system_error &) {
+        // No thread to be had: the parts left are deflated here.
+    }
+    DeflateOnePart(z, part[0]);
+    for (std::size_t i = threads.size() + 1; i < parts; ++i)
+        DeflateOnePart(z, part[i]);
+    for (std::thread &t : threads)
+        t.join();
+    out.assign("\x78\x01", 2); // deflate, a window of 32 KB, the fastest level
+    uLong adler = 1;
+    for (const DeflatePart &p : part) {
+        if (!p.ok) return false;
+        out += p.out;
+        adler = z->adler32_combine(adler, p.adler, static_cast<z_off_t>(p.in.size()));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((adler >> shift) & 0xFF);
+    return true;
+}
+
+} // namespace
+
 bool PdfDeflate(std::string_view data, std::string &out) {
     const ZlibLibrary *z = Zlib();
     if (!z) return false;
+    if (data.size() >= 2 * PartedSize) return DeflateInParts(z, data, out);
     uLongf size = z->compressBound(static_cast<uLong>(data.size()));
     out.resize(size);
     if (z->compress2(reinterpret_cast<Bytef *>(out.data()), &size,

@@ -15,10 +15,9 @@
 #include <iterator>
 
 #include "output/pdf/pdf_printer_record.h"
+#include "output/pdf/pdf_side_message.h"
 
 namespace {
-
-constexpr std::uint8_t FormFeed = 0x0C;
 
 bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size) {
     iovec parts[2] = {{&kind, 1}, {const_cast<char *>(data), size}};
@@ -32,17 +31,27 @@ bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size
     }
 }
 
+// What an answer says, read into p: the count of characters without a font,
+// or why the renderer broke.
+void TakeAnswer(PdfPrinter *p, const char *b, ssize_t n) {
+    if (n == static_cast<ssize_t>(PdfAnswerSize) && b[0] == PdfCompleted) {
+        std::uint64_t count;
+        std::memcpy(&count, b + 1, sizeof count);
+        p->withoutFont = static_cast<unsigned long>(count);
+    }
+    if (n >= static_cast<ssize_t>(1 + sizeof(int)) && b[0] == PdfBroken && !p->error)
+        std::memcpy(&p->error, b + 1, sizeof(int));
+}
+
 // The renderer's answer, read into p; false for Broken or none.
 bool ReadAnswer(PdfPrinter *p, int flags) {
-    char b[1 + sizeof(int)] = {};
+    char b[PdfAnswerSize] = {};
     ssize_t n;
     while ((n = recv(p->socket, b, sizeof b, flags)) < 0 && errno == EINTR) {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true; // nothing said yet
-    if (n >= 1 && b[0] == PdfCompleted) return true;
-    if (n == static_cast<ssize_t>(sizeof b) && b[0] == PdfBroken)
-        std::memcpy(&p->error, b + 1, sizeof(int));
-    return false;
+    TakeAnswer(p, b, n);
+    return n >= 1 && b[0] == PdfCompleted;
 }
 
 // The renderer died without a last word: the file goes back to its last
@@ -108,11 +117,10 @@ bool RendererBroke(PdfPrinter *p) {
 // disk), which the print is to name.
 void SendFailed(PdfPrinter *p) {
     p->failed = true;
-    char b[1 + sizeof(int)];
+    char b[PdfAnswerSize];
     ssize_t n;
     while ((n = recv(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
-        if (n == static_cast<ssize_t>(sizeof b) && b[0] == PdfBroken && !p->error)
-            std::memcpy(&p->error, b + 1, sizeof(int));
+        if (n > 0) TakeAnswer(p, b, n);
 }
 
 // The renderer's health is asked once per hand-over, not per write.
@@ -120,7 +128,7 @@ bool HandOver(PdfPrinter *p) {
     if (!p->failed && !p->pending.empty() && RendererBroke(p)) p->failed = true;
     for (std::size_t at = 0; at < p->pending.size() && !p->failed; at += PdfHandOverSize) {
         const std::size_t n = std::min(PdfHandOverSize, p->pending.size() - at);
-        if (!SendMessage(p->socket, PdfStreamBytes, p->pending.data() + at, n)) SendFailed(p);
+        if (!SendMessage(p->socket, PdfSideBytes, p->pending.data() + at, n)) SendFailed(p);
     }
     p->pending.clear();
     return !p->failed;
@@ -143,11 +151,11 @@ void DropEarly() {
 
 // p's job for the early renderer, its descriptors beside it.
 bool SendEarlyJob(int sock, const PdfPrinter *p) {
-    const std::string *strings[4];
+    const std::string *strings[5];
     PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
-    iovec parts[5] = {{&head, sizeof head}};
+    iovec parts[6] = {{&head, sizeof head}};
     std::size_t size = sizeof head;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (strings[i]->size() > PdfEarlyJobStrings) return false;
         parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
         size += strings[i]->size();
@@ -159,7 +167,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
-    m.msg_iovlen = 5;
+    m.msg_iovlen = 6;
     m.msg_control = control;
     m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
     cmsghdr *c = CMSG_FIRSTHDR(&m);
@@ -226,7 +234,9 @@ bool SendNewFile(PdfPrinter *p) {
 
 // Makes the file (without a name, where it can be) and starts its renderer.
 bool Begin(PdfPrinter *p) {
-    p->named = p->failed = p->midSheet = p->commandEnded = false;
+    p->named = p->failed = p->commandEnded = false;
+    p->withoutFontBefore += p->withoutFont;
+    p->withoutFont = 0;
     p->completeSize = 0;
     p->hidden.clear();
     p->pending.clear();
@@ -269,13 +279,12 @@ bool End(PdfPrinter *p) {
     shutdown(p->socket, SHUT_WR);
     char last = 0;
     for (;;) {
-        char b[1 + sizeof(int)];
+        char b[PdfAnswerSize];
         const ssize_t n = recv(p->socket, b, sizeof b, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         last = b[0];
-        if (last == PdfBroken && n == static_cast<ssize_t>(sizeof b) && !p->error)
-            std::memcpy(&p->error, b + 1, sizeof(int));
+        TakeAnswer(p, b, n);
     }
     if (last != 0)
         LetGo(p);
@@ -333,7 +342,7 @@ PdfPrinter *PdfPrinterOpen(const std::string &path, const PdfPrinterOptions &opt
     return p;
 }
 
-bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) {
+bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side) {
     if (!p) return false;
     if (p->commandEnded) {
         // A new print command: after a failure, or where the PDF is no
@@ -352,23 +361,8 @@ bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size) 
         }
     }
     if (p->failed) return false;
-    p->pending.append(reinterpret_cast<const char *>(data), size);
-    if (size) p->midSheet = data[size - 1] != FormFeed;
-    if (std::memchr(data, FormFeed, size) || p->pending.size() >= PdfHandOverSize)
-        return HandOver(p);
-    return true;
-}
-
-bool PdfPrinterEject(PdfPrinter *p) {
-    if (p) p->commandEnded = true;
-    if (!p || p->failed || RendererBroke(p)) {
-        if (p) p->failed = true;
-        return false;
-    }
-    if (!p->midSheet) return true;
-    p->midSheet = false;
-    if (HandOver(p) && !SendMessage(p->socket, PdfTakeOut, nullptr, 0)) SendFailed(p);
-    return !p->failed;
+    PdfPackSide(side, p->pending);
+    return HandOver(p);
 }
 
 bool PdfPrinterComplete(PdfPrinter *p) {
@@ -391,6 +385,10 @@ bool PdfPrinterComplete(PdfPrinter *p) {
 
 int PdfPrinterError(const PdfPrinter *p) {
     return p ? p->error : 0;
+}
+
+unsigned long PdfPrinterCharactersWithoutFont(const PdfPrinter *p) {
+    return p ? p->withoutFontBefore + p->withoutFont : 0;
 }
 
 bool PdfPrinterClose(PdfPrinter *p) {

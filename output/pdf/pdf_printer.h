@@ -1,13 +1,12 @@
-// A printer destination that is a PDF: the printer stream is read by the
-// model of the printer and every sheet side it prints becomes one landscape
-// page of the PDF, each booklet page in its own half (see the sheet
-// renderer).
+// A printer destination that is a PDF: every sheet side the print run hands
+// it becomes one landscape page of the PDF, drawn from the side's Unicode
+// lines (see the sheet renderer).
 //
 // The rendering runs in a child process fed through a socket, so the PDF is
 // completed even when the program itself dies: at worst the sheet side that
-// was being sent when it died is missing. The stream is handed over at each
-// form feed (the end of a side). The renderer ends when its input does (the
-// program ended or died), and at the latest a few seconds after the program.
+// was being sent when it died is missing. Each side is handed over whole.
+// The renderer ends when its input does (the program ended or died), and at
+// the latest a few seconds after the program.
 //
 // Nothing is half-made: a new PDF is written as a file without a name in
 // the PDF's directory (where the file system has none of those, a hidden
@@ -25,11 +24,11 @@
 #include <string>
 
 #include "output/print_options.h"
+#include "output/sheet_side.h"
 
 struct PdfPrinter;
 
 struct PdfPrinterOptions {
-    bool twentyFourPin = false; // the stream is meant for a 24-pin printer
     PaperSize paper = PaperSize::A4;
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
     double creepMm = 0;
@@ -47,20 +46,18 @@ struct PdfPrinterOptions {
     // A queue's job: the file never takes a name, so nothing of it outlives
     // the program; PdfPrinterCloseToFd hands it over.
     bool keptUnnamed = false;
+    // The monospaced family the lines are set in ("" for DejaVu Sans Mono);
+    // one that is not installed is said, with the family used instead.
+    std::string family;
 };
 
 // Null when the file cannot be created or written, or the renderer cannot be
 // started (errno tells why).
 PdfPrinter *PdfPrinterOpen(const std::string &path, const PdfPrinterOptions &options = {});
-// Takes bytes of the printer stream. False once the PDF cannot be written:
-// the printer is not ready, and stays so for the print command. The
-// renderer's health is asked at each hand-over (a form feed, or 64 KiB), so
-// a failure shows there.
-bool PdfPrinterWrite(PdfPrinter *p, const std::uint8_t *data, std::size_t size);
-// A print command has ended: a side it left unfinished (stopped with Esc)
-// comes out as the operator would take it from the printer, so that the next
-// command starts on a fresh sheet. Nothing happens at the top of a sheet.
-bool PdfPrinterEject(PdfPrinter *p);
+// Takes one sheet side. False once the PDF cannot be written: the printer is
+// not ready, and stays so for the print command. The renderer's health is
+// asked at each hand-over, so a failure shows there.
+bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side);
 // A print command has ended: the file is made a complete PDF of every side
 // printed so far, in whole sheets (later commands add theirs), and stays so
 // while the program runs. Waits for it; false when it could not be written.
@@ -68,6 +65,9 @@ bool PdfPrinterComplete(PdfPrinter *p);
 // The system's reason (an errno) why the PDF could not be written, 0 when
 // there is none (no font, a renderer that died: said on standard error).
 int PdfPrinterError(const PdfPrinter *p);
+// The characters no installed font has, drawn as a stand-in in the sides
+// completed so far (since the PDF was opened).
+unsigned long PdfPrinterCharactersWithoutFont(const PdfPrinter *p);
 // Completes the PDF (a side without its form feed comes out as it stands) and
 // frees p. False when the PDF is not complete and valid.
 bool PdfPrinterClose(PdfPrinter *p);

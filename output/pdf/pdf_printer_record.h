@@ -31,16 +31,21 @@ struct PdfPrinter {
     std::uint64_t completeSize = 0;
     std::string pending; // the side being sent, handed over at its form feed
     bool failed = false;
-    bool midSheet = false;     // bytes were written since the last form feed
     bool commandEnded = false; // completed since the last write: the next one starts a command
     int error = 0;
+    unsigned long withoutFont = 0;       // as the renderer last said
+    unsigned long withoutFontBefore = 0; // said by renderers of this PDF's files before
 };
 
 constexpr std::size_t PdfHandOverSize = 64 * 1024;
-// Renderer to program: Completed, or Broken with the system's reason (an int).
+// Renderer to program: Completed with the count of characters no font had
+// (a std::uint64_t), or Broken with the system's reason (an int).
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
-constexpr std::uint8_t PdfStreamBytes = 'D', PdfTakeOut = 'E'; // program to renderer
-constexpr std::uint8_t PdfComplete = 'C';                      // answered with Completed or Broken
+constexpr std::size_t PdfAnswerSize = 1 + sizeof(std::uint64_t);
+// Program to renderer: bytes of side records (output/pdf/pdf_side_message.h),
+// and Complete, answered with Completed or Broken.
+constexpr std::uint8_t PdfSideBytes = 'D';
+constexpr std::uint8_t PdfComplete = 'C';
 // Program to renderer: the next revision goes into this copy of the file
 // (its descriptor passed along, its hidden name, if any, the bytes).
 constexpr std::uint8_t PdfNewFile = 'N';
@@ -59,11 +64,10 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
 [[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
 
 // An early renderer's job: the record's options and fields but their
-// strings, then base, hidden, title and language, with the file, (where
-// hasDir) the directory and (where hasLock) the lock on the name as
+// strings, then base, hidden, title, language and family, with the file,
+// (where hasDir) the directory and (where hasLock) the lock on the name as
 // descriptors beside it, in that order.
 struct PdfEarlyJob {
-    bool twentyFourPin;
     PaperSize paper;
     DuplexMode duplex;
     double creepMm;
@@ -74,24 +78,25 @@ struct PdfEarlyJob {
     bool (*abandon)();
     bool keptUnnamed;
     bool regular, named, hasDir, hasLock;
-    std::uint32_t lengths[4]; // of base, hidden, title, language
+    std::uint32_t lengths[5]; // of base, hidden, title, language, family
 };
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
 // A new option must go into PdfEarlyJob and the two procedures below.
-static_assert(sizeof(PdfPrinterOptions) == 128, "an option an early renderer is not given");
+static_assert(sizeof(PdfPrinterOptions) == 160, "an option an early renderer is not given");
 
 // p's job, its strings in the order of lengths.
-inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[4]) {
+inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[5]) {
     const PdfPrinterOptions &o = p.options;
     strings[0] = &p.base;
     strings[1] = &p.hidden;
     strings[2] = &o.title;
     strings[3] = &o.language;
-    PdfEarlyJob j{o.twentyFourPin, o.paper,       o.duplex,      o.creepMm,     o.marks,
-                  o.tell,          o.isProtected, o.waitForLock, o.abandon,     o.keptUnnamed,
-                  p.regular,       p.named,       p.dir >= 0,    p.lockFd >= 0, {}};
-    for (int i = 0; i < 4; ++i)
+    strings[4] = &o.family;
+    PdfEarlyJob j{o.paper,       o.duplex,  o.creepMm,     o.marks,   o.tell,  o.isProtected,
+                  o.waitForLock, o.abandon, o.keptUnnamed, p.regular, p.named, p.dir >= 0,
+                  p.lockFd >= 0, {}};
+    for (int i = 0; i < 5; ++i)
         j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
     return j;
 }
@@ -99,7 +104,6 @@ inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings
 // The record an early renderer runs its job for, its strings given.
 inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinter &p) {
     PdfPrinterOptions &o = p.options;
-    o.twentyFourPin = j.twentyFourPin;
     o.paper = j.paper;
     o.duplex = j.duplex;
     o.creepMm = j.creepMm;
@@ -111,8 +115,8 @@ inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinte
     o.keptUnnamed = j.keptUnnamed;
     p.regular = j.regular;
     p.named = j.named;
-    std::string *into[4] = {&p.base, &p.hidden, &o.title, &o.language};
-    for (int i = 0; i < 4; ++i) {
+    std::string *into[5] = {&p.base, &p.hidden, &o.title, &o.language, &o.family};
+    for (int i = 0; i < 5; ++i) {
         into[i]->assign(strings, j.lengths[i]);
         strings += j.lengths[i];
     }

@@ -1,7 +1,6 @@
-// The renderer process: the program's printer stream comes in through the
-// socket, the model of the printer turns it into sheets and the sheet
-// renderer into the PDF. It lives apart from the program so that the PDF is
-// finished even when the program dies.
+// The renderer process: the program's sheet sides come in through the
+// socket and the sheet renderer draws them into the PDF. It lives apart from the program so that
+// the PDF is finished even when the program dies.
 #include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
@@ -10,15 +9,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
 #include "base/shown_argument.h"
-#include "output/escp/escp_interpreter.h"
+#include "base/utf8.h"
+#include "output/pdf/bidi.h"
+#include "output/pdf/font_face.h"
+#include "output/pdf/font_files.h"
 #include "output/pdf/pdf_printer_record.h"
 #include "output/pdf/pdf_sheet_renderer.h"
+#include "output/pdf/pdf_side_message.h"
 
 namespace {
 
@@ -44,23 +48,52 @@ void Fail(RendererJob &job, int error) {
     if (!job.error) job.error = error;
 }
 
-void TakeSheet(void *context, const EscpSheet &sheet) {
-    auto &job = *static_cast<RendererJob *>(context);
-    if (job.failed) return;
+bool SameFamily(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+void TakeSide(RendererJob &job, const SheetSide &side) {
+    if (job.failed || side.geometry.slots == 0) return;
     if (!job.started) {
         job.started = true;
         if (!PdfRendererOpen(job.pdf, job.fd, job.layout)) {
             // A library that cannot be opened is not a font to look for.
             std::string library;
-            PdfSay(job.tell,
-                   !FontconfigOpened(library) || !FontSubsetterOpened(library)
-                       ? "для PDF " + library
-                       : "для PDF нет моноширинного шрифта TrueType или CFF с кириллицей");
+            PdfSay(job.tell, !FontconfigOpened(library) || !FontSubsetterOpened(library)
+                                 ? "для PDF " + library
+                                 : "для PDF нет моноширинного шрифта TrueType или CFF с "
+                                   "кириллицей (пакет fonts-dejavu-core)");
             Fail(job, 0);
             return;
         }
+        const std::string &asked = job.layout.family;
+        if (!asked.empty() && !SameFamily(asked, job.pdf.fonts.family))
+            PdfSay(job.tell, "PDF: шрифта «" + ShownArgument(asked) +
+                                 "» нет, текст набран шрифтом «" +
+                                 ShownArgument(job.pdf.fonts.family) + "»");
     }
-    if (!PdfRendererAddSheet(job.pdf, sheet)) Fail(job, job.pdf.file.error);
+    if (!PdfRendererAddSide(job.pdf, side)) Fail(job, job.pdf.file.error);
+}
+
+// The side records that have come in whole are drawn; the rest waits for
+// its next message.
+void TakeSideBytes(RendererJob &job, std::string &inbox, const std::uint8_t *data,
+                   std::size_t size) {
+    static SheetSide side; // static: a side is large, the stack is not
+    inbox.append(reinterpret_cast<const char *>(data), size);
+    std::size_t at = 0;
+    while (at < inbox.size()) {
+        const std::size_t n = PdfUnpackSide(inbox.data() + at, inbox.size() - at, side);
+        if (n == 0) break;
+        at += n;
+        TakeSide(job, side);
+    }
+    inbox.erase(0, at);
 }
 
 // The new file takes the PDF's name, in place of whatever is there, once
@@ -124,11 +157,31 @@ ssize_t Receive(int sock, std::uint8_t *into, std::size_t size, int &fd) {
     return n;
 }
 
+// Characters no installed font has: the package whose fonts have them is
+// named, once.
+void SayMissingPackages(RendererJob &job) {
+    PdfFonts &fonts = job.pdf.fonts;
+    for (; fonts.missingSaid < fonts.missingPackages.size(); ++fonts.missingSaid) {
+        const auto &[package, sample] = fonts.missingPackages[fonts.missingSaid];
+        std::string shown;
+        AppendUtf8(shown, sample);
+        PdfSay(job.tell, "PDF: для знаков вроде «" + shown +
+                             "» нет установленного шрифта, они есть в пакете " + package);
+    }
+    std::string library;
+    if (fonts.noBidi && !fonts.noBidiSaid && !FribidiOpened(library)) {
+        fonts.noBidiSaid = true;
+        PdfSay(job.tell, "PDF: строки справа налево напечатаны в порядке записи: " + library +
+                             " (пакет libfribidi0)");
+    }
+}
+
 bool CompleteJob(RendererJob &job) {
     if (!job.started || job.failed) return !job.failed;
+    SayMissingPackages(job);
     if (!PdfRendererComplete(job.pdf)) {
-        if (!job.pdf.brokenFont.empty())
-            PdfSay(job.tell, "PDF: шрифт " + ShownArgument(job.pdf.brokenFont) +
+        if (!job.pdf.fonts.brokenFont.empty())
+            PdfSay(job.tell, "PDF: шрифт " + ShownArgument(job.pdf.fonts.brokenFont) +
                                  " испорчен, встроить его в PDF нельзя");
         Fail(job, job.pdf.file.error);
         return false;
@@ -137,9 +190,14 @@ bool CompleteJob(RendererJob &job) {
 }
 
 void Answer(int sock, const RendererJob &job) {
-    char b[1 + sizeof(int)] = {job.failed ? PdfBroken : PdfCompleted};
-    std::memcpy(b + 1, &job.error, sizeof(int));
-    send(sock, b, job.failed ? sizeof b : 1, MSG_NOSIGNAL);
+    char b[PdfAnswerSize] = {job.failed ? PdfBroken : PdfCompleted};
+    if (job.failed) {
+        std::memcpy(b + 1, &job.error, sizeof(int));
+    } else {
+        const std::uint64_t count = job.started ? job.pdf.missing : 0;
+        std::memcpy(b + 1, &count, sizeof count);
+    }
+    send(sock, b, job.failed ? 1 + sizeof(int) : PdfAnswerSize, MSG_NOSIGNAL);
 }
 
 // The program is gone: the PDF is finished within a few seconds, or not at
@@ -217,15 +275,13 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper, p.options.duplex, p.options.creepMm,
-                           p.options.marks, p.options.title,  p.options.language};
+    job.layout = PdfLayout{p.options.paper, p.options.duplex,   p.options.creepMm, p.options.marks,
+                           p.options.title, p.options.language, p.options.family};
     job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;
-    static EscpInterpreter interpreter;
-    EscpInit(interpreter, TakeSheet, &job);
-    interpreter.twentyFourPin = p.options.twentyFourPin;
-    interpreter.boundless = true;
+    static std::string inbox; // side records not yet whole
+    inbox.clear();
     // One message per hand-over: its kind, then its bytes.
     static std::uint8_t message[1 + PdfHandOverSize];
     for (;;) {
@@ -237,10 +293,8 @@ RendererJob Job; // static: the sheets may be large, the stack is not
             TakeNewFile(job, fd, message + 1, static_cast<std::size_t>(n - 1));
         else if (fd >= 0)
             close(fd);
-        if (message[0] == PdfStreamBytes)
-            EscpFeed(interpreter, message + 1, static_cast<std::size_t>(n - 1));
-        else if (message[0] == PdfTakeOut)
-            EscpTakeOut(interpreter);
+        if (message[0] == PdfSideBytes)
+            TakeSideBytes(job, inbox, message + 1, static_cast<std::size_t>(n - 1));
         else if (message[0] == PdfComplete && CompleteJob(job))
             Answer(sock, job);
         if (job.failed) {
@@ -249,7 +303,6 @@ RendererJob Job; // static: the sheets may be large, the stack is not
             break;
         }
     }
-    if (!job.failed) EscpFinish(interpreter);
     if (job.started && !job.failed) {
         if (PdfRendererClose(job.pdf)) {
             if (!p.options.keptUnnamed) TakeName(job);
@@ -274,7 +327,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
 // after it, its file and directory as descriptors. False when the program
 // gave none (it ended first, or printed into no PDF).
 bool ReceiveJob(int sock, PdfPrinter &p) {
-    static char message[sizeof(PdfEarlyJob) + 4 * PdfEarlyJobStrings];
+    static char message[sizeof(PdfEarlyJob) + 5 * PdfEarlyJobStrings];
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
     iovec part = {message, sizeof message};
     msghdr m = {};

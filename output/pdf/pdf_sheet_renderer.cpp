@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "base/zlib_library.h"
-#include "output/pdf/pdf_fonts.h"
+#include "output/pdf/font_face.h"
 #include "output/pdf/pdf_side_content.h"
 
 namespace {
@@ -104,24 +104,14 @@ void WriteReady(PdfSheetRenderer &r, bool drain) {
     }
 }
 
-void ForgetFaces(PdfSheetRenderer &r) {
-    r.looked = false;
-    for (PdfFace &f : r.faces) {
-        f.tried = f.loaded = f.changed = false;
-        f.font = FontFace{};
-        f.type0 = f.cidFont = f.descriptor = f.fontFile = f.toUnicode = f.cidToGid = 0;
-    }
-}
-
 } // namespace
 
 void PdfRendererWarmUp(PdfSheetRenderer &r) {
-    ForgetFaces(r);
-    PdfLoadFace(r, 0);
+    // The default family: a job that asks for another looks again.
+    r.warm = PdfFontsOpen(r.fonts, std::string());
     Zlib();
     std::string reason;
     FontSubsetterOpened(reason);
-    r.warm = true;
 }
 
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
@@ -130,8 +120,9 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.layout = layout;
     r.width = PdfSheetWidth(layout.paper);
     r.height = PdfSheetHeight(layout.paper);
+    r.missing = 0;
     PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
-    r.brokenFont.clear();
+    r.created = PdfDateNow();
     r.pageObjects.clear();
     r.sinceFlush = 0;
     if (r.packers) {
@@ -139,22 +130,21 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
         r.packers->pages.clear();
         r.packers->handedOut = 0;
     }
-    if (!r.warm) ForgetFaces(r);
+    const bool warm = r.warm && layout.family.empty();
     r.warm = false;
-    r.created = PdfDateNow();
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
-    if (!PdfLoadFace(r, 0)) r.failed = true;
+    if (!warm && !PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
     return !r.failed;
 }
 
-bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
+bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     PdfPendingPage pg;
-    PdfDrawSide(r, sheet, pg.content);
+    PdfDrawSide(r, side, pg.content);
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
     pg.packedOk = pg.done = false;
@@ -183,11 +173,15 @@ bool PdfRendererAddSheet(PdfSheetRenderer &r, const EscpSheet &sheet) {
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The pages still being deflated go in first.
+    // The fonts are cut down to the glyphs used and written while the last
+    // pages are deflated; then those pages go in.
+    std::string fonts;
+    const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
     if (r.packers) WriteReady(r, true);
     PdfFileFlush(r.file);
     r.sinceFlush = 0;
     if (r.file.failed) r.failed = true;
+    if (!fontsOk) r.failed = true;
     if (r.failed) return false;
     PdfFile &file = r.file;
     if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
@@ -195,16 +189,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     if (r.pages % 2 == 1) {
         WritePage(r, PdfReserve(file), 0);
         ++r.pages;
-    }
-    std::string fonts;
-    for (int face = 0; face < 4; ++face) {
-        PdfFace &f = r.faces[face];
-        if (!f.loaded || !f.anyUsed) continue;
-        if (f.changed && !PdfWriteFace(r, face)) {
-            r.failed = true;
-            return false;
-        }
-        fonts += std::string(PdfFaceResource[face]) + " " + PdfRef(f.type0) + " ";
     }
     PdfObject(file, r.resources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
     std::string kids;
@@ -248,7 +232,6 @@ PdfPackQueue::~PdfPackQueue() {
 bool PdfRendererClose(PdfSheetRenderer &r) {
     const bool ok = PdfRendererComplete(r);
     r.packers.reset();
-    for (PdfFace &f : r.faces)
-        if (f.loaded) FontFaceFree(f.font);
+    PdfFontsFree(r.fonts);
     return ok;
 }

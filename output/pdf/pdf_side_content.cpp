@@ -1,189 +1,275 @@
 #include "output/pdf/pdf_side_content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <vector>
 
+#include "output/pdf/line_layout.h"
 #include "output/pdf/page_placement.h"
-#include "output/pdf/pdf_fonts.h"
 
 namespace {
 
-// The ROM's characters are 9 dots high: capitals 7 dots, two more for
-// descenders. The face is sized so that its capitals stand 6 points high and
-// its box-drawing strokes still join from one line to the next at 8/72 inch.
-constexpr double EmSize = 8.2;
-constexpr double BaselineBelowTop = 7.0; // points from the top of the character cell
+// The printer's line is 8/72 inch; a character stands 9/216 inch high, its
+// baseline 7 points below the top of its line.
+constexpr double LinePoints = 8.0;
+constexpr double CharPoints = 9.0;
+constexpr double BaselineBelowTop = 7.0;
 // The underline is the lowest pin of the head.
 constexpr double UnderlineBelowBaseline = 0.8;
 constexpr double UnderlineThickness = 0.6;
 
-constexpr double PointsPerUnitX = 72.0 / EscpUnitsPerInchX;
-constexpr double PointsPerUnitY = 72.0 / EscpUnitsPerInchY;
-
-bool IsBlank(std::uint8_t b) {
-    return b == 0x20 || b == 0xFF;
-}
-
 // The scale and its offsets take more places than positions do.
-void PdfAppendScale(std::string &s, double v) {
+void AppendScale(std::string &s, double v) {
     char b[32];
     const int n = std::snprintf(b, sizeof b, "%.5f", v);
     s.append(b, static_cast<std::size_t>(n));
 }
 
-// Characters of one run that lie on one page, placed from the page's own
-// column 0.
-struct PagePart {
-    int page; // 0 left, 1 right
-    std::int32_t x, y;
-    std::uint16_t pitch;
-    std::uint8_t attributes;
-    std::uint32_t start, length;
+// The nearest whole number, without the library's rounding modes.
+long Rounded(double v) {
+    return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+}
+
+// Hundredths of a point, as positions are written.
+long Hundredths(double v) {
+    return Rounded(v * 100);
+}
+
+void AppendHundredths(std::string &s, long v) {
+    PdfAppendReal(s, v / 100.0);
+}
+
+// A text as a PDF string of UTF-16BE with its byte order mark.
+void AppendTextString(std::string &s, const std::u32string &text) {
+    s += "(\xFE\xFF";
+    const auto unit = [&s](unsigned u) {
+        for (const char c : {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)}) {
+            if (c == '(' || c == ')' || c == '\\' || c == '\r') {
+                s += '\\';
+                s += c == '\r' ? 'r' : c;
+            } else {
+                s += c;
+            }
+        }
+    };
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    s += ')';
+}
+
+// The text of one page: lines drawn by Td (or T* a line down) and one string
+// each, the fonts switched where a glyph needs another one.
+struct PageText {
+    std::string &c;
+    const PdfFonts &fonts;
+    std::string arr = {};  // the array of the string being built
+    bool numbers = false;  // it holds a position, so it goes as TJ
+    bool inString = false; // a string of it is open
+    long fontKey = -1;     // the font in use
+    long rise = 0;         // hundredths of a point
+    bool wide = false;     // the stretch of an ideograph is in use
+    long lineX = 0, lineY = 0;
+    bool begun = false;
+
+    void Flush() {
+        if (arr.empty()) return;
+        if (inString) arr += ')';
+        if (numbers) {
+            c += '[';
+            c += arr;
+            c += "]TJ\n";
+        } else {
+            c += arr;
+            c += "Tj\n";
+        }
+        arr.clear();
+        numbers = inString = false;
+    }
 };
 
-// Where a line's right page begins: where the print run marked its left
-// page's end, else at the fold, where the printer puts it.
-// The halves are looked up by line in a copy sorted by line.
-std::int32_t HalfEnd(const std::vector<EscpHalfEnd> &halves, std::int32_t y) {
-    const auto at = std::lower_bound(halves.begin(), halves.end(), y,
-                                     [](const EscpHalfEnd &h, std::int32_t v) { return h.y < v; });
-    return at != halves.end() && at->y == y ? at->x : EscpPaperWidth / 2;
+// Moves to the line's start: a line down from the last one's start (T*), or
+// from there by Td.
+void MoveTo(PageText &t, long x, int slot) {
+    if (!t.begun) {
+        t.c += "BT\n";
+        PdfAppendReal(t.c, t.fonts.stretch);
+        t.c += " Tz 8 TL\n";
+        t.begun = true;
+    }
+    const long y = -Hundredths((slot - 1) * LinePoints + BaselineBelowTop);
+    if (x == t.lineX && y == t.lineY - Hundredths(LinePoints)) {
+        t.c += "T*\n";
+    } else {
+        AppendHundredths(t.c, x - t.lineX);
+        t.c += ' ';
+        AppendHundredths(t.c, y - t.lineY);
+        t.c += " Td\n";
+    }
+    t.lineX = x;
+    t.lineY = y;
 }
 
-void SplitIntoPages(const EscpSheet &sheet, std::vector<PagePart> &parts) {
-    parts.clear();
-    static std::vector<EscpHalfEnd> halves;
-    halves = sheet.halves;
-    std::stable_sort(halves.begin(), halves.end(),
-                     [](const EscpHalfEnd &a, const EscpHalfEnd &b) { return a.y < b.y; });
-    std::int32_t lastY = -1, split = 0;
-    for (const EscpRun &run : sheet.runs) {
-        if (run.y != lastY) {
-            split = HalfEnd(halves, run.y);
-            lastY = run.y;
-        }
-        // Characters starting left of the split belong to the left page.
-        std::int64_t left = run.x >= split ? 0 : (split - run.x + run.pitch - 1) / run.pitch;
-        left = std::min<std::int64_t>(left, run.length);
-        const std::uint32_t n = static_cast<std::uint32_t>(left);
-        if (n > 0)
-            parts.push_back(PagePart{0, std::max(0, run.x - EscpPaperOffset), run.y, run.pitch,
-                                     run.attributes, run.start, n});
-        if (n < run.length)
-            parts.push_back(PagePart{1, run.x + static_cast<std::int32_t>(n) * run.pitch - split,
-                                     run.y, run.pitch, run.attributes, run.start + n,
-                                     run.length - n});
+// The common line: its codes in one string of one font.
+void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
+    MoveTo(t, Hundredths((margin + line.firstCell) * PdfCellPoints), slot);
+    const long key = static_cast<long>(line.block);
+    if (key != t.fontKey) {
+        t.c += "/C";
+        PdfAppendInt(t.c, key);
+        t.c += ' ';
+        PdfAppendReal(t.c, PdfEmSize);
+        t.c += " Tf\n";
+        t.fontKey = key;
     }
+    if (t.rise != 0) {
+        t.c += "0 Ts\n";
+        t.rise = 0;
+    }
+    t.c += '(';
+    t.c += line.codes;
+    t.c += ")Tj\n";
 }
 
-// How far the part's ink reaches across its page: its last character that
-// is not blank, or all of it under an underline.
-std::int64_t InkEnd(const EscpSheet &sheet, const PagePart &part) {
-    std::uint32_t end = part.length;
-    if (!(part.attributes & EscpUnderline))
-        while (end > 0 && IsBlank(static_cast<std::uint8_t>(sheet.text[part.start + end - 1])))
-            --end;
-    return end ? part.x + std::int64_t(end) * part.pitch : 0;
+void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
+    const PdfFonts &fonts = t.fonts;
+    const double pointsPerUnit = PdfCellPoints / fonts.cellWidth;
+    const std::int32_t origin = margin * fonts.cellWidth;
+    MoveTo(t, Hundredths((origin + line.glyphs[0].x) * pointsPerUnit), slot);
+    std::int32_t pen = line.glyphs[0].x;
+    std::size_t span = 0;
+    for (std::size_t i = 0; i < line.glyphs.size(); ++i) {
+        if (span < line.spans.size() && line.spans[span].first == i) {
+            t.Flush();
+            t.c += "/Span<</ActualText";
+            AppendTextString(t.c, line.spans[span].text);
+            t.c += ">>BDC\n";
+        }
+        const LaidGlyph &g = line.glyphs[i];
+        const PdfFont &f = fonts.fonts[g.face];
+        const long key = f.oneByte ? static_cast<long>(g.use / 256) : 65536L + g.face;
+        if (key != t.fontKey) {
+            t.Flush();
+            PdfAppendFontName(t.c, fonts, g.face, g.use);
+            t.c += ' ';
+            PdfAppendReal(t.c, PdfEmSize);
+            t.c += " Tf\n";
+            t.fontKey = key;
+        }
+        if (g.wide != t.wide) {
+            t.Flush();
+            PdfAppendReal(t.c, g.wide ? fonts.stretch * fonts.wideRatio : fonts.stretch);
+            t.c += " Tz\n";
+            t.wide = g.wide;
+        }
+        const double ratio = t.wide ? fonts.wideRatio : 1.0;
+        const long rise = Hundredths(g.rise / 1000.0 * PdfEmSize);
+        if (rise != t.rise) {
+            t.Flush();
+            AppendHundredths(t.c, rise);
+            t.c += " Ts\n";
+            t.rise = rise;
+        }
+        const long shift = t.wide ? Rounded((pen - g.x) / ratio) : pen - g.x;
+        if (shift != 0) {
+            if (t.inString) t.arr += ')';
+            t.inString = false;
+            PdfAppendInt(t.arr, shift);
+            t.numbers = true;
+        }
+        if (!t.inString) t.arr += '(';
+        t.inString = true;
+        PdfAppendCode(t.arr, f, g.use);
+        pen =
+            t.wide
+                ? static_cast<std::int32_t>(Rounded(pen - shift * ratio + f.widths[g.use] * ratio))
+                : g.x + f.widths[g.use];
+        if (span < line.spans.size() && line.spans[span].end == i + 1) {
+            t.Flush();
+            t.c += "EMC\n";
+            ++span;
+        }
+    }
+    t.Flush();
 }
 
-void DrawPage(PdfSheetRenderer &r, const EscpSheet &sheet, const std::vector<PagePart> &parts,
-              int page, std::int32_t top, std::string &c) {
-    c += "BT\n";
-    int face = -1;
-    double stretch = -1;
-    for (const PagePart &part : parts) {
-        if (part.page != page) continue;
-        const char *text = sheet.text.data() + part.start;
-        std::uint32_t first = 0, end = part.length;
-        while (first < end && IsBlank(static_cast<std::uint8_t>(text[first])))
-            ++first;
-        while (end > first && IsBlank(static_cast<std::uint8_t>(text[end - 1])))
-            --end;
-        if (first == end) continue;
-        const int f = PdfUsableFace(r, part.attributes & (EscpBold | EscpItalic));
-        PdfFace &pf = r.faces[f];
-        if (f != face) {
-            c += PdfFaceResource[f];
-            c += ' ';
-            PdfAppendReal(c, EmSize);
-            c += " Tf\n";
-            face = f;
+// The side's lines laid out, kept for the run, so that a line costs no
+// allocation.
+LaidLine Laid[2][PageSlotCount];
+
+void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePlacement &at,
+              std::string &c) {
+    const int slots = side.geometry.slots;
+    bool any = false;
+    for (int t = 1; t <= slots && !any; ++t)
+        any = !Laid[page][t - 1].glyphs.empty() || !Laid[page][t - 1].codes.empty() ||
+              (side.lines[page][t - 1].underlined && Laid[page][t - 1].cells > 0);
+    if (!any) return;
+    c += "q ";
+    AppendScale(c, at.scale);
+    c += " 0 0 ";
+    AppendScale(c, at.scale);
+    c += ' ';
+    AppendScale(c, at.left[page]);
+    c += ' ';
+    AppendScale(c, at.top);
+    c += " cm\n";
+    PageText text{c, r.fonts};
+    std::string bars;
+    for (int t = 1; t <= slots; ++t) {
+        const SideLine &l = side.lines[page][t - 1];
+        const LaidLine &line = Laid[page][t - 1];
+        if (line.plain && !line.codes.empty())
+            DrawPlainLine(text, line, l.margin, t);
+        else if (!line.plain && !line.glyphs.empty())
+            DrawLine(text, line, l.margin, t);
+        if (l.underlined && line.cells > 0) {
+            PdfAppendReal(bars, l.margin * PdfCellPoints);
+            bars += ' ';
+            PdfAppendReal(bars, -((t - 1) * LinePoints + BaselineBelowTop + UnderlineBelowBaseline +
+                                  UnderlineThickness));
+            bars += ' ';
+            PdfAppendReal(bars, line.cells * PdfCellPoints);
+            bars += ' ';
+            PdfAppendReal(bars, UnderlineThickness);
+            bars += " re\n";
         }
-        // Scaled across so that one character takes exactly the pitch.
-        const double s = part.pitch * PointsPerUnitX / (pf.advance * EmSize) * 100;
-        if (s != stretch) {
-            PdfAppendReal(c, s);
-            c += " Tz\n";
-            stretch = s;
-        }
-        c += "1 0 0 1 ";
-        PdfAppendReal(c, (part.x + std::int64_t(first) * part.pitch) * PointsPerUnitX);
-        c += ' ';
-        PdfAppendReal(c, -((part.y - top) * PointsPerUnitY + BaselineBelowTop));
-        c += " Tm (";
-        PdfAppendCodes(c, pf, text + first, end - first);
-        c += ") Tj\n";
-        for (std::uint32_t i = first; i < end; ++i) {
-            bool &u = pf.used[static_cast<std::uint8_t>(text[i])];
-            pf.changed = pf.changed || !u;
-            u = true;
-        }
-        pf.anyUsed = true;
     }
-    c += "ET\n";
-    bool underlines = false;
-    for (const PagePart &part : parts) {
-        if (part.page != page || !(part.attributes & EscpUnderline)) continue;
-        PdfAppendReal(c, part.x * PointsPerUnitX);
-        c += ' ';
-        PdfAppendReal(c, -((part.y - top) * PointsPerUnitY + BaselineBelowTop +
-                           UnderlineBelowBaseline + UnderlineThickness));
-        c += ' ';
-        PdfAppendReal(c, std::int64_t(part.length) * part.pitch * PointsPerUnitX);
-        c += ' ';
-        PdfAppendReal(c, UnderlineThickness);
-        c += " re\n";
-        underlines = true;
-    }
-    if (underlines) c += "f\n";
+    if (text.begun) c += "ET\n";
+    if (!bars.empty()) c += bars + "f\n";
+    c += "Q\n";
 }
 
 } // namespace
 
-void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
-    static std::vector<PagePart> parts; // kept, so that a side costs no allocation
-    SplitIntoPages(sheet, parts);
-    std::int32_t top = EscpPaperLength, bottom = 0;
-    std::int64_t inked = 0;
-    bool has[2] = {false, false};
-    for (const EscpRun &run : sheet.runs) {
-        top = std::min(top, run.y);
-        bottom = std::max(bottom, run.y + EscpCharHeight);
-    }
-    for (const PagePart &part : parts) {
-        inked = std::max(inked, InkEnd(sheet, part));
-        has[part.page] = true;
-    }
+void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c) {
+    // Every line laid out first: the widest one (its ink, or all of an
+    // underlined line, with its margin) may change the scale.
+    int widest = 0;
+    for (int page : {LeftPage, RightPage})
+        for (int t = 1; t <= side.geometry.slots; ++t) {
+            const SideLine &l = side.lines[page][t - 1];
+            LaidLine &line = Laid[page][t - 1];
+            PdfLayOutLine(r.fonts, l.utf8, line);
+            r.missing += line.missing;
+            widest = std::max(widest, l.margin + (l.underlined ? line.cells : line.inkCells));
+        }
     PlacementSide s{};
-    s.widest = inked * PointsPerUnitX;
+    s.widest = widest * PdfCellPoints;
+    s.height = (side.geometry.slots - 1) * LinePoints + CharPoints;
     s.sidesBefore = r.pages;
-    s.sheets = 1;
-    const EscpSideFacts &facts = sheet.facts;
-    if (facts.given && facts.lines > 0) {
-        // The print run's widest line and full page set every side alike;
-        // the page's first line is one line below where the facts came.
-        s.runWidest = std::int64_t(facts.columns) * EscpCondensedPitch * PointsPerUnitX;
-        s.pageHeight = ((facts.lines - 1) * facts.lineSpacing + EscpCharHeight) * PointsPerUnitY;
-        top = facts.y + facts.lineSpacing;
-        s.height = top < bottom ? (bottom - top) * PointsPerUnitY : 0;
-        s.sheet = facts.sheet;
-        s.sheets = facts.sheets;
-    } else if (top < bottom) {
-        s.height = (bottom - top) * PointsPerUnitY;
-    } else {
-        top = 0;
-    }
+    s.pages[0] = side.pages[0];
+    s.pages[1] = side.pages[1];
+    // The print run's widest line and full page set every side alike.
+    s.runWidest = side.runColumns * PdfCellPoints;
+    s.pageHeight = s.height;
+    s.sheet = side.sheet;
+    s.sheets = side.sheets ? side.sheets : 1;
     const PagePlacement at = PlaceSide(r.placement, s);
     if (at.turned) {
         c += "-1 0 0 -1 ";
@@ -193,18 +279,6 @@ void PdfDrawSide(PdfSheetRenderer &r, const EscpSheet &sheet, std::string &c) {
         c += " cm\n";
     }
     AppendPageMarks(c, r.placement, s);
-    for (int page = 0; page < 2; ++page) {
-        if (!has[page]) continue;
-        c += "q ";
-        PdfAppendScale(c, at.scale);
-        c += " 0 0 ";
-        PdfAppendScale(c, at.scale);
-        c += ' ';
-        PdfAppendScale(c, at.left[page]);
-        c += ' ';
-        PdfAppendScale(c, at.top);
-        c += " cm\n";
-        DrawPage(r, sheet, parts, page, top, c);
-        c += "Q\n";
-    }
+    for (int page : {LeftPage, RightPage})
+        DrawPage(r, side, page, at, c);
 }
