@@ -9,6 +9,8 @@
 #include "document/running_head.h"
 #include "output/page_view_keys.h"
 #include "output/page_view_type.h"
+#include "output/print_options.h"
+#include "output/printer_port.h"
 #include "output/text_page_view.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
@@ -52,6 +54,7 @@ bool EnterPageView() {
         return false;
     }
     // Drawn larger than the screen, the page is set in the PDF's fonts.
+    UsePageViewTypeFamily(PrinterOptions().fontFamily);
     SetTypeGlyphSource(&PageViewType());
     SetFillStyle(SolidFill, Blue);
     FilledBar(1, 1, 639, 349); // row 0 and column 0 stay black

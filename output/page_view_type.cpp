@@ -10,11 +10,15 @@
 
 #include "base/cp866.h"
 #include "base/dynamic_library.h"
+#include "base/utf8.h"
 #include "output/pdf/font_files.h"
+#include "output/pdf/line_layout.h"
+#include "output/pdf/pdf_fonts.h"
 
 namespace {
 
 #define PFBK_FT_FUNCTIONS(X)                                                                       \
+    X(FT_Done_Face)                                                                                \
     X(FT_Init_FreeType)                                                                            \
     X(FT_New_Face)                                                                                 \
     X(FT_Set_Pixel_Sizes)                                                                          \
@@ -35,6 +39,7 @@ const DynamicSymbol FtSymbols[] = {PFBK_FT_FUNCTIONS(PFBK_FT_SYMBOL)};
 // What the fonts are once looked for: 1 there, -1 not to be had.
 int state = 0;
 std::string whyNot;
+std::string family; // asked for: "" the default
 bool failureTold = false;
 bool failureToTell = false;
 FT_Library library = nullptr;
@@ -64,19 +69,23 @@ bool Open() {
         whyNot = FtFile.reason + " (пакет libfreetype6)";
         return false;
     }
-    if (Ft.FT_Init_FreeType(&library) != 0) {
+    if (!library && Ft.FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
         whyNot = "FreeType не запускается";
         return false;
     }
-    FaceFile faces[4];
-    if (!FindMonospaceFaces(faces)) {
+    // The PDF's own family, as the print choices name it.
+    FaceFile face;
+    std::string found;
+    if (!FindMonospaceFace(family, face, found)) {
         std::string fc;
         whyNot =
             FontconfigOpened(fc) ? "нет моноширинного шрифта с кириллицей (fonts-dejavu-core)" : fc;
         return false;
     }
-    if (Ft.FT_New_Face(library, faces[0].path.c_str(), faces[0].index, &mono) != 0) {
-        whyNot = "шрифт " + faces[0].path + " не читается";
+    if (Ft.FT_New_Face(library, face.path.c_str(), face.index, &mono) != 0) {
+        mono = nullptr;
+        whyNot = "шрифт " + face.path + " не читается";
         return false;
     }
     if (mono->units_per_EM > 0 && Ft.FT_Set_Pixel_Sizes(mono, 0, 64) == 0 &&
@@ -147,11 +156,9 @@ const HeavierTable &Heavier() {
 
 // Light hinting, as desktops draw type: the glyph fitted to the pixel rows
 // only, its shapes and widths kept.
-bool Render(FT_Face face, char32_t cp, int em, Glyph &g) {
+bool Render(FT_Face face, FT_UInt index, int em, Glyph &g) {
     if (Ft.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
-    const FT_UInt index = Ft.FT_Get_Char_Index(face, cp);
-    if (index == 0 ||
-        Ft.FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
+    if (Ft.FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
         Ft.FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return false;
     const FT_Bitmap &b = face->glyph->bitmap;
@@ -180,7 +187,8 @@ bool GlyphOf(char32_t cp, int em, GlyphCoverage &out) {
         if (glyphs.size() >= KeptGlyphs) glyphs.clear();
         Glyph g{false, {}, {}};
         FT_Face face = Ft.FT_Get_Char_Index(mono, cp) != 0 ? mono : FallbackFor(cp);
-        g.found = face && Render(face, cp, em, g);
+        const FT_UInt index = face ? Ft.FT_Get_Char_Index(face, cp) : 0;
+        g.found = index != 0 && Render(face, index, em, g);
         at = glyphs.emplace(key, std::move(g)).first;
     }
     if (!at->second.found) return false;
@@ -189,9 +197,101 @@ bool GlyphOf(char32_t cp, int em, GlyphCoverage &out) {
     return true;
 }
 
-const TypeGlyphSource Source{Fit, GlyphOf};
+// Lines that need shaping are laid out as the PDF lays them out, in the
+// PDF's own faces, each glyph then rasterised here from the same file.
+PdfFonts shaping;
+bool shapingOpen = false, shapingFailed = false;
+std::vector<FT_Face> shapedFaces; // by the face's number in shaping.fonts
+std::unordered_map<std::uint64_t, Glyph> shapedGlyphs;
+LaidLine laid;
+std::u32string line;
+
+FT_Face ShapedFace(std::size_t n) {
+    if (n < shapedFaces.size() && shapedFaces[n]) return shapedFaces[n];
+    if (n >= shapedFaces.size()) shapedFaces.resize(n + 1, nullptr);
+    const FaceFile &file = shaping.fonts[n].file;
+    const std::string key = file.path + "#" + std::to_string(file.index);
+    FT_Face face = nullptr;
+    if (const auto open = fallbackFaces.find(key); open != fallbackFaces.end()) {
+        face = open->second;
+    } else if (Ft.FT_New_Face(library, file.path.c_str(), file.index, &face) == 0) {
+        fallbackFaces.emplace(key, face);
+    } else {
+        face = nullptr;
+    }
+    shapedFaces[n] = face;
+    return face;
+}
+
+bool Shape(const std::string &utf8, int em, double cellWidth, std::vector<PlacedGlyph> &out) {
+    line.clear();
+    std::size_t pos = 0;
+    bool plain = true;
+    while (pos < utf8.size() && plain) {
+        char32_t c = 0;
+        if (!Utf8Next(utf8, pos, c)) c = 0xFFFD;
+        plain = c < 0x300 || PdfNeedsNoShaping(c);
+    }
+    if (plain || !Open() || shapingFailed) return false;
+    if (!shapingOpen) {
+        shapingOpen = PdfFontsOpen(shaping, family);
+        shapingFailed = !shapingOpen;
+        if (shapingFailed) return false;
+    }
+    // The blanks at the ends (the margin, the padding to the line width)
+    // are no part of the text's paragraph: the PDF lays out the text alone
+    // after its margin, and so does the view.
+    const std::size_t from = utf8.find_first_not_of(' ');
+    const std::size_t to = utf8.find_last_not_of(' ') + 1;
+    laid = LaidLine{};
+    PdfLayOutLine(shaping, std::string_view(utf8).substr(from, to - from), laid);
+    if (laid.plain || shaping.cellWidth <= 0) return false;
+    const double pixels = cellWidth / shaping.cellWidth; // a thousandth of the grid's em
+    const double margin = static_cast<double>(from) * shaping.cellWidth;
+    for (const LaidGlyph &g : laid.glyphs) {
+        FT_Face face = g.face < shaping.fonts.size() ? ShapedFace(g.face) : nullptr;
+        if (!face) continue;
+        const std::uint64_t key = std::uint64_t(g.face) << 40 | std::uint64_t(g.glyph) << 16 |
+                                  static_cast<std::uint16_t>(em);
+        auto at = shapedGlyphs.find(key);
+        if (at == shapedGlyphs.end()) {
+            if (shapedGlyphs.size() >= KeptGlyphs) shapedGlyphs.clear();
+            Glyph rendered{false, {}, {}};
+            rendered.found = Render(face, g.glyph, em, rendered);
+            at = shapedGlyphs.emplace(key, std::move(rendered)).first;
+        }
+        if (!at->second.found) continue;
+        PlacedGlyph p{at->second.coverage, 0, 0};
+        p.coverage.alpha = at->second.alpha.data();
+        // An ideograph the PDF stretches to its two cells is centred in them.
+        double x = margin + g.x;
+        if (g.wide)
+            x += PdfGlyphAdvance(shaping.fonts[g.face], g.glyph) * (shaping.wideRatio - 1) / 2;
+        p.x = static_cast<int>(std::lround(x * pixels));
+        p.rise = static_cast<int>(std::lround(g.rise * em / 1000.0));
+        out.push_back(p);
+    }
+    return true;
+}
+
+const TypeGlyphSource Source{Fit, GlyphOf, Shape};
 
 } // namespace
+
+void UsePageViewTypeFamily(const std::string &asked) {
+    if (asked == family) return;
+    family = asked;
+    // The glyphs of the face before are of no use now; the fallbacks stay.
+    if (mono) Ft.FT_Done_Face(mono);
+    mono = nullptr;
+    glyphs.clear();
+    faceOf.clear();
+    state = 0;
+    if (shapingOpen) PdfFontsFree(shaping);
+    shapingOpen = shapingFailed = false;
+    shapedFaces.clear();
+    shapedGlyphs.clear();
+}
 
 const TypeGlyphSource &PageViewType() {
     return Source;

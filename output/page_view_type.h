@@ -8,6 +8,8 @@
 
 #include "ui/graphics/surface_raster.h"
 
+// The monospaced family type is set in ("" for DejaVu Sans Mono), the PDF's.
+void UsePageViewTypeFamily(const std::string &family);
 // The source the surface sets type with.
 const TypeGlyphSource &PageViewType();
 // Whether type can be set: FreeType and the monospaced face are there;

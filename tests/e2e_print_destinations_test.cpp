@@ -47,11 +47,14 @@ class PrintDestinations : public EndToEndTest {
         for (int i = 1; i <= 4 * 53; ++i) // four pages: two sides
             text << "Line " << i << "\r\n";
     }
-    // pfbk --print=all with more options, in the texts' directory.
+    // pfbk --print=all with more options, in the texts' directory, at one
+    // fixed time: the PDFs it makes are compared byte for byte, and each
+    // carries the time it was made.
     int Batch(const std::string &options) {
         int status = -1;
-        ShellOutput("cd '" + texts + "' && '" PFBK_BINARY "' --print=all " + options +
-                        " book.txt </dev/null 2>&1",
+        ShellOutput("cd '" + texts +
+                        "' && SOURCE_DATE_EPOCH=1798977600 '" PFBK_BINARY "' --print=all " +
+                        options + " book.txt </dev/null 2>&1",
                     &status);
         return status;
     }

@@ -443,7 +443,7 @@ bool BlockGlyph(char32_t cp, int, GlyphCoverage &g) {
     g = GlyphCoverage{blockAlpha, w, h, w, 0, mark ? 8 : 6, w};
     return true;
 }
-const TypeGlyphSource Blocks{BlockFit, BlockGlyph};
+const TypeGlyphSource Blocks{BlockFit, BlockGlyph, nullptr};
 
 struct TypeSourceGuard {
     explicit TypeSourceGuard(const TypeGlyphSource *s) { SetTypeGlyphSource(s); }
@@ -523,7 +523,8 @@ TEST_F(Graphics, TypeWithoutFontsIsStroked) {
     MoveTo(10, 10);
     DrawText("Ёжик"_cp);
     const std::vector<std::uint8_t> stroked = Doubled();
-    const TypeGlyphSource noFonts{[](double, double, int &, int &) { return false; }, BlockGlyph};
+    const TypeGlyphSource noFonts{[](double, double, int &, int &) { return false; }, BlockGlyph,
+                                  nullptr};
     for (const TypeGlyphSource *s : {static_cast<const TypeGlyphSource *>(nullptr), &noFonts}) {
         TypeSourceGuard source(s);
         Clear();

@@ -710,7 +710,8 @@ TEST_F(PageViewTest, GreekPageIsSetInTypeAtTheScreensOwnSize) {
 }
 
 // The type's glyphs: the monospaced face's own, an ideograph from a face
-// fontconfig finds for it, none for a character no font has.
+// fontconfig finds for it, none for a character no font has; a line that
+// needs shaping as the PDF shapes it.
 TEST(PageViewType, GlyphsComeFromTheMonospacedFaceOrAFallback) {
     std::string why;
     if (!PageViewTypeReady(why)) GTEST_SKIP() << Cp866ToUtf8(why);
@@ -726,6 +727,18 @@ TEST(PageViewType, GlyphsComeFromTheMonospacedFaceOrAFallback) {
     EXPECT_GT(g.width, 5);
     EXPECT_EQ(g.advance, 12) << "DejaVu Sans Mono's 0.6 em";
     EXPECT_FALSE(type.glyph(0x10FFFD, 20, g));
+    // A line of scripts that need no shaping is set a character at a time;
+    // a Hebrew word is laid out as the PDF lays it out, right to left.
+    std::vector<PlacedGlyph> placed;
+    EXPECT_FALSE(type.shape("Кириллица, Ελληνικά, 天地", 20, 12, placed));
+    ASSERT_TRUE(type.shape("  אב", 20, 12, placed));
+    ASSERT_EQ(placed.size(), 2u);
+    GlyphCoverage bet{};
+    ASSERT_TRUE(type.glyph(U'ב', 20, bet));
+    const PlacedGlyph &left = placed[0].x < placed[1].x ? placed[0] : placed[1];
+    EXPECT_GE(left.x, 2 * 12 - 2) << "after the two blanks";
+    ASSERT_EQ(left.coverage.width, bet.width) << "bet, the second letter, on the left";
+    EXPECT_TRUE(std::equal(bet.alpha, bet.alpha + bet.width * bet.height, left.coverage.alpha));
     FaceFile cjk;
     if (!FindFaceFor(U'天', cjk)) GTEST_SKIP() << "no font has ideographs (fonts-noto-cjk)";
     ASSERT_TRUE(type.glyph(U'天', 20, g));

@@ -72,7 +72,6 @@ void Eject(EscpInterpreter &p) {
     p.sheet.runs.clear();
     p.sheet.text.clear();
     p.sheet.halves.clear();
-    p.sheet.facts = EscpSideFacts{};
     p.y = 0;
 }
 
@@ -342,11 +341,6 @@ void Execute(EscpInterpreter &p) {
                 p.sheet.halves.push_back(EscpHalfEnd{p.y, p.x + EscpPaperOffset});
             break;
         }
-        if (q[0] == '~' && Count16(q + 1) == EscpSideFactsBytes) {
-            p.factsGot = 0;
-            p.parse = EscpParse::SideFacts;
-            break;
-        }
         StartSkip(p, Count16(q + 1));
         break;
     case '&':
@@ -521,8 +515,6 @@ void EscpInit(EscpInterpreter &p, EscpSheetSink sink, void *context) {
     p.sheet.runs.clear();
     p.sheet.text.clear();
     p.sheet.halves.clear();
-    p.sheet.facts = EscpSideFacts{};
-    p.factsGot = 0;
     p.sheetsOut = 0;
     p.lostCharacters = 0;
     p.y = 0;
@@ -568,18 +560,6 @@ void EscpFeed(EscpInterpreter &p, const std::uint8_t *data, std::size_t size) {
         case EscpParse::RasterRle:
             RleByte(p, b);
             break;
-        case EscpParse::SideFacts:
-            p.factBytes[p.factsGot++] = b;
-            if (p.factsGot == EscpSideFactsBytes) {
-                const std::uint8_t *f = p.factBytes;
-                p.sheet.facts =
-                    EscpSideFacts{true,         static_cast<std::uint16_t>(f[0] | f[1] << 8),
-                                  f[2],         f[3],
-                                  f[4],         p.y,
-                                  p.lineSpacing};
-                p.parse = EscpParse::Text;
-            }
-            break;
         }
     }
 }
@@ -594,7 +574,6 @@ void EscpTakeOut(EscpInterpreter &p) {
     p.oneLineDoubleWidth = false;
     if (!p.sheet.runs.empty()) Eject(p);
     p.sheet.halves.clear();
-    p.sheet.facts = EscpSideFacts{};
     p.y = 0;
 }
 

@@ -78,43 +78,17 @@ struct EscpHalfEnd {
 // data (ESC ( ~ 0 0), which a printer skips as one it does not know.
 inline constexpr std::string_view EscpHalfMark("\x1B(~\x00\x00", 5);
 
-// What the print run says of a side for a destination that draws the sheets
-// with this model, before the side's first line: an extended command of five
-// data bytes (ESC ( ~ 5 0, then the run's widest line in columns, low byte
-// first, the page's lines, the side's sheet in its booklet from the outermost
-// 0, and the booklet's sheets), which a printer skips as one it does not
-// know. The model keeps where the head stood and the line spacing then: the
-// side's first line is one spacing below.
-inline constexpr std::string_view EscpSideFactsCommand("\x1B(~\x05\x00", 5);
-constexpr std::size_t EscpSideFactsBytes = 5;
-
-struct EscpSideFacts {
-    bool given;
-    std::uint16_t columns;
-    std::uint8_t lines, sheet, sheets;
-    std::int32_t y, lineSpacing;
-};
-
 struct EscpSheet {
     std::vector<EscpRun> runs;
     std::string text;                // the CP866 bytes of all runs, one per character
     std::vector<EscpHalfEnd> halves; // of the lines that were marked, in order
-    EscpSideFacts facts;             // the last said on the sheet; given false where none
 };
 
 // Called for every sheet that comes out of the printer, in order. The sheet is
 // reused after the call.
 using EscpSheetSink = void (*)(void *context, const EscpSheet &sheet);
 
-enum class EscpParse : std::uint8_t {
-    Text,
-    Command,
-    Parameters,
-    SkipData,
-    SkipToNul,
-    RasterRle,
-    SideFacts
-};
+enum class EscpParse : std::uint8_t { Text, Command, Parameters, SkipData, SkipToNul, RasterRle };
 
 struct EscpInterpreter {
     EscpSheetSink sink;
@@ -152,8 +126,6 @@ struct EscpInterpreter {
     std::uint64_t rasterLeft;  // decoded bytes of a compressed raster band still due
     std::uint16_t rleLiterals; // literal bytes of the current RLE block still due
     bool rleRepeat;            // the next byte is the repeated byte of an RLE block
-    std::uint8_t factBytes[EscpSideFactsBytes];
-    std::uint8_t factsGot;
 };
 
 void EscpInit(EscpInterpreter &p, EscpSheetSink sink, void *context);

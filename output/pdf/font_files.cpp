@@ -89,44 +89,6 @@ int StyleOf(FcPattern *font) {
 
 } // namespace
 
-bool FindMonospaceFaces(FaceFile faces[4]) {
-    for (int i = 0; i < 4; ++i)
-        faces[i] = FaceFile{std::string(), 0};
-    if (!FcLoaded() || !Fc.FcInit()) return false;
-    FcPattern *pattern = Fc.FcPatternCreate();
-    Fc.FcPatternAddString(pattern, FC_FAMILY,
-                          reinterpret_cast<const FcChar8 *>(DefaultMonospaceFamily));
-    Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("monospace"));
-    Fc.FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    Fc.FcDefaultSubstitute(pattern);
-    // Every font, nearest first: the family is the first usable one's, and
-    // each face the nearest of that family in its weight and slant.
-    FcResult result;
-    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    Fc.FcPatternDestroy(pattern);
-    if (!sorted) return false;
-    std::string family;
-    for (int i = 0; i < sorted->nfont; ++i) {
-        FcPattern *font = sorted->fonts[i];
-        if (!Usable(font, false)) continue;
-        FcChar8 *fam = nullptr, *file = nullptr;
-        if (Fc.FcPatternGetString(font, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
-        if (family.empty()) family = reinterpret_cast<char *>(fam);
-        if (family != reinterpret_cast<char *>(fam)) continue;
-        FaceFile &face = faces[StyleOf(font)];
-        if (!face.path.empty()) continue;
-        int index = 0;
-        Fc.FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        Fc.FcPatternGetString(font, FC_FILE, 0, &file);
-        face.path = reinterpret_cast<char *>(file);
-        face.index = static_cast<unsigned>(index & 0xFFFF); // named instances above
-    }
-    Fc.FcFontSetDestroy(sorted);
-    return !faces[0].path.empty();
-}
-
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
     face = FaceFile{std::string(), 0};
     found.clear();

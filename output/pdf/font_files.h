@@ -10,9 +10,6 @@ struct FaceFile {
     unsigned index;   // of the face in its file
 };
 
-// The files of the family's four faces, indexed by bold (1) | oblique (2),
-// from one question to fontconfig. False when no usable family is found.
-bool FindMonospaceFaces(FaceFile faces[4]);
 inline constexpr const char *DefaultMonospaceFamily = "DejaVu Sans Mono";
 
 // The regular face of the family ("" for the default), or of the nearest

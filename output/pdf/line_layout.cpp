@@ -242,6 +242,14 @@ bool NeedsNoShaping(char32_t c) {
            (c >= 0xFF01 && c < 0xFFF0);
 }
 
+} // namespace
+
+bool PdfNeedsNoShaping(char32_t c) {
+    return NeedsNoShaping(c);
+}
+
+namespace {
+
 // A character of the table: its face, glyph and cells where it needs no
 // shaping, found once per PDF.
 const PdfPlainChar &PlainChar(PdfFonts &fonts, char32_t c) {

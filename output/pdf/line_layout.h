@@ -56,3 +56,7 @@ struct LaidLine {
 };
 
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out);
+// Whether c is shown by its face's plain glyph whatever stands beside it
+// (the scripts that need no shaping), so that a line of such characters
+// alone can be set a character at a time.
+bool PdfNeedsNoShaping(char32_t c);

@@ -161,6 +161,16 @@ bool RasterType(const Raster &out, const SurfaceMapping &m, const RasterRect &cl
     const double left = m.originX + (x - m.baseX) * scale;
     const int top = static_cast<int>(std::floor(m.originY + (y - m.baseY) * scale));
     const int base = top + baseline;
+    static std::vector<PlacedGlyph> placed;
+    placed.clear();
+    if (source.shape && source.shape(utf8, em, cell, placed)) {
+        for (const PlacedGlyph &p : placed)
+            if (p.coverage.width > 0)
+                PutGlyph(out, c, p.coverage,
+                         static_cast<int>(std::lround(left)) + p.x + p.coverage.left,
+                         base - p.rise - p.coverage.top, colour);
+        return true;
+    }
     std::size_t pos = 0;
     int col = 0;
     // The cells of the character a mark joins.

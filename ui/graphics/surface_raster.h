@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/graphics/stroke_font.h"
 
@@ -61,6 +62,12 @@ struct GlyphCoverage {
     int left, top; // the bitmap's corner from the pen on the baseline (top: rows above it)
     int advance;   // pixels the glyph takes along the line
 };
+// A glyph where a layout that shapes a line put it: its origin x picture
+// pixels from the line's left edge, rise above the baseline.
+struct PlacedGlyph {
+    GlyphCoverage coverage;
+    int x, rise;
+};
 struct TypeGlyphSource {
     // The size of type (pixels to the em) that fits cells of cellWidth x
     // lineHeight picture pixels, and where its baseline lies below a line's
@@ -68,6 +75,11 @@ struct TypeGlyphSource {
     bool (*fit)(double cellWidth, double lineHeight, int &emPixels, int &baseline);
     // The glyph of a character at that size; false when no font has it.
     bool (*glyph)(char32_t cp, int emPixels, GlyphCoverage &out);
+    // A line whose letters join, reorder or run right to left, laid out
+    // whole on cells cellWidth pixels wide; false (nothing placed) for a
+    // line that is set a character at a time. May be nullptr.
+    bool (*shape)(const std::string &utf8, int emPixels, double cellWidth,
+                  std::vector<PlacedGlyph> &out);
 };
 
 // A line of type with its top-left corner at the screen point (x, y), each
