@@ -259,17 +259,9 @@ void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c) {
             r.missing += line.missing;
             widest = std::max(widest, l.margin + (l.underlined ? line.cells : line.inkCells));
         }
-    PlacementSide s{};
-    s.widest = widest * PdfCellPoints;
-    s.height = (side.geometry.slots - 1) * LinePoints + CharPoints;
-    s.sidesBefore = r.pages;
-    s.pages[0] = side.pages[0];
-    s.pages[1] = side.pages[1];
     // The print run's widest line and full page set every side alike.
-    s.runWidest = side.runColumns * PdfCellPoints;
-    s.pageHeight = s.height;
-    s.sheet = side.sheet;
-    s.sheets = side.sheets ? side.sheets : 1;
+    const PlacementSide s = PlacementSideOf(side, widest * PdfCellPoints, PdfCellPoints, LinePoints,
+                                            CharPoints, r.pages);
     const PagePlacement at = PlaceSide(r.placement, s);
     if (at.turned) {
         c += "-1 0 0 -1 ";

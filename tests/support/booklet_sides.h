@@ -34,6 +34,7 @@ inline std::vector<SheetSide> Sides(int n, const PageSlotUtf8 &text) {
         s.pages[LeftPage] = static_cast<std::uint16_t>((front & 1) ? other : front);
         s.pages[RightPage] = static_cast<std::uint16_t>((front & 1) ? front : other);
         s.firstOfRun = first;
+        s.sheets = 1;
         for (int page : {LeftPage, RightPage})
             for (int t = 1; t <= s.geometry.slots; ++t)
                 if (s.pages[page]) s.lines[page][t - 1].utf8 = text(s.pages[page], t);
