@@ -2,6 +2,7 @@
 // Cyrillic letters, the box-drawing block and the few signs at the top.
 #include "base/cp866.h"
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstddef>
@@ -117,11 +118,59 @@ int UnicodeToCp866(char32_t cp) {
     return -1;
 }
 
+namespace {
+// Each byte's UTF-8 form (every glyph lies below U+10000: at most 3 bytes,
+// the fourth a zero), and its length.
+struct Utf8Forms {
+    char bytes[256][4];
+    std::uint8_t length[256];
+};
+
+constexpr Utf8Forms MakeUtf8Forms() {
+    Utf8Forms f{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = Glyphs[b];
+        if (cp < 0x80) {
+            f.bytes[b][0] = static_cast<char>(cp);
+            f.length[b] = 1;
+        } else if (cp < 0x800) {
+            f.bytes[b][0] = static_cast<char>(0xC0 | (cp >> 6));
+            f.bytes[b][1] = static_cast<char>(0x80 | (cp & 0x3F));
+            f.length[b] = 2;
+        } else {
+            f.bytes[b][0] = static_cast<char>(0xE0 | (cp >> 12));
+            f.bytes[b][1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            f.bytes[b][2] = static_cast<char>(0x80 | (cp & 0x3F));
+            f.length[b] = 3;
+        }
+    }
+    return f;
+}
+
+constexpr Utf8Forms Forms = MakeUtf8Forms();
+static_assert(Forms.length[0xB0] == 3 && Forms.length[0x80] == 2 && Forms.length['A'] == 1);
+} // namespace
+
+void AppendCp866AsUtf8(std::string &out, const char *cp866, std::size_t n) {
+    // A piece at a time through a buffer on the stack, four bytes written
+    // for each character (the spare ones overwritten by the next).
+    constexpr std::size_t Piece = 128;
+    char buffer[Piece * 3 + 1];
+    for (std::size_t from = 0; from < n; from += Piece) {
+        const std::size_t end = std::min(n, from + Piece);
+        char *o = buffer;
+        for (std::size_t i = from; i < end; ++i) {
+            const auto b = static_cast<unsigned char>(cp866[i]);
+            std::memcpy(o, Forms.bytes[b], 4);
+            o += Forms.length[b];
+        }
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+    }
+}
+
 std::string Cp866ToUtf8(const std::string &cp866) {
     std::string out;
-    out.reserve(cp866.size() * 2);
-    for (unsigned char b : cp866)
-        AppendUtf8(out, Glyphs[b]);
+    AppendCp866AsUtf8(out, cp866.data(), cp866.size());
     return out;
 }
 

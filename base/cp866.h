@@ -8,6 +8,8 @@ char32_t Cp866ToUnicode(std::uint8_t b);
 // The CP866 byte for a code point, or -1 when it has none.
 int UnicodeToCp866(char32_t cp);
 std::string Cp866ToUtf8(const std::string &cp866);
+// The same appended to out, for an inner loop.
+void AppendCp866AsUtf8(std::string &out, const char *cp866, std::size_t n);
 // A text's character for a CP866 byte: its own, and for the control codes
 // the pictures the DOS screen showed (U+263A for 0x01, U+2302 for DEL, and
 // U+2400 for NUL, which the screen left blank).

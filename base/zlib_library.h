@@ -11,6 +11,7 @@
     X(adler32_combine)                                                                             \
     X(compressBound)                                                                               \
     X(compress2)                                                                                   \
+    X(crc32)                                                                                       \
     X(deflate)                                                                                     \
     X(deflateEnd)                                                                                  \
     X(deflateInit2_)

@@ -93,7 +93,7 @@ chmod +x load.sh
 ./run_times "$rounds" whole.cmd > whole.txt
 ./run_times "$rounds" load.cmd > load.txt
 
-line() { sed -n "$1p" "$2"; }
+line() { sed -n "$1p" "$2" | cut -d" " -f1-3; } # best, median, peak (not the ratio)
 set -- $(line 1 whole.txt) $(line 2 whole.txt) $(line 3 whole.txt)
 pf=$1 pf_med=$2 pf_rss=$3 base=$4 base_med=$5 pdf=$7 pdf_med=$8 pdf_rss=$9
 set -- $(line 1 load.txt) $(line 2 load.txt)

@@ -49,7 +49,7 @@ cmp -s one.prn base.prn || { echo "the C baseline's stream differs from pfbk's" 
 } > start.cmd
 ./run_times "$rounds" start.cmd > start.txt
 
-set -- $(cat start.txt)
+set -- $(cut -d" " -f1-3 start.txt) # best, median, peak of each (not the ratio)
 hello=$1 hello_med=$2 base=$4 base_med=$5 pf=$7 pf_med=$8 pf_rss=$9
 echo "rounds:      $rounds, best (median) elapsed time, in $work's file system"
 echo "hello world: $hello us ($hello_med)"
@@ -58,7 +58,7 @@ awk -v a="$base" -v am="$base_med" -v b="$hello" -v bm="$hello_med" 'BEGIN {
 awk -v a="$pf" -v am="$pf_med" -v b="$hello" -v bm="$hello_med" -v m="$pf_rss" 'BEGIN {
     printf "pfbk print:  %d us (%d), %.2f x the hello world (median %.2f; target <= 2.5), peak %.1f MB\n", a, am, a / b, am / bm, m / 1024 }'
 if [ -n "$before" ]; then
-    set -- $(sed -n 4p start.txt)
+    set -- $(sed -n 4p start.txt | cut -d" " -f1-3)
     awk -v a="$1" -v am="$2" -v b="$hello" -v bm="$hello_med" 'BEGIN {
     printf "before:      %d us (%d), %.2f x the hello world (median %.2f)\n", a, am, a / b, am / bm }'
 fi

@@ -199,7 +199,9 @@ bool GlyphOf(char32_t cp, int em, GlyphCoverage &out) {
 
 // Lines that need shaping are laid out as the PDF lays them out, in the
 // PDF's own faces, each glyph then rasterised here from the same file.
-PdfFonts shaping;
+// Kept for the run (never destroyed, so that the faces HarfBuzz holds for
+// it stay the run's own).
+PdfFonts &shaping = *new PdfFonts;
 bool shapingOpen = false, shapingFailed = false;
 std::vector<FT_Face> shapedFaces; // by the face's number in shaping.fonts
 std::unordered_map<std::uint64_t, Glyph> shapedGlyphs;

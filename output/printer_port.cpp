@@ -8,6 +8,7 @@
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
 #include "output/left_out.h"
+#include "output/pdf/pdf_printer.h"
 #include "output/print_options.h"
 #include "ui/dos/dos_names.h"
 
@@ -114,6 +115,11 @@ bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &option
     }
     Port.dest->open(d);
     return true;
+}
+
+void PrinterGetReady(const std::string &dest) {
+    const ParsedDestination d = ParseDestination(dest.empty() ? DefaultDestination() : dest);
+    if (d.record == &PdfDestination || d.record == &CupsPdfDestination) PdfPrinterStartEarly();
 }
 
 int PrinterLastError() {

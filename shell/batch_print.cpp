@@ -315,6 +315,9 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     Booklet.clear();
     UseHeadlessBackend();
     UseOperator(&Batch);
+    // A PDF's renderer looks for its fonts while the program starts up and
+    // reads the text.
+    PrinterGetReady(run.printer);
     return true;
 }
 

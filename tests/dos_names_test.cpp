@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -274,6 +275,74 @@ TEST_F(DosNamesOnDisk, Attributes) {
     // The page store is hidden only where the program keeps it.
     tree.File("Sub Dir/PAMFLEXP.$@$");
     EXPECT_EQ(DosAttributesOf(tree.Path("Sub Dir"), "PAMFLEXP.$@$"), DosAttr::Archive);
+}
+
+// A name's short name found among the names of its alias key alone is the
+// one the whole directory gives it: aliases numbered past 9 that keep fewer
+// letters, a real file with an alias's name, short and empty bases, dots,
+// blanks, tildes, Cyrillic. Where the key cannot tell, the lookup says so.
+TEST(DosDirectory, NamesOfOneKeyAreThoseOfTheWholeDirectory) {
+    TempTree tree;
+    std::vector<std::string> names = {"LONGN~12.TXT",
+                                      "longn.txt",
+                                      "long~1.txt",
+                                      "Long Name.txt",
+                                      ".hidden name",
+                                      "...",
+                                      " .txt",
+                                      "a b.c.d",
+                                      "my.file.name.txt",
+                                      "~tilde file.txt",
+                                      "ABCDEFGH.TXT",
+                                      "abcdefgh.txt",
+                                      "abcdefgi.txt",
+                                      "ab",
+                                      "ab~cdefgh.txt",
+                                      "отчёт за год.txt",
+                                      "Отчёт.txt",
+                                      "x\xff\xfe.txt",
+                                      "my file.txt",
+                                      "MYFILE~1.TXT"};
+    for (int i = 0; i < 25; ++i)
+        names.push_back("longname_" + std::to_string(100 + i) + ".txt");
+    for (const std::string &n : names)
+        tree.File(n);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    const std::vector<std::string> whole = AssignShortNames(sorted, {});
+
+    std::set<std::string> told;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const std::string &n = sorted[i];
+        bool lossless;
+        const std::string key = AliasKeyOfHostName(n.data(), n.size());
+        EXPECT_EQ(key, AliasKey(HostNameToCp866(n, lossless))) << n;
+        for (const std::string &other : sorted) {
+            const std::string otherKey = AliasKeyOfHostName(other.data(), other.size());
+            EXPECT_EQ(HostNameHasAliasKey(other.data(), other.size(), key), otherKey == key)
+                << other << " against " << n;
+        }
+        const std::vector<DosDirEntry> *entries = nullptr;
+        if (NamedDosClass(tree.root, key, entries) != DosError::None) continue;
+        told.insert(n);
+        bool found = false;
+        for (const DosDirEntry &e : *entries) {
+            const auto at = std::find(sorted.begin(), sorted.end(), e.hostName);
+            ASSERT_NE(at, sorted.end()) << e.hostName;
+            EXPECT_EQ(e.dosName, whole[at - sorted.begin()]) << e.hostName;
+            found = found || e.hostName == n;
+        }
+        EXPECT_TRUE(found) << n;
+    }
+    // Keys of six letters tell; so do shorter ones whose neighbours' aliases
+    // keep more letters than they have.
+    for (const char *n : {"ABCDEFGH.TXT", "abcdefgh.txt", "my file.txt", "MYFILE~1.TXT",
+                          "отчёт за год.txt", "...", " .txt", "my.file.name.txt", ".hidden name"})
+        EXPECT_EQ(told.count(n), 1u) << n;
+    // The 25 longname_ files meet in aliases of five letters (LONGN~10):
+    // their key cannot tell.
+    const std::vector<DosDirEntry> *entries = nullptr;
+    EXPECT_EQ(NamedDosClass(tree.root, "LONGNA", entries), DosError::ReadFault);
 }
 
 TEST(DosDirectory, UnreadableDirectoriesGiveDosErrors) {

@@ -301,7 +301,9 @@ TEST(E2ePageViewGraphics, SixelTerminalGetsAPageWiderThanAThousandPixels) {
 #if !defined(__SANITIZE_ADDRESS__)
 // A kernel size at its largest (65,535 pixels a side) and forged answers are
 // no screen to draw for: the picture takes the cells the terminal told, else
-// the design's size, within 4 GB of address space.
+// the design's size, within 4 GB of address space. A picture of 8000 x 8000
+// takes some 130 MB to draw and pack (its colour numbers, and half a byte a
+// pixel for the PNG): within 110 MB, a smaller one is drawn.
 TEST(E2ePageViewGraphics, AHugeClaimedSizeFallsBackToThePlausibleOne) {
     struct Case {
         const char *what;
@@ -312,7 +314,7 @@ TEST(E2ePageViewGraphics, AHugeClaimedSizeFallsBackToThePlausibleOne) {
     } cases[] = {
         {"the cells told: 80 x 25 of 10 x 20", 65535, "\x1b[6;20;10t", 4ULL << 30, 800, 480},
         {"every claim too large", 65535, "\x1b[6;99999;99999t", 4ULL << 30, 640, 350},
-        {"a size in bounds, but not the memory for it", 8000, "", 300ULL << 20, 0, 0},
+        {"a size in bounds, but not the memory for it", 8000, "", 110ULL << 20, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

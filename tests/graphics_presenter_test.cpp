@@ -227,28 +227,39 @@ TEST(PresenterChoice, ForcedPresenterThatCannotWorkSaysSoOnce) {
     UsePreviewWay(nullptr);
 }
 
-// A picture large enough for several chunks comes back, inflated, as the
-// EGA colours of its pixels.
+// A picture comes back from its PNG as the colours of its pixels: large
+// enough for several chunks, an odd width (half a byte at each row's end),
+// and a palette past 16 colours (a byte a pixel), where a number past the
+// palette shows its first colour.
 TEST(Kitty, EncodedPictureDecodesToTheSameColours) {
-    const int w = 300, h = 211;
-    std::vector<std::uint8_t> pic(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < pic.size(); ++i)
-        pic[i] = static_cast<std::uint8_t>((i * 2654435761u >> 7) % 16); // little to deflate
-    const std::string s = EncodeKitty(pic, w, h);
-    std::string keys, payload;
-    ASSERT_TRUE(SplitKitty(s, keys, payload));
-    EXPECT_EQ(keys, "a=T,f=24,i=1,p=1,q=2,C=1,s=300,v=211,o=z,m=1");
-    const std::vector<unsigned char> packed = Base64(payload);
-    std::vector<unsigned char> rgb(pic.size() * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
-              Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    for (std::size_t i = 0; i < pic.size(); ++i) {
-        const Rgb &c = DosPalette[pic[i]];
-        ASSERT_EQ(rgb[3 * i], c.r) << i;
-        ASSERT_EQ(rgb[3 * i + 1], c.g) << i;
-        ASSERT_EQ(rgb[3 * i + 2], c.b) << i;
+    struct Case {
+        int w, h, colours;
+    } cases[] = {{300, 211, 16}, {7, 3, 16}, {33, 5, 200}, {4, 2, 1}};
+    std::vector<Rgb> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                      static_cast<std::uint8_t>(i * 7)};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "/" +
+                     std::to_string(c.colours));
+        std::vector<std::uint8_t> pic(static_cast<std::size_t>(c.w) * c.h);
+        for (std::size_t i = 0; i < pic.size(); ++i)
+            pic[i] = static_cast<std::uint8_t>(i * 2654435761u >> 7); // little to deflate
+        const std::string s = EncodeKittyIndexed(pic, c.w, c.h, palette.data(), c.colours);
+        std::string keys, payload;
+        ASSERT_TRUE(SplitKitty(s, keys, payload));
+        EXPECT_EQ(keys.substr(0, keys.size() - 4), "a=T,t=d,f=100,i=1,p=1,q=2,C=1");
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        ASSERT_TRUE(DecodeKitty(s, w, h, rgb));
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        for (std::size_t i = 0; i < pic.size(); ++i) {
+            const Rgb &want = palette[pic[i] < c.colours ? pic[i] : 0];
+            ASSERT_EQ(rgb[3 * i], want.r) << i;
+            ASSERT_EQ(rgb[3 * i + 1], want.g) << i;
+            ASSERT_EQ(rgb[3 * i + 2], want.b) << i;
+        }
     }
 }
 

@@ -519,6 +519,28 @@ TEST_F(BookletPdf, ACffFontWorksAndNoUsableFontIsAClearFailure) {
     }
 }
 
+// fontconfig's answer is remembered between runs, and asked for again once
+// what it came from has changed: here its font folder, whose old font is
+// still on disk and must not be taken from memory.
+TEST_F(BookletPdf, TheFacesAreRememberedUntilTheirFontsChange) {
+    const std::string urw = "/usr/share/fonts/opentype/urw-base35/NimbusMonoPS-Regular.otf",
+                      dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!fs::exists(urw) || !fs::exists(dejavu)) GTEST_SKIP() << "fonts missing";
+    const std::string cache = "XDG_CACHE_HOME=" + Quoted(In("cache")) + " ";
+    const auto fontOf = [this] { return ShellOutput("pdffonts " + Quoted(In("book.pdf"))); };
+    ASSERT_EQ(PrintWith(FivePageText(), cache + FontsOnly({urw})), 0);
+    EXPECT_TRUE(fs::exists(In("cache/pfbk/pdf-faces")));
+    EXPECT_NE(fontOf().find("NimbusMonoPS-Regular"), std::string::npos);
+    ASSERT_EQ(PrintWith(FivePageText(), cache + "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"))), 0);
+    EXPECT_NE(fontOf().find("NimbusMonoPS-Regular"), std::string::npos);
+    fs::remove(In("fonts/" + fs::path(urw).filename().string()));
+    fs::create_symlink(dejavu, In("fonts/" + fs::path(dejavu).filename().string()));
+    ASSERT_EQ(PrintWith(FivePageText(), cache + "FONTCONFIG_FILE=" + Quoted(In("fonts.conf"))), 0);
+    const std::string fonts = fontOf();
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("Nimbus"), std::string::npos) << fonts;
+}
+
 // A limit on the file size that the page store of one page keeps within and
 // its PDF does not: the renderer's write fails (no signal ends it), the print
 // says so, and the PDF there is left byte for byte.
@@ -1085,6 +1107,43 @@ TEST_F(PdfPrinterTest, WithoutUnnamedFilesANewPdfIsHiddenUntilComplete) {
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"book.pdf"});
     EXPECT_TRUE(Slurp(path) == first);
     PdfPrinterUseHiddenNames(false);
+}
+
+// A renderer started before its PDF is known takes the job of the first one
+// opened, its options, file and directory handed over, also where the new file goes
+// under a hidden name; let go without a job, it ends and leaves nothing.
+TEST_F(PdfPrinterTest, ARendererStartedEarlyTakesTheFirstJobOrEndsWithoutATrace) {
+    PdfPrinterStartEarly();
+    PdfPrinterDropEarly();
+    PdfPrinterDropEarly(); // nothing left to let go
+    EXPECT_TRUE(Names(dir_).empty());
+    EXPECT_EQ(Slurp("/proc/self/task/" + std::to_string(getpid()) + "/children"), "");
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden name" : "unnamed file");
+        PdfPrinterUseHiddenNames(hidden);
+        const std::string path = In(hidden ? "hidden.pdf" : "early.pdf");
+        PdfPrinterStartEarly();
+        // The options reach the renderer, strings and all.
+        PdfPrinterOptions o;
+        o.paper = PaperSize::Letter;
+        o.duplex = DuplexMode::Long;
+        o.title = "Ранний";
+        o.language = "ru";
+        PdfPrinter *p = PdfPrinterOpen(path, o);
+        ASSERT_NE(p, nullptr);
+        Feed(p, Sides(4, "early"));
+        ASSERT_TRUE(PdfPrinterClose(p));
+        EXPECT_EQ(PageCount(path), 2);
+        EXPECT_TRUE(QpdfChecks(path));
+        const std::string info = ShellOutput("pdfinfo " + Quoted(path));
+        EXPECT_NE(info.find("792 x 612 pts (letter)"), std::string::npos) << info;
+        EXPECT_NE(info.find("Title:           Ранний"), std::string::npos) << info;
+        EXPECT_NE(Slurp(path).find("/DuplexFlipLongEdge"), std::string::npos);
+        EXPECT_NE(ShellOutput("pdftotext " + Quoted(path) + " -").find("early 1-3"),
+                  std::string::npos);
+        PdfPrinterUseHiddenNames(false);
+    }
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"early.pdf", "hidden.pdf"}));
 }
 
 // Where a file system has no unnamed files, a new PDF is made under a

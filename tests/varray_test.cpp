@@ -94,6 +94,27 @@ TEST_F(VArrayTest, ElementsReadBackAsWrittenAcrossTheCacheBound) {
     }
 }
 
+// Written in a scattered order, across and astride the file's blocks (the
+// first write into a block writes all of it): no element's bytes are lost
+// to another's first write, and those never written still read as zeros.
+TEST_F(VArrayTest, ElementsWrittenInAnyOrderKeepTheirNeighbours) {
+    const std::uint32_t rows = 4 * 65536 / Elem + 7;
+    Create(rows, 0);
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t r = 0; r < rows; r += 3)
+        order.push_back((r * 7919u) % rows);
+    for (std::uint32_t r : order)
+        VArrayPut(a_, r, 0, Pattern(r).data());
+    ASSERT_EQ(VArrayError(), VArrayOk);
+    std::vector<std::uint8_t> got(Elem);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        VArrayGet(a_, r, 0, got.data());
+        ASSERT_EQ(VArrayError(), VArrayOk);
+        const bool written = std::find(order.begin(), order.end(), r) != order.end();
+        EXPECT_EQ(got, written ? Pattern(r) : std::vector<std::uint8_t>(Elem, 0)) << "row " << r;
+    }
+}
+
 TEST_F(VArrayTest, UnwrittenElementReadsAsZeros) {
     Create(10, 2 * Elem);
     std::vector<std::uint8_t> got(Elem, 0xAA);

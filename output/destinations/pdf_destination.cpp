@@ -103,6 +103,8 @@ void Open(const ParsedDestination &d) {
     Pdf = PdfState();
     Pdf.path = AbsolutePath(d.target);
     PdfPrinterClearLeftovers(Pdf.path);
+    // Its fonts are looked for while the text is read.
+    PdfPrinterStartEarly();
 }
 
 bool WriteSide(const SheetSide &side) {

@@ -2,8 +2,16 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "base/dynamic_library.h"
 
@@ -16,6 +24,10 @@ namespace {
     X(FcCharSetCreate)                                                                             \
     X(FcCharSetDestroy)                                                                            \
     X(FcCharSetHasChar)                                                                            \
+    X(FcConfigGetCacheDirs)                                                                        \
+    X(FcConfigGetConfigDirs)                                                                       \
+    X(FcConfigGetConfigFiles)                                                                      \
+    X(FcConfigGetFontDirs)                                                                         \
     X(FcConfigSubstitute)                                                                          \
     X(FcDefaultSubstitute)                                                                         \
     X(FcFontSetDestroy)                                                                            \
@@ -30,7 +42,9 @@ namespace {
     X(FcPatternGetBool)                                                                            \
     X(FcPatternGetCharSet)                                                                         \
     X(FcPatternGetInteger)                                                                         \
-    X(FcPatternGetString)
+    X(FcPatternGetString)                                                                          \
+    X(FcStrListDone)                                                                               \
+    X(FcStrListNext)
 
 struct FcLibrary {
     PFBK_DYNAMIC_FUNCTIONS(PFBK_FC_FUNCTIONS)
@@ -89,7 +103,135 @@ int StyleOf(FcPattern *font) {
 
 } // namespace
 
+namespace {
+
+// fontconfig's answer, kept for the next run: reading its configuration
+// costs a PDF of one page half its time. It is taken again only while all
+// that answer came from is as it was: the variables fontconfig reads, every
+// configuration file and folder it read, every font folder (those below
+// included) and cache folder it knows, and the face files themselves, by
+// their times of change and sizes, the same way fontconfig tells whether its
+// own caches still hold.
+const char *const FontconfigVariables[] = {
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "HOME",
+    "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",     "LANG",    "LANGUAGE",
+    "LC_ALL",          "LC_CTYPE",        "LC_MESSAGES"};
+constexpr const char *CacheHeader = "pfbk pdf face 2";
+
+std::string CachePath() {
+    const char *xdg = std::getenv("XDG_CACHE_HOME"), *home = std::getenv("HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/pfbk/pdf-faces";
+    if (home && home[0] == '/') return std::string(home) + "/.cache/pfbk/pdf-faces";
+    return std::string();
+}
+
+// One line of what the answer depends on: a variable, or a path's state.
+std::string VariableLine(const char *name) {
+    const char *v = std::getenv(name);
+    return std::string("env ") + name + (v ? "=" + std::string(v) : std::string(" unset"));
+}
+
+std::string StateLine(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "none " + path;
+    char b[96];
+    std::snprintf(b, sizeof b, "stat %lld %ld %lld %llu ",
+                  static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec,
+                  static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino));
+    return b + path;
+}
+
+void AddPaths(std::vector<std::string> &paths, FcStrList *list) {
+    if (!list) return;
+    while (FcChar8 *p = Fc.FcStrListNext(list))
+        paths.emplace_back(reinterpret_cast<char *>(p));
+    Fc.FcStrListDone(list);
+}
+
+// The face found before for the family asked, where nothing it came from
+// has changed since.
+bool ReadCache(const std::string &family, FaceFile &face, std::string &found) {
+    const std::string path = CachePath();
+    if (path.empty()) return false;
+    std::ifstream in(path);
+    std::string line, asked;
+    if (!std::getline(in, line) || line != CacheHeader) return false;
+    if (!std::getline(in, asked) || asked != "asked " + family) return false;
+    if (!std::getline(in, line) || line.rfind("found ", 0) != 0) return false;
+    found = line.substr(6);
+    if (!std::getline(in, line)) return false;
+    std::istringstream words(line);
+    std::string word, file;
+    unsigned index = 0;
+    if (!(words >> word >> index) || word != "face") return false;
+    std::getline(words, file);
+    face = FaceFile{file.empty() ? file : file.substr(1), index};
+    bool any = false;
+    while (std::getline(in, line)) {
+        any = true;
+        if (line.rfind("env ", 0) == 0) {
+            const std::size_t end = line.find_first_of("= ", 4);
+            if (end == std::string::npos || VariableLine(line.substr(4, end - 4).c_str()) != line)
+                return false;
+        } else {
+            // The path is the line's last field: after "none ", or after
+            // the four numbers of "stat".
+            std::size_t at = 0;
+            const int fields = line.rfind("none ", 0) == 0 ? 1 : 5;
+            for (int f = 0; f < fields && at != std::string::npos; ++f)
+                at = line.find(' ', at + (f ? 1 : 0));
+            if (at == std::string::npos || StateLine(line.substr(at + 1)) != line) return false;
+        }
+    }
+    return any && !face.path.empty();
+}
+
+// Written anew under a name of its own and put in place, so that another run
+// reads the old answer or the new one, never half of one.
+void WriteCache(const std::string &family, const FaceFile &face, const std::string &found) {
+    const std::string path = CachePath();
+    if (path.empty()) return;
+    std::vector<std::string> paths;
+    AddPaths(paths, Fc.FcConfigGetConfigFiles(nullptr));
+    AddPaths(paths, Fc.FcConfigGetConfigDirs(nullptr));
+    AddPaths(paths, Fc.FcConfigGetFontDirs(nullptr));
+    AddPaths(paths, Fc.FcConfigGetCacheDirs(nullptr));
+    paths.push_back(face.path);
+    std::string text = std::string(CacheHeader) + "\n";
+    text += "asked " + family + "\n";
+    text += "found " + found + "\n";
+    text += "face " + std::to_string(face.index) + " " + face.path + "\n";
+    for (const char *name : FontconfigVariables)
+        text += VariableLine(name) + "\n";
+    for (const std::string &p : paths)
+        text += StateLine(p) + "\n";
+    // A name or value that a line cannot hold: no cache.
+    std::size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    if (lines != 4 + std::size(FontconfigVariables) + paths.size()) return;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    const std::string part = path + "." + std::to_string(getpid());
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            out.close();
+            unlink(part.c_str());
+            return;
+        }
+    }
+    if (rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
+}
+
+} // namespace
+
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    if (ReadCache(family, face, found)) return true;
     face = FaceFile{std::string(), 0};
     found.clear();
     if (!FcLoaded() || !Fc.FcInit()) return false;
@@ -127,7 +269,9 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
         found = reinterpret_cast<char *>(fam);
     }
     Fc.FcFontSetDestroy(sorted);
-    return !face.path.empty();
+    if (face.path.empty()) return false;
+    WriteCache(family, face, found);
+    return true;
 }
 
 const char *FontPackageFor(char32_t c) {

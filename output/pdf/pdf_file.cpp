@@ -21,11 +21,11 @@ namespace {
 
 constexpr std::size_t FlushSize = 256 * 1024;
 // Page contents are plain text operators, their strings two bytes a
-// character; the fastest level packs them to a fifth of their size. Measured
-// on a 900-page booklet with the pages deflated on four threads, level 3 made
-// the file 4 % smaller and the print a third slower; 1 keeps the print as
-// fast as it was with one-byte codes at level 3.
-constexpr int DeflateLevel = 1;
+// character. Measured on the pages of a 900-page booklet (8.8 MB): level 1
+// packs them to 2.63 MB in 91 ms of one CPU, level 2 to 2.41 MB in 78 ms
+// (its matches are searched a little further, which pays for itself in the
+// shorter output), 3 to 2.27 MB in 99 ms, 6 to 2.12 MB in 181 ms.
+constexpr int DeflateLevel = 2;
 
 } // namespace
 

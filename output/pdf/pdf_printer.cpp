@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "output/pdf/pdf_printer_record.h"
 #include "output/pdf/pdf_side_message.h"
@@ -73,6 +74,33 @@ void Reap(PdfPrinter *p, bool saidLastWord) {
     if (!saidLastWord) RendererDied(p, status);
 }
 
+// Renderers that said their last word and were let go without waiting for
+// their end (their memory given back to the system, a few tenths of a
+// millisecond the program need not wait): reaped before the next one starts.
+pid_t Finishing[4];
+int FinishingCount = 0;
+
+void ReapFinished() {
+    for (int i = 0; i < FinishingCount; ++i)
+        while (waitpid(Finishing[i], nullptr, 0) < 0 && errno == EINTR) {
+        }
+    FinishingCount = 0;
+}
+
+// A renderer whose PDF is complete is waited for only if it is gone already
+// or there is no room to remember it.
+void LetGo(PdfPrinter *p) {
+    if (p->renderer < 0) return;
+    pid_t r;
+    while ((r = waitpid(p->renderer, nullptr, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) {
+        if (FinishingCount == static_cast<int>(std::size(Finishing))) ReapFinished();
+        Finishing[FinishingCount++] = p->renderer;
+    }
+    p->renderer = -1;
+}
+
 // Whether the renderer has given up (it says so, or it is gone).
 bool RendererBroke(PdfPrinter *p) {
     if (p->renderer < 0) return true;
@@ -104,6 +132,67 @@ bool HandOver(PdfPrinter *p) {
     }
     p->pending.clear();
     return !p->failed;
+}
+
+// A renderer started before the print, waiting for its job.
+struct EarlyRenderer {
+    pid_t pid = -1;
+    int socket = -1;
+};
+EarlyRenderer Early;
+
+void DropEarly() {
+    if (Early.pid < 0) return;
+    close(Early.socket); // its end of input: it ends without a trace
+    while (waitpid(Early.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    Early = EarlyRenderer();
+}
+
+// p's job for the early renderer, its descriptors beside it.
+bool SendEarlyJob(int sock, const PdfPrinter *p) {
+    const std::string *strings[5];
+    PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
+    iovec parts[6] = {{&head, sizeof head}};
+    std::size_t size = sizeof head;
+    for (int i = 0; i < 5; ++i) {
+        if (strings[i]->size() > PdfEarlyJobStrings) return false;
+        parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
+        size += strings[i]->size();
+    }
+    int fds[3] = {p->fd};
+    std::size_t nfds = 1;
+    if (head.hasDir) fds[nfds++] = p->dir;
+    if (head.hasLock) fds[nfds++] = p->lockFd;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    msghdr m = {};
+    m.msg_iov = parts;
+    m.msg_iovlen = 6;
+    m.msg_control = control;
+    m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
+    cmsghdr *c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(nfds * sizeof(int));
+    std::memcpy(CMSG_DATA(c), fds, nfds * sizeof(int));
+    for (;;) {
+        const ssize_t n = sendmsg(sock, &m, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        return n == static_cast<ssize_t>(size);
+    }
+}
+
+// The early renderer takes p's job, where there is one: true when it has.
+bool HandToEarly(PdfPrinter *p) {
+    if (Early.pid < 0) return false;
+    if (!SendEarlyJob(Early.socket, p)) {
+        DropEarly(); // gone or broken: a renderer of its own is started
+        return false;
+    }
+    p->renderer = Early.pid;
+    p->socket = Early.socket;
+    Early = EarlyRenderer();
+    return true;
 }
 
 // The next revision goes into a copy of the complete file, which the
@@ -152,7 +241,9 @@ bool Begin(PdfPrinter *p) {
     p->hidden.clear();
     p->pending.clear();
     p->error = 0;
+    ReapFinished();
     if (!PdfOpenNewFile(p)) return false;
+    if (HandToEarly(p)) return true;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
         const int e = errno;
@@ -195,13 +286,40 @@ bool End(PdfPrinter *p) {
         last = b[0];
         TakeAnswer(p, b, n);
     }
-    Reap(p, last != 0);
+    if (last != 0)
+        LetGo(p);
+    else
+        Reap(p, false);
     if (last != PdfCompleted) ok = false;
     PdfCloseFds(p);
     return ok;
 }
 
 } // namespace
+
+void PdfPrinterStartEarly() {
+    if (Early.pid >= 0) return;
+    ReapFinished();
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        PdfRunEarlyRenderer(sv[1], parent);
+    }
+    close(sv[1]);
+    if (pid < 0) {
+        close(sv[0]);
+        return;
+    }
+    Early.pid = pid;
+    Early.socket = sv[0];
+}
+
+void PdfPrinterDropEarly() {
+    DropEarly();
+}
 
 void PdfCloseFds(PdfPrinter *p) {
     PdfLetGoOfName(p->lockFd, p->dir, p->lockName);

@@ -74,6 +74,13 @@ bool PdfPrinterClose(PdfPrinter *p);
 // The same, giving a descriptor of the complete file (the caller closes it;
 // /proc/self/fd/N opens it for reading), or -1 when it is not complete.
 int PdfPrinterCloseToFd(PdfPrinter *p);
+// Starts the renderer of the next PDF now, before its file is known, so that
+// it finds the fonts and opens the libraries while the text is read; the
+// next PdfPrinterOpen hands it its job. Nothing happens when one is waiting
+// already or none can be started (the open starts one then).
+void PdfPrinterStartEarly();
+// Ends a renderer started early that has had no job, and waits for it.
+void PdfPrinterDropEarly();
 // At start-up: removes what runs that died left beside the PDF at path
 // (the hidden files of a file system without unnamed files).
 void PdfPrinterClearLeftovers(const std::string &path);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "output/pdf/pdf_printer.h"
 
@@ -56,6 +57,70 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
 // The renderer process, from its fork to its exit: reads the stream from
 // sock, writes the PDF into p's file, answers each completion.
 [[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
+// A renderer started before its PDF is known: it looks for the fonts and
+// opens the libraries while the program reads the text, then takes its job
+// from sock (a PdfEarlyJob message) and runs it as
+// PdfRunRenderer would; without one (sock closed), it ends.
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
+
+// An early renderer's job: the record's options and fields but their
+// strings, then base, hidden, title, language and family, with the file,
+// (where hasDir) the directory and (where hasLock) the lock on the name as
+// descriptors beside it, in that order.
+struct PdfEarlyJob {
+    PaperSize paper;
+    DuplexMode duplex;
+    double creepMm;
+    bool marks;
+    void (*tell)(const std::string &utf8);
+    bool (*isProtected)(int fd);
+    bool waitForLock;
+    bool (*abandon)();
+    bool keptUnnamed;
+    bool regular, named, hasDir, hasLock;
+    std::uint32_t lengths[5]; // of base, hidden, title, language, family
+};
+static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
+constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
+// A new option must go into PdfEarlyJob and the two procedures below.
+static_assert(sizeof(PdfPrinterOptions) == 160, "an option an early renderer is not given");
+
+// p's job, its strings in the order of lengths.
+inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[5]) {
+    const PdfPrinterOptions &o = p.options;
+    strings[0] = &p.base;
+    strings[1] = &p.hidden;
+    strings[2] = &o.title;
+    strings[3] = &o.language;
+    strings[4] = &o.family;
+    PdfEarlyJob j{o.paper,       o.duplex,  o.creepMm,     o.marks,   o.tell,  o.isProtected,
+                  o.waitForLock, o.abandon, o.keptUnnamed, p.regular, p.named, p.dir >= 0,
+                  p.lockFd >= 0, {}};
+    for (int i = 0; i < 5; ++i)
+        j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
+    return j;
+}
+
+// The record an early renderer runs its job for, its strings given.
+inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinter &p) {
+    PdfPrinterOptions &o = p.options;
+    o.paper = j.paper;
+    o.duplex = j.duplex;
+    o.creepMm = j.creepMm;
+    o.marks = j.marks;
+    o.tell = j.tell;
+    o.isProtected = j.isProtected;
+    o.waitForLock = j.waitForLock;
+    o.abandon = j.abandon;
+    o.keptUnnamed = j.keptUnnamed;
+    p.regular = j.regular;
+    p.named = j.named;
+    std::string *into[5] = {&p.base, &p.hidden, &o.title, &o.language, &o.family};
+    for (int i = 0; i < 5; ++i) {
+        into[i]->assign(strings, j.lengths[i]);
+        strings += j.lengths[i];
+    }
+}
 
 // A hidden name a new PDF may have until it takes its own: the run's
 // number and a random part, new at every call.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "base/shown_argument.h"
 #include "base/utf8.h"
@@ -231,24 +232,41 @@ void DetachSignals(pid_t parent) {
     if (getppid() != parent) alarm(OrphanSeconds);
 }
 
+// Every descriptor from 3 up but those kept, a range at a time: one call
+// for each gap between them, not one for each number.
 void CloseAllBut(std::initializer_list<int> keep) {
-    for (int fd = 3; fd < 1024; ++fd)
-        if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(fd);
-    close_range(1024, ~0u, 0);
+    int kept[8];
+    std::size_t n = 0;
+    for (const int fd : keep)
+        if (fd >= 3 && n < std::size(kept)) kept[n++] = fd;
+    for (std::size_t i = 1; i < n; ++i) // a handful: in order by insertion
+        for (std::size_t j = i; j > 0 && kept[j - 1] > kept[j]; --j)
+            std::swap(kept[j - 1], kept[j]);
+    unsigned from = 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto fd = static_cast<unsigned>(kept[i]);
+        if (fd > from && close_range(from, fd - 1, 0) != 0)
+            for (unsigned f = from; f < fd; ++f)
+                close(static_cast<int>(f));
+        from = std::max(from, fd + 1);
+    }
+    close_range(from, ~0u, 0);
 }
 
-} // namespace
-
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
-    DetachSignals(parent);
-    CloseAllBut({sock, p.fd, p.dir, p.lockFd});
-    // Each page's compressor takes a few hundred kilobytes and gives them
-    // back. The heap keeps them: left to itself, the allocator returned the
-    // heap's top to the system after every page and faulted it in again for
-    // the next (a third of the time of a long PDF, measured).
+// Each page's compressor takes a few hundred kilobytes and gives them back.
+// The heap keeps them: left to itself, the allocator returned the heap's top
+// to the system after every page and faulted it in again for the next (a
+// third of the time of a long PDF, measured).
+void KeepHeap() {
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
-    static RendererJob job; // static: the sheets may be large, the stack is not
+}
+
+RendererJob Job; // static: the sheets may be large, the stack is not
+
+// The job itself: p's file written from the stream that comes through sock.
+[[noreturn]] void RunJob(int sock, const PdfPrinter &p) {
+    RendererJob &job = Job;
     job.fd = p.fd;
     job.dir = p.dir;
     job.lock = p.lockFd;
@@ -300,5 +318,64 @@ void CloseAllBut(std::initializer_list<int> keep) {
     if (close(job.fd) != 0 && job.started) Fail(job, errno);
     PdfLetGoOfName(job.lock, job.dir, job.lockName);
     Answer(sock, job);
+    // The last word said: the program need not wait for this process's end.
+    close(sock);
     _exit(job.failed ? 1 : 0);
+}
+
+// The job an early renderer is given: the printer's record, its strings
+// after it, its file and directory as descriptors. False when the program
+// gave none (it ended first, or printed into no PDF).
+bool ReceiveJob(int sock, PdfPrinter &p) {
+    static char message[sizeof(PdfEarlyJob) + 5 * PdfEarlyJobStrings];
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
+    iovec part = {message, sizeof message};
+    msghdr m = {};
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = recvmsg(sock, &m, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    int fds[3] = {-1, -1, -1};
+    std::size_t got = 0;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&m); n > 0 && c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            got = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            std::memcpy(fds, CMSG_DATA(c), std::min<std::size_t>(got, 3) * sizeof(int));
+        }
+    PdfEarlyJob head;
+    if (n < static_cast<ssize_t>(sizeof head) || got < 1) return false;
+    std::memcpy(&head, message, sizeof head);
+    std::size_t size = sizeof head;
+    for (const std::uint32_t length : head.lengths)
+        size += length;
+    if (size != static_cast<std::size_t>(n) || got != 1u + head.hasDir + head.hasLock) return false;
+    PdfFromEarlyJob(head, message + sizeof head, p);
+    p.fd = fds[0];
+    p.dir = head.hasDir ? fds[1] : -1;
+    p.lockFd = head.hasLock ? fds[1 + head.hasDir] : -1;
+    return true;
+}
+
+} // namespace
+
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent) {
+    DetachSignals(parent);
+    CloseAllBut({sock});
+    KeepHeap();
+    // What the PDF needs before its first page, done while the program
+    // reads the text.
+    PdfRendererWarmUp(Job.pdf);
+    PdfPrinter p;
+    if (!ReceiveJob(sock, p)) _exit(0);
+    RunJob(sock, p);
+}
+
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
+    DetachSignals(parent);
+    CloseAllBut({sock, p.fd, p.dir, p.lockFd});
+    KeepHeap();
+    RunJob(sock, p);
 }

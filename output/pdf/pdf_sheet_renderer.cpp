@@ -4,22 +4,36 @@
 #include <functional>
 #include <system_error>
 
+#include "base/zlib_library.h"
+#include "output/pdf/font_face.h"
 #include "output/pdf/pdf_side_content.h"
 
 namespace {
 
-// Pages are deflated a batch at a time on a few threads, while the next
-// batch is drawn; they go into the file in their order all the same.
-constexpr std::size_t BatchPages = 16;
+// A full disk is known within this many pages.
+constexpr std::uint32_t FlushPages = 16;
+// Pages drawn ahead of the file: the drawing waits for the packers beyond.
+constexpr std::size_t AheadPerPacker = 4;
 
 unsigned PackerCount() {
     const unsigned n = std::thread::hardware_concurrency();
-    return n < 2 ? 1 : std::min(n, 4u);
+    return n < 2 ? 1 : std::min(n - 1, 8u);
 }
 
-void PackPages(std::vector<PdfPendingPage> &pages, unsigned first, unsigned step) {
-    for (std::size_t i = first; i < pages.size(); i += step)
-        pages[i].packedOk = PdfDeflate(pages[i].content, pages[i].packed);
+void Pack(PdfPackQueue &q) {
+    std::unique_lock<std::mutex> l(q.lock);
+    for (;;) {
+        ++q.idle;
+        q.work.wait(l, [&q] { return q.stopping || q.handedOut < q.pages.size(); });
+        --q.idle;
+        if (q.handedOut == q.pages.size()) return; // stopping, nothing left
+        PdfPendingPage &pg = q.pages[q.handedOut++];
+        l.unlock();
+        pg.packedOk = PdfDeflate(pg.content, pg.packed);
+        l.lock();
+        pg.done = true;
+        q.packed.notify_all();
+    }
 }
 
 // A page object, with its content (0: a blank page).
@@ -35,45 +49,70 @@ void WritePage(PdfSheetRenderer &r, int page, int contents) {
     r.pageObjects.push_back(page);
 }
 
-// Waits for the batch being deflated and writes its pages.
-void WritePacked(PdfSheetRenderer &r) {
-    for (std::thread &t : r.packers)
-        t.join();
-    r.packers.clear();
-    if (r.packing.empty()) return;
-    for (PdfPendingPage &pg : r.packing) {
-        if (pg.packedOk)
-            PdfDeflatedStream(r.file, pg.contents, "", pg.packed);
-        else
-            PdfStream(r.file, pg.contents, "", pg.content, false);
-        WritePage(r, pg.page, pg.contents);
+void WritePending(PdfSheetRenderer &r, PdfPendingPage &pg) {
+    if (pg.packedOk)
+        PdfDeflatedStream(r.file, pg.contents, "", pg.packed);
+    else
+        PdfStream(r.file, pg.contents, "", pg.content, false);
+    WritePage(r, pg.page, pg.contents);
+    if (++r.sinceFlush >= FlushPages) {
+        r.sinceFlush = 0;
+        PdfFileFlush(r.file);
     }
-    r.packing.clear();
-    PdfFileFlush(r.file); // a full disk is known at the batch it could not take
     if (r.file.failed) r.failed = true;
 }
 
-// The drawn batch goes to be deflated, once the one before it is written.
-void StartPacking(PdfSheetRenderer &r) {
-    WritePacked(r);
-    std::swap(r.drawn, r.packing);
-    const unsigned n = PackerCount();
-    if (n > 1) {
-        unsigned started = 0;
+// Pages waiting for a packer beyond those the working packers take next.
+bool Backlog(const PdfPackQueue &q) {
+    return q.pages.size() - q.handedOut > q.threads.size() - q.idle;
+}
+
+// One more packer where more pages wait than there are packers, and there
+// is room for it,
+// so that a short PDF makes one thread and a long one a few (the queue
+// locked). False when there is none and none can be had: the pages are then
+// deflated as they are drawn.
+bool AddPackerIfNeeded(PdfPackQueue &q) {
+    if (q.pages.size() - q.handedOut > q.threads.size() && q.threads.size() < PackerCount() &&
+        PackerCount() > 1) {
         try {
-            for (; started < n; ++started)
-                r.packers.emplace_back(PackPages, std::ref(r.packing), started, n);
+            q.threads.emplace_back(Pack, std::ref(q));
         } catch (const std::system_error &) {
-            // No more threads to be had: their share is deflated here.
-            for (unsigned t = started; t < n; ++t)
-                PackPages(r.packing, t, n);
+            // Those there are do the work.
         }
-        return;
     }
-    PackPages(r.packing, 0, 1);
+    return !q.threads.empty();
+}
+
+// Writes the pages whose packing is over, in their order: all of them when
+// drain, else those ready now, waiting only while too many are ahead.
+void WriteReady(PdfSheetRenderer &r, bool drain) {
+    PdfPackQueue &q = *r.packers;
+    const std::size_t ahead = AheadPerPacker * std::max<std::size_t>(q.threads.size(), 1);
+    std::unique_lock<std::mutex> l(q.lock);
+    while (!q.pages.empty()) {
+        if (!q.pages.front().done) {
+            if (!drain && q.pages.size() <= ahead) break;
+            q.packed.wait(l, [&q] { return q.pages.front().done; });
+        }
+        PdfPendingPage pg = std::move(q.pages.front());
+        q.pages.pop_front();
+        --q.handedOut;
+        l.unlock();
+        WritePending(r, pg);
+        l.lock();
+    }
 }
 
 } // namespace
+
+void PdfRendererWarmUp(PdfSheetRenderer &r) {
+    // The default family: a job that asks for another looks again.
+    r.warm = PdfFontsOpen(r.fonts, std::string());
+    Zlib();
+    std::string reason;
+    FontSubsetterOpened(reason);
+}
 
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.failed = false;
@@ -85,38 +124,63 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     PlacementBegin(r.placement, layout.paper, layout.duplex, layout.creepMm, layout.marks);
     r.created = PdfDateNow();
     r.pageObjects.clear();
-    r.drawn.clear();
-    r.packing.clear();
+    r.sinceFlush = 0;
+    if (r.packers) {
+        std::lock_guard<std::mutex> l(r.packers->lock);
+        r.packers->pages.clear();
+        r.packers->handedOut = 0;
+    }
+    const bool warm = r.warm && layout.family.empty();
+    r.warm = false;
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
-    if (!PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
+    if (!warm && !PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
     return !r.failed;
 }
 
 bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
-    r.drawn.emplace_back();
-    PdfPendingPage &pg = r.drawn.back();
+    PdfPendingPage pg;
     PdfDrawSide(r, side, pg.content);
-
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
-    pg.packedOk = false;
+    pg.packedOk = pg.done = false;
     ++r.pages;
-    if (r.drawn.size() >= BatchPages) StartPacking(r);
+    if (!r.packers) r.packers = std::make_unique<PdfPackQueue>();
+    PdfPackQueue &q = *r.packers;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> l(q.lock);
+        q.pages.push_back(std::move(pg));
+        if (!AddPackerIfNeeded(q)) {
+            PdfPendingPage alone = std::move(q.pages.back());
+            q.pages.pop_back();
+            alone.packedOk = PdfDeflate(alone.content, alone.packed);
+            WritePending(r, alone);
+            return !r.failed;
+        }
+        // A working packer takes the next page as it finishes its own: one
+        // asleep is woken (a system call, a third of the drawing's time
+        // when done for every page) only for pages beyond them.
+        wake = q.idle > 0 && Backlog(q);
+    }
+    if (wake) q.work.notify_one();
+    WriteReady(r, false);
     return !r.failed;
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The pages still drawn go to be deflated; meanwhile the fonts are cut
-    // down to the glyphs used and written.
-    StartPacking(r);
+    // The fonts are cut down to the glyphs used and written while the last
+    // pages are deflated; then those pages go in.
     std::string fonts;
     const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
-    WritePacked(r);
+    if (r.packers) WriteReady(r, true);
+    PdfFileFlush(r.file);
+    r.sinceFlush = 0;
+    if (r.file.failed) r.failed = true;
     if (!fontsOk) r.failed = true;
     if (r.failed) return false;
     PdfFile &file = r.file;
@@ -155,8 +219,19 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     return !r.failed;
 }
 
+PdfPackQueue::~PdfPackQueue() {
+    {
+        std::lock_guard<std::mutex> l(lock);
+        stopping = true;
+    }
+    work.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+}
+
 bool PdfRendererClose(PdfSheetRenderer &r) {
     const bool ok = PdfRendererComplete(r);
+    r.packers.reset();
     PdfFontsFree(r.fonts);
     return ok;
 }

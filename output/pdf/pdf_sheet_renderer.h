@@ -5,7 +5,11 @@
 // underline as a bar. The fonts go in at each completion, cut down by
 // HarfBuzz to the glyphs used (output/pdf/pdf_fonts.h).
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,12 +34,28 @@ struct PdfLayout {
     std::string family;
 };
 
-// A page drawn but not yet in the file: its content is deflated on a
-// thread of its own while the next pages are drawn.
+// A page drawn but not yet in the file: its content is deflated by one of
+// the renderer's packers while the next pages are drawn.
 struct PdfPendingPage {
     int contents, page; // object numbers
     std::string content, packed;
     bool packedOk;
+    bool done; // deflated (or found not to be), ready for the file
+};
+
+// The packers: a few threads, started as pages come faster than they are
+// packed and kept until the renderer is closed, that deflate each page as
+// soon as it is drawn.
+// The pages go into the file in their order as their packing ends.
+struct PdfPackQueue {
+    std::mutex lock;
+    std::condition_variable work, packed;
+    std::deque<PdfPendingPage> pages; // drawn, not yet in the file, in order
+    std::size_t handedOut = 0;        // of pages, the first ones a packer has taken
+    unsigned idle = 0;                // packers waiting for a page
+    bool stopping = false;
+    std::vector<std::thread> threads;
+    ~PdfPackQueue();
 };
 
 struct PdfSheetRenderer {
@@ -47,15 +67,18 @@ struct PdfSheetRenderer {
     unsigned long missing;    // characters drawn that no installed font has
     int catalog, pageTree, resources, info;
     std::vector<int> pageObjects;
-    std::vector<PdfPendingPage> drawn;   // the batch being drawn
-    std::vector<PdfPendingPage> packing; // the batch before it, being deflated
-    std::vector<std::thread> packers;
+    std::unique_ptr<PdfPackQueue> packers;
+    std::uint32_t sinceFlush;    // pages written since the file was last flushed
+    bool warm = false;           // the fonts were looked for before the PDF began
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
     double width, height; // of a page, in points
     std::string created;  // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
+// Before the PDF's file is known: the default family's face looked for and
+// read, and the libraries the pages need opened, for PdfRendererOpen to find.
+void PdfRendererWarmUp(PdfSheetRenderer &r);
 // Starts a PDF written to fd (the renderer does not close fd). False when no
 // usable font is found: a monospaced TrueType or CFF font with Cyrillic.
 // r.fonts.family then says which family the pages are set in.

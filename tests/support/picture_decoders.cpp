@@ -5,6 +5,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "ui/graphics/png_file.h"
+
 bool DecodeSixel(const std::string &s, int &w, int &h, std::vector<int> &px) {
     if (s.rfind("\x1bP0;1;0q\"1;1;", 0) != 0 || s.size() < 2 || s.substr(s.size() - 2) != "\x1b\\")
         return false;
@@ -104,6 +106,12 @@ int KeyValue(const std::string &keys, const char *name) {
 bool DecodeKitty(const std::string &s, int &w, int &h, std::vector<unsigned char> &rgb) {
     std::string keys, payload;
     if (!SplitKitty(s, keys, payload)) return false;
+    if (KeyValue(keys, "f") == 100) {
+        std::vector<std::uint8_t> pixels;
+        if (!ReadPngBytesRgb(Base64(payload), w, h, pixels)) return false;
+        rgb.assign(pixels.begin(), pixels.end());
+        return true;
+    }
     w = KeyValue(keys, "s");
     h = KeyValue(keys, "v");
     if (w <= 0 || h <= 0 || keys.find("o=z") == std::string::npos) return false;

@@ -1,5 +1,5 @@
 // Pictures as the terminal presenters send them, read back: sixel, and the
-// kitty graphics protocol's chunked, deflated base64.
+// kitty graphics protocol's chunked base64.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,5 +12,6 @@ bool DecodeSixel(const std::string &s, int &w, int &h, std::vector<int> &px);
 // false when the chunking is not the protocol's.
 bool SplitKitty(const std::string &s, std::string &keys, std::string &payload);
 std::vector<unsigned char> Base64(const std::string &s);
-// A whole kitty picture (f=24, o=z) as RGB: its size from s= and v=.
+// A whole kitty picture as RGB: a PNG (f=100), or packed RGB (f=24, o=z)
+// whose size is in s= and v=.
 bool DecodeKitty(const std::string &s, int &w, int &h, std::vector<unsigned char> &rgb);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
@@ -135,6 +136,118 @@ int ListDosDirectory(const std::string &hostDir, bool withAttributes,
     return DosError::None;
 }
 
+namespace {
+// One read in the tick of a change is as good as a fresh one only until the
+// tick in which it was done is over: a look a moment later could not tell
+// the difference.
+bool StillValid(const Listing &l, const struct stat &st, const timespec &now) {
+    return (l.settled || SameTime(l.readAt, now)) && l.dev == st.st_dev && l.ino == st.st_ino &&
+           SameTime(l.mtime, st.st_mtim) && SameTime(l.ctime, st.st_ctim);
+}
+
+void Stamp(Listing &l, const struct stat &st, const timespec &now) {
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    clock_gettime(CLOCK_REALTIME_COARSE, &l.readAt);
+    l.settled = SettledBefore(st.st_mtim, now) && SettledBefore(st.st_ctim, now);
+}
+
+// Whether the names of a key meet no others in a directory of count
+// entries. A short name of any other key differs from ours in the letters
+// of the keys, except where one key is the other's beginning and the
+// other's aliases keep no more letters than ours has: a number of the
+// alias never passes twice the entries, and the more digits it has the
+// fewer letters it keeps.
+bool KeySetsApart(const std::string &key, std::size_t count) {
+    if (key.size() >= AliasKeyLength) return true;
+    std::size_t digits = 1;
+    for (std::size_t n = 2 * count + 1; n >= 10; n /= 10)
+        ++digits;
+    return digits < 7 && 7 - digits > key.size();
+}
+
+// Listings of the names of one alias key, by directory and key.
+std::map<std::string, Listing> &ClassListings() {
+    static std::map<std::string, Listing> listings;
+    return listings;
+}
+} // namespace
+
+int NamedDosClass(const std::string &hostDir, const std::string &key,
+                  const std::vector<DosDirEntry> *&entries) {
+    entries = nullptr;
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosError::ReadFault;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const auto whole = Listings().find(hostDir);
+    if (whole != Listings().end() && StillValid(whole->second, st, now)) {
+        entries = &whole->second.entries;
+        return DosError::None;
+    }
+    auto &listings = ClassListings();
+    const std::string at = hostDir + '\0' + key;
+    auto it = listings.find(at);
+    if (it != listings.end() && StillValid(it->second, st, now)) {
+        entries = &it->second.entries;
+        return DosError::None;
+    }
+    if (it != listings.end()) listings.erase(it);
+
+    DIR *d = opendir(hostDir.c_str());
+    if (!d) return DosErrorOf(errno);
+    std::vector<std::string> names;
+    std::size_t count = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *e = readdir(d);
+        if (!e) break;
+        const char *name = e->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        ++count;
+        const std::size_t length = std::strlen(name);
+        if (HostNameHasAliasKey(name, length, key)) names.emplace_back(name, length);
+    }
+    const int readErr = errno;
+    closedir(d);
+    if (readErr != 0) return DosErrorOf(readErr);
+    if (!KeySetsApart(key, count)) return DosError::ReadFault;
+
+    std::sort(names.begin(), names.end());
+    std::map<std::string, std::string> &given = GivenNames()[hostDir];
+    // As a whole listing would, the names of this key that are gone are
+    // forgotten. A name given before to one of another key that begins
+    // with this key (an alias of a directory once far more crowded) may
+    // meet ours.
+    for (auto g = given.begin(); g != given.end();) {
+        if (AliasKeyOfHostName(g->first.data(), g->first.size()) != key) {
+            if (g->second.compare(0, key.size(), key) == 0) return DosError::ReadFault;
+            ++g;
+        } else if (!std::binary_search(names.begin(), names.end(), g->first)) {
+            g = given.erase(g);
+        } else {
+            ++g;
+        }
+    }
+    const std::vector<std::string> shortNames = AssignShortNames(names, given);
+    // A short name that does not begin with the key may meet names of others.
+    for (const std::string &n : shortNames)
+        if (n.compare(0, key.size(), key) != 0) return DosError::ReadFault;
+    Listing l{};
+    l.entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        given[names[i]] = shortNames[i];
+        l.entries.push_back(DosDirEntry{names[i], shortNames[i], 0});
+    }
+    Stamp(l, st, now);
+    Listing &kept = listings[at];
+    kept = std::move(l);
+    entries = &kept.entries;
+    return DosError::None;
+}
+
 int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry> *&entries) {
     entries = nullptr;
     struct stat st;
@@ -143,12 +256,7 @@ int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry>
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     auto &listings = Listings();
     auto it = listings.find(hostDir);
-    // One read in the tick of a change is as good as a fresh one only until
-    // the tick in which it was done is over: a look a moment later could not
-    // tell the difference.
-    if (known && it != listings.end() && (it->second.settled || SameTime(it->second.readAt, now)) &&
-        it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-        SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim)) {
+    if (known && it != listings.end() && StillValid(it->second, st, now)) {
         entries = &it->second.entries;
         return DosError::None;
     }
@@ -162,12 +270,7 @@ int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry>
         entries = &unkept;
         return rc;
     }
-    l.dev = st.st_dev;
-    l.ino = st.st_ino;
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-    clock_gettime(CLOCK_REALTIME_COARSE, &l.readAt);
-    l.settled = SettledBefore(st.st_mtim, now) && SettledBefore(st.st_ctim, now);
+    Stamp(l, st, now);
     Listing &kept = listings[hostDir];
     kept = std::move(l);
     entries = &kept.entries;

@@ -34,6 +34,16 @@ int ListDosDirectory(const std::string &hostDir, bool withAttributes,
 // The entries stay valid until the next call.
 int NamedDosDirectory(const std::string &hostDir, const std::vector<DosDirEntry> *&entries);
 
+// The entries of hostDir whose names have the alias key given
+// (AliasKeyOfHostName), sorted by host name, each with the short name the
+// whole directory's listing would give it, found without working out the
+// rest: a name in a crowded directory costs its neighbours only. Where the
+// key does not set those names apart (aliases numbered so high that they
+// keep fewer letters than the key), gives DosError::ReadFault and the
+// caller takes the whole listing. Valid until the next call.
+int NamedDosClass(const std::string &hostDir, const std::string &key,
+                  const std::vector<DosDirEntry> *&entries);
+
 // The attributes of one entry: a dot name is hidden; the program's page
 // store in the working directory is hidden; a directory is a directory; a
 // file the user may not write is read-only; other plain files are archive

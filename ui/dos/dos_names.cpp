@@ -121,6 +121,26 @@ const DosDirEntry *MatchEntry(const std::vector<DosDirEntry> &entries, const std
     return nullptr;
 }
 
+// The entry a path part names found among the names of its alias key
+// alone: a host part by its name on disk, a DOS part by its short name. Null
+// when that does not find it, and the whole directory decides.
+const DosDirEntry *EntryOfKey(const std::string &dir, const std::string &part, Spelling spelling) {
+    const std::vector<DosDirEntry> *entries;
+    if (spelling == Spelling::Host) {
+        if (NamedDosClass(dir, AliasKeyOfHostName(part.data(), part.size()), entries) !=
+            DosError::None)
+            return nullptr;
+        for (const DosDirEntry &e : *entries)
+            if (e.hostName == part) return &e;
+        return nullptr;
+    }
+    const std::string wanted = UpperCase(StripTrailingDots(part));
+    if (NamedDosClass(dir, AliasKey(wanted), entries) != DosError::None) return nullptr;
+    for (const DosDirEntry &e : *entries)
+        if (e.dosName == wanted) return &e;
+    return nullptr;
+}
+
 // The short name a name not (yet) in a directory would get there: never
 // one that already names another entry, so that the DOS name of a missing
 // file cannot lead to a different one.
@@ -142,6 +162,10 @@ std::string ShortNameIn(const std::string &dir, std::string &part) {
     bool lossless;
     const std::string own = HostNameToCp866(part, lossless);
     if (lossless && IsOwnShortName(own)) return own;
+    if (const DosDirEntry *e = EntryOfKey(dir, part, Spelling::Host)) {
+        part = e->hostName;
+        return e->dosName;
+    }
     const std::vector<DosDirEntry> *entries;
     if (NamedDosDirectory(dir, entries) != DosError::None) return LoneShortName(part);
     if (const DosDirEntry *e = MatchEntry(*entries, part, Spelling::Host)) {
@@ -183,6 +207,10 @@ bool HasDrive(const std::string &s) {
 bool FindEntry(const std::string &dir, const std::string &part, std::string &hostName) {
     const std::string bare = StripTrailingDots(part);
     if (OwnEntry(dir, bare, hostName)) return true;
+    if (const DosDirEntry *e = EntryOfKey(dir, part, Spelling::Dos)) {
+        hostName = e->hostName;
+        return true;
+    }
     const std::vector<DosDirEntry> *entries;
     if (NamedDosDirectory(dir, entries) == DosError::None) {
         const DosDirEntry *e = MatchEntry(*entries, part, Spelling::Dos);
@@ -255,6 +283,11 @@ std::string DosFormOfDos(const std::string &dos) {
             if (OwnEntry(dir, StripTrailingDots(part), own)) {
                 out.push_back(StripTrailingDots(part));
                 cur.push_back(std::move(own));
+                continue;
+            }
+            if (const DosDirEntry *e = EntryOfKey(dir, part, Spelling::Dos)) {
+                cur.push_back(e->hostName);
+                out.push_back(e->dosName);
                 continue;
             }
             const std::vector<DosDirEntry> *entries;

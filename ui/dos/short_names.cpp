@@ -1,5 +1,6 @@
 #include "ui/dos/short_names.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <unordered_map>
@@ -101,7 +102,69 @@ bool GlobMatch(const char *s, const char *p) {
     return *p == '\0';
 }
 
+std::string KeyOfBase(const std::string &base) {
+    return base.substr(0, std::min(base.find('~'), AliasKeyLength));
+}
+
 } // namespace
+
+std::string AliasKey(const std::string &cp866) {
+    return KeyOfBase(AliasBasis(cp866).base);
+}
+
+std::string AliasKeyOfHostName(const char *hostName, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(hostName[i]) >= 0x80) {
+            bool lossless;
+            return AliasKey(HostNameToCp866(std::string(hostName, length), lossless));
+        }
+    // ASCII stands for itself in CP866: the alias's base is what lies after
+    // the leading dots and before the last dot, less blanks and dots, the
+    // characters a short name cannot hold as '_', in upper case.
+    std::size_t start = 0;
+    while (start < length && hostName[start] == '.')
+        ++start;
+    std::size_t end = length;
+    while (end > start && hostName[end - 1] != '.')
+        --end;
+    end = end > start ? end - 1 : length;
+    std::string key;
+    bool any = false;
+    for (std::size_t i = start; i < end && key.size() < AliasKeyLength; ++i) {
+        const auto b = static_cast<unsigned char>(hostName[i]);
+        if (b == ' ' || b == '.') continue;
+        any = true;
+        if (b == '~') break;
+        key += UpperCaseChar(IsShortNameChar(b) ? static_cast<char>(b) : '_');
+    }
+    return any ? key : "_";
+}
+
+bool HostNameHasAliasKey(const char *hostName, std::size_t length, const std::string &key) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(hostName[i]) >= 0x80)
+            return AliasKeyOfHostName(hostName, length) == key;
+    // As AliasKeyOfHostName, given up at the first letter that differs.
+    std::size_t start = 0;
+    while (start < length && hostName[start] == '.')
+        ++start;
+    std::size_t end = length;
+    while (end > start && hostName[end - 1] != '.')
+        --end;
+    end = end > start ? end - 1 : length;
+    std::size_t made = 0;
+    bool any = false;
+    for (std::size_t i = start; i < end && made < AliasKeyLength; ++i) {
+        const auto b = static_cast<unsigned char>(hostName[i]);
+        if (b == ' ' || b == '.') continue;
+        any = true;
+        if (b == '~') break;
+        const char c = UpperCaseChar(IsShortNameChar(b) ? static_cast<char>(b) : '_');
+        if (made >= key.size() || key[made] != c) return false;
+        ++made;
+    }
+    return any ? made == key.size() : key == "_";
+}
 
 std::string HostNameToCp866(const std::string &hostName, bool &lossless) {
     lossless = true;

@@ -2,6 +2,7 @@
 // not gets a VFAT-style alias (LONGNA~1.TXT) unique within its directory.
 // Pure: no file system here.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ bool IsValidShortName(const std::string &cp866);
 // host names. The result is parallel to hostNames.
 std::vector<std::string> AssignShortNames(const std::vector<std::string> &hostNames,
                                           const std::map<std::string, std::string> &previous);
+
+// What decides which names of a directory a name's short name depends on:
+// the first letters of its alias (at most 6, upper case, up to a '~'). A
+// name whose alias keeps these letters meets only the names of the same
+// key: every short name of any other entry differs from it. The host form
+// reads a name as it is on disk, quickly where it is plain ASCII.
+constexpr std::size_t AliasKeyLength = 6;
+std::string AliasKey(const std::string &cp866);
+std::string AliasKeyOfHostName(const char *hostName, std::size_t length);
+// Whether a host name's alias key is key, told from its first letters.
+bool HostNameHasAliasKey(const char *hostName, std::size_t length, const std::string &key);
 
 // The short name of a host name seen alone (its directory cannot be read,
 // or it does not exist yet): the name itself when it fits, else its ~1 alias.

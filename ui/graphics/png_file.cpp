@@ -40,11 +40,8 @@ bool WritePicturePng(const std::string &path, const std::uint8_t *pixels, int wi
     return ok;
 }
 
-bool ReadPngRgb(const std::string &path, int &width, int &height, std::vector<std::uint8_t> &rgb) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+namespace {
+bool FinishReadRgb(png_image &image, int &width, int &height, std::vector<std::uint8_t> &rgb) {
     image.format = PNG_FORMAT_RGB;
     rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
@@ -54,4 +51,22 @@ bool ReadPngRgb(const std::string &path, int &width, int &height, std::vector<st
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     return true;
+}
+} // namespace
+
+bool ReadPngRgb(const std::string &path, int &width, int &height, std::vector<std::uint8_t> &rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    return FinishReadRgb(image, width, height, rgb);
+}
+
+bool ReadPngBytesRgb(const std::vector<unsigned char> &png, int &width, int &height,
+                     std::vector<std::uint8_t> &rgb) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+    return FinishReadRgb(image, width, height, rgb);
 }

@@ -13,3 +13,6 @@ bool WritePicturePng(const std::string &path, const std::uint8_t *pixels, int wi
 
 // Reads any PNG as 8-bit red, green, blue, row by row. False when it cannot.
 bool ReadPngRgb(const std::string &path, int &width, int &height, std::vector<std::uint8_t> &rgb);
+// The same for a PNG held in memory.
+bool ReadPngBytesRgb(const std::vector<unsigned char> &png, int &width, int &height,
+                     std::vector<std::uint8_t> &rgb);
