@@ -251,6 +251,10 @@ bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
     return true;
 }
 
+PdfFonts::~PdfFonts() {
+    PdfFontsFree(*this);
+}
+
 void PdfFontsFree(PdfFonts &fonts) {
     for (PdfFont &f : fonts.fonts)
         FontFaceFree(f.face);

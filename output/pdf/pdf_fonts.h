@@ -85,6 +85,12 @@ struct PdfFonts {
     std::size_t missingSaid;
     bool noBidi; // a right-to-left line was set in its own order: FriBidi is missing
     bool noBidiSaid;
+    // The faces go with the record: one that lives as long as the program
+    // leaves nothing of HarfBuzz behind it.
+    PdfFonts() = default;
+    PdfFonts(const PdfFonts &) = delete;
+    PdfFonts &operator=(const PdfFonts &) = delete;
+    ~PdfFonts();
 };
 
 // Loads the monospaced face of family ("" for the default); false when no
