@@ -117,9 +117,10 @@ bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &option
     return true;
 }
 
-void PrinterGetReady(const std::string &dest) {
+bool PrinterGetReady(const std::string &dest) {
     const ParsedDestination d = ParseDestination(dest.empty() ? DefaultDestination() : dest);
     if (d.record == &PdfDestination || d.record == &CupsPdfDestination) PdfPrinterStartEarly();
+    return d.record->drawsUnicode;
 }
 
 int PrinterLastError() {

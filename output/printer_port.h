@@ -56,8 +56,9 @@ bool PrinterOpenAtStartUp(const std::string &dest);
 bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options);
 // Before the text is read, for a destination the port is yet to open: one
 // that is slow to start (a PDF's renderer, which looks for its fonts) starts
-// now, in the background. Nothing is opened, made or touched.
-void PrinterGetReady(const std::string &dest);
+// now, in the background. Nothing is opened, made or touched. Gives whether
+// that destination draws the pages as they are written (drawsUnicode).
+bool PrinterGetReady(const std::string &dest);
 // The options the port was opened with.
 const PrintOptionsRec &PrinterOptions();
 // The kind of destination chosen, to ask what it is

@@ -122,9 +122,10 @@ void ShowInfoPanel(const std::string &fileName) {
     // print that put '?' for what the text has, that instead.
     const int width = InfoInnerRight - InfoColumn + 1;
     const std::string leftOut = LeftOutPanelNote();
-    WriteAt(PadRight(Cut(leftOut.empty() ? LoadNotes() : leftOut, static_cast<std::size_t>(width)),
-                     width),
-            InfoFirstRow + 4, InfoColumn, PanelAttr);
+    const std::string notes = LoadNotes(!PrinterDestination().drawsUnicode);
+    WriteAt(
+        PadRight(Cut(leftOut.empty() ? notes : leftOut, static_cast<std::size_t>(width)), width),
+        InfoFirstRow + 4, InfoColumn, PanelAttr);
     // Above them, where a print goes; after a print, where it went: the
     // file, or the queue and its jobs. A long path keeps its end, where the
     // file's name is.
