@@ -75,9 +75,17 @@ std::string HeadWithFields(const std::string &head) {
     if (nameAt != std::string::npos) {
         name = Utf8ToCp866(Document.TypedName);
         // The name's end says most: what does not fit goes from its front.
-        // The page number may take up to three more columns.
+        // Beside it, the text's highest page number, in the placeholder's
+        // place or in front with a blank: no more, or a head of the run's
+        // width, which it sets itself, would lose the name's front for nothing.
         const std::size_t width = static_cast<std::size_t>(std::max(AlignWidth(), 1));
-        const std::size_t rest = out.size() + 3;
+        const std::size_t digits =
+            Settings.NumberPages ? NumberToText(Settings.NumberOffset + Document.PageCount).size()
+                                 : 0;
+        const bool inPlace = out.find(NumberPlaceholder) != std::string::npos;
+        const std::size_t rest = digits == 0 ? out.size()
+                                 : inPlace   ? out.size() - 1 + digits
+                                             : out.size() + digits + 1;
         const std::size_t room = width > rest ? width - rest : 0;
         if (name.size() > room)
             name = room > 3 ? ".." + name.substr(name.size() - (room - 2)) : std::string();

@@ -195,7 +195,7 @@ TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
         {"a percent sign, and one that is no field", "100%% %x %", "W72.TXT", 0, "3 100% %x %"},
         {"a name as typed, path and all", "%f", "dir/Кн.txt", 0, "3 dir/Кн.txt"_cp},
         {"a name that does not fit keeps its end", "%f " + P,
-         "/" + std::string(150, 'a') + "/end.txt", 0, ".." + std::string(85, 'a') + "/end.txt 3"},
+         "/" + std::string(150, 'a') + "/end.txt", 0, ".." + std::string(88, 'a') + "/end.txt 3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,6 +206,25 @@ TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
         EXPECT_EQ(TrimRight(head), c.head);
         EXPECT_LE(head.size(), 100u);
     }
+    // In a width the head sets itself (the run's widest line, where the
+    // program draws the sheets), the name is whole; the room kept for the
+    // number is the text's highest one, in front of the head without a
+    // placeholder.
+    Settings.HeadAlign = 0;
+    Document.TypedName = "W72.TXT";
+    const struct {
+        std::string text, head;
+    } fitted[] = {
+        {"%f: " + P + " / %n (%d)", "W72.TXT: 3 / 8 (03.01.2027)"},
+        {"%f (%d)", "3 W72.TXT (03.01.2027)"},
+    };
+    for (const auto &c : fitted) {
+        Settings.HeadText.assign(c.text);
+        SetHeadWidth(0);
+        SetHeadWidth(static_cast<int>(UnalignedHead(8).size()));
+        EXPECT_EQ(HeadLineOf(3), c.head);
+    }
+    SetHeadWidth(0);
     // Unnumbered, the fields are filled in all the same.
     Settings.NumberPages = 0;
     Settings.HeadText.assign("%f, %n pages");
