@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/cp866.h"
+#include "base/text_cells.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
@@ -230,6 +232,36 @@ TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
     Settings.HeadText.assign("%f, %n pages");
     Document.TypedName = "W72.TXT";
     EXPECT_EQ(HeadLineOf(3), "W72.TXT, 8 pages");
+}
+
+// A name CP866 has no place for is '?' in the printer's head and itself in
+// the Unicode page's (a PDF's), cut from its front in cells where the head
+// would not fit, and aligned as the CP866 head is.
+TEST_F(HeadFieldsTest, ANameWithoutCp866PlaceIsWrittenInTheUnicodeHead) {
+    const int slot = CurrentPageGeometry().headSlot;
+    Settings.HeadText.assign("%f: " + P + " / %n");
+    Settings.HeadAlign = 1;
+    SetHeadWidth(30);
+    const struct {
+        std::string typed, cp866, unicode;
+    } cases[] = {
+        {"Ελληνικά.txt", "????????.txt: 3 / 8", "Ελληνικά.txt: 3 / 8"},
+        {"文本.txt", "??.txt: 3 / 8", "文本.txt: 3 / 8"},
+        // 23 columns of room: the name's last 21 after ".."
+        {"αβγδεζηθικλμνξοπρστυφχψω.txt", "..?????????????????.txt: 3 / 8",
+         "..θικλμνξοπρστυφχψω.txt: 3 / 8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Document.TypedName = c.typed;
+        const std::string head = HeadLineOf(3);
+        EXPECT_EQ(head, Blanks(30 - c.cp866.size()) + c.cp866);
+        EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Blanks(30 - TextCells(c.unicode)) + c.unicode);
+    }
+    // A name CP866 holds leaves the Unicode head the CP866 one.
+    Document.TypedName = "Кн.txt";
+    HeadLineOf(3);
+    EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Cp866ToUtf8(SlotText(0, slot)));
 }
 
 TEST_F(HeadFieldsTest, AHeadWidthAlignsTheHeadInTheRunsLines) {
