@@ -89,6 +89,7 @@ struct PdfFonts {
     // NotCellUse where it is not.
     static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
     std::vector<std::uint32_t> cellUse;
+    std::vector<std::uint32_t> cp866Use;      // the same by CP866 byte (Cp866TextChar)
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
