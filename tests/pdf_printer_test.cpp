@@ -792,6 +792,33 @@ TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) 
     EXPECT_NEAR(std::min(XOf(chars, U'ו'), XOf(chars, U'א')), a, cell);
 }
 
+// A face is cut down on a thread while the sides are drawn, from the glyphs
+// used so far: an ideograph first used on the last side (pages 8 and 9 of
+// 16), after that, is drawn all the same, as are those used before it.
+TEST_F(PdfPrinterTest, AGlyphFirstUsedAfterItsFaceWasCutDownIsInTheFile) {
+    PdfPrinter *p = PdfPrinterOpen(In("late.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(16, [](int page, int slot) {
+             if (slot < 3 || slot > 40) return std::string();
+             return std::string(page == 8 || page == 9 ? "国国国国" : "中中中中");
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    for (const int side : {1, 8}) { // pages 16 and 1; pages 8 and 9
+        const std::string n = std::to_string(side), out = In("side" + n);
+        int status = -1;
+        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 30 -gray -singlefile " +
+                        Quoted(In("late.pdf")) + " " + Quoted(out),
+                    &status);
+        ASSERT_EQ(status, 0);
+        Gray g;
+        ASSERT_TRUE(ReadPgm(out + ".pgm", g));
+        const long inked = std::count_if(g.pixels.begin(), g.pixels.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 160;
+        });
+        EXPECT_GT(inked, 100) << "side " << side;
+    }
+}
+
 // kill -9 of the program and its renderer together (each has a group of its
 // own), at moments across four long texts printed into an existing PDF: the
 // first print replaces it, each later one adds a revision. Whatever was

@@ -145,6 +145,7 @@ bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     PdfPendingPage pg;
     PdfDrawSide(r, side, pg.content);
+    PdfCutDownAhead(r.fonts);
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
     pg.packedOk = pg.done = false;
