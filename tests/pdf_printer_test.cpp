@@ -599,21 +599,18 @@ TEST_F(BookletPdf, KilledEarlyTheOldPdfOrAValidNewOneIsThereAndNothingElse) {
     const auto before = Names(dir_);
     for (const int delayMs : {5, 15, 30}) {
         std::ofstream(In("five.txt"), std::ios::binary) << text;
-        // The print runs in a group of its own, whose number is its pid.
-        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
-                    "; exec \"$0\" --print=all --printer=book.pdf " +
-                    "five.txt </dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
-                    "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
-                    std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat " +
-                    Quoted(In("group")) + ")");
-        fs::remove(In("group"));
+        const pid_t print =
+            StartInOwnGroup("cd " + Quoted(dir_.string()) + " && exec " + Quoted(PFBK_BINARY) +
+                            " --print=all --printer=book.pdf five.txt </dev/null >/dev/null 2>&1");
+        ASSERT_GT(print, 0);
+        KillGroupAt(print, std::chrono::milliseconds(delayMs), false);
         // At once, and again once the renderer, a process of the print's
         // group that it forked, is gone too.
-        const std::vector<std::string> print = {PFBK_BINARY, "--print=all", "--printer=book.pdf",
-                                                "five.txt"};
+        const std::vector<std::string> renderer = {PFBK_BINARY, "--print=all", "--printer=book.pdf",
+                                                   "five.txt"};
         for (int check = 0; check < 2; ++check) {
             if (check == 1) {
-                EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(print); }));
+                EXPECT_TRUE(WaitUntil([&] { return !ProcessRuns(renderer); }));
             }
             const std::string now = Slurp(In("book.pdf"));
             EXPECT_TRUE(now == old || QpdfChecks(In("book.pdf"))) << delayMs << " ms";
@@ -832,15 +829,12 @@ TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
     Print(FivePageText());
     const auto before = Names(dir_);
     for (const int delayMs : {40, 55, 70, 85, 100, 120, 150, 190, 240, 300}) {
-        ShellOutput("cd " + Quoted(dir_.string()) + " && (setsid sh -c 'echo $$ >" + In("group") +
-                    "; exec \"$0\" --print=all --printer=book.pdf t1.txt t2.txt t3.txt t4.txt " +
-                    "</dev/null >/dev/null 2>&1' " + Quoted(PFBK_BINARY) + " &) ; " +
-                    "while [ ! -s " + Quoted(In("group")) + " ]; do sleep 0.01; done; sleep " +
-                    std::to_string(delayMs / 1000.0) + "; g=$(cat " + Quoted(In("group")) +
-                    "); r=$(cat /proc/$g/task/*/children 2>/dev/null); kill -KILL -$g $r " +
-                    "2>/dev/null; for p in $g $r; do while [ -e /proc/$p ] && ! grep -q " +
-                    "'^State:.Z' /proc/$p/status 2>/dev/null; do sleep 0.01; done; done");
-        fs::remove(In("group"));
+        const pid_t print =
+            StartInOwnGroup("cd " + Quoted(dir_.string()) + " && exec " + Quoted(PFBK_BINARY) +
+                            " --print=all --printer=book.pdf t1.txt t2.txt "
+                            "t3.txt t4.txt </dev/null >/dev/null 2>&1");
+        ASSERT_GT(print, 0);
+        KillGroupAt(print, std::chrono::milliseconds(delayMs), true);
         EXPECT_TRUE(QpdfChecks(In("book.pdf"))) << delayMs << " ms";
         auto names = Names(dir_);
         std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
@@ -971,17 +965,18 @@ TEST_F(PdfPrinterTest, APlaceThatCannotBeWrittenIsNotReady) {
 }
 
 // A device that takes nothing (a full disk): the writes start failing once
-// the renderer finds out, and stay failed; the device itself is left alone.
+// the renderer finds out, and stay failed, with the reason; the device
+// itself is left alone. The sides go as fast as they can, so that the
+// renderer gives up with some of them still unread.
 TEST_F(PdfPrinterTest, AFullDiskMakesTheWritesFail) {
     PdfPrinter *p = PdfPrinterOpen("/dev/full");
     ASSERT_NE(p, nullptr);
     const SheetSide side = booklet::Sides(1, [](int, int) { return std::string("x"); })[0];
-    bool failed = false;
-    for (int i = 0; i < 500 && !failed; ++i) {
-        failed = !PdfPrinterWriteSide(p, side);
-        if (!failed) usleep(10000);
-    }
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < 100; ++i)
+            if (!PdfPrinterWriteSide(p, side)) return true;
+        return false;
+    }));
     EXPECT_EQ(PdfPrinterError(p), ENOSPC); // the reason the print names
     EXPECT_FALSE(PdfPrinterWriteSide(p, side));
     EXPECT_FALSE(PdfPrinterClose(p));
@@ -1076,12 +1071,7 @@ TEST_F(PdfPrinterTest, ARendererKilledInTheSecondCommandLeavesTheFirstRevision) 
     pid_t renderer = 0;
     ASSERT_TRUE(children >> renderer);
     kill(renderer, SIGKILL);
-    bool failed = false;
-    for (int i = 0; i < 500 && !failed; ++i) {
-        failed = !PdfPrinterWriteSide(p, second[50]);
-        if (!failed) usleep(10000);
-    }
-    EXPECT_TRUE(failed);
+    EXPECT_TRUE(WaitUntil([&] { return !PdfPrinterWriteSide(p, second[50]); }));
     EXPECT_FALSE(PdfPrinterClose(p));
     EXPECT_TRUE(Slurp(path) == first);
     EXPECT_TRUE(QpdfChecks(path));
