@@ -35,7 +35,7 @@ const std::string &LabelWord() {
 // then the screen at its own size strokes it as the DOS screen did.
 bool PageIsCp866(const PageGeometry &g) {
     for (int t = 1; t <= g.slots && t <= PageSlotCount; ++t)
-        if (UnicodePageBuffers[0].slots[t - 1].own) return false;
+        if (UnicodePageBuffers[0].own[t - 1]) return false;
     return true;
 }
 } // namespace

@@ -118,15 +118,15 @@ TEST_F(Hostile, TerminationDuringAStuckPrintEndsTheCommandToo) {
             const std::string label =
                 "Печатаются страницы " + std::to_string(k) + " и " + std::to_string(301 - k);
             bool offered = false;
-            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                 !offered && !stalled && std::chrono::steady_clock::now() < end;) {
-                stalled = k > 1 && InputPipeHolds(command);
-                const std::string screen = TmuxCapture(s);
-                offered = screen.find(label) != std::string::npos &&
-                          screen.find("Enter - печать") != std::string::npos;
-                if (!offered && !stalled)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            }
+            WaitUntil(
+                [&] {
+                    stalled = k > 1 && InputPipeHolds(command);
+                    const std::string screen = TmuxCapture(s);
+                    offered = screen.find(label) != std::string::npos &&
+                              screen.find("Enter - печать") != std::string::npos;
+                    return offered || stalled;
+                },
+                30000);
             if (stalled) break;
             ASSERT_TRUE(offered) << "side " << k << " neither offered nor stuck\n"
                                  << TmuxCapture(s);

@@ -3,14 +3,17 @@
 // Each run prints what the ordinary run prints and leaves no page store.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "document/page_store.h"
+#include "support/processes.h"
 #include "support/sample_texts.h"
 #include "support/shell.h"
 #include "support/temp_tree.h"
@@ -114,15 +117,25 @@ TEST_F(OneOffRuns, TwoRunsAtOnceInOneDirectoryBothPrint) {
                 "--print=all --printer=ref.prn text.txt 2>/dev/null </dev/null");
     const std::string reference = Slurp(dir_ / "ref.prn");
     ASSERT_FALSE(reference.empty());
-    // Each run holds its store until its command has ended, a second on.
-    auto run = [&](const char *k) {
-        return "(" + Program() + "--print=all --printer='|sleep 1; cat >out" + k +
-               ".prn' text.txt 2>err" + k + ".txt </dev/null; echo $? >status" + k + ") & ";
+    // Each run holds its store until its command has ended: the first one's
+    // waits at a pipe until the second run is over.
+    const std::string go = (dir_ / "go").string();
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    auto run = [&](const char *k, const char *before) {
+        return "cd '" + dir_.string() + "' && " + Program() + "--print=all --printer='|" + before +
+               "cat >out" + k + ".prn' text.txt 2>err" + k + ".txt </dev/null; echo $? >status" + k;
     };
-    const std::string statuses = ShellOutput(
-        "cd '" + dir_.string() + "' || exit; " + run("1") + "until [ -e '" + PageStoreFileName +
-        "' ]; do sleep 0.01; done; " + run("2") + "wait; cat status1 status2");
-    EXPECT_EQ(statuses, "0\n0\n") << Slurp(dir_ / "err1.txt") << Slurp(dir_ / "err2.txt");
+    const pid_t first = StartShell(run("1", ": <go; "));
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_ / PageStoreFileName); }));
+    ShellOutput(run("2", ""));
+    // The pipe opens for writing once the first command waits at it.
+    int gate = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (gate = open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    close(gate);
+    ASSERT_EQ(waitpid(first, nullptr, 0), first);
+    EXPECT_EQ(Slurp(dir_ / "status1") + Slurp(dir_ / "status2"), "0\n0\n")
+        << Slurp(dir_ / "err1.txt") << Slurp(dir_ / "err2.txt");
     EXPECT_TRUE(Slurp(dir_ / "out1.prn") == reference);
     EXPECT_TRUE(Slurp(dir_ / "out2.prn") == reference);
     EXPECT_FALSE(std::filesystem::exists(dir_ / PageStoreFileName));

@@ -301,11 +301,12 @@ TEST_F(CupsQueues, AKillWhileTheJobIsMadeLeavesNoJobFile) {
         text += "line " + std::to_string(l) + " of a long text\r\n";
     std::ofstream(texts + "/long.txt", std::ios::binary) << text;
     for (const int delayMs : {5, 15, 30}) {
-        ShellOutput("cd '" + texts + "' && (setsid sh -c 'echo $$ >group.prn; exec \"$0\" " +
-                    "--print=all --printer=cups:booklet long.txt </dev/null >/dev/null 2>&1' '" +
-                    PFBK_BINARY + "' &) ; while [ ! -s group.prn ]; do sleep 0.01; done; sleep " +
-                    std::to_string(delayMs / 1000.0) + "; kill -KILL -$(cat group.prn)");
-        std::remove((texts + "/group.prn").c_str());
+        const pid_t print = StartInOwnGroup("cd '" + texts +
+                                            "' && exec '" PFBK_BINARY
+                                            "' --print=all --printer=cups:booklet long.txt "
+                                            "</dev/null >/dev/null 2>&1");
+        ASSERT_GT(print, 0);
+        KillGroupAt(print, std::chrono::milliseconds(delayMs), false);
         // The renderer, in a group of its own, ends as its input closes.
         std::vector<std::string> left;
         const bool clean = WaitUntil([&] {
@@ -582,8 +583,8 @@ TEST_F(CupsQueues, FromTheMenuAStoppedRawQueueIsRetriedOnceItPrints) {
 // printer works the window says so, and the next prompt comes only once the
 // side's job is done.
 TEST_F(CupsQueues, ARawQueuePrintsEachSideBeforeTheNextPrompt) {
-    ASSERT_TRUE(CupsAddSavingQueue(cups, "slow", true));
-    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:slow:raw '" + texts + "/book.txt'"));
+    ASSERT_TRUE(CupsAddSavingQueue(cups, "held", true));
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:held:raw '" + texts + "/book.txt'"));
     ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
     TmuxType(s, "т");
     TmuxSendKeys(s, {"Down", "Enter", "Enter"});
@@ -592,6 +593,8 @@ TEST_F(CupsQueues, ARawQueuePrintsEachSideBeforeTheNextPrompt) {
     ASSERT_TRUE(TmuxWaitFor(s, "Идёт печать стороны; Esc - выход")) << TmuxCapture(s);
     std::vector<int> jobs;
     EXPECT_FALSE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side is still printing";
+    EXPECT_FALSE(TmuxWaitFor(s, "Печатаются страницы 2 и 3", 0)) << TmuxCapture(s);
+    ASSERT_TRUE(CupsLetJobGo(cups)) << "the side's job never reached the printer";
     ASSERT_TRUE(TmuxWaitFor(s, "Печатаются страницы 2 и 3", 10000)) << TmuxCapture(s);
     EXPECT_TRUE(CupsWaitForJobs(cups, 1, jobs, 0)) << "the side printed before the prompt";
     TmuxSendKeys(s, {"Escape"});

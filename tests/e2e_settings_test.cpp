@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/processes.h"
 #include "support/tmux.h"
 
 namespace {
@@ -37,11 +38,10 @@ class SettingsEndToEnd : public EndToEndTest {
 
     std::vector<unsigned char> WaitForFile(const std::string &name, std::size_t size) {
         const std::string path = s.workDir + "/" + name;
-        for (int i = 0; i < 100; ++i) {
+        WaitUntil([&] {
             std::error_code ec;
-            if (std::filesystem::file_size(path, ec) == size && !ec) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return std::filesystem::file_size(path, ec) == size && !ec;
+        });
         std::ifstream f(path, std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
     }

@@ -10,6 +10,7 @@
 #include "base/cp866.h"
 #include "base/text_cells.h"
 #include "support/end_to_end.h"
+#include "support/processes.h"
 #include "support/tmux.h"
 
 namespace {
@@ -41,16 +42,17 @@ class TextViewEndToEnd : public EndToEndTest {
     }
     // A row of the pane that ends with text (tmux drops the blanks after it).
     bool RowEndsWith(const std::string &text, int timeoutMs = 5000) {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            for (const std::string &row : TmuxRows(s)) {
-                const std::size_t end = row.find_last_not_of(' ');
-                if (end != std::string::npos && end + 1 >= text.size() &&
-                    row.compare(end + 1 - text.size(), text.size(), text) == 0)
-                    return true;
-            }
-            usleep(50 * 1000);
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                for (const std::string &row : TmuxRows(s)) {
+                    const std::size_t end = row.find_last_not_of(' ');
+                    if (end != std::string::npos && end + 1 >= text.size() &&
+                        row.compare(end + 1 - text.size(), text.size(), text) == 0)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
     }
     // Esc on the bar ends the program; a submenu still open takes one more.
     void LeaveProgram() {

@@ -13,6 +13,7 @@
 #include "document/text_reader.h"
 #include "document/varray.h"
 #include "document_test_support.h"
+#include "support/processes.h"
 #include "support/sample_texts.h"
 #include "tests/support/halt_catch.h"
 #include "ui/backend.h"
@@ -641,7 +642,8 @@ TEST_F(PaginationTest, PipesLoadAndAFifoWaitsForItsWriter) {
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     const pid_t writer = fork();
     if (writer == 0) {
-        usleep(500 * 1000);
+        // It comes once the load waits at the pipe.
+        WaitAsleep(getppid());
         const int fd = open("fifo", O_WRONLY);
         const std::string lines = Lines(1, 60);
         _exit(fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())

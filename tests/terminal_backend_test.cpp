@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,7 +89,14 @@ std::string PlayTerminal(int master, pid_t child, const std::vector<Script> &scr
             const ssize_t n = read(master, buf, sizeof buf);
             if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
         } else if (ready > 0) {
-            usleep(10000); // no slave side open at this moment
+            // No slave side open at this moment: nothing comes until the
+            // child opens it or ends.
+            const int exited = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+            if (exited >= 0) {
+                struct pollfd end = {exited, POLLIN, 0};
+                poll(&end, 1, 25);
+                close(exited);
+            }
         }
         while (next < script.size()) {
             const char *trigger = script[next].trigger;

@@ -403,7 +403,81 @@ bool LayOutCellLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     return true;
 }
 
+// The characters the DOS screen shows for the CP866 bytes.
+struct Cp866Chars {
+    char32_t c[256];
+    Cp866Chars() {
+        for (int b = 0; b < 256; ++b)
+            c[b] = Cp866TextChar(static_cast<std::uint8_t>(b));
+    }
+};
+
+// LayOutCellLine for a line of CP866 bytes: no UTF-8 to read, and a table
+// of 256 codes.
+bool LayOutCp866CellLine(PdfFonts &fonts, std::string_view cp866, LaidLine &out) {
+    static const Cp866Chars chars;
+    std::string &codes = out.codes;
+    codes.resize(2 * cp866.size());
+    char *const start = codes.data();
+    char *o = start, *ink = start;
+    std::uint32_t *known = fonts.cp866Use.data();
+    int cell = 0, first = -1, inkCell = 0;
+    std::uint32_t block = PdfFonts::NotCellUse;
+    for (const char byte : cp866) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        const char32_t c = chars.c[b];
+        const bool blank = c == U' ' || c == 0x00A0;
+        if (blank && first < 0) {
+            ++cell;
+            continue;
+        }
+        std::uint32_t use = known[b] - 1; // as in LayOutCellLine
+        if (use >= PdfFonts::NotCellUse - 1) {
+            if (c < 0x20 || c == 0x7F) return false;
+            use = CellUse(fonts, c);
+            known[b] = use == PdfFonts::NotCellUse ? use : use + 1;
+            if (use == PdfFonts::NotCellUse) return false;
+        }
+        if (use / 256 != block) {
+            if (block != PdfFonts::NotCellUse) return false;
+            block = use / 256;
+        }
+        if (first < 0) first = cell;
+        ++cell;
+        const char code = static_cast<char>(use % 256);
+        if (code == '(' || code == ')' || code == '\\' || code == '\r') {
+            *o++ = '\\';
+            *o++ = code == '\r' ? 'r' : code;
+        } else {
+            *o++ = code;
+        }
+        if (!blank) {
+            ink = o;
+            inkCell = cell;
+        }
+    }
+    codes.resize(static_cast<std::size_t>(ink - start));
+    out.plain = true;
+    out.block = block == PdfFonts::NotCellUse ? 0 : block;
+    out.firstCell = first < 0 ? 0 : first;
+    out.cells = cell;
+    out.inkCells = inkCell;
+    return true;
+}
+
 } // namespace
+
+void PdfLayOutCp866Line(PdfFonts &fonts, std::string_view cp866, LaidLine &out) {
+    out.glyphs.clear();
+    out.spans.clear();
+    out.cells = out.inkCells = 0;
+    out.missing = 0;
+    if (LayOutCp866CellLine(fonts, cp866, out)) return;
+    static std::string utf8; // the renderer's one drawing thread
+    utf8.resize(3 * cp866.size() + 3);
+    utf8.resize(AppendCp866AsText(utf8.data(), cp866.data(), cp866.size()));
+    PdfLayOutLine(fonts, utf8, out);
+}
 
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.glyphs.clear();

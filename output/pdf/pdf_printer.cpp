@@ -31,6 +31,17 @@ bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size
     }
 }
 
+// A receive from the renderer. A renderer that gives up closes its end with
+// sides still unread in it; the kernel then tells this end ECONNRESET once,
+// ahead of the answers already queued, whose reason (a full disk) the print
+// is to name: the receive is made again, as for EINTR.
+ssize_t ReceiveAnswer(int socket, char *b, std::size_t size, int flags) {
+    ssize_t n;
+    while ((n = recv(socket, b, size, flags)) < 0 && (errno == EINTR || errno == ECONNRESET)) {
+    }
+    return n;
+}
+
 // What an answer says, read into p: the count of characters without a font,
 // or why the renderer broke.
 void TakeAnswer(PdfPrinter *p, const char *b, ssize_t n) {
@@ -46,9 +57,7 @@ void TakeAnswer(PdfPrinter *p, const char *b, ssize_t n) {
 // The renderer's answer, read into p; false for Broken or none.
 bool ReadAnswer(PdfPrinter *p, int flags) {
     char b[PdfAnswerSize] = {};
-    ssize_t n;
-    while ((n = recv(p->socket, b, sizeof b, flags)) < 0 && errno == EINTR) {
-    }
+    const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, flags);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true; // nothing said yet
     TakeAnswer(p, b, n);
     return n >= 1 && b[0] == PdfCompleted;
@@ -105,7 +114,7 @@ void LetGo(PdfPrinter *p) {
 bool RendererBroke(PdfPrinter *p) {
     if (p->renderer < 0) return true;
     char b;
-    const ssize_t n = recv(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
+    const ssize_t n = ReceiveAnswer(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
     if (n == 1 && b == PdfBroken) ReadAnswer(p, MSG_DONTWAIT);
     if (n == 0) Reap(p, false);
     return n == 0 || (n == 1 && b == PdfBroken) ||
@@ -118,9 +127,8 @@ bool RendererBroke(PdfPrinter *p) {
 void SendFailed(PdfPrinter *p) {
     p->failed = true;
     char b[PdfAnswerSize];
-    ssize_t n;
-    while ((n = recv(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) TakeAnswer(p, b, n);
+    for (ssize_t n; (n = ReceiveAnswer(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0;)
+        TakeAnswer(p, b, n);
 }
 
 // The renderer's health is asked once per hand-over, not per write.
@@ -280,8 +288,7 @@ bool End(PdfPrinter *p) {
     char last = 0;
     for (;;) {
         char b[PdfAnswerSize];
-        const ssize_t n = recv(p->socket, b, sizeof b, 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, 0);
         if (n <= 0) break;
         last = b[0];
         TakeAnswer(p, b, n);

@@ -145,6 +145,7 @@ bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     PdfPendingPage pg;
     PdfDrawSide(r, side, pg.content);
+    PdfCutDownAhead(r.fonts);
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
     pg.packedOk = pg.done = false;
@@ -173,11 +174,13 @@ bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
 }
 
 bool PdfRendererComplete(PdfSheetRenderer &r) {
-    // The fonts are cut down to the glyphs used and written while the last
-    // pages are deflated; then those pages go in.
+    // Every page goes in before the fonts, cut down to the glyphs used: the
+    // order of the file's bytes may not hang on how fast the packers were,
+    // or the same print would make a different file from one run to the
+    // next (the fonts went in ahead of whichever pages were still packing).
+    if (r.packers) WriteReady(r, true);
     std::string fonts;
     const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
-    if (r.packers) WriteReady(r, true);
     PdfFileFlush(r.file);
     r.sinceFlush = 0;
     if (r.file.failed) r.failed = true;

@@ -1,5 +1,8 @@
 #include "support/cups_scheduler.h"
+#include "support/processes.h"
 #include "support/temp_tree.h"
+
+#include <fcntl.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -70,8 +73,9 @@ bool CupsStart(CupsScheduler &c) {
           "# Saves each job: its bytes, then its options.\n"
           "if [ $# -eq 0 ]; then echo 'direct savejob \"Unknown\" \"Saves jobs\"'; exit 0; fi\n"
           "out=\"${DEVICE_URI#savejob:}\"\n"
-          "# A printer that takes two seconds for each job: savejob:DIR?slow.\n"
-          "case \"$out\" in *'?slow') out=\"${out%?slow}\"; sleep 2;; esac\n"
+          "# A printer that holds each job until the test lets it go: savejob:DIR?held\n"
+          "# waits for a writer at DIR/go, a pipe.\n"
+          "case \"$out\" in *'?held') out=\"${out%?held}\"; : <\"$out/go\";; esac\n"
           "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.data\" || exit 1\n"
           "printf '%s\\n' \"$3\" > \"$out/job-$1.title\"\n"
           "printf '%s\\n' \"$4\" > \"$out/job-$1.copies\"\n"
@@ -108,11 +112,7 @@ bool CupsStart(CupsScheduler &c) {
         _exit(127);
     }
     setenv("CUPS_SERVER", c.socket.c_str(), 1);
-    for (int i = 0; i < 100; ++i) {
-        if (Run("lpstat -r >/dev/null 2>&1") == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return WaitUntil([] { return Run("lpstat -r >/dev/null 2>&1") == 0; }, 10000);
 }
 
 std::string CupsDriverPpd(const CupsScheduler &c, bool duplex) {
@@ -138,8 +138,25 @@ std::string CupsDriverPpd(const CupsScheduler &c, bool duplex) {
     return path;
 }
 
-bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow) {
-    return CupsAddQueue(c, name, slow ? "?slow" : "", "");
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool held) {
+    if (held) {
+        const std::string go = c.jobs + "/go";
+        if (!fs::exists(go) && mkfifo(go.c_str(), 0666) != 0) return false;
+        fs::permissions(go, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                ~fs::perms::others_exec); // the backend runs as lp
+    }
+    return CupsAddQueue(c, name, held ? "?held" : "", "");
+}
+
+bool CupsLetJobGo(const CupsScheduler &c, int timeoutMs) {
+    // The pipe opens for writing only once the backend waits at it.
+    const std::string go = c.jobs + "/go";
+    int fd = -1;
+    WaitUntil([&] { return (fd = open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+              timeoutMs);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 bool CupsAddQueue(const CupsScheduler &c, const std::string &name, const std::string &uriTail,
@@ -149,11 +166,7 @@ bool CupsAddQueue(const CupsScheduler &c, const std::string &name, const std::st
     const std::string add = "lpadmin -p '" + name + "' -E -v 'savejob:" + c.jobs + uriTail + "'" +
                             (ppd.empty() ? "" : " -P '" + ppd + "'") + " >>'" + c.dir +
                             "/log/lpadmin' 2>&1";
-    for (int i = 0; i < 50; ++i) {
-        if (Run(add) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return WaitUntil([&] { return Run(add) == 0; }, 10000);
 }
 
 void CupsHalt(CupsScheduler &c) {
@@ -174,19 +187,20 @@ void CupsStop(CupsScheduler &c) {
 
 bool CupsWaitForJobs(const CupsScheduler &c, std::size_t count, std::vector<int> &numbers,
                      int timeoutMs) {
-    for (int waited = 0;; waited += 50) {
-        numbers.clear();
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator(c.jobs, ec)) {
-            const std::string n = e.path().filename().string();
-            if (n.rfind("job-", 0) == 0 && e.path().extension() == ".options")
-                numbers.push_back(std::atoi(n.c_str() + 4));
-        }
-        std::sort(numbers.begin(), numbers.end());
-        if (numbers.size() >= count) return numbers.size() == count;
-        if (waited >= timeoutMs) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil(
+        [&] {
+            numbers.clear();
+            std::error_code ec;
+            for (const auto &e : fs::directory_iterator(c.jobs, ec)) {
+                const std::string n = e.path().filename().string();
+                if (n.rfind("job-", 0) == 0 && e.path().extension() == ".options")
+                    numbers.push_back(std::atoi(n.c_str() + 4));
+            }
+            std::sort(numbers.begin(), numbers.end());
+            return numbers.size() >= count;
+        },
+        timeoutMs);
+    return numbers.size() == count;
 }
 
 std::string CupsJobData(const CupsScheduler &c, int job) {

@@ -23,14 +23,17 @@ struct CupsScheduler {
 bool CupsdAvailable();
 // Starts the scheduler and waits until it answers; sets CUPS_SERVER.
 bool CupsStart(CupsScheduler &c);
-// Adds an enabled queue that saves its jobs (slow: two seconds after it has
-// read each one); false when lpadmin failed.
-bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool slow = false);
+// Adds an enabled queue that saves its jobs (held: each job waits in the
+// backend, printing, until CupsLetJobGo); false when lpadmin failed.
+bool CupsAddSavingQueue(const CupsScheduler &c, const std::string &name, bool held = false);
+// Lets the job the held queue's backend is printing go on; false when no
+// job came to it within timeoutMs.
+bool CupsLetJobGo(const CupsScheduler &c, int timeoutMs = 10000);
 // A PPD of the smallest kind for a queue with a driver (a laser that takes
 // the PDF as it is, A4 and Letter), with a PPD Duplex option when duplex.
 std::string CupsDriverPpd(const CupsScheduler &c, bool duplex = false);
 // A queue that saves its jobs, with that PPD ("" for a raw queue); uriTail
-// goes after the backend's folder ("?slow").
+// goes after the backend's folder ("?held").
 bool CupsAddQueue(const CupsScheduler &c, const std::string &name, const std::string &uriTail,
                   const std::string &ppd);
 // Stops the scheduler (the directory stays for CupsStop... until the end).

@@ -1,10 +1,12 @@
 #include "support/processes.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -122,4 +124,45 @@ pid_t StartShell(const std::string &command) {
         _exit(127);
     }
     return pid;
+}
+
+pid_t StartInOwnGroup(const std::string &command) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+void KillGroupAt(pid_t leader, std::chrono::milliseconds moment, bool children) {
+    // The moment is the point of the sweep: nothing is waited for here.
+    std::this_thread::sleep_for(moment);
+    std::vector<pid_t> kids;
+    if (children) {
+        kill(-leader, SIGSTOP);
+        WaitUntil([&] {
+            char state = 0;
+            unsigned long long ticks = 0;
+            return !StatOf(leader, state, ticks) || state == 'T' || state == 'Z';
+        });
+        std::error_code ec;
+        const std::string tasks = "/proc/" + std::to_string(leader) + "/task";
+        for (const auto &task : std::filesystem::directory_iterator(tasks, ec)) {
+            std::istringstream in(Slurp(task.path().string() + "/children"));
+            for (pid_t kid; in >> kid;)
+                kids.push_back(kid);
+        }
+    }
+    kill(-leader, SIGKILL);
+    for (const pid_t kid : kids)
+        kill(kid, SIGKILL);
+    waitpid(leader, nullptr, 0);
+    for (const pid_t kid : kids)
+        WaitUntil([&] {
+            char state = 0;
+            unsigned long long ticks = 0;
+            return !StatOf(kid, state, ticks) || state == 'Z';
+        });
 }

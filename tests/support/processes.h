@@ -36,3 +36,12 @@ long long ReadOffset(pid_t pid, const std::string &path);
 bool WaitPipeDrained(int fd, int timeoutMs = 5000);
 // Starts command through /bin/sh as a child of the test; waitpid gives its end.
 pid_t StartShell(const std::string &command);
+// Starts command through /bin/sh in a session of its own, so that its
+// process group's number is its pid; a child of the test, as StartShell's.
+pid_t StartInOwnGroup(const std::string &command);
+// A kill -9 at a moment of a run: after moment, the group of leader (from
+// StartInOwnGroup) is killed and the leader reaped; with children, so are the
+// leader's own children, which may have groups of their own (a renderer).
+// The group is stopped first, so that no child is made between the look at
+// its children and the kill. Returns once all of them are gone.
+void KillGroupAt(pid_t leader, std::chrono::milliseconds moment, bool children);

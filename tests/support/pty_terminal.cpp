@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,8 +70,14 @@ void Read(PtyProgram &p, int ms) {
         char buf[65536];
         const ssize_t n = read(p.master, buf, sizeof buf);
         if (n > 0) p.output.append(buf, static_cast<std::size_t>(n));
-    } else if (pfd.revents & (POLLHUP | POLLERR)) {
-        usleep(10000);
+    } else if ((pfd.revents & (POLLHUP | POLLERR)) && p.pid > 0 && ms > 0) {
+        // No slave side open: nothing to read until the program ends.
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, p.pid, 0));
+        if (exited >= 0) {
+            struct pollfd end = {exited, POLLIN, 0};
+            poll(&end, 1, ms);
+            close(exited);
+        }
     }
     Answer(p);
 }

@@ -1,5 +1,6 @@
 #include "support/tmux.h"
 
+#include "support/processes.h"
 #include "support/shell.h"
 #include "support/temp_tree.h"
 
@@ -50,16 +51,6 @@ std::string Trimmed(std::string s) {
     return s;
 }
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-using Clock = std::chrono::steady_clock;
-
-bool Expired(Clock::time_point start, int timeoutMs) {
-    return Clock::now() - start > std::chrono::milliseconds(timeoutMs);
-}
-
 } // namespace
 
 TmuxSession::~TmuxSession() {
@@ -87,7 +78,7 @@ bool TmuxStart(TmuxSession &s, const std::string &args, int cols, int rows) {
         "ulimit -c 0; stty -g > .stty-before; XDG_STATE_HOME=" + Quote(s.workDir + "/.state") +
         "; export XDG_STATE_HOME; " + s.shellBefore + Quote(PFBK_BINARY) + " " + args +
         "; code=$?; echo $code > .exit-code; stty -g > .stty-after; "
-        "echo \"EXIT:$code\"; sleep 600";
+        "echo \"EXIT:$code\"; exec tail -f /dev/null";
     const std::string cmd = Tmux(s) + "-f " + Quote(conf) + " new-session -d -s pfbk -x " +
                             std::to_string(cols) + " -y " + std::to_string(rows) + " -c " +
                             Quote(s.workDir) + " " + Quote("sh -c " + Quote(line));
@@ -102,7 +93,7 @@ void TmuxSendKeys(const TmuxSession &s, const std::vector<std::string> &keys) {
     for (const std::string &k : keys) {
         Run(Tmux(s) + "send-keys -t pfbk " + Quote(k));
         // Keys sent one by one, as a person types them, not as one sequence.
-        Sleep(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
 }
 
@@ -136,31 +127,18 @@ std::vector<std::string> TmuxRows(const TmuxSession &s) {
 }
 
 bool TmuxWaitFor(const TmuxSession &s, const std::string &text, int timeoutMs) {
-    const auto start = Clock::now();
-    for (;;) {
-        if (TmuxCapture(s).find(text) != std::string::npos) return true;
-        if (Expired(start, timeoutMs)) return false;
-        Sleep(30);
-    }
+    return WaitUntil([&] { return TmuxCapture(s).find(text) != std::string::npos; }, timeoutMs);
 }
 
 bool TmuxWaitGone(const TmuxSession &s, const std::string &text, int timeoutMs) {
-    const auto start = Clock::now();
-    for (;;) {
-        if (TmuxCapture(s).find(text) == std::string::npos) return true;
-        if (Expired(start, timeoutMs)) return false;
-        Sleep(30);
-    }
+    return WaitUntil([&] { return TmuxCapture(s).find(text) == std::string::npos; }, timeoutMs);
 }
 
 int TmuxExitCode(const TmuxSession &s, int timeoutMs) {
-    const auto start = Clock::now();
-    for (;;) {
-        const std::string code = Trimmed(ReadFile(s.workDir + "/.exit-code"));
-        if (!code.empty()) return std::atoi(code.c_str());
-        if (Expired(start, timeoutMs)) return -1;
-        Sleep(30);
-    }
+    std::string code;
+    WaitUntil([&] { return !(code = Trimmed(ReadFile(s.workDir + "/.exit-code"))).empty(); },
+              timeoutMs);
+    return code.empty() ? -1 : std::atoi(code.c_str());
 }
 
 int TmuxProgramPid(const TmuxSession &s) {
@@ -181,12 +159,10 @@ std::string TmuxSttyBefore(const TmuxSession &s) {
 }
 
 std::string TmuxSttyAfter(const TmuxSession &s, int timeoutMs) {
-    const auto start = Clock::now();
-    for (;;) {
-        const std::string after = Trimmed(ReadFile(s.workDir + "/.stty-after"));
-        if (!after.empty() || Expired(start, timeoutMs)) return after;
-        Sleep(30);
-    }
+    std::string after;
+    WaitUntil([&] { return !(after = Trimmed(ReadFile(s.workDir + "/.stty-after"))).empty(); },
+              timeoutMs);
+    return after;
 }
 
 void TmuxKill(TmuxSession &s) {
