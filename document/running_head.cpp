@@ -170,6 +170,16 @@ std::string UnalignedHead(std::uint16_t number) {
     return NumberedHead(number);
 }
 
+std::size_t HeadColumns(std::uint16_t number) {
+    const std::string text = Settings.HeadText.str();
+    const bool named = text.find("%f") != std::string::npos;
+    if (Settings.NumberPages)
+        return std::max(NumberedHead(number).size(),
+                        named ? TextCells(NumberedHead(number, true)) : 0);
+    if (text.find(NumberPlaceholder) != std::string::npos) return 0;
+    return std::max(HeadWithFields(text).size(), named ? TextCells(FillFields(text, true)) : 0);
+}
+
 std::string ComposeHead(std::uint16_t number) {
     std::string s = NumberedHead(number);
     int width = AlignWidth();

@@ -137,12 +137,8 @@ struct RunShape {
 // run is set in another size.
 RunShape ShapeOfRun(std::uint16_t first, std::uint16_t last) {
     std::size_t columns = Document.WidestLine + (Document.WidestLine ? Settings.LeftMargin : 0);
-    if (Settings.NumberPages)
-        columns = std::max(
-            columns,
-            UnalignedHead(static_cast<std::uint16_t>(Settings.NumberOffset + last)).size());
-    else if (Settings.HeadText.str().find(NumberPlaceholder) == std::string::npos)
-        columns = std::max(columns, HeadWithFields(Settings.HeadText.str()).size());
+    columns =
+        std::max(columns, HeadColumns(static_cast<std::uint16_t>(Settings.NumberOffset + last)));
     if (columns == 0) columns = Settings.LineWidth;
     columns = std::min<std::size_t>(columns, MaxLineChars + Settings.LeftMargin);
     const int sheets = (last - first + 1 + 3) / 4;

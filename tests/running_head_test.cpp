@@ -258,6 +258,16 @@ TEST_F(HeadFieldsTest, ANameWithoutCp866PlaceIsWrittenInTheUnicodeHead) {
         EXPECT_EQ(head, Blanks(30 - c.cp866.size()) + c.cp866);
         EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Blanks(30 - TextCells(c.unicode)) + c.unicode);
     }
+    // The run's width (where the program draws the sheets) is measured in
+    // the wider form, so that a head that sets it keeps the whole name.
+    SetHeadWidth(0);
+    Document.TypedName = "文本.txt";
+    EXPECT_EQ(HeadColumns(3), TextCells("文本.txt: 3 / 8"));
+    Settings.NumberPages = 0;
+    Settings.HeadText.assign("%f (%n)");
+    EXPECT_EQ(HeadColumns(3), TextCells("文本.txt (8)"));
+    Settings.NumberPages = 1;
+    Settings.HeadText.assign("%f: " + P + " / %n");
     // A name CP866 holds leaves the Unicode head the CP866 one.
     Document.TypedName = "Кн.txt";
     HeadLineOf(3);
