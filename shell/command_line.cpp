@@ -347,7 +347,8 @@ std::string TakeOption(RunOptions &run, const std::string &a) {
 // text to print or one of the program's own files would be destroyed.
 bool PrinterIsAnInput(const RunOptions &run) {
     if (run.printer.empty() || !ParseDestination(run.printer).record->writesItsPath) return false;
-    if (IsProtectedFile(run.printer, std::string())) return true;
+    // Each text's check asks the program's own files too.
+    if (run.texts.empty()) return IsProtectedFile(run.printer, std::string());
     for (const LoadedText &t : run.texts)
         if (IsProtectedFile(run.printer, t.Path)) return true;
     return false;
