@@ -223,9 +223,16 @@ void PutHeadLine(std::uint16_t page, int side) {
     char shown[3 * MaxLineChars];
     const std::string_view asText(shown, AppendCp866AsText(shown, line.data(), line.size()));
     unicode = CellsCut(unicode, MaxLineChars);
-    if (named && unicode != asText)
+    if (named && unicode != asText) {
         SetUnicodeSlot(side, slot, unicode);
-    else if (std::any_of(line.begin(), line.end(), control))
+        // The name's characters CP866 has no place for print as '?' in the
+        // stream, and are counted with the body's.
+        const auto marks = [](std::string_view t) { return std::count(t.begin(), t.end(), '?'); };
+        const long more = marks(line) - marks(unicode);
+        if (more > 0)
+            UnicodePageBuffers[side].marks.noPlace = static_cast<std::uint16_t>(
+                std::min<long>(UnicodePageBuffers[side].marks.noPlace + more, 0xFFFF));
+    } else if (std::any_of(line.begin(), line.end(), control))
         SetUnicodeSlot(side, slot, asText);
     else
         ResetUnicodeSlot(side, slot);

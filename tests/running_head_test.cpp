@@ -244,12 +244,13 @@ TEST_F(HeadFieldsTest, ANameWithoutCp866PlaceIsWrittenInTheUnicodeHead) {
     SetHeadWidth(30);
     const struct {
         std::string typed, cp866, unicode;
+        int noPlace; // the '?' of the stream's head, counted with the page's
     } cases[] = {
-        {"Ελληνικά.txt", "????????.txt: 3 / 8", "Ελληνικά.txt: 3 / 8"},
-        {"文本.txt", "??.txt: 3 / 8", "文本.txt: 3 / 8"},
+        {"Ελληνικά.txt", "????????.txt: 3 / 8", "Ελληνικά.txt: 3 / 8", 8},
+        {"文本?.txt", "???.txt: 3 / 8", "文本?.txt: 3 / 8", 2},
         // 23 columns of room: the name's last 21 after ".."
         {"αβγδεζηθικλμνξοπρστυφχψω.txt", "..?????????????????.txt: 3 / 8",
-         "..θικλμνξοπρστυφχψω.txt: 3 / 8"},
+         "..θικλμνξοπρστυφχψω.txt: 3 / 8", 17},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -257,6 +258,7 @@ TEST_F(HeadFieldsTest, ANameWithoutCp866PlaceIsWrittenInTheUnicodeHead) {
         const std::string head = HeadLineOf(3);
         EXPECT_EQ(head, Blanks(30 - c.cp866.size()) + c.cp866);
         EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Blanks(30 - TextCells(c.unicode)) + c.unicode);
+        EXPECT_EQ(UnicodePageBuffers[0].marks.noPlace, c.noPlace);
     }
     // The run's width (where the program draws the sheets) is measured in
     // the wider form, so that a head that sets it keeps the whole name.
