@@ -64,13 +64,14 @@ struct ReverseEntry {
     std::uint8_t byte;
 };
 
-// Sorted by code point for a binary search; built once from the glyph table.
+// Sorted by code point for a binary search; built from the glyph table as
+// the program is compiled.
 struct ReverseTable {
     std::array<ReverseEntry, 128 + 31 + 129> entries{};
     std::size_t count = 0;
 };
 
-void Insert(ReverseTable &t, char32_t cp, std::uint8_t byte) {
+constexpr void Insert(ReverseTable &t, char32_t cp, std::uint8_t byte) {
     std::size_t i = t.count;
     while (i > 0 && t.entries[i - 1].cp > cp) {
         t.entries[i] = t.entries[i - 1];
@@ -80,7 +81,7 @@ void Insert(ReverseTable &t, char32_t cp, std::uint8_t byte) {
     ++t.count;
 }
 
-ReverseTable BuildReverse() {
+constexpr ReverseTable BuildReverse() {
     ReverseTable t;
     // The ASCII range, controls included, stands for itself.
     for (int b = 0; b < 0x80; ++b)
@@ -92,9 +93,10 @@ ReverseTable BuildReverse() {
     return t;
 }
 
+constexpr ReverseTable ReverseOfGlyphs = BuildReverse();
+
 const ReverseTable &Reverse() {
-    static const ReverseTable table = BuildReverse();
-    return table;
+    return ReverseOfGlyphs;
 }
 
 } // namespace

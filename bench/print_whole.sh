@@ -37,18 +37,30 @@ cc -O2 -o baseline "$here/bench/print_baseline.c"
 cc -O2 -o run_times "$here/bench/run_times.c"
 
 # 900 pages of 53 lines: Cyrillic words in CP866 (octal escapes), Latin
-# words and tabs, CR LF line ends.
+# words and tabs, CR LF line ends. A line ends before its tabs reach past
+# 100 columns: the program would wrap it onto a line of its own where the C
+# program cuts it, and the text would no longer be 900 pages.
 mkdir empty big
 awk 'BEGIN {
     w[0] = "\217\245\347\240\342\354"; w[1] = "\342\245\252\341\342"; w[2] = "page"
     w[3] = "\252\255\250\246\252\240"; w[4] = "booklet"; w[5] = "\250"
     w[6] = "\341\342\340\240\255\250\346\240"; w[7] = "\207\240\243\256\253\256\242\256\252"
+    wl[0] = 6; wl[1] = 5; wl[2] = 4; wl[3] = 6; wl[4] = 7; wl[5] = 1; wl[6] = 8; wl[7] = 9
     seed = 12345
     for (i = 0; i < 900 * 53; i++) {
         seed = (seed * 1103515245 + 12345) % 2147483648
         n = 2 + int(seed / 65536) % 14
         line = (i % 7 == 0) ? "\t" : ""
-        for (k = 0; k < n; k++) line = line w[(int(seed / (k + 1)) % 8)] ((k % 5 == 4) ? "\t" : " ")
+        col = (i % 7 == 0) ? 8 : 0
+        for (k = 0; k < n; k++) {
+            j = int(seed / (k + 1)) % 8
+            tab = k % 5 == 4
+            end = col + wl[j]
+            end = tab ? (int(end / 8) + 1) * 8 : end + 1
+            if (end > 100) break
+            line = line w[j] (tab ? "\t" : " ")
+            col = end
+        }
         printf "%s\r\n", line
     }
 }' > empty/BOOK.TXT
@@ -90,7 +102,8 @@ chmod +x load.sh
     [ "$utf8" = no ] || echo "$work/load.sh $work/utf8"
 } > load.cmd
 
-./run_times "$rounds" whole.cmd > whole.txt
+# The PDF says where it went on standard error, each round.
+./run_times "$rounds" whole.cmd > whole.txt 2> /dev/null
 ./run_times "$rounds" load.cmd > load.txt
 
 line() { sed -n "$1p" "$2" | cut -d" " -f1-3; } # best, median, peak (not the ratio)

@@ -11,6 +11,8 @@
 #            ÷ the same in an empty folder                        (target 1.3),
 #            beside the floor: the empty folder's print plus what a bare C
 #            listing of the crowded folder costs over one of the empty one
+#   pdf zh   300 pages of Chinese into a PDF  ÷ 300 pages of Russian (the
+#            first 300 of the 900) into a PDF                     (target 2.0)
 #   kitty    a Page View page turn at 1600 x 1000 (bench/page_view_bench):
 #            bytes sent and time in the program, sixel beside it   (target 100 KB, 8 ms)
 #
@@ -68,6 +70,18 @@ cc -O2 -o list list.c
 python3 "$shared/gen_inputs.py" "$work" > /dev/null
 text=$work/in900.cp866.txt
 head -n 40 "$work/in41.cp866.txt" > one.txt
+# 300 pages of each: Russian, the 900-page text's first; Chinese, lines of
+# 20 to 50 ideographs of the 3,000 most used, a full stop now and then.
+head -n 15900 "$text" > ru300.txt
+python3 - "$work/zh300.txt" <<'PY'
+import random, sys
+r = random.Random(7)
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    for _ in range(300 * 53):
+        n = r.randint(20, 50)
+        f.write("".join("\u3002" if i % 12 == 11 else chr(0x4E00 + r.randrange(3000))
+                        for i in range(n)) + "\n")
+PY
 
 # The crowded folder: 10,000 long names that all need aliases, and the
 # long-named text; the empty one holds the text alone.
@@ -93,6 +107,10 @@ $work/hello
 $pfbk --print=all --printer=$out/one.prn $work/one.txt
 $pfbk --print=all --printer=$out/one.pdf $work/one.txt
 EOF
+cat > scripts.cmd <<EOF
+$pfbk --print=all --printer=$out/ru300.pdf $work/ru300.txt
+$pfbk --print=all --printer=$out/zh300.pdf $work/zh300.txt
+EOF
 cat > folder.cmd <<EOF
 $work/load.sh $work/empty
 $work/load.sh $work/crowded
@@ -102,6 +120,7 @@ EOF
 ./run_times "$rounds" big.cmd > big.txt 2> /dev/null
 ./run_times "$((rounds * 2))" small.cmd > small.txt 2> /dev/null
 ./run_times "$rounds" folder.cmd > folder.txt
+./run_times "$rounds" scripts.cmd > scripts.txt 2> /dev/null
 
 field() { sed -n "$1p" "$2" | awk -v f="$3" '{ print $f }'; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.2f ms", us / 1000 }'; }
@@ -113,6 +132,8 @@ printf '%-10s %-44s %8s %8s  %s\n' file "cref merge > file" "$(field 2 big.txt 4
     "$(ms "$(field 2 big.txt 2)") / $(ms "$(field 1 big.txt 2)")"
 printf '%-10s %-44s %8s %8s  %s\n' pdf "cref merge > file" "$(field 3 big.txt 4)" 2.0 \
     "$(ms "$(field 3 big.txt 2)") / $(ms "$(field 1 big.txt 2)"), $(awk -v b="$pdf_size" 'BEGIN { printf "%.2f MB", b / 1e6 }') (target 2.2 MB)"
+printf '%-10s %-44s %8s %8s  %s\n' "pdf zh" "300 pages of Russian into a PDF" "$(field 2 scripts.txt 4)" 2.0 \
+    "$(ms "$(field 2 scripts.txt 2)") / $(ms "$(field 1 scripts.txt 2)")"
 printf '%-10s %-44s %8s %8s  %s\n' "print 1" "C hello world" "$(field 2 small.txt 4)" 2.2 \
     "$(ms "$(field 2 small.txt 2)") / $(ms "$(field 1 small.txt 2)")"
 printf '%-10s %-44s %8s %8s  %s\n' "pdf 1" "C hello world" "$(field 3 small.txt 4)" 8 \

@@ -217,17 +217,22 @@ void ReloadText() {
     }
 }
 
-std::string ConversionNote() {
+std::string ConversionNote(bool cp866Destination) {
     const std::string label = EncodingLabel(Document.Encoding);
+    // Where the pages are drawn as they are written (a PDF), no letter is
+    // lost for want of a place in CP866: the count would only alarm.
+    const std::string unplaced =
+        cp866Destination ? std::to_string(Document.UnplacedChars) : std::string();
     // A guess takes the short form, so that the row still holds it.
     if (Document.EncodingGuessed)
         return (Document.Encoding == TextEncoding::Cp866 ? label : "Из "_cp + label) +
                " (догадка)"_cp +
-               (Document.Encoding == TextEncoding::Cp866
+               (Document.Encoding == TextEncoding::Cp866 || unplaced.empty()
                     ? std::string()
-                    : "; без места: "_cp + std::to_string(Document.UnplacedChars));
+                    : "; без места: "_cp + unplaced);
     if (Document.Encoding == TextEncoding::Cp866) return std::string();
-    return "Из "_cp + label + "; без места в CP866: "_cp + std::to_string(Document.UnplacedChars);
+    if (unplaced.empty()) return "Из "_cp + label;
+    return "Из "_cp + label + "; без места в CP866: "_cp + unplaced;
 }
 
 std::string LongLinesNote() {
@@ -237,13 +242,14 @@ std::string LongLinesNote() {
            std::to_string(Document.LongLines);
 }
 
-std::string LoadNotes() {
-    const std::string conversion = ConversionNote(), longLines = LongLinesNote();
+std::string LoadNotes(bool cp866Destination) {
+    const std::string conversion = ConversionNote(cp866Destination), longLines = LongLinesNote();
     if (longLines.empty()) return conversion;
     if (conversion.empty()) return longLines;
     // Both on one row: each in its short form.
     return std::string(EncodingLabel(Document.Encoding)) + (Document.EncodingGuessed ? "?" : "") +
-           "; без места: "_cp + std::to_string(Document.UnplacedChars) +
+           (cp866Destination ? "; без места: "_cp + std::to_string(Document.UnplacedChars)
+                             : std::string()) +
            (Document.LongLinesRule == LongLineRule::Cut ? "; обрезано: "_cp : "; перенесено: "_cp) +
            std::to_string(Document.LongLines);
 }

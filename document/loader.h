@@ -43,15 +43,18 @@ void ReloadText();
 // Of the last load, when its text was converted: "Из UTF-8; без места в
 // CP866: 3" (CP866); "Из CP1251 (догадка); без места: 0" or "CP866
 // (догадка)" when it was told from little evidence; empty for a text read as
-// CP866 without a doubt.
-std::string ConversionNote();
+// CP866 without a doubt. Without cp866Destination (the pages go where they
+// are drawn as written, as into a PDF) the count of characters without a
+// place in CP866 is left out: "Из UTF-8".
+std::string ConversionNote(bool cp866Destination = true);
 // Of the last load, when lines were longer than a body line: "Перенесено
 // длинных строк: 12" (or "Обрезано ..." under the cut rule); else empty.
 std::string LongLinesNote();
 // Both notes for one row of the information panel: either alone as it is,
 // both in their short forms ("UTF-8; без места: 3; перенесено: 12", a
-// guessed encoding with a question mark: "CP1251?; ...").
-std::string LoadNotes();
+// guessed encoding with a question mark: "CP1251?; ..."), the count left
+// out as in ConversionNote.
+std::string LoadNotes(bool cp866Destination = true);
 // 30 cells: (bytesRead * 30) div fileSize full blocks, the rest light shade.
 // A size of 0 or less (not known) gives no full block.
 std::string ProgressBar(long bytesRead, long fileSize);

@@ -45,15 +45,6 @@ inline LineText &PageSlot(int side, int slot) {
 // characters, and MaxUnicodeLineBytes bytes.
 constexpr std::size_t MaxUnicodeLineBytes = 1024;
 
-struct UnicodeLine {
-    // False: the line is its CP866 slot read as the DOS screen shows it
-    // (every line of a CP866 text, a plain Russian or English line, the
-    // running head), and keeps no bytes of its own.
-    bool own;
-    std::uint16_t len;
-    char text[MaxUnicodeLineBytes];
-};
-
 // What the CP866 form of a page prints as '?' that the text has as
 // something else: characters CP866 has no place for, and control codes (a
 // printer would obey them), each counted once.
@@ -62,9 +53,17 @@ struct PageQuestionMarks {
     std::uint16_t controls;
 };
 
+// The slots' flags and lengths lie together, apart from their bytes, so that
+// clearing a page touches a few cache lines rather than 57 KB, and a slot's
+// bytes are written only when its text is asked for.
 struct UnicodePageBuffer {
-    UnicodeLine slots[PageSlotCount];
+    // False: the line is its CP866 slot read as the DOS screen shows it
+    // (every line of a CP866 text, a plain Russian or English line, the
+    // running head), and keeps no bytes of its own.
+    bool own[PageSlotCount];
+    std::uint16_t len[PageSlotCount];
     PageQuestionMarks marks; // of the body lines
+    char text[PageSlotCount][MaxUnicodeLineBytes];
 };
 extern UnicodePageBuffer UnicodePageBuffers[2];
 

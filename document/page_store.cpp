@@ -23,7 +23,7 @@ namespace {
 
 VArray PageStore = nullptr;
 
-// The Unicode lines of a page that are their own (UnicodeLine::own), one
+// The Unicode lines of a page that are their own (UnicodePageBuffer::own), one
 // after another: the entry (0 to 54), its length in two bytes, its bytes.
 // They fill records of the store after the CP866 ones, as many as they need,
 // taken in turn as the pages are stored.
@@ -190,13 +190,14 @@ namespace {
 std::uint32_t PackUnicodeLines() {
     std::uint32_t n = 0;
     for (int k = 0; k < RecordLineCount; ++k) {
-        const UnicodeLine &line = UnicodePageBuffers[0].slots[k];
-        if (!line.own) continue;
+        const UnicodePageBuffer &u = UnicodePageBuffers[0];
+        if (!u.own[k]) continue;
+        const std::uint16_t len = u.len[k];
         UnicodeBytes[n++] = static_cast<std::uint8_t>(k);
-        UnicodeBytes[n++] = static_cast<std::uint8_t>(line.len & 0xFF);
-        UnicodeBytes[n++] = static_cast<std::uint8_t>(line.len >> 8);
-        std::memcpy(UnicodeBytes + n, line.text, line.len);
-        n += line.len;
+        UnicodeBytes[n++] = static_cast<std::uint8_t>(len & 0xFF);
+        UnicodeBytes[n++] = static_cast<std::uint8_t>(len >> 8);
+        std::memcpy(UnicodeBytes + n, u.text[k], len);
+        n += len;
     }
     return n;
 }

@@ -19,6 +19,10 @@ std::string HeadWithFields(const std::string &head);
 std::string ComposeHead(std::uint16_t number);
 // The same before it is aligned: how many columns the head takes.
 std::string UnalignedHead(std::uint16_t number);
+// The columns the head line of that number takes before it is aligned, as
+// PutHeadLine composes it (numbered or not), in the wider of its two forms:
+// a name's CP866 stand-ins may take fewer columns than its own characters.
+std::size_t HeadColumns(std::uint16_t number);
 // Where the program draws the sheets itself, the head is aligned in the
 // width of the run's widest line, so that a right-aligned head ends where the
 // lines may end; 0: in LineWidth, as a printer takes it.

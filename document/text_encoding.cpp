@@ -135,22 +135,26 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     if (logOf[0] == 0)
         for (int k = 0; k < LetterCount; ++k)
             logOf[k] = std::log(PerMille[k] / 1000.0);
+    // Per code page and byte: its letter, and whether it stands between
+    // words (ASCII but letters, the no-break space, box drawing).
     static Letter tables[3][256];
+    static bool apart[3][256];
     static bool made = false;
     if (!made) {
         const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
         for (int k = 0; k < 3; ++k)
-            for (int b = 0; b < 256; ++b)
-                tables[k][b] = LetterIn(all[k], static_cast<std::uint8_t>(b));
+            for (int b = 0; b < 256; ++b) {
+                const auto c = static_cast<std::uint8_t>(b);
+                tables[k][b] = LetterIn(all[k], c);
+                apart[k][b] = (c < 0x80 && !AsciiLetter(c)) || c == NoBreakSpace(all[k]) ||
+                              BoxDrawing(all[k], c);
+            }
         made = true;
     }
-    const Letter *letterOf = tables[e == TextEncoding::Cp1251  ? 1
-                                    : e == TextEncoding::Koi8r ? 2
-                                                               : 0];
-    const std::uint8_t space = NoBreakSpace(e);
-    auto between = [&](std::size_t i) {
-        return (p[i] < 0x80 && !AsciiLetter(p[i])) || p[i] == space || BoxDrawing(e, p[i]);
-    };
+    const int page = e == TextEncoding::Cp1251 ? 1 : e == TextEncoding::Koi8r ? 2 : 0;
+    const Letter *letterOf = tables[page];
+    const bool *isApart = apart[page];
+    auto between = [&](std::size_t i) { return isApart[p[i]]; };
     double score = 0;
     for (std::size_t from = 0; from < n;) {
         if (between(from)) {

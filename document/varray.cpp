@@ -44,7 +44,9 @@ struct VArrayRec {
     std::uint8_t *cache;
     std::int32_t *slotElement; // element held by a slot, -1 when free
     std::uint32_t *slotUse;    // last use, for choosing the slot to reuse
-    std::int32_t *elementSlot; // slot holding an element, -1 when not cached
+    // The slot holding an element plus one, 0 when it is not cached: a zeroed
+    // table, which a large store's never-used elements leave untouched.
+    std::uint32_t *elementSlot;
     std::uint32_t clock;
     // One byte a block of the file: whether any of its bytes has been
     // written (see WriteElement), and the block's bytes as first written.
@@ -110,6 +112,15 @@ long ElementIndex(VArray a, std::uint32_t row, std::uint32_t column) {
     return static_cast<long>(row) * a->columns + column;
 }
 
+// The slot holding element e, or -1.
+std::int32_t CachedSlot(VArray a, long e) {
+    return static_cast<std::int32_t>(a->elementSlot[e]) - 1;
+}
+
+void SetCachedSlot(VArray a, long e, std::int32_t slot) {
+    a->elementSlot[e] = static_cast<std::uint32_t>(slot + 1);
+}
+
 std::uint8_t *SlotBytes(VArray a, std::uint32_t slot) {
     return a->cache + static_cast<std::size_t>(slot) * a->elementSize;
 }
@@ -117,7 +128,7 @@ std::uint8_t *SlotBytes(VArray a, std::uint32_t slot) {
 // A slot for element e: the one that holds it, else a free one, else the
 // least recently used one, whose element is dropped (the file has it).
 std::uint32_t SlotFor(VArray a, long e) {
-    std::int32_t s = a->elementSlot[e];
+    std::int32_t s = CachedSlot(a, e);
     if (s < 0) {
         std::uint32_t best = 0;
         for (std::uint32_t i = 0; i < a->slots; ++i) {
@@ -127,9 +138,9 @@ std::uint32_t SlotFor(VArray a, long e) {
             }
             if (a->slotUse[i] < a->slotUse[best]) best = i;
         }
-        if (a->slotElement[best] >= 0) a->elementSlot[a->slotElement[best]] = -1;
+        if (a->slotElement[best] >= 0) SetCachedSlot(a, a->slotElement[best], -1);
         a->slotElement[best] = static_cast<std::int32_t>(e);
-        a->elementSlot[e] = static_cast<std::int32_t>(best);
+        SetCachedSlot(a, e, static_cast<std::int32_t>(best));
         s = static_cast<std::int32_t>(best);
     }
     a->slotUse[s] = ++a->clock;
@@ -137,11 +148,11 @@ std::uint32_t SlotFor(VArray a, long e) {
 }
 
 void Uncache(VArray a, long e) {
-    std::int32_t s = a->elementSlot[e];
+    std::int32_t s = CachedSlot(a, e);
     if (s >= 0) {
         a->slotElement[s] = -1;
         a->slotUse[s] = 0;
-        a->elementSlot[e] = -1;
+        SetCachedSlot(a, e, -1);
     }
 }
 
@@ -170,7 +181,7 @@ void VArrayCreate(VArray &a, std::uint32_t rows, std::uint32_t columns, std::uin
     r->slots = slots;
     r->path = AbsolutePath(fileName);
     r->state = static_cast<std::uint8_t *>(std::calloc(count, 1));
-    r->elementSlot = static_cast<std::int32_t *>(std::malloc(count * sizeof(std::int32_t)));
+    r->elementSlot = static_cast<std::uint32_t *>(std::calloc(count, sizeof(std::uint32_t)));
     r->blockMade = static_cast<std::uint8_t *>(
         std::calloc((count * elementSize + FileBlock - 1) / FileBlock, 1));
     if (slots > 0) {
@@ -184,8 +195,6 @@ void VArrayCreate(VArray &a, std::uint32_t rows, std::uint32_t columns, std::uin
         Fail(VArrayNoMemory);
         return;
     }
-    for (std::size_t i = 0; i < count; ++i)
-        r->elementSlot[i] = -1;
     for (std::uint32_t i = 0; i < slots; ++i)
         r->slotElement[i] = -1;
 
@@ -205,7 +214,7 @@ void VArrayCreate(VArray &a, std::uint32_t rows, std::uint32_t columns, std::uin
 void VArrayGet(VArray a, std::uint32_t row, std::uint32_t column, void *dest) {
     long e = ElementIndex(a, row, column);
     if (e < 0) return;
-    std::int32_t s = a->elementSlot[e];
+    std::int32_t s = CachedSlot(a, e);
     if (s >= 0) {
         a->slotUse[s] = ++a->clock;
         std::memcpy(dest, SlotBytes(a, static_cast<std::uint32_t>(s)), a->elementSize);

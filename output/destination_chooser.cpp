@@ -8,8 +8,8 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
-#include "output/print_choices.h"
-#include "output/print_options.h"
+#include "output/job/print_choices.h"
+#include "output/job/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -61,6 +61,16 @@ void DrawList(const std::vector<ChooserEntry> &entries, int first, int current) 
     }
 }
 
+// The chooser's editors are placed on the screen's rows and columns, as its
+// lines are, whatever way the modes dialog left the editors to count them.
+struct ScreenEditing {
+    bool was = EditWindowRelative;
+    ScreenEditing() { EditWindowRelative = false; }
+    ~ScreenEditing() { EditWindowRelative = was; }
+    ScreenEditing(const ScreenEditing &) = delete;
+    ScreenEditing &operator=(const ScreenEditing &) = delete;
+};
+
 // The PDF's name: the offered one edited on the hint row; a name without
 // .pdf gets it. Empty after Esc or for an empty name.
 std::string AskPdfName() {
@@ -68,6 +78,7 @@ std::string AskPdfName() {
     std::string name = Utf8ToCp866(OfferedPdfName());
     bool escaped = false;
     WriteAt(std::string(Width, ' '), HintRow, Left, HintAttr);
+    const ScreenEditing onScreen;
     EditString(prompt, HintRow, Left, Width - static_cast<int>(prompt.size()) - 1, HintAttr,
                FieldAttr, HintAttr, escaped, name);
     HideCursor();
@@ -263,6 +274,7 @@ bool PrintChoicesDialog() {
             const int col = Left + 24;
             WriteAt(std::string(static_cast<std::size_t>(Width - 24), ' '), Top + current, col,
                     HighlightAttr);
+            const ScreenEditing onScreen;
             EditString(std::string(), Top + current, col, Width - 25, HighlightAttr, FieldAttr,
                        HighlightAttr, escaped, v);
             HideCursor();

@@ -7,9 +7,9 @@
 #include "document/page_buffer.h"
 #include "document/page_store.h"
 #include "document/running_head.h"
+#include "output/job/print_options.h"
 #include "output/page_view_keys.h"
 #include "output/page_view_type.h"
-#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "output/text_page_view.h"
 #include "session/graphics_state.h"
@@ -35,7 +35,7 @@ const std::string &LabelWord() {
 // then the screen at its own size strokes it as the DOS screen did.
 bool PageIsCp866(const PageGeometry &g) {
     for (int t = 1; t <= g.slots && t <= PageSlotCount; ++t)
-        if (UnicodePageBuffers[0].slots[t - 1].own) return false;
+        if (UnicodePageBuffers[0].own[t - 1]) return false;
     return true;
 }
 } // namespace

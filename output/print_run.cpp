@@ -12,8 +12,8 @@
 #include "document/running_head.h"
 #include "output/destination_chooser.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
 #include "output/left_out.h"
-#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "output/side_composer.h"
 #include "session/messages.h"
@@ -137,12 +137,8 @@ struct RunShape {
 // run is set in another size.
 RunShape ShapeOfRun(std::uint16_t first, std::uint16_t last) {
     std::size_t columns = Document.WidestLine + (Document.WidestLine ? Settings.LeftMargin : 0);
-    if (Settings.NumberPages)
-        columns = std::max(
-            columns,
-            UnalignedHead(static_cast<std::uint16_t>(Settings.NumberOffset + last)).size());
-    else if (Settings.HeadText.str().find(NumberPlaceholder) == std::string::npos)
-        columns = std::max(columns, HeadWithFields(Settings.HeadText.str()).size());
+    columns =
+        std::max(columns, HeadColumns(static_cast<std::uint16_t>(Settings.NumberOffset + last)));
     if (columns == 0) columns = Settings.LineWidth;
     columns = std::min<std::size_t>(columns, MaxLineChars + Settings.LeftMargin);
     const int sheets = (last - first + 1 + 3) / 4;

@@ -15,11 +15,11 @@
 #include "document/loader.h"
 #include "document/text_encoding.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
+#include "output/job/printer_guard.h"
 #include "output/left_out.h"
 #include "output/print_commands.h"
-#include "output/print_options.h"
 #include "output/print_run.h"
-#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -32,6 +32,7 @@ namespace {
 bool ErrorShown = false;   // an error box came up: the run is not a success
 bool ShowProgress = false; // standard error is a terminal
 bool ProgressOnScreen = false;
+bool RunDrawsUnicode = false; // the run's destination, before it is opened, draws as written
 
 void ClearProgress() {
     if (ProgressOnScreen) std::fputs("\r\033[K", stderr);
@@ -105,9 +106,9 @@ void ShowBooklet(const std::string &line) {
 
 void InstallSignals();
 
-const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
-                              ShowBooklet,   PrinterFailure::StopRun, Report,
-                              InstallSignals};
+const OperatorRecord Batch = {ReportError,    ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,    PrinterFailure::StopRun, Report,
+                              InstallSignals, UseHeadlessBackend};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -208,7 +209,11 @@ int PrintText(const LoadedText &text, const BatchRequest &req, const RunOptions 
     // error only for a print of the whole text.
     if (!Document.NoTextLoaded && Document.CutAtPageLimit) ErrorShown = false;
     if (ErrorShown || Document.NoTextLoaded) return BatchError;
-    if (!ConversionNote().empty()) Report(shown + ": " + Cp866ToUtf8(ConversionNote()));
+    // Into a PDF every letter is drawn as written: no count of those CP866
+    // has no place for.
+    const std::string conversion =
+        ConversionNote(!(printerOpen ? PrinterDestination().drawsUnicode : RunDrawsUnicode));
+    if (!conversion.empty()) Report(shown + ": " + Cp866ToUtf8(conversion));
     if (Document.LongLines != 0) Report(shown + ": " + Cp866ToUtf8(LongLinesNote()));
     if (Document.CutAtPageLimit && !req.ranged) {
         Report(shown + ": текст длиннее " + std::to_string(MaxPages) +
@@ -313,11 +318,10 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     ShowProgress = isatty(STDERR_FILENO) == 1;
     ErrorShown = false;
     Booklet.clear();
-    UseHeadlessBackend();
     UseOperator(&Batch);
     // A PDF's renderer looks for its fonts while the program starts up and
     // reads the text.
-    PrinterGetReady(run.printer);
+    RunDrawsUnicode = PrinterGetReady(run.printer);
     return true;
 }
 

@@ -7,8 +7,8 @@
 #include "document/loader.h"
 #include "document/page_counts.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
 #include "output/left_out.h"
-#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/window_set.h"
@@ -122,9 +122,10 @@ void ShowInfoPanel(const std::string &fileName) {
     // print that put '?' for what the text has, that instead.
     const int width = InfoInnerRight - InfoColumn + 1;
     const std::string leftOut = LeftOutPanelNote();
-    WriteAt(PadRight(Cut(leftOut.empty() ? LoadNotes() : leftOut, static_cast<std::size_t>(width)),
-                     width),
-            InfoFirstRow + 4, InfoColumn, PanelAttr);
+    const std::string notes = LoadNotes(!PrinterDestination().drawsUnicode);
+    WriteAt(
+        PadRight(Cut(leftOut.empty() ? notes : leftOut, static_cast<std::size_t>(width)), width),
+        InfoFirstRow + 4, InfoColumn, PanelAttr);
     // Above them, where a print goes; after a print, where it went: the
     // file, or the queue and its jobs. A long path keeps its end, where the
     // file's name is.

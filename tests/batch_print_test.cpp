@@ -501,6 +501,12 @@ TEST_F(BatchPrintTest, TextsInEveryEncodingPrintTheBytesOfTheirCp866Form) {
     for (const char *words :
          {"Съешь же ещё этих мягких французских булок", "«Ёлка» — это", "№6…", "╔══════╦══════╗"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
+    // A PDF draws the letters CP866 has no place for: no count of them, as
+    // if they were lost; the stream's count is said where it has its '?'.
+    RunResult pdf = Run("--print=all --encoding=utf-8 --printer=euro.pdf euro.txt");
+    EXPECT_EQ(pdf.status, 0) << pdf.err;
+    EXPECT_NE(pdf.err.find("pfbk: euro.txt: Из UTF-8\n"), std::string::npos) << pdf.err;
+    EXPECT_EQ(pdf.err.find("без места"), std::string::npos) << pdf.err;
 }
 
 // A text's control codes never reach the printer as themselves: the

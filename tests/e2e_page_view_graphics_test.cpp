@@ -245,7 +245,8 @@ TEST(E2ePageViewGraphics, GreekTextInKittyReadsBackThroughOcrWhenZoomed) {
         }
     const std::string png = testing::TempDir() + "greek_zoomed.png";
     ASSERT_TRUE(WritePicturePng(png, colours.data(), zoomed.w, zoomed.h));
-    const std::string read = ShellOutput("tesseract '" + png + "' - -l ell 2>/dev/null");
+    const std::string read =
+        ShellOutput("OMP_THREAD_LIMIT=1 tesseract '" + png + "' - -l ell 2>/dev/null");
     std::remove(png.c_str());
     // The text's words (all on the zoomed view's lines), each found once.
     std::vector<std::string> got = GreekWords(read);

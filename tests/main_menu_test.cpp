@@ -9,8 +9,8 @@
 #include "base/strings.h"
 #include "document/loaded_text.h"
 #include "document/long_lines.h"
+#include "output/job/print_options.h"
 #include "output/left_out.h"
-#include "output/print_options.h"
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/window_set.h"
@@ -89,6 +89,15 @@ TEST_F(MainMenuTest, InfoPanelTellsTheEncodingOfAConvertedText) {
     ClearLeftOut();
     RefreshMenuState();
     EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8; без места в CP866: 2", ""));
+    // Where the pages are drawn as written, none is without its place.
+    PrinterOpenAtStartUp("book.pdf");
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("Из UTF-8", ""));
+    Document.LongLines = 12;
+    RefreshMenuState();
+    EXPECT_EQ(ScreenRowUtf8(21, 6, 44), PanelRow("UTF-8; перенесено: 12", ""));
+    Document.LongLines = 0;
+    PrinterOpenAtStartUp("/dev/null");
     // A CP866 text leaves the row blank, as the panel always was.
     Document.Encoding = TextEncoding::Cp866;
     Document.UnplacedChars = 0;

@@ -557,7 +557,7 @@ TEST_F(PageViewTest, EnlargedPageReadsBackThroughOcr) {
     User::looks.push_back([&] {
         const std::string png = testing::TempDir() + "page_view_ocr.png";
         ASSERT_TRUE(WritePicturePng(png, bigPicture.data(), BigW, BigH));
-        read = ShellOutput("tesseract '" + png + "' - -l rus 2>/dev/null");
+        read = ShellOutput("OMP_THREAD_LIMIT=1 tesseract '" + png + "' - -l rus 2>/dev/null");
         std::remove(png.c_str());
     });
     PageView(1);
@@ -676,7 +676,7 @@ TEST_F(PageViewTest, RussianPageAtAnOrdinarySizeReadsBackThroughOcr) {
                                  x / 2];
         const std::string png = testing::TempDir() + "page_view_usual.png";
         ASSERT_TRUE(WritePicturePng(png, doubled.data(), 2 * w, 2 * h));
-        read = ShellOutput("tesseract '" + png + "' - -l rus 2>/dev/null");
+        read = ShellOutput("OMP_THREAD_LIMIT=1 tesseract '" + png + "' - -l rus 2>/dev/null");
         std::remove(png.c_str());
         std::vector<bool> used(256);
         for (std::uint8_t c : usualPicture)

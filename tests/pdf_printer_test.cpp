@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "output/pdf/line_layout.h"
 #include "output/pdf/pdf_printer.h"
+#include "output/pdf/pdf_side_message.h"
 #include "settings/settings.h"
 #include "support/temp_tree.h"
 #include "tests/support/booklet_sides.h"
@@ -789,10 +791,100 @@ TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) 
     EXPECT_NEAR(std::min(XOf(chars, U'ו'), XOf(chars, U'א')), a, cell);
 }
 
+// CP866 bytes as the DOS screen shows them, in UTF-8.
+std::string Cp866ToText(const std::string &cp866) {
+    std::string s(3 * cp866.size() + 3, '\0');
+    s.resize(AppendCp866AsText(s.data(), cp866.data(), cp866.size()));
+    return s;
+}
+
+// A line of a CP866 text goes to the renderer as its CP866 bytes, a line
+// with a Unicode form of its own as its UTF-8; laid out from its bytes, a
+// CP866 line gets the codes its UTF-8 gets, every byte (controls, the
+// string's delimiters, both blanks, box drawing) and a line the one-byte
+// fonts cannot take alike.
+TEST_F(PdfPrinterTest, ACp866LineIsSentAndCodedAsItsBytes) {
+    std::vector<std::string> lines = {"", "   ", "(a) \\ b\r", "\xff\xff x \xff",
+                                      "\xc9\xcd\xbb \xb3 \xad\xe0\xa8\xa2\xa5\xe2"};
+    for (int from = 32; from <= 256; from += 32) { // the controls last
+        std::string l;
+        for (int b = from; b < from + 32; ++b)
+            l += static_cast<char>(b % 256);
+        lines.push_back(l);
+    }
+    std::string all;
+    for (int b = 255; b >= 0; --b) // more than one font of 256 codes by now
+        all += static_cast<char>(b);
+    lines.push_back(all);
+    PdfFonts bytes, utf8;
+    ASSERT_TRUE(PdfFontsOpen(bytes, ""));
+    ASSERT_TRUE(PdfFontsOpen(utf8, ""));
+    for (const std::string &l : lines) {
+        LaidLine a, b;
+        PdfLayOutCp866Line(bytes, l, a);
+        PdfLayOutLine(utf8, Cp866ToText(l), b);
+        EXPECT_EQ(a.plain, b.plain) << l;
+        EXPECT_EQ(a.codes, b.codes) << l;
+        EXPECT_EQ(a.block, b.block) << l;
+        EXPECT_EQ(a.firstCell, b.firstCell) << l;
+        EXPECT_EQ(a.cells, b.cells) << l;
+        EXPECT_EQ(a.inkCells, b.inkCells) << l;
+        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << l;
+        for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+            EXPECT_EQ(a.glyphs[i].x, b.glyphs[i].x) << l;
+            EXPECT_EQ(a.glyphs[i].use, b.glyphs[i].use) << l;
+        }
+    }
+    SheetSide side{};
+    side.geometry = PageGeometryFor(53, false);
+    side.lines[LeftPage][0] = {lines[4], Cp866ToText(lines[4]), 2, true};
+    side.lines[LeftPage][1] = {"e", "\u00e9", 0, false}; // é, whose CP866 stand-in is e
+    std::string packed;
+    PdfPackSide(side, packed);
+    SheetSide back{};
+    ASSERT_EQ(PdfUnpackSide(packed.data(), packed.size(), back), packed.size());
+    EXPECT_EQ(back.lines[LeftPage][0].text, lines[4]);
+    EXPECT_EQ(back.lines[LeftPage][0].utf8, "");
+    EXPECT_EQ(back.lines[LeftPage][0].margin, 2);
+    EXPECT_TRUE(back.lines[LeftPage][0].underlined);
+    EXPECT_EQ(back.lines[LeftPage][1].text, "");
+    EXPECT_EQ(back.lines[LeftPage][1].utf8, "\u00e9");
+    EXPECT_FALSE(back.lines[LeftPage][1].underlined);
+}
+
+// A face is cut down on a thread while the sides are drawn, from the glyphs
+// used so far: an ideograph first used on the last side (pages 8 and 9 of
+// 16), after that, is drawn all the same, as are those used before it.
+TEST_F(PdfPrinterTest, AGlyphFirstUsedAfterItsFaceWasCutDownIsInTheFile) {
+    PdfPrinter *p = PdfPrinterOpen(In("late.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(16, [](int page, int slot) {
+             if (slot < 3 || slot > 40) return std::string();
+             return std::string(page == 8 || page == 9 ? "国国国国" : "中中中中");
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    for (const int side : {1, 8}) { // pages 16 and 1; pages 8 and 9
+        const std::string n = std::to_string(side), out = In("side" + n);
+        int status = -1;
+        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 30 -gray -singlefile " +
+                        Quoted(In("late.pdf")) + " " + Quoted(out),
+                    &status);
+        ASSERT_EQ(status, 0);
+        Gray g;
+        ASSERT_TRUE(ReadPgm(out + ".pgm", g));
+        const long inked = std::count_if(g.pixels.begin(), g.pixels.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 160;
+        });
+        EXPECT_GT(inked, 100) << "side " << side;
+    }
+}
+
 // kill -9 of the program and its renderer together (each has a group of its
 // own), at moments across four long texts printed into an existing PDF: the
 // first print replaces it, each later one adds a revision. Whatever was
-// under way, the name holds a whole PDF, and nothing is left beside it.
+// under way, the name holds a whole PDF. A kill between a revision's link
+// and its rename may leave the revision under its hidden name; the next run
+// clears it, even while the killed renderer is a zombie nobody reaps.
 TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
     std::string text;
     for (int l = 0; l < 850 * 53; ++l)
@@ -811,8 +903,12 @@ TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
         EXPECT_TRUE(QpdfChecks(In("book.pdf"))) << delayMs << " ms";
         auto names = Names(dir_);
         std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
+        std::erase_if(names,
+                      [](const std::string &n) { return n.rfind(".book.pdf.pfbk", 0) == 0; });
         EXPECT_EQ(names, before) << delayMs << " ms";
     }
+    Print(FivePageText());
+    EXPECT_EQ(Names(dir_), before);
 }
 
 // Two runs into one PDF: the second waits, saying so, until the first has

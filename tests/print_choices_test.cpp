@@ -13,14 +13,15 @@
 #include "base/cp866.h"
 #include "base/strings.h"
 #include "output/destination_chooser.h"
-#include "output/print_choices.h"
-#include "output/print_options.h"
-#include "output/printer_guard.h"
+#include "output/job/print_choices.h"
+#include "output/job/print_options.h"
+#include "output/job/printer_guard.h"
 #include "settings/settings.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
+#include "ui/line_editor.h"
 
 namespace {
 
@@ -305,6 +306,63 @@ TEST(ChooserWindow, ATypedValueItsOptionRefusesIsNotTaken) {
     unsetenv("CUPS_SERVER");
     EXPECT_EQ(HeadlessBeepCount() - beeps, 1);
     EXPECT_EQ(PrintChoiceValue(PrintChoices, "booklet-pages"), "24");
+    PrintChoices = PrintChoicesRec();
+}
+
+} // namespace
+
+namespace {
+
+// The chooser's line editors stand where the chooser shows them, on the
+// screen's rows, also after the modes dialog has set the editors to its
+// window's rows: the PDF's name on the hint row, a typed value on its
+// option's row.
+std::vector<std::uint16_t> EditScript;
+std::size_t EditStep = 0, EditCaptureAt = 0;
+int EditRow = 0;
+std::string EditShown;
+void EditNext() {
+    if (EditStep == EditCaptureAt) EditShown = ScreenRowUtf8(EditRow, 17, 63);
+    HeadlessPushKey(EditStep < EditScript.size() ? EditScript[EditStep] : Key::Esc);
+    ++EditStep;
+}
+
+TEST(ChooserWindow, ItsEditorsStandOnItsRows) {
+    EnsureWindowSet();
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+    UseHeadlessBackend();
+    const bool relative = EditWindowRelative;
+    EditWindowRelative = true; // as the program runs, the modes dialog's way
+    const struct {
+        const char *what;
+        std::vector<std::uint16_t> keys;
+        std::size_t captureAt;
+        int row;
+        std::string shown; // the row's start
+    } cases[] = {
+        {"the PDF's name", {Key::Enter, Key::Esc, Key::Esc}, 1, 19, " PDF: "},
+        {"a typed value",
+         {Key::Down, Key::Enter, Key::Down, Key::Down, Key::Right, '2', '4', Key::Esc, Key::Esc,
+          Key::Esc},
+         7,
+         8,
+         " Страниц в тетради      24"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintChoices = PrintChoicesRec();
+        EditScript = c.keys;
+        EditStep = 0;
+        EditCaptureAt = c.captureAt;
+        EditRow = c.row;
+        EditShown.clear();
+        HeadlessOnEmpty(EditNext);
+        ChooseDestination();
+        HeadlessOnEmpty(nullptr);
+        EXPECT_EQ(EditShown.rfind(c.shown, 0), 0u) << EditShown;
+    }
+    EditWindowRelative = relative;
+    unsetenv("CUPS_SERVER");
     PrintChoices = PrintChoicesRec();
 }
 

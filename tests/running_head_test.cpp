@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/cp866.h"
+#include "base/text_cells.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
 #include "document/running_head.h"
@@ -195,7 +197,7 @@ TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
         {"a percent sign, and one that is no field", "100%% %x %", "W72.TXT", 0, "3 100% %x %"},
         {"a name as typed, path and all", "%f", "dir/Кн.txt", 0, "3 dir/Кн.txt"_cp},
         {"a name that does not fit keeps its end", "%f " + P,
-         "/" + std::string(150, 'a') + "/end.txt", 0, ".." + std::string(85, 'a') + "/end.txt 3"},
+         "/" + std::string(150, 'a') + "/end.txt", 0, ".." + std::string(88, 'a') + "/end.txt 3"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,11 +208,72 @@ TEST_F(HeadFieldsTest, FieldsAreFilledAndAHeadWithoutThemIsAsBefore) {
         EXPECT_EQ(TrimRight(head), c.head);
         EXPECT_LE(head.size(), 100u);
     }
+    // In a width the head sets itself (the run's widest line, where the
+    // program draws the sheets), the name is whole; the room kept for the
+    // number is the text's highest one, in front of the head without a
+    // placeholder.
+    Settings.HeadAlign = 0;
+    Document.TypedName = "W72.TXT";
+    const struct {
+        std::string text, head;
+    } fitted[] = {
+        {"%f: " + P + " / %n (%d)", "W72.TXT: 3 / 8 (03.01.2027)"},
+        {"%f (%d)", "3 W72.TXT (03.01.2027)"},
+    };
+    for (const auto &c : fitted) {
+        Settings.HeadText.assign(c.text);
+        SetHeadWidth(0);
+        SetHeadWidth(static_cast<int>(UnalignedHead(8).size()));
+        EXPECT_EQ(HeadLineOf(3), c.head);
+    }
+    SetHeadWidth(0);
     // Unnumbered, the fields are filled in all the same.
     Settings.NumberPages = 0;
     Settings.HeadText.assign("%f, %n pages");
     Document.TypedName = "W72.TXT";
     EXPECT_EQ(HeadLineOf(3), "W72.TXT, 8 pages");
+}
+
+// A name CP866 has no place for is '?' in the printer's head and itself in
+// the Unicode page's (a PDF's), cut from its front in cells where the head
+// would not fit, and aligned as the CP866 head is.
+TEST_F(HeadFieldsTest, ANameWithoutCp866PlaceIsWrittenInTheUnicodeHead) {
+    const int slot = CurrentPageGeometry().headSlot;
+    Settings.HeadText.assign("%f: " + P + " / %n");
+    Settings.HeadAlign = 1;
+    SetHeadWidth(30);
+    const struct {
+        std::string typed, cp866, unicode;
+        int noPlace; // the '?' of the stream's head, counted with the page's
+    } cases[] = {
+        {"Ελληνικά.txt", "????????.txt: 3 / 8", "Ελληνικά.txt: 3 / 8", 8},
+        {"文本?.txt", "???.txt: 3 / 8", "文本?.txt: 3 / 8", 2},
+        // 23 columns of room: the name's last 21 after ".."
+        {"αβγδεζηθικλμνξοπρστυφχψω.txt", "..?????????????????.txt: 3 / 8",
+         "..θικλμνξοπρστυφχψω.txt: 3 / 8", 17},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Document.TypedName = c.typed;
+        const std::string head = HeadLineOf(3);
+        EXPECT_EQ(head, Blanks(30 - c.cp866.size()) + c.cp866);
+        EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Blanks(30 - TextCells(c.unicode)) + c.unicode);
+        EXPECT_EQ(UnicodePageBuffers[0].marks.noPlace, c.noPlace);
+    }
+    // The run's width (where the program draws the sheets) is measured in
+    // the wider form, so that a head that sets it keeps the whole name.
+    SetHeadWidth(0);
+    Document.TypedName = "文本.txt";
+    EXPECT_EQ(HeadColumns(3), TextCells("文本.txt: 3 / 8"));
+    Settings.NumberPages = 0;
+    Settings.HeadText.assign("%f (%n)");
+    EXPECT_EQ(HeadColumns(3), TextCells("文本.txt (8)"));
+    Settings.NumberPages = 1;
+    Settings.HeadText.assign("%f: " + P + " / %n");
+    // A name CP866 holds leaves the Unicode head the CP866 one.
+    Document.TypedName = "Кн.txt";
+    HeadLineOf(3);
+    EXPECT_EQ(std::string(UnicodeSlot(0, slot)), Cp866ToUtf8(SlotText(0, slot)));
 }
 
 TEST_F(HeadFieldsTest, AHeadWidthAlignsTheHeadInTheRunsLines) {

@@ -211,8 +211,14 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
     hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
     for (std::uint16_t g : glyphs)
         Hb.hb_set_add(kept, g);
-    // The page contents name glyphs by their numbers in the whole font.
-    Hb.hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // The page contents name glyphs by their numbers in the whole font. CFF
+    // outlines are written out without their subroutines: working out which
+    // of a large face's subroutines the glyphs kept still call took half of
+    // the time of cutting down an ideographic face (3,000 glyphs of Noto Sans
+    // CJK: 29 ms against 15), for a file within a per cent of the same size.
+    unsigned flags = HB_SUBSET_FLAGS_RETAIN_GIDS;
+    if (f.cff) flags |= HB_SUBSET_FLAGS_DESUBROUTINIZE;
+    Hb.hb_subset_input_set_flags(input, flags);
     // The page contents are shaped already: the layout tables (whose
     // closure is most of the work in a face of thousands of glyphs) and the
     // vertical metrics have no reader in a PDF.

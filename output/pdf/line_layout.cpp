@@ -403,7 +403,92 @@ bool LayOutCellLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     return true;
 }
 
+// The characters the DOS screen shows for the CP866 bytes, and which of
+// them are blanks.
+struct Cp866Chars {
+    char32_t c[256];
+    bool blank[256];
+    Cp866Chars() {
+        for (int b = 0; b < 256; ++b) {
+            c[b] = Cp866TextChar(static_cast<std::uint8_t>(b));
+            blank[b] = c[b] == U' ' || c[b] == 0x00A0;
+        }
+    }
+};
+
+// The use of byte b's character in the cell face, found once (as
+// LayOutCellLine finds it); NotCellUse where it has none. block is the
+// one-byte font of the line's codes so far; false for another one.
+inline bool Cp866Use(PdfFonts &fonts, const Cp866Chars &chars, std::uint8_t b, std::uint32_t &block,
+                     std::uint32_t &use) {
+    std::uint32_t *known = fonts.cp866Use.data();
+    use = known[b] - 1; // 0 (not known) and NotCellUse both wrap high
+    if (use >= PdfFonts::NotCellUse - 1) {
+        const char32_t c = chars.c[b];
+        if (c < 0x20 || c == 0x7F) return false;
+        use = CellUse(fonts, c);
+        known[b] = use == PdfFonts::NotCellUse ? use : use + 1;
+        if (use == PdfFonts::NotCellUse) return false;
+    }
+    if (use / 256 != block) {
+        if (block != PdfFonts::NotCellUse) return false;
+        block = use / 256;
+    }
+    return true;
+}
+
+// LayOutCellLine for a line of CP866 bytes: no UTF-8 to read, a table of
+// 256 codes, and the blanks at either end found before the codes are
+// written (those at the start take no code; those at the end are checked
+// as the UTF-8 way checks them, but not written).
+bool LayOutCp866CellLine(PdfFonts &fonts, std::string_view cp866, LaidLine &out) {
+    static const Cp866Chars chars;
+    const auto *p = reinterpret_cast<const std::uint8_t *>(cp866.data());
+    const std::size_t n = cp866.size();
+    std::size_t from = 0, to = n;
+    while (from < n && chars.blank[p[from]])
+        ++from;
+    while (to > from && chars.blank[p[to - 1]])
+        --to;
+    std::string &codes = out.codes;
+    codes.resize(2 * (to - from));
+    char *const start = codes.data();
+    char *o = start;
+    std::uint32_t block = PdfFonts::NotCellUse, use;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!Cp866Use(fonts, chars, p[i], block, use)) return false;
+        const char code = static_cast<char>(use % 256);
+        if (code == '(' || code == ')' || code == '\\' || code == '\r') {
+            *o++ = '\\';
+            *o++ = code == '\r' ? 'r' : code;
+        } else {
+            *o++ = code;
+        }
+    }
+    for (std::size_t i = to; i < n && from < to; ++i)
+        if (!Cp866Use(fonts, chars, p[i], block, use)) return false;
+    codes.resize(static_cast<std::size_t>(o - start));
+    out.plain = true;
+    out.block = block == PdfFonts::NotCellUse ? 0 : block;
+    out.firstCell = from < to ? static_cast<int>(from) : 0;
+    out.cells = static_cast<int>(n);
+    out.inkCells = from < to ? static_cast<int>(to) : 0;
+    return true;
+}
+
 } // namespace
+
+void PdfLayOutCp866Line(PdfFonts &fonts, std::string_view cp866, LaidLine &out) {
+    out.glyphs.clear();
+    out.spans.clear();
+    out.cells = out.inkCells = 0;
+    out.missing = 0;
+    if (LayOutCp866CellLine(fonts, cp866, out)) return;
+    static std::string utf8; // the renderer's one drawing thread
+    utf8.resize(3 * cp866.size() + 3);
+    utf8.resize(AppendCp866AsText(utf8.data(), cp866.data(), cp866.size()));
+    PdfLayOutLine(fonts, utf8, out);
+}
 
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.glyphs.clear();

@@ -56,6 +56,11 @@ struct LaidLine {
 };
 
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out);
+// The same for a line given as CP866 bytes, each the character the DOS
+// screen shows for it (Cp866TextChar): a byte at a time through a table of
+// the cell face's codes where the line is its one-byte codes, else laid out
+// from its UTF-8. The same codes as PdfLayOutLine gives for its UTF-8.
+void PdfLayOutCp866Line(PdfFonts &fonts, std::string_view cp866, LaidLine &out);
 // Whether c is shown by its face's plain glyph whatever stands beside it
 // (the scripts that need no shaping), so that a line of such characters
 // alone can be set a character at a time.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -139,17 +140,47 @@ std::string WidthArray(const PdfFont &f, std::size_t from, std::size_t to, int d
     return s;
 }
 
-bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
-    PdfFont &f = fonts.fonts[number];
-    const FontFace &t = f.face;
-    // A glyph's first width on the page is its advance in the file.
+// A glyph's first width on the page is its advance in the file.
+std::vector<std::pair<std::uint16_t, int>> AdvancesSet(const PdfFont &f) {
     std::vector<std::pair<std::uint16_t, int>> advances;
     for (std::size_t n = 0; n < f.glyphs.size(); ++n)
         if (f.indexOf[f.glyphs[n]] == n + 1 && f.widths[n] != PdfGlyphAdvance(f, f.glyphs[n]))
-            advances.emplace_back(
-                f.glyphs[n], static_cast<int>(std::lround(f.widths[n] * t.unitsPerEm / 1000.0)));
-    std::string subset;
-    if (!FontFaceSubset(t, f.glyphs, advances, subset)) {
+            advances.emplace_back(f.glyphs[n], static_cast<int>(std::lround(
+                                                   f.widths[n] * f.face.unitsPerEm / 1000.0)));
+    return advances;
+}
+
+void CutDown(PdfSubsetAhead &a) {
+    a.ok = FontFaceSubset(a.face, a.glyphs, a.advances, a.subset);
+    // Deflated here too: an ideographic face's megabyte took as long again
+    // at the completion.
+    a.packedOk = a.ok && PdfDeflate(a.subset, a.packed);
+    a.finished = true;
+}
+
+// The face cut down to its glyphs: taken from the thread where it cut down
+// the same uses (they are only ever added to, so the same count is the same
+// glyphs, texts aside, with the same widths), else done now.
+// packed is its deflated bytes where the thread made them, else empty.
+bool Subset(PdfFont &f, std::string &subset, std::string &packed) {
+    if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
+        f.ahead->thread.join();
+        const bool ok = f.ahead->ok;
+        subset = std::move(f.ahead->subset);
+        if (f.ahead->packedOk) packed = std::move(f.ahead->packed);
+        f.ahead.reset();
+        return ok;
+    }
+    const bool ok = FontFaceSubset(f.face, f.glyphs, AdvancesSet(f), subset);
+    f.ahead.reset(); // a stale one, most likely over by now
+    return ok;
+}
+
+bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
+    PdfFont &f = fonts.fonts[number];
+    const FontFace &t = f.face;
+    std::string subset, packed;
+    if (!Subset(f, subset, packed)) {
         fonts.brokenFont = f.file.path;
         return false;
     }
@@ -214,9 +245,12 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                   std::to_string(Thousandths(t, t.capHeight)) + " /StemV " +
                   std::to_string(t.weight >= 600 ? 140 : 80) +
                   (t.cff ? " /FontFile3 " : " /FontFile2 ") + PdfRef(f.fontFile) + " >>");
-    PdfStream(file, f.fontFile,
-              t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size()), subset,
-              true);
+    const std::string entries =
+        t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size());
+    if (!packed.empty())
+        PdfDeflatedStream(file, f.fontFile, entries, packed);
+    else
+        PdfStream(file, f.fontFile, entries, subset, true);
     f.glyphsWritten = f.glyphs.size();
     f.textsChanged = false;
     return true;
@@ -245,6 +279,7 @@ bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
     fonts.cellWidth = Thousandths(f.face, advance);
     fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
     fonts.cellUse.assign(0x10000, 0);
+    fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
     fonts.wideRatio = 2 * fonts.cellWidth / 1000.0;
@@ -255,13 +290,20 @@ PdfFonts::~PdfFonts() {
     PdfFontsFree(*this);
 }
 
+PdfSubsetAhead::~PdfSubsetAhead() {
+    if (thread.joinable()) thread.join();
+}
+
 void PdfFontsFree(PdfFonts &fonts) {
-    for (PdfFont &f : fonts.fonts)
+    for (PdfFont &f : fonts.fonts) {
+        f.ahead.reset(); // its thread reads the face
         FontFaceFree(f.face);
+    }
     fonts.fonts.clear();
     fonts.faceOf.clear();
     fonts.plain.clear();
     fonts.cellUse.clear();
+    fonts.cp866Use.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;
     fonts.noBidi = fonts.noBidiSaid = false;
@@ -355,6 +397,26 @@ void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n) {
         } else {
             s += c;
         }
+    }
+}
+
+void PdfCutDownAhead(PdfFonts &fonts) {
+    for (PdfFont &f : fonts.fonts) {
+        const std::size_t n = f.glyphs.size();
+        const bool steady = n == f.glyphsSeen;
+        f.glyphsSeen = n;
+        if (!steady || n <= f.glyphsWritten) continue;
+        if (f.ahead && (f.ahead->glyphs.size() == n || !f.ahead->finished)) continue;
+        auto a = std::make_unique<PdfSubsetAhead>();
+        a->face = f.face;
+        a->glyphs = f.glyphs;
+        a->advances = AdvancesSet(f);
+        try {
+            a->thread = std::thread(CutDown, std::ref(*a));
+        } catch (const std::system_error &) {
+            continue; // no thread to be had: the completion does it
+        }
+        f.ahead = std::move(a);
     }
 }
 

@@ -15,9 +15,12 @@
 //   - a CFF face's codes are its glyphs' numbers (Identity-H), as the CIDs
 //     of CFF outlines must be: the first text and width of a glyph hold.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +33,20 @@
 constexpr double PdfEmSize = 8.2;
 // The printer's condensed column, in points (42/720 inch): the grid's cell.
 constexpr double PdfCellPoints = 4.2;
+
+// A face cut down on a thread of its own while the pages are drawn, from
+// the glyphs used so far: the completion takes it where no glyph was used
+// since, and cuts the face down itself otherwise.
+struct PdfSubsetAhead {
+    FontFace face; // the face's own, not freed here
+    std::vector<std::uint16_t> glyphs;
+    std::vector<std::pair<std::uint16_t, int>> advances;
+    std::string subset, packed; // packed: deflated, where packedOk
+    bool ok = false, packedOk = false;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+    ~PdfSubsetAhead();
+};
 
 struct PdfFont {
     FaceFile file;
@@ -47,7 +64,9 @@ struct PdfFont {
     std::string name;               // the subset's, given when first written
     int descriptor, fontFile, cmap; // objects, 0 until written
     std::vector<int> type0, cidFont, toUnicode,
-        cidToGid; // per font of 256 codes (one for Identity-H)
+        cidToGid;                          // per font of 256 codes (one for Identity-H)
+    std::size_t glyphsSeen;                // uses after the last side drawn
+    std::unique_ptr<PdfSubsetAhead> ahead; // the face being cut down on a thread
 };
 
 // A character of the Basic Multilingual Plane as the fast way shows it: by
@@ -70,6 +89,7 @@ struct PdfFonts {
     // NotCellUse where it is not.
     static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
     std::vector<std::uint32_t> cellUse;
+    std::vector<std::uint32_t> cp866Use;      // the same by CP866 byte (Cp866TextChar)
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
@@ -117,6 +137,11 @@ void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n);
 inline bool PdfSameFont(const PdfFont &f, std::uint32_t a, std::uint32_t b) {
     return !f.oneByte || a / 256 == b / 256;
 }
+// After each side drawn: a face that needs writing and used no new glyph
+// on the side is cut down on a thread from what it has used so far, so
+// that the completion that follows has the work done where nothing was
+// added since.
+void PdfCutDownAhead(PdfFonts &fonts);
 // Writes every face used since the last completion (again, under the same
 // numbers) and appends their Type 0 fonts to the resources' /Font dictionary
 // body. False when HarfBuzz cannot cut a face down: brokenFont names it.

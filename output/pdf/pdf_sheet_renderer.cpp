@@ -84,17 +84,17 @@ bool AddPackerIfNeeded(PdfPackQueue &q) {
     return !q.threads.empty();
 }
 
-// Writes the pages whose packing is over, in their order: all of them when
-// drain, else those ready now, waiting only while too many are ahead.
+// Writes the pages in their order once packed: all of them when drain, else
+// those beyond the most that may wait, waiting for their packing. Which
+// pages go before the fonts of a completion is so a matter of their count,
+// never of the packers' pace: the same text makes the same file.
 void WriteReady(PdfSheetRenderer &r, bool drain) {
     PdfPackQueue &q = *r.packers;
-    const std::size_t ahead = AheadPerPacker * std::max<std::size_t>(q.threads.size(), 1);
+    const std::size_t ahead = AheadPerPacker * PackerCount();
     std::unique_lock<std::mutex> l(q.lock);
     while (!q.pages.empty()) {
-        if (!q.pages.front().done) {
-            if (!drain && q.pages.size() <= ahead) break;
-            q.packed.wait(l, [&q] { return q.pages.front().done; });
-        }
+        if (!drain && q.pages.size() <= ahead) break;
+        if (!q.pages.front().done) q.packed.wait(l, [&q] { return q.pages.front().done; });
         PdfPendingPage pg = std::move(q.pages.front());
         q.pages.pop_front();
         --q.handedOut;
@@ -145,6 +145,7 @@ bool PdfRendererAddSide(PdfSheetRenderer &r, const SheetSide &side) {
     if (r.failed) return false;
     PdfPendingPage pg;
     PdfDrawSide(r, side, pg.content);
+    PdfCutDownAhead(r.fonts);
     pg.contents = PdfReserve(r.file);
     pg.page = PdfReserve(r.file);
     pg.packedOk = pg.done = false;

@@ -255,7 +255,10 @@ void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c) {
         for (int t = 1; t <= side.geometry.slots; ++t) {
             const SideLine &l = side.lines[page][t - 1];
             LaidLine &line = Laid[page][t - 1];
-            PdfLayOutLine(r.fonts, l.utf8, line);
+            if (l.utf8.empty() && !l.text.empty())
+                PdfLayOutCp866Line(r.fonts, l.text, line); // as it came from the program
+            else
+                PdfLayOutLine(r.fonts, l.utf8, line);
             r.missing += line.missing;
             widest = std::max(widest, l.margin + (l.underlined ? line.cells : line.inkCells));
         }

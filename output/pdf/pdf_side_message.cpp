@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/cp866.h"
+
 namespace {
 
 constexpr std::size_t HeadBytes = 4 + 4 + 4 + 1 + 4;
@@ -17,6 +19,17 @@ std::uint32_t Get(const char *p, int bytes) {
     for (int i = bytes - 1; i >= 0; --i)
         v = v << 8 | static_cast<std::uint8_t>(p[i]);
     return v;
+}
+
+// The line's flag: it comes as its CP866 bytes.
+constexpr char AsCp866 = 2;
+
+// Whether the UTF-8 form is the CP866 text read as the DOS screen shows it.
+bool IsCp866Form(const SideLine &l) {
+    char shown[3 * 256 + 3]; // three bytes a character, and the last one's copy
+    if (l.text.size() > 256 || l.utf8.size() < l.text.size()) return false;
+    const std::size_t n = AppendCp866AsText(shown, l.text.data(), l.text.size());
+    return n == l.utf8.size() && std::memcmp(shown, l.utf8.data(), n) == 0;
 }
 
 } // namespace
@@ -36,11 +49,13 @@ void PdfPackSide(const SheetSide &side, std::string &out) {
     for (int page : {LeftPage, RightPage})
         for (int t = 1; t <= g.slots; ++t) {
             const SideLine &l = side.lines[page][t - 1];
-            const std::size_t n = l.utf8.size() < 0xFFFF ? l.utf8.size() : 0xFFFF;
+            const bool cp866 = !l.utf8.empty() && IsCp866Form(l);
+            const std::string &form = cp866 ? l.text : l.utf8;
+            const std::size_t n = form.size() < 0xFFFF ? form.size() : 0xFFFF;
             out += static_cast<char>(l.margin);
-            out += static_cast<char>(l.underlined ? 1 : 0);
+            out += static_cast<char>((l.underlined ? 1 : 0) | (cp866 ? AsCp866 : 0));
             PutU16(out, n);
-            out.append(l.utf8, 0, n);
+            out.append(form, 0, n);
         }
     const std::uint32_t length = static_cast<std::uint32_t>(out.size() - at);
     for (int i = 0; i < 4; ++i)
@@ -89,7 +104,7 @@ std::size_t PdfUnpackSide(const char *data, std::size_t size, SheetSide &side) {
                 p = end;
                 continue;
             }
-            l.utf8.assign(p, n);
+            (p[-3] & AsCp866 ? l.text : l.utf8).assign(p, n);
             p += n;
         }
     return length;

@@ -1,13 +1,14 @@
-#include "output/printer_guard.h"
+#include "output/job/printer_guard.h"
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "document/page_store.h"
-#include "output/print_choices.h"
+#include "output/job/print_choices.h"
 #include "settings/settings.h"
 
 namespace {
@@ -25,9 +26,9 @@ std::string BaseOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Where a path ends up once its links are followed, whether or not the last
-// one points at anything: the real directory and the last name.
-bool Resolve(std::string path, std::string &dir, std::string &base) {
+// The path a chain of links ends at, whether or not the last one points at
+// anything (the path itself when it is no link).
+std::string FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         char target[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
@@ -35,17 +36,22 @@ bool Resolve(std::string path, std::string &dir, std::string &base) {
         target[n] = '\0';
         path = target[0] == '/' ? std::string(target) : DirectoryOf(path) + "/" + target;
     }
-    char real[PATH_MAX];
-    if (!realpath(DirectoryOf(path).c_str(), real)) return false;
-    dir = real;
-    base = BaseOf(path);
-    return true;
+    return path;
 }
 
-bool SameName(const std::string &path, const std::string &own) {
-    std::string d1, b1, d2, b2;
-    return Resolve(path, d1, b1) && Resolve(own, d2, b2) && d1 == d2 &&
-           strcasecmp(b1.c_str(), b2.c_str()) == 0;
+bool SameDirectory(const std::string &a, const std::string &b) {
+    char realA[PATH_MAX], realB[PATH_MAX];
+    return realpath(DirectoryOf(a).c_str(), realA) && realpath(DirectoryOf(b).c_str(), realB) &&
+           std::strcmp(realA, realB) == 0;
+}
+
+// Whether the path, its links followed, ends at the own file's name in any
+// case. The directories are resolved only for a name that matches: most
+// printer paths share no name with the program's files.
+bool SameName(const std::string &followed, const std::string &own) {
+    const std::string ownFollowed = FollowLinks(own);
+    return strcasecmp(BaseOf(followed).c_str(), BaseOf(ownFollowed).c_str()) == 0 &&
+           SameDirectory(followed, ownFollowed);
 }
 
 bool SameFileAs(const struct stat &st, const std::string &path) {
@@ -61,16 +67,17 @@ bool IsKeptFile(const struct stat &st, const std::string &textPath) {
                                  std::string(PageStoreFileName), std::string(PageStorePath())})
         if (SameFileAs(st, p)) return true;
     for (const std::string &p : RunTexts)
-        if (SameFileAs(st, p)) return true;
+        if (p != textPath && SameFileAs(st, p)) return true;
     return false;
 }
 
 } // namespace
 
 bool IsProtectedFile(const std::string &path, const std::string &textPath) {
+    const std::string followed = FollowLinks(path);
     for (const std::string &own :
          {SettingsFileName, PrintChoicesFileName(), std::string(PageStoreFileName)})
-        if (SameName(path, own)) return true;
+        if (SameName(followed, own)) return true;
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && IsKeptFile(st, textPath);
 }
