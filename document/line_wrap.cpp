@@ -160,9 +160,8 @@ Char FromCp866(std::uint8_t b) {
     return c;
 }
 
-// A character of a UTF-8 text (or of one converted into UTF-8).
-Char FromCodePoint(char32_t cp) {
-    if (cp < 0x80) return FromCp866(static_cast<std::uint8_t>(cp));
+// A character beyond ASCII, worked out.
+Char WorkOutChar(char32_t cp) {
     Char c{};
     // The C1 controls are no text: like a byte that fits no character.
     if (cp < 0xA0) cp = Replacement;
@@ -191,6 +190,26 @@ Char FromCodePoint(char32_t cp) {
     c.opens = Among(std::begin(Opens), std::end(Opens), cp);
     c.uLen = Utf8Of(cp, c.u);
     return c;
+}
+
+// A character of a UTF-8 text (or of one converted into UTF-8). What a
+// character beyond ASCII is never changes: the last one worked out of each
+// few thousand is kept, so that a text in a script of thousands of
+// characters (ideographs) works out each about once, not at every use (it
+// was a quarter of the time of loading a Chinese text).
+Char FromCodePoint(char32_t cp) {
+    if (cp < 0x80) return FromCp866(static_cast<std::uint8_t>(cp));
+    struct Known {
+        char32_t cp; // 0: none yet (never one beyond ASCII)
+        Char c;
+    };
+    static Known known[4096];
+    Known &k = known[cp % std::size(known)];
+    if (k.cp != cp) {
+        k.c = WorkOutChar(cp);
+        k.cp = cp;
+    }
+    return k.c;
 }
 
 void StartLine(LineWrap &w) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 
-#include "output/sheet_side.h"
+#include "output/job/sheet_side.h"
 
 // Where a run stands. Each side takes the lowest page still to place and,
 // once the blanks are used up, the highest one: the sheets then nest.

@@ -7,9 +7,9 @@
 #include "base/reason_text.h"
 #include "output/destinations/cups_queue.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
 #include "output/left_out.h"
 #include "output/pdf/pdf_printer.h"
-#include "output/print_options.h"
 #include "ui/dos/dos_names.h"
 
 namespace {
@@ -29,8 +29,6 @@ struct PortState {
 };
 
 PortState Port;
-const PrintOptionsRec DefaultOptions;
-const PrintOptionsRec *Options = &DefaultOptions;
 
 // The default queue is asked for only this long at start-up: a scheduler
 // that does not answer leaves the default device.
@@ -88,12 +86,12 @@ void ForgetPending() {
 } // namespace
 
 bool PrinterOpenAtStartUp(const std::string &dest) {
-    return PrinterOpenAtStartUp(dest, DefaultOptions);
+    return PrinterOpenAtStartUp(dest, PrintOptionsRec());
 }
 
 bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options) {
     PrinterClose();
-    Options = &options;
+    PortShared.options = options;
     Port = PortState();
     PortShared.lastJob = 0;
     PortShared.queue.clear();
@@ -148,7 +146,7 @@ const std::string &PrinterLastJobQueue() {
 }
 
 const PrintOptionsRec &PrinterOptions() {
-    return *Options;
+    return PortShared.options;
 }
 
 bool PrinterTakesPaper() {

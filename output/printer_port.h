@@ -35,23 +35,12 @@
 #include <string_view>
 #include <vector>
 
-#include "output/escp/printer_model.h"
+#include "output/destinations/destination.h"
 
-struct SheetSide;
-
-constexpr const char *DefaultPrinter = "/dev/lp0";
-
-struct DestinationRec;
-
-// The printer the stream is set up for (--escp=) is PrinterModel
-// (output/escp/printer_model.h), one of the print options.
-
-struct PrintOptionsRec;
 // Chooses the destination ("" for the default); nothing is opened before the
 // first write of a print. Also ignores SIGPIPE for the rest of the run.
-// options: how the sheets are printed (the model, the sides, the paper, the
-// character table, a queue's options), part of the run's options and read
-// where they are kept; without them, the defaults.
+// options: how the sheets are printed (the sides, the paper, the booklets,
+// a queue's options), kept by the port; without them, the defaults.
 bool PrinterOpenAtStartUp(const std::string &dest);
 bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options);
 // Before the text is read, for a destination the port is yet to open: one
@@ -149,7 +138,6 @@ bool PrinterCompleteSoFar();
 // queue or the job is stopped (the job stays; ask again after the operator's
 // retry), Lost when the job was cancelled. Interrupted: the wait-abandon
 // check said so first. Taken at once for every other destination.
-enum class SideFate : std::uint8_t { Taken, Lost, Interrupted, Printing, NotReady };
 SideFate PrinterSideFate();
 // Whether a pipe's command is running (a print command has written).
 bool PrinterCommandRunning();

@@ -1,6 +1,6 @@
 // The printer language the sides are composed in.
 #pragma once
-#include "output/sheet_side.h"
+#include "output/job/sheet_side.h"
 
 const SideComposerRec &SideComposerInUse();
 // Seam for tests: a composer of the test's own in place of the printer

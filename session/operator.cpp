@@ -6,6 +6,7 @@ const OperatorRecord *Active = &ScreenOperator;
 
 void UseOperator(const OperatorRecord *op) {
     Active = op ? op : &ScreenOperator;
+    if (Active->takeBackend) Active->takeBackend();
     if (Active->takeSignals) Active->takeSignals();
 }
 

@@ -49,13 +49,17 @@ struct OperatorRecord {
     // Puts in the handlers that meet the signals ending the program as this
     // operator wants them met; nullptr leaves the ones in place.
     void (*takeSignals)();
+    // Puts in the back-end the screen is drawn on where this operator wants
+    // one of its own (nobody at the screen: the headless one); nullptr leaves
+    // the one in place.
+    void (*takeBackend)();
 };
 
 // The user at the screen (session/screen_operator.cpp).
 extern const OperatorRecord ScreenOperator;
 
-// The operator that is asked from now on (its signal handlers put in);
-// nullptr gives the screen's back.
+// The operator that is asked from now on (its back-end and its signal
+// handlers put in); nullptr gives the screen's back.
 void UseOperator(const OperatorRecord *op);
 const OperatorRecord &ActiveOperator();
 // What a destination has to say, to the active operator if it hears it.

@@ -83,4 +83,5 @@ const OperatorRecord ScreenOperator = {ErrorBoxOnScreen,
                                        ShownByTheWindows,
                                        PrinterFailure::AskOperator,
                                        nullptr,
+                                       nullptr,
                                        nullptr};

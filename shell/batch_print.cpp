@@ -15,11 +15,11 @@
 #include "document/loader.h"
 #include "document/text_encoding.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
+#include "output/job/printer_guard.h"
 #include "output/left_out.h"
 #include "output/print_commands.h"
-#include "output/print_options.h"
 #include "output/print_run.h"
-#include "output/printer_guard.h"
 #include "output/printer_port.h"
 #include "session/messages.h"
 #include "session/operator.h"
@@ -106,9 +106,9 @@ void ShowBooklet(const std::string &line) {
 
 void InstallSignals();
 
-const OperatorRecord Batch = {ReportError,   ReportFatalStop,         ConfirmSide,
-                              ShowBooklet,   PrinterFailure::StopRun, Report,
-                              InstallSignals};
+const OperatorRecord Batch = {ReportError,    ReportFatalStop,         ConfirmSide,
+                              ShowBooklet,    PrinterFailure::StopRun, Report,
+                              InstallSignals, UseHeadlessBackend};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -318,7 +318,6 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     ShowProgress = isatty(STDERR_FILENO) == 1;
     ErrorShown = false;
     Booklet.clear();
-    UseHeadlessBackend();
     UseOperator(&Batch);
     // A PDF's renderer looks for its fonts while the program starts up and
     // reads the text.

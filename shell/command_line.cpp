@@ -5,7 +5,7 @@
 #include "base/shown_argument.h"
 #include "base/strings.h"
 #include "output/destinations/destination.h"
-#include "output/printer_guard.h"
+#include "output/job/printer_guard.h"
 
 const char *const ProgramVersion = "1.1";
 
@@ -117,7 +117,7 @@ const std::vector<OptionRow> &Options() {
          " или ",
          false,
          [](RunOptions &run, int w, const std::string &) {
-             run.printing.model = PrinterModel(w);
+             run.escp.model = PrinterModel(w);
              return Taken();
          },
          "  --escp=MODEL       для какого принтера поток: plain (как всегда),\n"
@@ -129,7 +129,7 @@ const std::vector<OptionRow> &Options() {
          " или ",
          false,
          [](RunOptions &run, int w, const std::string &) {
-             run.printing.table = EscpTable(w);
+             run.escp.table = EscpTable(w);
              return Taken();
          },
          "  --escp-table=pc866 выбрать таблицу PC866 кодами ESC ( t и ESC t после сброса\n"
@@ -347,7 +347,8 @@ std::string TakeOption(RunOptions &run, const std::string &a) {
 // text to print or one of the program's own files would be destroyed.
 bool PrinterIsAnInput(const RunOptions &run) {
     if (run.printer.empty() || !ParseDestination(run.printer).record->writesItsPath) return false;
-    if (IsProtectedFile(run.printer, std::string())) return true;
+    // Each text's check asks the program's own files too.
+    if (run.texts.empty()) return IsProtectedFile(run.printer, std::string());
     for (const LoadedText &t : run.texts)
         if (IsProtectedFile(run.printer, t.Path)) return true;
     return false;
@@ -383,8 +384,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     // The character table is chosen by a dot-matrix printer's own codes,
     // which the plain stream does not send: the models that take it are
     // those of --escp= that set the printer up.
-    if (cl.error.empty() && run.printing.table != EscpTable::Panel &&
-        run.printing.model == PrinterModel::Plain) {
+    if (cl.error.empty() && run.escp.table != EscpTable::Panel &&
+        run.escp.model == PrinterModel::Plain) {
         std::string models;
         const std::vector<OptionWord> &words = RowOf("--escp=")->words;
         for (const OptionWord &w : words)

@@ -8,7 +8,8 @@
 
 #include "document/loaded_text.h"
 #include "document/loader.h"
-#include "output/print_options.h"
+#include "output/escp/printer_model.h"
+#include "output/job/print_options.h"
 #include "ui/graphics/presenter_choice.h"
 
 // What the run was asked for, made once in main from the command line and
@@ -19,9 +20,10 @@ struct RunOptions {
     std::string print;   // --print=WHAT, as given: printed without the screen
     bool printGiven = false;
     LoadOptions load; // --encoding=, --long-lines=, --strip-ansi
-    // --escp=, --paper=, --duplex=, --escp-table=, --cups-option=,
-    // --booklet-pages=, --creep=, --marks
+    // --paper=, --duplex=, --cups-option=, --booklet-pages=, --creep=,
+    // --marks, --font=
     PrintOptionsRec printing;
+    EscpSetupRec escp;                     // --escp=, --escp-table=
     PreviewWay preview = PreviewWay::Auto; // --preview=
     bool listPrinters = false;
     bool help = false;

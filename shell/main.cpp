@@ -10,7 +10,8 @@
 #include "base/reason_text.h"
 #include "base/standard_streams.h"
 #include "document/loader.h"
-#include "output/print_options.h"
+#include "output/escp/escp_composer.h"
+#include "output/job/print_options.h"
 #include "output/printer_port.h"
 #include "shell/batch_print.h"
 #include "shell/command_line.h"
@@ -50,6 +51,7 @@ int main(int argc, char **argv) {
     if (run.listPrinters) return ListPrinters();
     UseLoadOptions(&run.load);
     UsePreviewWay(&run.preview);
+    UseEscpSetup(&run.escp);
     // Both ways to run go through one start-up: the screen with its
     // operator, or --print with the operator that answers every prompt.
     BatchRequest batch;

@@ -81,9 +81,9 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
         {"--encoding=windows-1251", [](R r) { return r.load.encoding == TextEncoding::Cp1251; }},
         {"--encoding=koi8-r", [](R r) { return r.load.encoding == TextEncoding::Koi8r; }},
         {"--encoding=KOI8R", [](R r) { return r.load.encoding == TextEncoding::Koi8r; }},
-        {"--escp=plain", [](R r) { return r.printing.model == PrinterModel::Plain; }},
-        {"--escp=9pin", [](R r) { return r.printing.model == PrinterModel::NinePin; }},
-        {"--escp=24pin", [](R r) { return r.printing.model == PrinterModel::TwentyFourPin; }},
+        {"--escp=plain", [](R r) { return r.escp.model == PrinterModel::Plain; }},
+        {"--escp=9pin", [](R r) { return r.escp.model == PrinterModel::NinePin; }},
+        {"--escp=24pin", [](R r) { return r.escp.model == PrinterModel::TwentyFourPin; }},
         {"--duplex=short",
          [](R r) { return r.printing.duplexGiven && r.printing.duplex == DuplexMode::Short; }},
         {"--duplex=long", [](R r) { return r.printing.duplex == DuplexMode::Long; }},
@@ -139,13 +139,13 @@ TEST(CommandLineTest, EveryWordOfEveryOption) {
                              std::vector<std::string>{"--escp=24pin", "--escp-table=pc866"}}) {
         const CommandLine cl = ParseCommandLine(args);
         EXPECT_EQ(cl.error, "");
-        EXPECT_EQ(cl.run.printing.table, EscpTable::Pc866);
+        EXPECT_EQ(cl.run.escp.table, EscpTable::Pc866);
     }
     // Nothing given: the defaults.
     const RunOptions none = ParseCommandLine({}).run;
     EXPECT_FALSE(none.printing.duplexGiven);
     EXPECT_EQ(none.load.encoding, TextEncoding::Auto);
-    EXPECT_EQ(none.printing.model, PrinterModel::Plain);
+    EXPECT_EQ(none.escp.model, PrinterModel::Plain);
     EXPECT_FALSE(none.printing.paperGiven);
     EXPECT_EQ(none.preview, PreviewWay::Auto);
     EXPECT_EQ(none.printer, "");

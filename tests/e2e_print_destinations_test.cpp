@@ -473,7 +473,7 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
         const pid_t pid = StartShell(
             "cd '" + texts +
             "' && exec timeout --foreground 20 '" PFBK_BINARY "' --print=all --printer=" + dest +
-            " book.txt >/dev/null 2>&1 </dev/null");
+            " book.txt >/dev/null 2>said.txt </dev/null");
         ASSERT_GT(pid, 0);
         // The program, under timeout, waits for the stopped scheduler.
         pid_t program = -1;
@@ -484,7 +484,10 @@ TEST_F(CupsQueues, ASignalEndsAPrintToAQueueThatGivesNoAnswer) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
+            << status << "\n"
+            << Slurp(texts + "/said.txt");
+        std::remove((texts + "/said.txt").c_str());
         EXPECT_LT(took, LoadMargin); // at once, not timeout's 20 s
         EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
     }

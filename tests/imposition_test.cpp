@@ -3,7 +3,7 @@
 #include "document/page_buffer.h"
 #include "document/running_head.h"
 #include "output/escp/escp_composer.h"
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 #include "output/print_run.h"
 #include "output/side_composer.h"
 #include "print_test_support.h"

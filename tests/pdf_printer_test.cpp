@@ -882,7 +882,9 @@ TEST_F(PdfPrinterTest, AGlyphFirstUsedAfterItsFaceWasCutDownIsInTheFile) {
 // kill -9 of the program and its renderer together (each has a group of its
 // own), at moments across four long texts printed into an existing PDF: the
 // first print replaces it, each later one adds a revision. Whatever was
-// under way, the name holds a whole PDF, and nothing is left beside it.
+// under way, the name holds a whole PDF. A kill between a revision's link
+// and its rename may leave the revision under its hidden name; the next run
+// clears it, even while the killed renderer is a zombie nobody reaps.
 TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
     std::string text;
     for (int l = 0; l < 850 * 53; ++l)
@@ -901,8 +903,12 @@ TEST_F(BookletPdf, KilledWithItsRendererThePdfAtTheNameIsAlwaysWhole) {
         EXPECT_TRUE(QpdfChecks(In("book.pdf"))) << delayMs << " ms";
         auto names = Names(dir_);
         std::erase(names, std::string("PAMFLEXP.$@$")); // the page store: a kill leaves it
+        std::erase_if(names,
+                      [](const std::string &n) { return n.rfind(".book.pdf.pfbk", 0) == 0; });
         EXPECT_EQ(names, before) << delayMs << " ms";
     }
+    Print(FivePageText());
+    EXPECT_EQ(Names(dir_), before);
 }
 
 // Two runs into one PDF: the second waits, saying so, until the first has

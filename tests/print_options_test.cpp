@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

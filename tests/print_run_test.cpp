@@ -2,6 +2,7 @@
 // can be pressed, and a printer that fails.
 #include <algorithm>
 
+#include "output/escp/escp_composer.h"
 #include "print_test_support.h"
 
 namespace {
@@ -198,12 +199,13 @@ TEST_F(PrintRunTest, ANamedPrinterModelIsSetUpAtTheStartOfTheRun) {
                  {PrinterModel::TwentyFourPin, twentyFour}};
     for (const auto &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.model));
-        PrintOptionsRec options;
-        options.model = c.model;
-        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath(), options));
+        EscpSetupRec setup;
+        setup.model = c.model;
+        UseEscpSetup(&setup);
+        ASSERT_TRUE(PrinterOpenAtStartUp(OutPath()));
         EXPECT_TRUE(PrintRun(1, 4));
         EXPECT_EQ(Printed(), c.stream);
-        PrinterOpenAtStartUp(OutPath()); // the options go with this scope
+        UseEscpSetup(nullptr); // the set-up goes with this scope
     }
     EXPECT_EQ(std::count(twentyFour.begin(), twentyFour.end(), '\x14'), 2); // one per side
 }

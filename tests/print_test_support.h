@@ -24,7 +24,7 @@
 #include "document/loaded_text.h"
 #include "document/loader.h"
 #include "document/page_store.h"
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 #include "output/print_run.h"
 #include "output/printer_port.h"
 #include "session/operator.h"

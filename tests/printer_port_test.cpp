@@ -15,8 +15,8 @@
 #include "base/halt.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
+#include "output/job/sheet_side.h"
 #include "output/printer_port.h"
-#include "output/sheet_side.h"
 #include "support/dev_shm.h"
 #include "support/halt_catch.h"
 #include "support/processes.h"
@@ -316,13 +316,18 @@ TEST_F(PrinterPortTest, TimeOutsCountRealTimeThroughASignalStorm) {
     struct itimerval storm = {{0, 1000}, {0, 1000}}, off = {};
     setitimer(ITIMER_REAL, &storm, nullptr);
     const std::string chunk(256 * 1024, 'x'); // more than a pipe holds
+    // The late command takes its side a second on, within a time-out that
+    // leaves a loaded machine the margin to start it; the stalled one never
+    // does.
     const struct {
         const char *command;
         bool taken;
-    } cases[] = {{"|sleep 1; cat >/dev/null", true}, {"|sleep 5", false}};
+        std::chrono::milliseconds timeout;
+    } cases[] = {{"|sleep 1; cat >/dev/null", true, std::chrono::milliseconds(1000) + LoadMargin},
+                 {"|sleep 5", false, std::chrono::milliseconds(1500)}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
-        constexpr std::chrono::milliseconds timeout{1500};
+        const std::chrono::milliseconds timeout = c.timeout;
         SetPrinterTimeoutMs(static_cast<int>(timeout.count()));
         ASSERT_TRUE(PrinterOpenAtStartUp(c.command));
         const auto start = std::chrono::steady_clock::now();

@@ -4,7 +4,7 @@
 #include "base/shown_argument.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 #include "session/operator.h"
 
 // A name IPP takes: UTF-8 without control characters, as messages show it.
@@ -31,7 +31,7 @@ CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
             }
         list.emplace_back(name, value);
     };
-    const PrintOptionsRec &options = PrinterOptions();
+    const PrintOptionsRec &options = PortShared.options;
     if (options.duplexGiven) set("sides", CupsSidesName(options.duplex));
     if (options.paperGiven) set("media", PaperName(options.paper));
     for (const auto &[name, value] : options.cupsOptions)
@@ -46,7 +46,7 @@ CupsOptionList CupsJobOptions(const CupsQueueRec &found, bool pdf) {
 }
 
 CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options) {
-    const PrintOptionsRec &asked = PrinterOptions();
+    const PrintOptionsRec &asked = PortShared.options;
     CupsJobSheet sheet;
     sheet.paper = PaperInUse(asked);
     sheet.duplex = asked.duplex;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "output/destinations/cups_queue.h"
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 
 // The text's file name, which the job and its document are named after
 // ("pfbk" without one), with a word added where one print makes two jobs

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/crash_cleanup.h"
+#include "base/process_gone.h"
 #include "base/reason_text.h"
 #include "base/shown_argument.h"
 #include "output/destinations/cups_job.h"
@@ -58,7 +59,7 @@ void RemoveLeftOverJobFiles(const std::string &dir) {
         const std::string name = e->d_name;
         if (name.rfind("pfbk-job-", 0) != 0) continue;
         const long pid = std::strtol(name.c_str() + 9, nullptr, 10);
-        if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        if (pid > 0 && pid != getpid() && ProcessIsGone(static_cast<pid_t>(pid)))
             unlink((dir + "/" + name).c_str());
     }
     closedir(d);

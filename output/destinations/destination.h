@@ -1,9 +1,9 @@
 // One kind of printer destination behind one record of procedures. The
 // printer port (output/printer_port.h) chooses the record once from the
 // --printer= text and calls only through it; each kind keeps its own state in
-// its own file. What every kind shares (the time-out, the operator's way to
-// give a wait up, the text that must not be printed over, the system's
-// reason for the last failure) is in PortShared.
+// its own file. What every kind shares (the print options, the time-out, the
+// operator's way to give a wait up, the system's reason for the last
+// failure) is in PortShared.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "output/printer_port.h"
-#include "output/sheet_side.h"
+#include "output/job/print_options.h"
+#include "output/job/sheet_side.h"
+
+constexpr const char *DefaultPrinter = "/dev/lp0";
+
+// What became of a side just sent (output/printer_port.h, PrinterSideFate).
+enum class SideFate : std::uint8_t { Taken, Lost, Interrupted, Printing, NotReady };
 
 struct ParsedDestination;
 
@@ -67,6 +72,7 @@ struct ParsedDestination {
 ParsedDestination ParseDestination(const std::string &dest);
 
 struct PortSharedRec {
+    PrintOptionsRec options; // what the port was opened with (PrinterOptions)
     int timeoutMs = 10000;
     bool (*abandonWait)() = nullptr;
     int lastError = 0;     // the system's reason for the last failed write

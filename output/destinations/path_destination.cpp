@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "document/loaded_text.h"
-#include "output/printer_guard.h"
+#include "output/job/printer_guard.h"
 #include "ui/dos/dos_names.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
-#include "output/print_options.h"
-#include "output/printer_guard.h"
+#include "output/job/print_options.h"
+#include "output/job/printer_guard.h"
 #include "session/operator.h"
 #include "ui/dos/dos_names.h"
 
@@ -26,7 +26,7 @@ bool ProtectedAtName(int fd) {
 PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, DuplexMode duplex) {
     PdfPrinterOptions o;
     o.keptUnnamed = forAQueue;
-    const PrintOptionsRec &options = PrinterOptions();
+    const PrintOptionsRec &options = PortShared.options;
     o.family = options.fontFamily;
     o.paper = paper;
     o.duplex = duplex;
@@ -54,7 +54,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
 } // namespace
 
 PdfPrinter *OpenPdfOf(const std::string &path) {
-    return OpenWith(path, false, PaperInUse(PrinterOptions()), PrinterOptions().duplex);
+    return OpenWith(path, false, PaperInUse(PortShared.options), PortShared.options.duplex);
 }
 
 PdfPrinter *OpenPdfForJob(const std::string &path, PaperSize paper, DuplexMode duplex) {

@@ -8,7 +8,7 @@
 
 #include "output/pdf/pdf_printer.h"
 
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 
 // Null when the PDF cannot be made; the system's reason is kept for the
 // port's message. Drawn for the paper in use and the sides asked for.

@@ -5,10 +5,11 @@
 #include "document/running_head.h"
 #include "output/escp/escp_codes.h"
 #include "output/escp/escp_interpreter.h"
-#include "output/print_options.h"
-#include "output/printer_port.h"
 
 namespace {
+
+const EscpSetupRec PlainSetup;
+const EscpSetupRec *Setup = &PlainSetup;
 
 // A line's text between the underline codes: they count as characters of
 // the line, which is cut to 106 with them, so a long head can lose its
@@ -32,11 +33,10 @@ void Compose(const SheetSide &side, SideStream &out) {
     std::string &b = out.bytes;
     b.clear();
     out.writes = 0;
-    const PrintOptionsRec &options = PrinterOptions();
-    const PrinterModel model = options.model;
+    const PrinterModel model = Setup->model;
     if ((side.firstOfRun || side.ownJob) && model != PrinterModel::Plain) {
         b += ResetCodes;
-        if (options.table == EscpTable::Pc866) b += Pc866TableCodes;
+        if (Setup->table == EscpTable::Pc866) b += Pc866TableCodes;
         b += UpperControlsPrintableCodes;
     }
     b += model == PrinterModel::TwentyFourPin ? PrinterSetupCodes24Pin : PrinterSetupCodes;
@@ -53,6 +53,10 @@ void Compose(const SheetSide &side, SideStream &out) {
 } // namespace
 
 const SideComposerRec EscpComposer = {Compose};
+
+void UseEscpSetup(const EscpSetupRec *setup) {
+    Setup = setup ? setup : &PlainSetup;
+}
 
 void AppendEscpLine(std::string &out, const SheetSide &side, int slot) {
     const std::size_t start = out.size();

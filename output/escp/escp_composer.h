@@ -3,9 +3,13 @@
 #pragma once
 #include <string>
 
-#include "output/sheet_side.h"
+#include "output/escp/printer_model.h"
+#include "output/job/sheet_side.h"
 
 extern const SideComposerRec EscpComposer;
+// The set-up the composer follows, the run's (kept where it is; null for
+// the plain stream).
+void UseEscpSetup(const EscpSetupRec *setup);
 
 // One printed line of slot (1 to slots): the left page's line, the right
 // page's line (trimmed except in the edge slots), at most 255 bytes, CR LF.

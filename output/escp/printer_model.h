@@ -13,3 +13,10 @@ enum class PrinterModel : std::uint8_t { Plain, NinePin, TwentyFourPin };
 // Panel: the printer's character table is left as its panel set it; Pc866:
 // the stream selects PC866 itself after its reset.
 enum class EscpTable : std::uint8_t { Panel, Pc866 };
+
+// How the ESC/P stream is set up, as the run's options ask (--escp=,
+// --escp-table=).
+struct EscpSetupRec {
+    PrinterModel model = PrinterModel::Plain;
+    EscpTable table = EscpTable::Panel;
+};

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string>
 
-#include "output/print_options.h"
-#include "output/sheet_side.h"
+#include "output/job/print_options.h"
+#include "output/job/sheet_side.h"
 
 // The sheet's size in points, landscape: A4 is 841.89 x 595.28, Letter 792 x
 // 612, A5 595.28 x 419.53, Legal 1008 x 612.
@@ -50,7 +50,7 @@ struct PlacementSide {
     // (0: not said, the side is placed from its own ink), the height of a
     // full page of lines, and the side's sheet in its booklet (0 the
     // outermost) of the booklet's sheets, for the creep. From a sheet side
-    // (output/sheet_side.h): runColumns columns, geometry.slots lines, and
+    // (output/job/sheet_side.h): runColumns columns, geometry.slots lines, and
     // its sheet and sheets.
     double runWidest;
     double pageHeight;
@@ -77,7 +77,7 @@ struct PlacementState {
     bool marks;
 };
 
-// A side drawn from its record (output/sheet_side.h), whose widest line's
+// A side drawn from its record (output/job/sheet_side.h), whose widest line's
 // ink the drawing has measured: the run's facts come from the record, on a
 // grid of cells cellPoints wide and lines linePoints apart, a character
 // charPoints high.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/process_gone.h"
 #include "base/shown_argument.h"
 #include "output/pdf/pdf_printer_record.h"
 
@@ -413,7 +414,7 @@ void PdfPrinterClearLeftovers(const std::string &path) {
         // Only a run that is gone left it, and only ours is ours to remove.
         const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
         struct stat st;
-        if (pid <= 0 || (kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        if (!ProcessIsGone(pid)) continue;
         if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || st.st_uid != geteuid())
             continue;

@@ -152,17 +152,22 @@ std::vector<std::pair<std::uint16_t, int>> AdvancesSet(const PdfFont &f) {
 
 void CutDown(PdfSubsetAhead &a) {
     a.ok = FontFaceSubset(a.face, a.glyphs, a.advances, a.subset);
+    // Deflated here too: an ideographic face's megabyte took as long again
+    // at the completion.
+    a.packedOk = a.ok && PdfDeflate(a.subset, a.packed);
     a.finished = true;
 }
 
 // The face cut down to its glyphs: taken from the thread where it cut down
 // the same uses (they are only ever added to, so the same count is the same
 // glyphs, texts aside, with the same widths), else done now.
-bool Subset(PdfFont &f, std::string &subset) {
+// packed is its deflated bytes where the thread made them, else empty.
+bool Subset(PdfFont &f, std::string &subset, std::string &packed) {
     if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
         f.ahead->thread.join();
         const bool ok = f.ahead->ok;
         subset = std::move(f.ahead->subset);
+        if (f.ahead->packedOk) packed = std::move(f.ahead->packed);
         f.ahead.reset();
         return ok;
     }
@@ -174,8 +179,8 @@ bool Subset(PdfFont &f, std::string &subset) {
 bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
     PdfFont &f = fonts.fonts[number];
     const FontFace &t = f.face;
-    std::string subset;
-    if (!Subset(f, subset)) {
+    std::string subset, packed;
+    if (!Subset(f, subset, packed)) {
         fonts.brokenFont = f.file.path;
         return false;
     }
@@ -240,9 +245,12 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                   std::to_string(Thousandths(t, t.capHeight)) + " /StemV " +
                   std::to_string(t.weight >= 600 ? 140 : 80) +
                   (t.cff ? " /FontFile3 " : " /FontFile2 ") + PdfRef(f.fontFile) + " >>");
-    PdfStream(file, f.fontFile,
-              t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size()), subset,
-              true);
+    const std::string entries =
+        t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size());
+    if (!packed.empty())
+        PdfDeflatedStream(file, f.fontFile, entries, packed);
+    else
+        PdfStream(file, f.fontFile, entries, subset, true);
     f.glyphsWritten = f.glyphs.size();
     f.textsChanged = false;
     return true;

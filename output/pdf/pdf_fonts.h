@@ -41,8 +41,8 @@ struct PdfSubsetAhead {
     FontFace face; // the face's own, not freed here
     std::vector<std::uint16_t> glyphs;
     std::vector<std::pair<std::uint16_t, int>> advances;
-    std::string subset;
-    bool ok = false;
+    std::string subset, packed; // packed: deflated, where packedOk
+    bool ok = false, packedOk = false;
     std::atomic<bool> finished{false};
     std::thread thread;
     ~PdfSubsetAhead();

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <string>
 
-#include "output/print_options.h"
-#include "output/sheet_side.h"
+#include "output/job/print_options.h"
+#include "output/job/sheet_side.h"
 
 struct PdfPrinter;
 

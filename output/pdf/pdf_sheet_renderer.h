@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "output/job/print_options.h"
+#include "output/job/sheet_side.h"
 #include "output/pdf/page_placement.h"
 #include "output/pdf/pdf_file.h"
 #include "output/pdf/pdf_fonts.h"
-#include "output/print_options.h"
-#include "output/sheet_side.h"
 
 // How the sheets are made: the paper, how a sheet is turned over (Long:
 // every back side is drawn turned 180°, for a printer that flips on the long

@@ -7,8 +7,8 @@
 #pragma once
 #include <string>
 
+#include "output/job/sheet_side.h"
 #include "output/pdf/pdf_sheet_renderer.h"
-#include "output/sheet_side.h"
 
 // Appends the side's content to c, where the page placement puts the pages
 // (output/pdf/page_placement.h). Marks the glyphs used in the fonts, and

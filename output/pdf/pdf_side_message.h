@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "output/sheet_side.h"
+#include "output/job/sheet_side.h"
 
 // Appends the side's record to out. A line whose UTF-8 is its CP866 text as
 // the DOS screen shows it (every line of a CP866 text) goes as those CP866

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "document/page_geometry.h"
-#include "output/sheet_side.h"
+#include "output/job/sheet_side.h"
 
 namespace booklet {
 

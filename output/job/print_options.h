@@ -1,7 +1,8 @@
 // How the sheets are to be printed, as the command line asked: the paper,
-// how the sheet is turned for its back side, the printer's character table
-// and the options a CUPS job carries. Part of the run's options, handed to
-// the port when it opens; the destinations and the PDF read them there.
+// how the sheet is turned for its back side, the booklets, and the options a
+// CUPS job carries; nothing of one printer language (ESC/P's set-up is
+// output/escp/printer_model.h). Part of the run's options, handed to the port
+// when it opens; the destinations and the PDF read them there.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "document/page_counts.h"
-#include "output/escp/printer_model.h"
 
 enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
 // Short: both sides, turned on the short edge (a booklet's own way); Long:
@@ -20,12 +20,10 @@ enum class PaperSize : std::uint8_t { A4, Letter, A5, Legal };
 // and put in again for the backs, drawn as for Short.
 enum class DuplexMode : std::uint8_t { Short, Long, None, Manual };
 struct PrintOptionsRec {
-    PrinterModel model = PrinterModel::Plain; // --escp=
     PaperSize paper = PaperSize::A4;
     bool paperGiven = false; // --paper= named it; else the system's paper setting
     DuplexMode duplex = DuplexMode::Short;
     bool duplexGiven = false; // --duplex= named it; else a queue's saved sides count
-    EscpTable table = EscpTable::Panel;
     // --cups-option=NAME=VALUE, in the order given, as lp -o takes them.
     std::vector<std::pair<std::string, std::string>> cupsOptions;
     // Where the program draws the sheets (a PDF, a queue's job): the paper's

@@ -1,4 +1,4 @@
-#include "output/print_choices.h"
+#include "output/job/print_choices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "base/cp866.h"
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 #include "session/messages.h"
 #include "settings/settings.h"
 

@@ -1,4 +1,4 @@
-#include "output/printer_guard.h"
+#include "output/job/printer_guard.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "document/page_store.h"
-#include "output/print_choices.h"
+#include "output/job/print_choices.h"
 #include "settings/settings.h"
 
 namespace {

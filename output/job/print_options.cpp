@@ -1,4 +1,4 @@
-#include "output/print_options.h"
+#include "output/job/print_options.h"
 
 #include <cstdio>
 #include <cstdlib>
