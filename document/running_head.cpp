@@ -61,10 +61,17 @@ std::string NameAsText() {
 
 // The end of a UTF-8 text that takes at most cells cells.
 std::string CellsFromEnd(const std::string &utf8, std::size_t cells) {
-    for (std::size_t at = 0; at < utf8.size(); ++at)
-        if ((static_cast<std::uint8_t>(utf8[at]) & 0xC0) != 0x80 &&
-            TextCells(std::string_view(utf8).substr(at)) <= cells)
-            return utf8.substr(at);
+    const std::string_view text(utf8);
+    std::size_t left = TextCells(text); // from at on
+    for (std::size_t at = 0; at < text.size();) {
+        if (left <= cells) return utf8.substr(at);
+        std::size_t next = at + 1;
+        while (next < text.size() && (static_cast<std::uint8_t>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        const std::size_t taken = TextCells(text.substr(at, next - at));
+        left = left > taken ? left - taken : 0;
+        at = next;
+    }
     return std::string();
 }
 

@@ -44,7 +44,8 @@ struct OperatorRecord {
     // What a destination has to say beyond a failed write (a queue's reason,
     // a PDF that cannot be made), UTF-8, one line; nullptr where nobody is
     // to hear it (the screen is the program's). Where it is heard, a print
-    // command's own standard error is the program's too; else it is dropped.
+    // command's own standard output and error are the program's too; else
+    // they are dropped.
     void (*tell)(const std::string &utf8);
     // Puts in the handlers that meet the signals ending the program as this
     // operator wants them met; nullptr leaves the ones in place.

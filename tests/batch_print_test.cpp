@@ -153,6 +153,11 @@ TEST_F(BatchPrintTest, GivesTheBytesOfTheInteractiveCommands) {
     RunResult r = Run("--print=all '--printer=|cat > piped.prn' text.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Slurp(run_ / "piped.prn") == all);
+    // Without the screen, the command's output is the run's own (a
+    // spooler's job number, or the stream itself through a filter).
+    r = Run("--print=all '--printer=|cat' text.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == all) << r.out.size() << " bytes on standard output";
 }
 
 TEST_F(BatchPrintTest, HelpThatCannotBeWrittenIsAFailure) {

@@ -255,6 +255,25 @@ TEST_F(Book, BookletSizesAndBalancedBooklets) {
     }
 }
 
+// A manual duplex into a PDF is printed one side to a sheet: the fronts,
+// then the backs, with no blank page between them or after them, which
+// would be a sheet of its own and put every back on the wrong front.
+TEST_F(Book, AManualDuplexPdfHoldsTheFrontsThenTheBacksAndNoBlankSheet) {
+    settings.NumberPages = 1;
+    ASSERT_EQ(Print("M20.TXT", TextOf(80, 20), "--duplex=manual"), 0) << said;
+    ASSERT_EQ(Sides(), 10);
+    const std::pair<const char *, const char *> sides[] = {
+        {"Page 20", "Page 1"}, {"Page 18", "Page 3"},  {"Page 16", "Page 5"}, {"Page 14", "Page 7"},
+        {"Page 12", "Page 9"}, {"Page 10", "Page 11"}, {"Page 8", "Page 13"}, {"Page 6", "Page 15"},
+        {"Page 4", "Page 17"}, {"Page 2", "Page 19"},
+    };
+    for (int i = 0; i < 10; ++i) {
+        const std::string text = TextOfSide(i + 1);
+        EXPECT_TRUE(HasWords(text, sides[i].first) && HasWords(text, sides[i].second))
+            << "side " << i + 1 << ": " << text;
+    }
+}
+
 // 40 pages, 10 sheets, paper of 0.2 mm: the innermost sheet's pages sit
 // 1.8 mm nearer the fold than the outermost's, on both pages.
 TEST_F(Book, CreepMovesTheInnerSheetsPagesTowardTheFold) {

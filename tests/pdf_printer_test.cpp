@@ -701,6 +701,15 @@ TEST_F(BookletPdf, AChosenFontIsEmbeddedAndOneNotInstalledIsNamed) {
         << said;
     EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("DejaVuSansMono"),
               std::string::npos);
+    // An installed family that cannot set the grid (proportional: its Ж is
+    // wider than its M) is said to be so, and the default family sets it.
+    ASSERT_EQ(PrintWith(FivePageText(), "", &said, "--font='DejaVu Sans'"), 0) << said;
+    EXPECT_NE(said.find("PDF: шрифтом «DejaVu Sans» текст не набрать (нужен моноширинный шрифт "
+                        "с кириллицей), он набран шрифтом «DejaVu Sans Mono»"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(ShellOutput("pdffonts " + Quoted(In("book.pdf"))).find("DejaVuSansMono"),
+              std::string::npos);
 }
 
 // Where no installed font has a character, the PDF shows a stand-in, the

@@ -96,11 +96,13 @@ bool StartCommand() {
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     // The command's own chatter (a spooler's job number) must not land on
-    // the program's screen.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // Its errors go where the operator hears them (without the screen).
-    if (!OperatorHearsCommands())
+    // the program's screen; without the screen, its output and its errors
+    // are the run's own, where the operator hears them (a filter's stream
+    // among them: '|cat' > BOOK.PRN).
+    if (!OperatorHearsCommands()) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     sigset_t def;
     sigemptyset(&def);
     sigaddset(&def, SIGPIPE);

@@ -258,7 +258,9 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
 
 } // namespace
 
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
+namespace {
+
+bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
     PdfFontsFree(fonts);
     FaceFile file;
     if (!FindMonospaceFace(family, file, fonts.family)) return false;
@@ -283,6 +285,16 @@ bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
     fonts.wideRatio = 2 * fonts.cellWidth / 1000.0;
+    return true;
+}
+
+} // namespace
+
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
+    fonts.refused.clear();
+    if (OpenCellFace(fonts, family)) return true;
+    if (family.empty() || !OpenCellFace(fonts, std::string())) return false;
+    fonts.refused = family;
     return true;
 }
 

@@ -93,8 +93,9 @@ struct PdfFonts {
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
-    int cellWidth;                            // the cell face's advance, thousandths of an em
-    double stretch;                           // the horizontal scale (Tz) that makes it the cell
+    std::string refused; // a family asked for that is installed but cannot set the grid
+    int cellWidth;       // the cell face's advance, thousandths of an em
+    double stretch;      // the horizontal scale (Tz) that makes it the cell
     // An ideograph's em is stretched to two cells, so that every reader finds
     // it as wide as the page sets it.
     double wideRatio;
@@ -114,7 +115,9 @@ struct PdfFonts {
 };
 
 // Loads the monospaced face of family ("" for the default); false when no
-// usable one is found. found says which family is in use.
+// usable one is found. found says which family is in use. A family that is
+// found but cannot set the grid (proportional, or its Cyrillic of another
+// width) gives way to the default one, and is named in refused.
 bool PdfFontsOpen(PdfFonts &fonts, const std::string &family);
 void PdfFontsFree(PdfFonts &fonts);
 // The face that shows c: the cell face where it has it, else a face already

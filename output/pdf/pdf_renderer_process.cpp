@@ -72,7 +72,12 @@ void TakeSide(RendererJob &job, const SheetSide &side) {
             return;
         }
         const std::string &asked = job.layout.family;
-        if (!asked.empty() && !SameFamily(asked, job.pdf.fonts.family))
+        if (!job.pdf.fonts.refused.empty())
+            PdfSay(job.tell, "PDF: шрифтом «" + ShownArgument(asked) +
+                                 "» текст не набрать (нужен моноширинный шрифт с кириллицей), "
+                                 "он набран шрифтом «" +
+                                 ShownArgument(job.pdf.fonts.family) + "»");
+        else if (!asked.empty() && !SameFamily(asked, job.pdf.fonts.family))
             PdfSay(job.tell, "PDF: шрифта «" + ShownArgument(asked) +
                                  "» нет, текст набран шрифтом «" +
                                  ShownArgument(job.pdf.fonts.family) + "»");

@@ -188,8 +188,13 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     if (r.failed) return false;
     PdfFile &file = r.file;
     if (PdfFileCompleteSize(file) > 0 && r.pages == r.pagesComplete) return true;
-    // Whole sheets: a front side alone gets its blank back.
-    if (r.pages % 2 == 1) {
+    // Whole sheets: a front side alone gets its blank back. Printed one
+    // side to a sheet (one-sided, or the fronts and then the backs of a
+    // manual duplex), each page is a sheet, and a blank one would be fed as
+    // one, putting every back after it on the wrong front.
+    const bool oneSided =
+        r.layout.duplex == DuplexMode::None || r.layout.duplex == DuplexMode::Manual;
+    if (r.pages % 2 == 1 && !oneSided) {
         WritePage(r, PdfReserve(file), 0);
         ++r.pages;
     }
@@ -202,8 +207,6 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
                   std::to_string(r.pageObjects.size()) + " >>");
     // Printed at actual size, or the fold leaves the middle of the sheet;
     // both sides of a sheet turned as the pages are drawn for.
-    const bool oneSided =
-        r.layout.duplex == DuplexMode::None || r.layout.duplex == DuplexMode::Manual;
     const char *duplex = oneSided                              ? "/Simplex"
                          : r.layout.duplex == DuplexMode::Long ? "/DuplexFlipLongEdge"
                                                                : "/DuplexFlipShortEdge";
