@@ -175,7 +175,9 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
             t.c += " Ts\n";
             t.rise = rise;
         }
-        const long shift = t.wide ? Rounded((pen - g.x) / ratio) : pen - g.x;
+        // Most glyphs start where the last one brought the pen: no division
+        // (an ideograph's was most of the drawing's time).
+        const long shift = pen == g.x ? 0 : t.wide ? Rounded((pen - g.x) / ratio) : pen - g.x;
         if (shift != 0) {
             if (t.inString) t.arr += ')';
             t.inString = false;
