@@ -1,5 +1,6 @@
 # The order of output/'s folders, checked on small trees of one include each:
-# cmake -DCHECK=<cmake/checks/output_order.cmake> -DSCRATCH=<dir> -P this file.
+# cmake -DCHECK=<cmake/checks/output_order.cmake> -DSCRATCH=<dir>
+# -DOUTPUT=<the program's output/> -P this file.
 set(cases
   # file                     includes                  passes
   "print_run.h               output/pdf/pdf_printer.h  yes"
@@ -31,6 +32,14 @@ foreach(c ${cases})
   endif()
 endforeach()
 file(REMOVE_RECURSE ${SCRATCH})
+# And the program's own output/, which the configuration checked when it
+# ran, as it is now.
+execute_process(COMMAND ${CMAKE_COMMAND} -DOUTPUT_DIR=${OUTPUT} -P ${CHECK}
+                RESULT_VARIABLE rc ERROR_VARIABLE why)
+if(NOT rc EQUAL 0)
+  message(SEND_ERROR "${why}")
+  math(EXPR failures "${failures} + 1")
+endif()
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} output folder order case(s) wrong")
 endif()

@@ -15,6 +15,7 @@
 #include "base/halt.h"
 #include "document/loaded_text.h"
 #include "output/destinations/destination.h"
+#include "output/job/print_options.h"
 #include "output/job/sheet_side.h"
 #include "output/printer_port.h"
 #include "support/dev_shm.h"
@@ -415,3 +416,21 @@ TEST_F(PrinterPortTest, FaultSeamFailsTheChosenWrites) {
 }
 
 } // namespace
+
+// The options go with the port, not with the caller's record: the
+// destination chooser opens it again with a copy of its own that is gone
+// when it returns.
+TEST_F(PrinterPortTest, KeepsTheOptionsItWasOpenedWith) {
+    {
+        PrintOptionsRec asked;
+        asked.bookletPages = 8;
+        asked.fontFamily = "Liberation Mono";
+        ASSERT_TRUE(PrinterOpenAtStartUp(dir + "/out.prn", asked));
+    }
+    EXPECT_EQ(PrinterOptions().bookletPages, 8);
+    EXPECT_EQ(PrinterOptions().fontFamily, "Liberation Mono");
+    ASSERT_TRUE(PrinterOpenAtStartUp(dir + "/out.prn", PrinterOptions()));
+    EXPECT_EQ(PrinterOptions().fontFamily, "Liberation Mono");
+    ASSERT_TRUE(PrinterOpenAtStartUp(dir + "/out.prn"));
+    EXPECT_EQ(PrinterOptions().bookletPages, 40);
+}
