@@ -8,6 +8,7 @@
 #include "base/cp866.h"
 #include "base/strings.h"
 #include "base/text_cells.h"
+#include "base/time_now.h"
 #include "base/utf8.h"
 #include "document/loaded_text.h"
 #include "document/page_buffer.h"
@@ -156,14 +157,7 @@ void SetHeadWidth(int columns) {
 }
 
 std::string TodayText() {
-    std::time_t now = std::time(nullptr);
-    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-        char *end = nullptr;
-        const long long v = std::strtoll(epoch, &end, 10);
-        if (end != epoch && *end == 0 && v >= 0) now = static_cast<std::time_t>(v);
-    }
-    std::tm t{};
-    localtime_r(&now, &t);
+    const std::tm t = PrintTimeNow();
     char b[48];
     std::snprintf(b, sizeof b, "%02d.%02d.%04d", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900);
     return b;

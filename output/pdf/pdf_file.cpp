@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/time_now.h"
 #include "base/utf8.h"
 #include "base/write_all.h"
 #include "base/zlib_library.h"
@@ -292,14 +293,7 @@ std::string PdfTextString(const std::string &utf8) {
 }
 
 std::string PdfDateNow() {
-    std::time_t now = std::time(nullptr);
-    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-        char *end = nullptr;
-        const long long v = std::strtoll(epoch, &end, 10);
-        if (end != epoch && *end == 0 && v >= 0) now = static_cast<std::time_t>(v);
-    }
-    std::tm t{};
-    localtime_r(&now, &t);
+    const std::tm t = PrintTimeNow();
     const long off = t.tm_gmtoff;
     char b[64];
     std::snprintf(b, sizeof b, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", t.tm_year + 1900,
