@@ -112,6 +112,21 @@ std::string AliasKey(const std::string &cp866) {
     return KeyOfBase(AliasBasis(cp866).base);
 }
 
+namespace {
+// Where an ASCII name's alias base lies: after the leading dots and before
+// the last dot (the whole rest where there is none).
+void AsciiAliasBase(const char *hostName, std::size_t length, std::size_t &start,
+                    std::size_t &end) {
+    start = 0;
+    while (start < length && hostName[start] == '.')
+        ++start;
+    end = length;
+    while (end > start && hostName[end - 1] != '.')
+        --end;
+    end = end > start ? end - 1 : length;
+}
+} // namespace
+
 std::string AliasKeyOfHostName(const char *hostName, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i)
         if (static_cast<unsigned char>(hostName[i]) >= 0x80) {
@@ -121,13 +136,8 @@ std::string AliasKeyOfHostName(const char *hostName, std::size_t length) {
     // ASCII stands for itself in CP866: the alias's base is what lies after
     // the leading dots and before the last dot, less blanks and dots, the
     // characters a short name cannot hold as '_', in upper case.
-    std::size_t start = 0;
-    while (start < length && hostName[start] == '.')
-        ++start;
-    std::size_t end = length;
-    while (end > start && hostName[end - 1] != '.')
-        --end;
-    end = end > start ? end - 1 : length;
+    std::size_t start, end;
+    AsciiAliasBase(hostName, length, start, end);
     std::string key;
     bool any = false;
     for (std::size_t i = start; i < end && key.size() < AliasKeyLength; ++i) {
@@ -145,13 +155,8 @@ bool HostNameHasAliasKey(const char *hostName, std::size_t length, const std::st
         if (static_cast<unsigned char>(hostName[i]) >= 0x80)
             return AliasKeyOfHostName(hostName, length) == key;
     // As AliasKeyOfHostName, given up at the first letter that differs.
-    std::size_t start = 0;
-    while (start < length && hostName[start] == '.')
-        ++start;
-    std::size_t end = length;
-    while (end > start && hostName[end - 1] != '.')
-        --end;
-    end = end > start ? end - 1 : length;
+    std::size_t start, end;
+    AsciiAliasBase(hostName, length, start, end);
     std::size_t made = 0;
     bool any = false;
     for (std::size_t i = start; i < end && made < AliasKeyLength; ++i) {
