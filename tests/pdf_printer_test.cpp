@@ -888,6 +888,58 @@ TEST_F(PdfPrinterTest, AGlyphFirstUsedAfterItsFaceWasCutDownIsInTheFile) {
     }
 }
 
+// An ideographic face goes in cut down to its glyphs packed together, named
+// by their CIDs: Poppler and MuPDF both find each glyph by its CID and draw
+// the same page (a reader that took the codes for glyph numbers draws other
+// glyphs, or none). Compared in blocks of 4 pixels at 50 dpi: the two agree
+// within 4 or 5 levels a block, a page of other ideographs differs by 11.
+TEST_F(PdfPrinterTest, IdeographsPackedByTheirCidsLookTheSameInEveryReader) {
+    if (ShellOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools is not installed";
+    PdfPrinter *p = PdfPrinterOpen(In("cids.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(2, [](int page, int slot) {
+             std::string line;
+             for (int i = 0; i < 40; ++i) {
+                 const char32_t c =
+                     0x4E00 + static_cast<char32_t>(((page * 53 + slot) * 40 + i) * 7 % 20000);
+                 line += {static_cast<char>(0xE0 | (c >> 12)),
+                          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (c & 0x3F))};
+             }
+             return slot >= 3 && slot <= 50 ? line : std::string();
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    EXPECT_NE(Slurp(In("cids.pdf")).find("/Subtype /CIDFontType0C"), std::string::npos);
+    int status = -1;
+    ShellOutput("pdftoppm -f 1 -l 1 -r 50 -gray -singlefile " + Quoted(In("cids.pdf")) + " " +
+                    Quoted(In("poppler")) + " && mutool draw -q -r 50 -c gray -o " +
+                    Quoted(In("mupdf.pgm")) + " " + Quoted(In("cids.pdf")) + " 1 2>/dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    Gray a, b;
+    ASSERT_TRUE(ReadPgm(In("poppler.pgm"), a));
+    ASSERT_TRUE(ReadPgm(In("mupdf.pgm"), b));
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    constexpr int K = 4;
+    double difference = 0;
+    long blocks = 0, inked = 0;
+    for (int y = 0; y + K <= a.height; y += K)
+        for (int x = 0; x + K <= a.width; x += K, ++blocks) {
+            int sa = 0, sb = 0;
+            for (int dy = 0; dy < K; ++dy)
+                for (int dx = 0; dx < K; ++dx) {
+                    const std::size_t i = std::size_t(y + dy) * a.width + x + dx;
+                    sa += static_cast<unsigned char>(a.pixels[i]);
+                    sb += static_cast<unsigned char>(b.pixels[i]);
+                }
+            difference += std::abs(sa - sb) / double(K * K);
+            inked += sa < 200 * K * K;
+        }
+    EXPECT_GT(inked, blocks / 10); // the pages hold their ideographs
+    EXPECT_LT(difference / blocks, 7);
+}
+
 // kill -9 of the program and its renderer together (each has a group of its
 // own), at moments across four long texts printed into an existing PDF: the
 // first print replaces it, each later one adds a revision. Whatever was

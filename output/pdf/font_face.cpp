@@ -1,6 +1,7 @@
 #include "output/pdf/font_face.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <hb-ot.h>
 #include <hb-subset.h>
@@ -91,6 +92,121 @@ std::string NameOf(hb_face_t *face) {
     return clean.empty() ? "Monospace" : clean;
 }
 
+// Where the INDEX at `at` of a CFF table ends, and its first entry; false
+// where it does not fit.
+bool CffIndex(const unsigned char *d, std::size_t n, std::size_t at, std::size_t &end,
+              std::size_t &first, std::size_t &firstEnd) {
+    if (at + 2 > n) return false;
+    const std::size_t count = static_cast<std::size_t>(d[at] << 8 | d[at + 1]);
+    if (count == 0) {
+        end = first = firstEnd = at + 2;
+        return true;
+    }
+    if (at + 3 > n) return false;
+    const std::size_t size = d[at + 2];
+    if (size < 1 || size > 4 || at + 3 + (count + 1) * size > n) return false;
+    const auto offset = [&](std::size_t i) {
+        std::size_t v = 0;
+        for (std::size_t k = 0; k < size; ++k)
+            v = v << 8 | d[at + 3 + i * size + k];
+        return v;
+    };
+    const std::size_t base = at + 3 + (count + 1) * size - 1;
+    first = base + offset(0);
+    firstEnd = base + offset(1);
+    end = base + offset(count);
+    return end <= n && first <= firstEnd && firstEnd <= end;
+}
+
+// The CIDs of a CFF table's glyphs (by glyph number) where its top DICT
+// names its registry, ordering and supplement (its glyphs are named by
+// CIDs); false for a table that is not CID-keyed or cannot be read.
+bool CffCids(const unsigned char *d, std::size_t n, std::vector<std::uint16_t> &cids) {
+    std::size_t names, top, topEnd, unused;
+    if (!d || n < 4 || !CffIndex(d, n, d[2], names, unused, unused) ||
+        !CffIndex(d, n, names, unused, top, topEnd))
+        return false;
+    bool keyed = false;
+    long charset = -1, charStrings = -1;
+    long operand[48];
+    std::size_t operands = 0;
+    for (std::size_t i = top; i < topEnd;) {
+        const unsigned char v = d[i];
+        long value = 0;
+        if (v <= 21) { // an operator
+            const int op = v == 12 && i + 1 < topEnd ? 1200 + d[i + 1] : v;
+            i += v == 12 ? 2 : 1;
+            if (op == 1230) keyed = true;
+            if (op == 15 && operands == 1) charset = operand[0];
+            if (op == 17 && operands == 1) charStrings = operand[0];
+            operands = 0;
+            continue;
+        }
+        if (v == 28 && i + 2 < topEnd) {
+            value = static_cast<std::int16_t>(d[i + 1] << 8 | d[i + 2]);
+            i += 3;
+        } else if (v == 29 && i + 4 < topEnd) {
+            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(d[i + 1]) << 24 |
+                                              d[i + 2] << 16 | d[i + 3] << 8 | d[i + 4]);
+            i += 5;
+        } else if (v == 30) { // a real number: nibbles to the one that ends it
+            ++i;
+            while (i < topEnd && (d[i] & 0x0F) != 0x0F && (d[i] >> 4) != 0x0F)
+                ++i;
+            ++i;
+        } else if (v >= 32 && v <= 246) {
+            value = v - 139;
+            ++i;
+        } else if (v >= 247 && v <= 250 && i + 1 < topEnd) {
+            value = (v - 247) * 256 + d[i + 1] + 108;
+            i += 2;
+        } else if (v >= 251 && v <= 254 && i + 1 < topEnd) {
+            value = -(v - 251) * 256 - d[i + 1] - 108;
+            i += 2;
+        } else {
+            return false;
+        }
+        if (operands < std::size(operand)) operand[operands++] = value;
+    }
+    if (!keyed || charset <= 0 || charStrings <= 0 || static_cast<std::size_t>(charStrings) + 2 > n)
+        return false;
+    const std::size_t glyphs = static_cast<std::size_t>(d[charStrings] << 8 | d[charStrings + 1]);
+    std::size_t at = static_cast<std::size_t>(charset);
+    if (at >= n) return false;
+    const unsigned format = d[at++];
+    cids.assign(1, 0);
+    while (cids.size() < glyphs) {
+        if (format == 0) {
+            if (at + 2 > n) return false;
+            cids.push_back(static_cast<std::uint16_t>(d[at] << 8 | d[at + 1]));
+            at += 2;
+            continue;
+        }
+        const std::size_t size = format == 1 ? 3 : 4;
+        if ((format != 1 && format != 2) || at + size > n) return false;
+        const std::size_t first = static_cast<std::size_t>(d[at] << 8 | d[at + 1]);
+        const std::size_t left =
+            format == 1 ? d[at + 2] : static_cast<std::size_t>(d[at + 2] << 8 | d[at + 3]);
+        at += size;
+        for (std::size_t c = first; c <= first + left && cids.size() < glyphs; ++c)
+            cids.push_back(static_cast<std::uint16_t>(c));
+    }
+    return true;
+}
+
+// Whether a CFF face is CID-keyed with every glyph's CID its number.
+bool CffCidsAreGlyphs(hb_face_t *face) {
+    hb_blob_t *b = Hb.hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+    unsigned len = 0;
+    const auto *d = reinterpret_cast<const unsigned char *>(Hb.hb_blob_get_data(b, &len));
+    std::vector<std::uint16_t> cids;
+    bool same = CffCids(d, len, cids);
+    for (std::size_t g = 0; g < cids.size() && same; ++g)
+        same = cids[g] == g;
+    Hb.hb_blob_destroy(b);
+    return same;
+}
+
 } // namespace
 
 bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index) {
@@ -100,6 +216,7 @@ bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index) {
     if (!f.blob) return false;
     f.face = Hb.hb_face_create(f.blob, index);
     f.cff = HasTable(f.face, HB_TAG('C', 'F', 'F', ' '));
+    f.cidKeyed = f.cff && CffCidsAreGlyphs(f.face);
     if (Hb.hb_face_get_glyph_count(f.face) == 0 ||
         !(f.cff || (HasTable(f.face, HB_TAG('g', 'l', 'y', 'f')) &&
                     HasTable(f.face, HB_TAG('l', 'o', 'c', 'a'))))) {
@@ -204,19 +321,23 @@ void SetAdvances(std::string &font, const std::vector<std::pair<std::uint16_t, i
 
 } // namespace
 
-bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
-                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
+namespace {
+
+// The face cut down to the glyphs (and .notdef), under their numbers in the
+// whole font where retain, else packed together; count: the glyphs it has.
+bool SubsetOnce(const FontFace &f, const std::vector<std::uint16_t> &glyphs, bool retain,
+                std::string &out, unsigned &count) {
     hb_subset_input_t *input = Hb.hb_subset_input_create_or_fail();
     if (!input) return false;
     hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
     for (std::uint16_t g : glyphs)
         Hb.hb_set_add(kept, g);
-    // The page contents name glyphs by their numbers in the whole font. CFF
-    // outlines are written out without their subroutines: working out which
-    // of a large face's subroutines the glyphs kept still call took half of
-    // the time of cutting down an ideographic face (3,000 glyphs of Noto Sans
-    // CJK: 29 ms against 15), for a file within a per cent of the same size.
-    unsigned flags = HB_SUBSET_FLAGS_RETAIN_GIDS;
+    // CFF outlines are written out without their subroutines: working out
+    // which of a large face's subroutines the glyphs kept still call took
+    // half of the time of cutting down an ideographic face (3,000 glyphs of
+    // Noto Sans CJK: 29 ms against 15), for a file within a per cent of the
+    // same size.
+    unsigned flags = retain ? HB_SUBSET_FLAGS_RETAIN_GIDS : HB_SUBSET_FLAGS_DEFAULT;
     if (f.cff) flags |= HB_SUBSET_FLAGS_DESUBROUTINIZE;
     Hb.hb_subset_input_set_flags(input, flags);
     // The page contents are shaped already: the layout tables (whose
@@ -229,14 +350,44 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
     hb_face_t *subset = Hb.hb_subset_or_fail(f.face, input);
     Hb.hb_subset_input_destroy(input);
     if (!subset) return false;
+    count = Hb.hb_face_get_glyph_count(subset);
     hb_blob_t *blob = Hb.hb_face_reference_blob(subset);
     unsigned len = 0;
     const char *data = Hb.hb_blob_get_data(blob, &len);
     out.assign(data ? data : "", data ? len : 0);
     Hb.hb_blob_destroy(blob);
     Hb.hb_face_destroy(subset);
-    SetAdvances(out, advances);
     return !out.empty();
+}
+
+} // namespace
+
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
+    unsigned count = 0;
+    if (f.cidKeyed && advances.empty()) {
+        // The page contents name a glyph by its CID, which the subset's
+        // charset keeps: its glyphs need no empty ones between them (with
+        // them, an ideographic face's subset was twice as large, and as slow
+        // again to make and to deflate). Its CFF table alone goes in, whose
+        // glyphs every reader finds by their CIDs. Where the subset's CIDs
+        // cannot be read, or lack a glyph asked for, the numbers are kept
+        // after all, as they are where an advance is to be set.
+        std::vector<std::uint16_t> cids;
+        std::size_t at, length;
+        bool ok = SubsetOnce(f, glyphs, false, out, count) && FindTable(out, "CFF ", at, length) &&
+                  CffCids(reinterpret_cast<const unsigned char *>(out.data()) + at, length, cids) &&
+                  std::is_sorted(cids.begin(), cids.end());
+        for (std::size_t i = 0; i < glyphs.size() && ok; ++i)
+            ok = std::binary_search(cids.begin(), cids.end(), glyphs[i]);
+        if (ok) {
+            out = out.substr(at, length);
+            return true;
+        }
+    }
+    if (!SubsetOnce(f, glyphs, true, out, count)) return false;
+    SetAdvances(out, advances);
+    return true;
 }
 
 bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,

@@ -245,8 +245,9 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                   std::to_string(Thousandths(t, t.capHeight)) + " /StemV " +
                   std::to_string(t.weight >= 600 ? 140 : 80) +
                   (t.cff ? " /FontFile3 " : " /FontFile2 ") + PdfRef(f.fontFile) + " >>");
-    const std::string entries =
-        t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size());
+    const std::string entries = FontFaceBareCff(subset) ? "/Subtype /CIDFontType0C"
+                                : t.cff                 ? "/Subtype /OpenType"
+                                        : "/Length1 " + std::to_string(subset.size());
     if (!packed.empty())
         PdfDeflatedStream(file, f.fontFile, entries, packed);
     else
