@@ -63,8 +63,9 @@ namespace {
 // A large stream (an ideographic face's glyphs) is deflated a part at a
 // time on threads of its own, each part a raw deflate stream ended on a byte
 // (a full flush), so that the parts read as one stream; its check sum is
-// put together from theirs.
-constexpr std::size_t PartedSize = 512 * 1024;
+// put together from theirs. The glyphs of 3,000 ideographs (680 KB) took
+// 13 ms in one piece, 3.5 in four, for 0.3 % more bytes.
+constexpr std::size_t PartedSize = 128 * 1024;
 
 struct DeflatePart {
     std::string_view in;
