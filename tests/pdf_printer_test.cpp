@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/utf8.h"
+#include "output/pdf/font_face.h"
 #include "output/pdf/line_layout.h"
 #include "output/pdf/pdf_printer.h"
 #include "output/pdf/pdf_side_message.h"
@@ -762,18 +765,19 @@ double XOf(const std::vector<Placed> &chars, char32_t c) {
 }
 
 // On the page's grid an ideograph takes two cells (its step is two Latin
-// letters'), a letter with two combining accents one, and a right-to-left
-// line runs right to left from the same place.
+// letters'), a letter with two combining accents one, a line after the
+// ideographs one a character again, and a right-to-left line runs right to
+// left from the same place.
 TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) {
     std::string accented;
     for (int i = 0; i < 26; ++i)
         accented += std::string(1, static_cast<char>('a' + i)) + "\u0302\u0301";
     const std::vector<std::string> lines = {"abcdefghijklmnopqrstuvwxyz", "一二三四五六七八九十",
-                                            accented, "אבג דהו"};
+                                            "0123456789", accented, "אבג דהו"};
     PdfPrinter *p = PdfPrinterOpen(In("grid.pdf"));
     ASSERT_NE(p, nullptr);
     Feed(p, booklet::Sides(1, [&lines](int, int slot) {
-             return slot >= 3 && slot < 7 ? lines[static_cast<std::size_t>(slot - 3)]
+             return slot >= 3 && slot < 8 ? lines[static_cast<std::size_t>(slot - 3)]
                                           : std::string();
          }));
     ASSERT_TRUE(PdfPrinterClose(p));
@@ -786,6 +790,7 @@ TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) 
     EXPECT_NEAR(two - one, 2 * cell, 0.05 * cell);
     EXPECT_NEAR(ten - one, 18 * cell, 0.2 * cell);
     EXPECT_NEAR(one, a, 0.5 * cell);
+    EXPECT_NEAR(XOf(chars, U'9') - XOf(chars, U'0'), 9 * cell, 0.05 * cell);
     // The 26th accented letter stands where z does.
     std::vector<double> bases;
     for (const Placed &c : chars)
@@ -859,6 +864,53 @@ TEST_F(PdfPrinterTest, ACp866LineIsSentAndCodedAsItsBytes) {
     EXPECT_EQ(back.lines[LeftPage][1].text, "");
     EXPECT_EQ(back.lines[LeftPage][1].utf8, "\u00e9");
     EXPECT_FALSE(back.lines[LeftPage][1].underlined);
+}
+
+// A line of ideographs, kana or full-width forms is coded at once from each
+// character's glyph: the glyphs the shaper gives for the line, one a
+// character, none moved off its pen, each its em (its own advance, which the
+// grid takes rather than the shaper's kerning) stretched to its two cells. A
+// line with anything else goes glyph by glyph, as does one whose glyphs are
+// narrower than an em (Hangul's, centred each in its cells).
+TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
+    PdfFonts fonts;
+    ASSERT_TRUE(PdfFontsOpen(fonts, ""));
+    const std::vector<std::u32string> wide = {U"中文字",
+                                              U"一二三四五六七八九十。",
+                                              U"「ひらがな」カタカナ、",
+                                              U"ＡＢＣ１２３！？",
+                                              U"豈更車賈",
+                                              U"国" + std::u32string(49, U'国')};
+    for (const std::u32string &text : wide) {
+        std::string utf8;
+        for (char32_t c : text)
+            AppendUtf8(utf8, c);
+        LaidLine laid;
+        PdfLayOutLine(fonts, utf8, laid);
+        ASSERT_TRUE(laid.plain) << utf8;
+        ASSERT_GT(laid.wideFace, 0) << utf8;
+        EXPECT_EQ(laid.cells, static_cast<int>(2 * text.size())) << utf8;
+        const PdfFont &f = fonts.fonts[static_cast<std::size_t>(laid.wideFace)];
+        std::vector<ShapedGlyph> shaped;
+        ASSERT_TRUE(FontFaceShape(f.face, text.data(), text.size(), false, shaped));
+        ASSERT_EQ(shaped.size(), text.size()) << utf8;
+        std::string codes;
+        for (const ShapedGlyph &s : shaped) {
+            ASSERT_NE(f.indexOf[s.glyph], 0u) << utf8;
+            const std::uint32_t use = f.indexOf[s.glyph] - 1;
+            PdfAppendCode(codes, f, use);
+            EXPECT_EQ(s.xOffset, 0) << utf8;
+            EXPECT_EQ(s.yOffset, 0) << utf8;
+            EXPECT_EQ(f.widths[use], PdfGlyphAdvance(f, s.glyph)) << utf8;
+            EXPECT_EQ(std::lround(f.widths[use] * fonts.wideRatio), 2 * fonts.cellWidth) << utf8;
+        }
+        EXPECT_EQ(laid.codes, codes) << utf8;
+    }
+    for (const char *other : {"中a", "中 文", "中\u3000文", "文\u0301", "한국어", ""}) {
+        LaidLine laid;
+        PdfLayOutLine(fonts, other, laid);
+        EXPECT_EQ(laid.wideFace, 0) << other;
+    }
 }
 
 // A face is cut down on a thread while the sides are drawn, from the glyphs

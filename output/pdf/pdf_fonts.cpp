@@ -282,6 +282,7 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
     fonts.cellWidth = Thousandths(f.face, advance);
     fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
     fonts.cellUse.assign(0x10000, 0);
+    fonts.wideUse.assign(0x10000, 0);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -316,6 +317,7 @@ void PdfFontsFree(PdfFonts &fonts) {
     fonts.faceOf.clear();
     fonts.plain.clear();
     fonts.cellUse.clear();
+    fonts.wideUse.clear();
     fonts.cp866Use.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;

@@ -89,7 +89,12 @@ struct PdfFonts {
     // NotCellUse where it is not.
     static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
     std::vector<std::uint32_t> cellUse;
-    std::vector<std::uint32_t> cp866Use;      // the same by CP866 byte (Cp866TextChar)
+    std::vector<std::uint32_t> cp866Use; // the same by CP866 byte (Cp866TextChar)
+    // By character: its use + 1 in its face where that is another face than
+    // the cell face and it is an em-wide glyph stretched to its two cells
+    // (PdfPlainChar::wide) standing for itself; 0 not known yet, NotCellUse
+    // where it is not.
+    std::vector<std::uint32_t> wideUse;
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
