@@ -21,7 +21,9 @@
 
 #include "base/cp866.h"
 #include "base/utf8.h"
+#include "output/pdf/cff_table.h"
 #include "output/pdf/font_face.h"
+#include "output/pdf/font_files.h"
 #include "output/pdf/line_layout.h"
 #include "output/pdf/pdf_printer.h"
 #include "output/pdf/pdf_side_message.h"
@@ -911,6 +913,61 @@ TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
         PdfLayOutLine(fonts, other, laid);
         EXPECT_EQ(laid.wideFace, 0) << other;
     }
+}
+
+// An ideographic face cut down in parts and the parts joined holds every
+// glyph of the face cut down whole, each under its CID with the same
+// outline, and no other but the first glyph of each font DICT.
+TEST_F(PdfPrinterTest, AFaceCutDownInPartsJoinsToTheFaceCutDownWhole) {
+    FaceFile file;
+    FontFace face{};
+    if (!FindFaceFor(U'中', file) || !FontFaceLoad(face, file.path, file.index) || !face.cidKeyed) {
+        FontFaceFree(face);
+        GTEST_SKIP() << "no CID-keyed face has ideographs (fonts-noto-cjk)";
+    }
+    std::vector<std::uint16_t> glyphs;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 3000; c += 3)
+        glyphs.push_back(FontFaceGlyph(face, c));
+    std::string whole;
+    ASSERT_TRUE(FontFaceSubset(face, glyphs, {}, whole));
+    ASSERT_TRUE(FontFaceBareCff(whole));
+    std::vector<std::string> parts(3);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::vector<std::uint16_t> some(
+            glyphs.begin() + static_cast<long>(p * 400),
+            p == 2 ? glyphs.end() : glyphs.begin() + static_cast<long>(p * 400 + 400));
+        ASSERT_TRUE(FontFaceCutPart(face, some, parts[p]));
+    }
+    std::string joined;
+    ASSERT_TRUE(CffJoin(parts, joined));
+    const auto read = [](const std::string &cff, std::vector<std::uint16_t> &cids,
+                         std::vector<std::string> &charStrings) {
+        return CffCharStrings(reinterpret_cast<const unsigned char *>(cff.data()), cff.size(), cids,
+                              charStrings);
+    };
+    std::vector<std::uint16_t> wholeCids, joinedCids;
+    std::vector<std::string> wholeGlyphs, joinedGlyphs;
+    ASSERT_TRUE(read(whole, wholeCids, wholeGlyphs));
+    ASSERT_TRUE(read(joined, joinedCids, joinedGlyphs));
+    std::size_t j = 0, extra = 0;
+    for (std::size_t w = 0; w < wholeCids.size(); ++w) {
+        while (j < joinedCids.size() && joinedCids[j] < wholeCids[w]) {
+            ++j;
+            ++extra;
+        }
+        ASSERT_LT(j, joinedCids.size()) << "CID " << wholeCids[w];
+        ASSERT_EQ(joinedCids[j], wholeCids[w]);
+        EXPECT_EQ(joinedGlyphs[j], wholeGlyphs[w]) << "CID " << wholeCids[w];
+        ++j;
+    }
+    extra += joinedCids.size() - j;
+    EXPECT_LE(extra, face.fontDictGlyphs.size());
+    // A part cut short, or no part, does not join, and leaves out as it was.
+    std::string none = "unchanged";
+    EXPECT_FALSE(CffJoin({parts[0], parts[1].substr(0, parts[1].size() / 2)}, none));
+    EXPECT_FALSE(CffJoin({}, none));
+    EXPECT_EQ(none, "unchanged");
+    FontFaceFree(face);
 }
 
 // A face is cut down on a thread while the sides are drawn, from the glyphs

@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include "base/dynamic_library.h"
+#include "output/pdf/cff_table.h"
 
 namespace {
 
@@ -92,115 +93,14 @@ std::string NameOf(hb_face_t *face) {
     return clean.empty() ? "Monospace" : clean;
 }
 
-// Where the INDEX at `at` of a CFF table ends, and its first entry; false
-// where it does not fit.
-bool CffIndex(const unsigned char *d, std::size_t n, std::size_t at, std::size_t &end,
-              std::size_t &first, std::size_t &firstEnd) {
-    if (at + 2 > n) return false;
-    const std::size_t count = static_cast<std::size_t>(d[at] << 8 | d[at + 1]);
-    if (count == 0) {
-        end = first = firstEnd = at + 2;
-        return true;
-    }
-    if (at + 3 > n) return false;
-    const std::size_t size = d[at + 2];
-    if (size < 1 || size > 4 || at + 3 + (count + 1) * size > n) return false;
-    const auto offset = [&](std::size_t i) {
-        std::size_t v = 0;
-        for (std::size_t k = 0; k < size; ++k)
-            v = v << 8 | d[at + 3 + i * size + k];
-        return v;
-    };
-    const std::size_t base = at + 3 + (count + 1) * size - 1;
-    first = base + offset(0);
-    firstEnd = base + offset(1);
-    end = base + offset(count);
-    return end <= n && first <= firstEnd && firstEnd <= end;
-}
-
-// The CIDs of a CFF table's glyphs (by glyph number) where its top DICT
-// names its registry, ordering and supplement (its glyphs are named by
-// CIDs); false for a table that is not CID-keyed or cannot be read.
-bool CffCids(const unsigned char *d, std::size_t n, std::vector<std::uint16_t> &cids) {
-    std::size_t names, top, topEnd, unused;
-    if (!d || n < 4 || !CffIndex(d, n, d[2], names, unused, unused) ||
-        !CffIndex(d, n, names, unused, top, topEnd))
-        return false;
-    bool keyed = false;
-    long charset = -1, charStrings = -1;
-    long operand[48];
-    std::size_t operands = 0;
-    for (std::size_t i = top; i < topEnd;) {
-        const unsigned char v = d[i];
-        long value = 0;
-        if (v <= 21) { // an operator
-            const int op = v == 12 && i + 1 < topEnd ? 1200 + d[i + 1] : v;
-            i += v == 12 ? 2 : 1;
-            if (op == 1230) keyed = true;
-            if (op == 15 && operands == 1) charset = operand[0];
-            if (op == 17 && operands == 1) charStrings = operand[0];
-            operands = 0;
-            continue;
-        }
-        if (v == 28 && i + 2 < topEnd) {
-            value = static_cast<std::int16_t>(d[i + 1] << 8 | d[i + 2]);
-            i += 3;
-        } else if (v == 29 && i + 4 < topEnd) {
-            value = static_cast<std::int32_t>(static_cast<std::uint32_t>(d[i + 1]) << 24 |
-                                              d[i + 2] << 16 | d[i + 3] << 8 | d[i + 4]);
-            i += 5;
-        } else if (v == 30) { // a real number: nibbles to the one that ends it
-            ++i;
-            while (i < topEnd && (d[i] & 0x0F) != 0x0F && (d[i] >> 4) != 0x0F)
-                ++i;
-            ++i;
-        } else if (v >= 32 && v <= 246) {
-            value = v - 139;
-            ++i;
-        } else if (v >= 247 && v <= 250 && i + 1 < topEnd) {
-            value = (v - 247) * 256 + d[i + 1] + 108;
-            i += 2;
-        } else if (v >= 251 && v <= 254 && i + 1 < topEnd) {
-            value = -(v - 251) * 256 - d[i + 1] - 108;
-            i += 2;
-        } else {
-            return false;
-        }
-        if (operands < std::size(operand)) operand[operands++] = value;
-    }
-    if (!keyed || charset <= 0 || charStrings <= 0 || static_cast<std::size_t>(charStrings) + 2 > n)
-        return false;
-    const std::size_t glyphs = static_cast<std::size_t>(d[charStrings] << 8 | d[charStrings + 1]);
-    std::size_t at = static_cast<std::size_t>(charset);
-    if (at >= n) return false;
-    const unsigned format = d[at++];
-    cids.assign(1, 0);
-    while (cids.size() < glyphs) {
-        if (format == 0) {
-            if (at + 2 > n) return false;
-            cids.push_back(static_cast<std::uint16_t>(d[at] << 8 | d[at + 1]));
-            at += 2;
-            continue;
-        }
-        const std::size_t size = format == 1 ? 3 : 4;
-        if ((format != 1 && format != 2) || at + size > n) return false;
-        const std::size_t first = static_cast<std::size_t>(d[at] << 8 | d[at + 1]);
-        const std::size_t left =
-            format == 1 ? d[at + 2] : static_cast<std::size_t>(d[at + 2] << 8 | d[at + 3]);
-        at += size;
-        for (std::size_t c = first; c <= first + left && cids.size() < glyphs; ++c)
-            cids.push_back(static_cast<std::uint16_t>(c));
-    }
-    return true;
-}
-
-// Whether a CFF face is CID-keyed with every glyph's CID its number.
-bool CffCidsAreGlyphs(hb_face_t *face) {
+// Whether a CFF face is CID-keyed with every glyph's CID its number; the
+// first glyph of each of its font DICTs.
+bool CffCidsAreGlyphs(hb_face_t *face, std::vector<std::uint16_t> &fontDictGlyphs) {
     hb_blob_t *b = Hb.hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
     unsigned len = 0;
     const auto *d = reinterpret_cast<const unsigned char *>(Hb.hb_blob_get_data(b, &len));
     std::vector<std::uint16_t> cids;
-    bool same = CffCids(d, len, cids);
+    bool same = CffCids(d, len, cids) && CffFontDictGlyphs(d, len, fontDictGlyphs);
     for (std::size_t g = 0; g < cids.size() && same; ++g)
         same = cids[g] == g;
     Hb.hb_blob_destroy(b);
@@ -216,7 +116,7 @@ bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index) {
     if (!f.blob) return false;
     f.face = Hb.hb_face_create(f.blob, index);
     f.cff = HasTable(f.face, HB_TAG('C', 'F', 'F', ' '));
-    f.cidKeyed = f.cff && CffCidsAreGlyphs(f.face);
+    f.cidKeyed = f.cff && CffCidsAreGlyphs(f.face, f.fontDictGlyphs);
     if (Hb.hb_face_get_glyph_count(f.face) == 0 ||
         !(f.cff || (HasTable(f.face, HB_TAG('g', 'l', 'y', 'f')) &&
                     HasTable(f.face, HB_TAG('l', 'o', 'c', 'a'))))) {
@@ -388,6 +288,24 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
     if (!SubsetOnce(f, glyphs, true, out, count)) return false;
     SetAdvances(out, advances);
     return true;
+}
+
+bool FontFaceCutPart(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                     std::string &cff) {
+    if (!f.cidKeyed) return false;
+    std::vector<std::uint16_t> kept(glyphs);
+    kept.insert(kept.end(), f.fontDictGlyphs.begin(), f.fontDictGlyphs.end());
+    std::string out;
+    std::vector<std::uint16_t> cids;
+    std::size_t at, length;
+    unsigned count = 0;
+    bool ok = SubsetOnce(f, kept, false, out, count) && FindTable(out, "CFF ", at, length) &&
+              CffCids(reinterpret_cast<const unsigned char *>(out.data()) + at, length, cids) &&
+              std::is_sorted(cids.begin(), cids.end());
+    for (std::size_t i = 0; i < glyphs.size() && ok; ++i)
+        ok = std::binary_search(cids.begin(), cids.end(), glyphs[i]);
+    if (ok) cff = out.substr(at, length);
+    return ok;
 }
 
 bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,

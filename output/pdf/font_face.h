@@ -23,7 +23,8 @@ struct FontFace {
     double italicAngle; // degrees, negative leaning right
     int weight;         // 400 regular, 700 bold
     bool cff;           // CFF outlines: embedded as OpenType
-    bool cidKeyed;      // CFF outlines named by CIDs, which a subset keeps
+    bool cidKeyed;      // CFF outlines named by CIDs that are their numbers, which a subset keeps
+    std::vector<std::uint16_t> fontDictGlyphs; // of a cidKeyed face: the first of each font DICT
     std::string postScriptName;
 };
 
@@ -47,6 +48,9 @@ std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);
 int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph);
 // Advance width of a glyph in font units.
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph);
+// Of a cidKeyed face: its CFF table cut down to these glyphs and the first
+// of each of its font DICTs, a part for CffJoin. False when it fails.
+bool FontFaceCutPart(const FontFace &f, const std::vector<std::uint16_t> &glyphs, std::string &cff);
 // Whether a subset is a CFF table alone (a CIDFontType0C font program), not
 // an OpenType file.
 inline bool FontFaceBareCff(const std::string &subset) {

@@ -34,14 +34,22 @@ constexpr double PdfEmSize = 8.2;
 // The printer's condensed column, in points (42/720 inch): the grid's cell.
 constexpr double PdfCellPoints = 4.2;
 
-// A face cut down on a thread of its own while the pages are drawn, from
-// the glyphs used so far: the completion takes it where no glyph was used
-// since, and cuts the face down itself otherwise.
+// A face whose CIDs are its glyphs' numbers (FontFace::cidKeyed) is cut
+// down in parts of this many uses, each on a thread of its own once it is
+// full (the last one once a side adds no glyph), and the completion joins
+// the parts (CffJoin): an ideographic face of 3,000 glyphs, cut down whole
+// once no side added a glyph, kept the end of the print waiting 12 ms.
+constexpr std::size_t PdfPartUses = 512;
+
+// A face (or a part of one) cut down on a thread of its own while the pages
+// are drawn, from the glyphs used so far: the completion takes it where no
+// glyph was used since, and cuts the face down itself otherwise.
 struct PdfSubsetAhead {
     FontFace face; // the face's own, not freed here
     std::vector<std::uint16_t> glyphs;
     std::vector<std::pair<std::uint16_t, int>> advances;
     std::string subset, packed; // packed: deflated, where packedOk
+    bool part = false;          // a part's CFF table (FontFaceCutPart), not deflated
     bool ok = false, packedOk = false;
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -67,6 +75,7 @@ struct PdfFont {
         cidToGid;                          // per font of 256 codes (one for Identity-H)
     std::size_t glyphsSeen;                // uses after the last side drawn
     std::unique_ptr<PdfSubsetAhead> ahead; // the face being cut down on a thread
+    std::vector<std::unique_ptr<PdfSubsetAhead>> parts; // of a cidKeyed face, by PdfPartUses
 };
 
 // A character of the Basic Multilingual Plane as the fast way shows it: by
