@@ -106,9 +106,9 @@ void ShowBooklet(const std::string &line) {
 
 void InstallSignals();
 
-const OperatorRecord Batch = {ReportError,    ReportFatalStop,         ConfirmSide,
-                              ShowBooklet,    PrinterFailure::StopRun, Report,
-                              InstallSignals, UseHeadlessBackend};
+const OperatorRecord Batch = {ReportError, ReportFatalStop,         ConfirmSide,
+                              ShowBooklet, PrinterFailure::StopRun, Report,
+                              nullptr,     InstallSignals,          UseHeadlessBackend};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
