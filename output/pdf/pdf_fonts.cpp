@@ -39,7 +39,7 @@ bool LoadFont(PdfFont &f, const FaceFile &file, bool cellFace) {
     if (!FontFaceLoad(f.face, file.path, file.index)) return false;
     f.oneByte = cellFace && !f.face.cff;
     f.byGlyph = f.face.cff;
-    f.indexOf.assign(65536, 0);
+    f.indexOf.Reset(65536);
     return true;
 }
 
@@ -279,8 +279,8 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
         return false;
     }
     fonts.cellWidth = Thousandths(f.face, advance);
-    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
-    fonts.cellUse.assign(0x10000, 0);
+    fonts.plain.Reset(0x10000);
+    fonts.cellUse.Reset(0x10000);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -412,10 +412,10 @@ void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n) {
     }
 }
 
-void PdfCutDownAhead(PdfFonts &fonts) {
+void PdfCutDownAhead(PdfFonts &fonts, bool last) {
     for (PdfFont &f : fonts.fonts) {
         const std::size_t n = f.glyphs.size();
-        const bool steady = n == f.glyphsSeen;
+        const bool steady = last || n == f.glyphsSeen;
         f.glyphsSeen = n;
         if (!steady || n <= f.glyphsWritten) continue;
         if (f.ahead && (f.ahead->glyphs.size() == n || !f.ahead->finished)) continue;

@@ -374,6 +374,9 @@ bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side) {
 
 bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
+    // Nothing written since the file was last made whole: it still is, and
+    // the renderer need not be asked again.
+    if (p->commandEnded && !p->failed && p->pending.empty()) return true;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
         SendFailed(p);

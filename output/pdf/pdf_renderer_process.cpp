@@ -308,8 +308,11 @@ RendererJob Job; // static: the sheets may be large, the stack is not
             break;
         }
     }
+    // The sides that came after the last completion are completed; the
+    // faces, the packers and the rest of the memory go with the process,
+    // after the last word, which the program waits for.
     if (job.started && !job.failed) {
-        if (PdfRendererClose(job.pdf)) {
+        if (PdfRendererComplete(job.pdf)) {
             if (!p.options.keptUnnamed) TakeName(job);
         } else
             Fail(job, job.pdf.file.error);

@@ -178,6 +178,8 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     // order of the file's bytes may not hang on how fast the packers were,
     // or the same print would make a different file from one run to the
     // next (the fonts went in ahead of whichever pages were still packing).
+    // The faces are cut down meanwhile.
+    if (!r.failed) PdfCutDownAhead(r.fonts, true);
     if (r.packers) WriteReady(r, true);
     std::string fonts;
     const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);
