@@ -261,12 +261,14 @@ bool Begin(PdfPrinter *p) {
         return false;
     }
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunRenderer(sv[1], *p, parent);
+        PdfRunRenderer(sv[1], *p, parent, cpus);
     }
     const int e = errno;
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);
@@ -304,17 +306,38 @@ bool End(PdfPrinter *p) {
 
 } // namespace
 
+PdfForkCpus PdfCpusBeforeFork() {
+    PdfForkCpus cpus;
+    CPU_ZERO(&cpus.allowed);
+    cpus.program = -1;
+    if (sched_getaffinity(0, sizeof cpus.allowed, &cpus.allowed) != 0) return cpus;
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &cpus.allowed) &&
+        CPU_COUNT(&cpus.allowed) > 1)
+        cpus.program = cpu;
+    return cpus;
+}
+
+void PdfRendererElsewhere(pid_t renderer, const PdfForkCpus &cpus) {
+    if (cpus.program < 0) return;
+    cpu_set_t others = cpus.allowed;
+    CPU_CLR(cpus.program, &others);
+    sched_setaffinity(renderer, sizeof others, &others);
+}
+
 void PdfPrinterStartEarly() {
     if (Early.pid >= 0) return;
     ReapFinished();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunEarlyRenderer(sv[1], parent);
+        PdfRunEarlyRenderer(sv[1], parent, cpus);
     }
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);

@@ -2,6 +2,7 @@
 // program and its renderer process, and the PDF file kept whole at its name
 // across print commands.
 #pragma once
+#include <sched.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -54,14 +55,34 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
     if (tell) tell(what);
 }
 
+// Where the program and its renderer run. Forked, the renderer may be put
+// on the program's CPU, where one of the two waits for the other's time
+// slice (measured: half a millisecond to one and a half of a 1-page PDF's
+// five): it starts on another, where there is one, and may run anywhere
+// again once its job is in, by which time the program waits for it.
+struct PdfForkCpus {
+    cpu_set_t allowed; // the program's
+    int program;       // the CPU it forked on; -1 where not known or the only one
+};
+// Before a renderer's fork, in the program.
+PdfForkCpus PdfCpusBeforeFork();
+// After it, in the program: the renderer, which may not have run yet, is
+// kept off the program's CPU.
+void PdfRendererElsewhere(pid_t renderer, const PdfForkCpus &cpus);
+// In the renderer as it starts: it leaves the program's CPU if it is on it.
+void PdfRendererLeavesProgram(const PdfForkCpus &cpus);
+// In the renderer once its job is in: the program's CPUs, all of them.
+void PdfRendererEverywhere(const PdfForkCpus &cpus);
+
 // The renderer process, from its fork to its exit: reads the stream from
 // sock, writes the PDF into p's file, answers each completion.
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent,
+                                 const PdfForkCpus &cpus);
 // A renderer started before its PDF is known: it looks for the fonts and
 // opens the libraries while the program reads the text, then takes its job
 // from sock (a PdfEarlyJob message) and runs it as
 // PdfRunRenderer would; without one (sock closed), it ends.
-[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus);
 
 // An early renderer's job: the record's options and fields but their
 // strings, then base, hidden, title, language and family, with the file,

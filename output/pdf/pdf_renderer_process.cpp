@@ -269,8 +269,10 @@ void KeepHeap() {
 
 RendererJob Job; // static: the sheets may be large, the stack is not
 
-// The job itself: p's file written from the stream that comes through sock.
-[[noreturn]] void RunJob(int sock, const PdfPrinter &p) {
+// The job itself: p's file written from the stream that comes through sock;
+// the renderer may run on all of cpus once the first message is in, where
+// they are given.
+[[noreturn]] void RunJob(int sock, const PdfPrinter &p, const PdfForkCpus *cpus) {
     RendererJob &job = Job;
     job.fd = p.fd;
     job.dir = p.dir;
@@ -294,6 +296,8 @@ RendererJob Job; // static: the sheets may be large, the stack is not
         const ssize_t n = Receive(sock, message, sizeof message, fd);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (cpus) PdfRendererEverywhere(*cpus);
+        cpus = nullptr;
         if (message[0] == PdfNewFile && fd >= 0)
             TakeNewFile(job, fd, message + 1, static_cast<std::size_t>(n - 1));
         else if (fd >= 0)
@@ -369,7 +373,19 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
 
 } // namespace
 
-[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent) {
+void PdfRendererLeavesProgram(const PdfForkCpus &cpus) {
+    if (cpus.program < 0 || sched_getcpu() != cpus.program) return;
+    cpu_set_t others = cpus.allowed;
+    CPU_CLR(cpus.program, &others);
+    sched_setaffinity(0, sizeof others, &others);
+}
+
+void PdfRendererEverywhere(const PdfForkCpus &cpus) {
+    if (cpus.program >= 0) sched_setaffinity(0, sizeof cpus.allowed, &cpus.allowed);
+}
+
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus) {
+    PdfRendererLeavesProgram(cpus);
     DetachSignals(parent);
     CloseAllBut({sock});
     KeepHeap();
@@ -378,12 +394,15 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
     PdfRendererWarmUp(Job.pdf);
     PdfPrinter p;
     if (!ReceiveJob(sock, p)) _exit(0);
-    RunJob(sock, p);
+    PdfRendererEverywhere(cpus);
+    RunJob(sock, p, nullptr);
 }
 
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent,
+                                 const PdfForkCpus &cpus) {
+    PdfRendererLeavesProgram(cpus);
     DetachSignals(parent);
     CloseAllBut({sock, p.fd, p.dir, p.lockFd});
     KeepHeap();
-    RunJob(sock, p);
+    RunJob(sock, p, &cpus);
 }
