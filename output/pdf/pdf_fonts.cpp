@@ -164,7 +164,7 @@ void CutDown(PdfSubsetAhead &a) {
 // packed is its deflated bytes where the thread made them, else empty.
 bool Subset(PdfFont &f, std::string &subset, std::string &packed) {
     if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
-        f.ahead->thread.join();
+        if (f.ahead->thread.joinable()) f.ahead->thread.join();
         const bool ok = f.ahead->ok;
         subset = std::move(f.ahead->subset);
         if (f.ahead->packedOk) packed = std::move(f.ahead->packed);
@@ -423,6 +423,13 @@ void PdfCutDownAhead(PdfFonts &fonts, bool last) {
         a->face = f.face;
         a->glyphs = f.glyphs;
         a->advances = AdvancesSet(f);
+        if (last) {
+            // Here, while the packers deflate the last pages: a thread of
+            // its own would only be waited for.
+            CutDown(*a);
+            f.ahead = std::move(a);
+            continue;
+        }
         try {
             a->thread = std::thread(CutDown, std::ref(*a));
         } catch (const std::system_error &) {

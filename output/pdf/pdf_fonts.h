@@ -145,9 +145,9 @@ inline bool PdfSameFont(const PdfFont &f, std::uint32_t a, std::uint32_t b) {
 // on the side is cut down on a thread from what it has used so far, so
 // that the completion that follows has the work done where nothing was
 // added since.
-// At a completion (last): every face that needs writing is cut down so,
-// whether or not the last side used new glyphs, while the pages still
-// being packed are waited for.
+// At a completion (last): every face that needs writing is cut down now,
+// whether or not the last side used new glyphs, while the packers deflate
+// the last pages.
 void PdfCutDownAhead(PdfFonts &fonts, bool last = false);
 // Writes every face used since the last completion (again, under the same
 // numbers) and appends their Type 0 fonts to the resources' /Font dictionary
