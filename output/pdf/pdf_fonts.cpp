@@ -260,10 +260,16 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
 
 namespace {
 
-bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
+bool OpenCellFace(PdfFonts &fonts, const std::string &family, const FaceFile *given = nullptr,
+                  const std::string &givenFamily = std::string()) {
     PdfFontsFree(fonts);
     FaceFile file;
-    if (!FindMonospaceFace(family, file, fonts.family)) return false;
+    if (given) {
+        file = *given;
+        fonts.family = givenFamily;
+    } else if (!FindMonospaceFace(family, file, fonts.family)) {
+        return false;
+    }
     fonts.fonts.emplace_back();
     PdfFont &f = fonts.fonts.back();
     if (!LoadFont(f, file, true)) {
@@ -290,8 +296,10 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
 
 } // namespace
 
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family, const FaceFile &found,
+                  const std::string &foundFamily) {
     fonts.refused.clear();
+    if (!found.path.empty() && OpenCellFace(fonts, family, &found, foundFamily)) return true;
     if (OpenCellFace(fonts, family)) return true;
     if (family.empty() || !OpenCellFace(fonts, std::string())) return false;
     fonts.refused = family;

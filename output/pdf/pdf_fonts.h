@@ -119,7 +119,10 @@ struct PdfFonts {
 // usable one is found. found says which family is in use. A family that is
 // found but cannot set the grid (proportional, or its Cyrillic of another
 // width) gives way to the default one, and is named in refused.
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family);
+// A face found already for family (a path, its family in foundFamily) is
+// taken where it sets the grid, without looking again.
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family, const FaceFile &found = {},
+                  const std::string &foundFamily = std::string());
 void PdfFontsFree(PdfFonts &fonts);
 // The face that shows c: the cell face where it has it, else a face already
 // loaded that has it, else the one fontconfig finds (loaded now); -1 when no

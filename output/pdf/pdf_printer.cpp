@@ -159,11 +159,11 @@ void DropEarly() {
 
 // p's job for the early renderer, its descriptors beside it.
 bool SendEarlyJob(int sock, const PdfPrinter *p) {
-    const std::string *strings[5];
+    const std::string *strings[PdfEarlyJobStringCount];
     PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
-    iovec parts[6] = {{&head, sizeof head}};
+    iovec parts[1 + PdfEarlyJobStringCount] = {{&head, sizeof head}};
     std::size_t size = sizeof head;
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         if (strings[i]->size() > PdfEarlyJobStrings) return false;
         parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
         size += strings[i]->size();
@@ -175,7 +175,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
-    m.msg_iovlen = 6;
+    m.msg_iovlen = std::size(parts);
     m.msg_control = control;
     m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
     cmsghdr *c = CMSG_FIRSTHDR(&m);
@@ -251,6 +251,8 @@ bool Begin(PdfPrinter *p) {
     p->error = 0;
     ReapFinished();
     if (!PdfOpenNewFile(p)) return false;
+    // Looked up here, while the renderer opens its libraries.
+    FindKeptMonospaceFace(p->options.family, p->face, p->faceFamily);
     if (HandToEarly(p)) return true;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {

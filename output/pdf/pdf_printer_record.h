@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "output/pdf/font_files.h"
 #include "output/pdf/pdf_printer.h"
 
 struct PdfPrinter {
@@ -36,6 +37,11 @@ struct PdfPrinter {
     int error = 0;
     unsigned long withoutFont = 0;       // as the renderer last said
     unsigned long withoutFontBefore = 0; // said by renderers of this PDF's files before
+    // The monospaced face as kept from an earlier run, looked up here while
+    // the renderer opens its libraries (no path: it looks itself), and its
+    // family.
+    FaceFile face{};
+    std::string faceFamily;
 };
 
 constexpr std::size_t PdfHandOverSize = 64 * 1024;
@@ -85,7 +91,8 @@ void PdfRendererEverywhere(const PdfForkCpus &cpus);
 [[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus);
 
 // An early renderer's job: the record's options and fields but their
-// strings, then base, hidden, title, language and family, with the file,
+// strings, then base, hidden, title, language, family and the face's path
+// and family, with the file,
 // (where hasDir) the directory and (where hasLock) the lock on the name as
 // descriptors beside it, in that order.
 struct PdfEarlyJob {
@@ -99,25 +106,31 @@ struct PdfEarlyJob {
     bool (*abandon)();
     bool keptUnnamed;
     bool regular, named, hasDir, hasLock;
-    std::uint32_t lengths[5]; // of base, hidden, title, language, family
+    std::uint32_t faceIndex;
+    // of base, hidden, title, language, family, the face's path and family
+    std::uint32_t lengths[7];
 };
+constexpr std::size_t PdfEarlyJobStringCount = 7;
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
 // A new option must go into PdfEarlyJob and the two procedures below.
 static_assert(sizeof(PdfPrinterOptions) == 160, "an option an early renderer is not given");
 
 // p's job, its strings in the order of lengths.
-inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[5]) {
+inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
+                                 const std::string *strings[PdfEarlyJobStringCount]) {
     const PdfPrinterOptions &o = p.options;
     strings[0] = &p.base;
     strings[1] = &p.hidden;
     strings[2] = &o.title;
     strings[3] = &o.language;
     strings[4] = &o.family;
-    PdfEarlyJob j{o.paper,       o.duplex,  o.creepMm,     o.marks,   o.tell,  o.isProtected,
-                  o.waitForLock, o.abandon, o.keptUnnamed, p.regular, p.named, p.dir >= 0,
-                  p.lockFd >= 0, {}};
-    for (int i = 0; i < 5; ++i)
+    strings[5] = &p.face.path;
+    strings[6] = &p.faceFamily;
+    PdfEarlyJob j{o.paper,       o.duplex,      o.creepMm,     o.marks,       o.tell,
+                  o.isProtected, o.waitForLock, o.abandon,     o.keptUnnamed, p.regular,
+                  p.named,       p.dir >= 0,    p.lockFd >= 0, p.face.index,  {}};
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i)
         j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
     return j;
 }
@@ -136,8 +149,10 @@ inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinte
     o.keptUnnamed = j.keptUnnamed;
     p.regular = j.regular;
     p.named = j.named;
-    std::string *into[5] = {&p.base, &p.hidden, &o.title, &o.language, &o.family};
-    for (int i = 0; i < 5; ++i) {
+    p.face.index = j.faceIndex;
+    std::string *into[PdfEarlyJobStringCount] = {&p.base,   &p.hidden,    &o.title,     &o.language,
+                                                 &o.family, &p.face.path, &p.faceFamily};
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         into[i]->assign(strings, j.lengths[i]);
         strings += j.lengths[i];
     }

@@ -282,8 +282,9 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper, p.options.duplex,   p.options.creepMm, p.options.marks,
-                           p.options.title, p.options.language, p.options.family};
+    job.layout = PdfLayout{p.options.paper,  p.options.duplex, p.options.creepMm,
+                           p.options.marks,  p.options.title,  p.options.language,
+                           p.options.family, p.face,           p.faceFamily};
     job.tell = p.options.tell;
     job.started = job.failed = false;
     job.error = 0;
@@ -339,7 +340,7 @@ RendererJob Job; // static: the sheets may be large, the stack is not
 // after it, its file and directory as descriptors. False when the program
 // gave none (it ended first, or printed into no PDF).
 bool ReceiveJob(int sock, PdfPrinter &p) {
-    static char message[sizeof(PdfEarlyJob) + 5 * PdfEarlyJobStrings];
+    static char message[sizeof(PdfEarlyJob) + PdfEarlyJobStringCount * PdfEarlyJobStrings];
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
     iovec part = {message, sizeof message};
     msghdr m = {};
@@ -389,8 +390,7 @@ void PdfRendererEverywhere(const PdfForkCpus &cpus) {
     DetachSignals(parent);
     CloseAllBut({sock});
     KeepHeap();
-    // What the PDF needs before its first page, done while the program
-    // reads the text.
+    // The libraries the PDF needs, opened while the program reads the text.
     PdfRendererWarmUp(Job.pdf);
     PdfPrinter p;
     if (!ReceiveJob(sock, p)) _exit(0);
