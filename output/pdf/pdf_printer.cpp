@@ -142,6 +142,18 @@ bool HandOver(PdfPrinter *p) {
     return !p->failed;
 }
 
+// The renderer has the lock on the file that held the name before (its own
+// descriptor of it, or one on its way in a message): the program's goes at
+// once, so that the renderer closes the file for the last time, after the
+// print's answer, and frees it (a tenth of a millisecond or two) while the
+// program goes on. A lock on a mark beside a name that holds nothing stays
+// with the program too, which removes the mark where the renderer did not.
+void LockWithRenderer(PdfPrinter *p) {
+    if (p->lockFd < 0 || !p->lockName.empty()) return;
+    close(p->lockFd);
+    p->lockFd = -1;
+}
+
 // A renderer started before the print, waiting for its job.
 struct EarlyRenderer {
     pid_t pid = -1;
@@ -200,6 +212,7 @@ bool HandToEarly(PdfPrinter *p) {
     p->renderer = Early.pid;
     p->socket = Early.socket;
     Early = EarlyRenderer();
+    LockWithRenderer(p);
     return true;
 }
 
@@ -281,6 +294,7 @@ bool Begin(PdfPrinter *p) {
     }
     p->renderer = pid;
     p->socket = sv[0];
+    LockWithRenderer(p);
     return true;
 }
 

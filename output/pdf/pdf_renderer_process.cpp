@@ -130,7 +130,6 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
-    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     return true;
 }
 
@@ -305,8 +304,13 @@ RendererJob Job; // static: the sheets may be large, the stack is not
             close(fd);
         if (message[0] == PdfSideBytes)
             TakeSideBytes(job, inbox, message + 1, static_cast<std::size_t>(n - 1));
-        else if (message[0] == PdfComplete && CompleteJob(job))
+        else if (message[0] == PdfComplete && CompleteJob(job)) {
             Answer(sock, job);
+            // What held the name before goes only now: closed for the
+            // last time, a PDF replaced is freed, which its reader (the
+            // program, waiting for the answer) need not wait for.
+            if (job.named) PdfLetGoOfName(job.lock, job.dir, job.lockName);
+        }
         if (job.failed) {
             // Told now, so that the program's next write fails.
             Answer(sock, job);
