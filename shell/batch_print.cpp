@@ -319,8 +319,8 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     ErrorShown = false;
     Booklet.clear();
     UseOperator(&Batch);
-    // A PDF's renderer looks for its fonts while the program starts up and
-    // reads the text.
+    // A PDF's renderer opens its font libraries while the program starts up
+    // and reads the text.
     RunDrawsUnicode = PrinterGetReady(run.printer);
     return true;
 }

@@ -103,7 +103,7 @@ void Open(const ParsedDestination &d) {
     Pdf = PdfState();
     Pdf.path = AbsolutePath(d.target);
     PdfPrinterClearLeftovers(Pdf.path);
-    // Its fonts are looked for while the text is read.
+    // Its libraries are opened while the text is read.
     PdfPrinterStartEarly();
 }
 

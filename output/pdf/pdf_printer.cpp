@@ -142,6 +142,18 @@ bool HandOver(PdfPrinter *p) {
     return !p->failed;
 }
 
+// The renderer has the lock on the file that held the name before (its own
+// descriptor of it, or one on its way in a message): the program's goes at
+// once, so that the renderer closes the file for the last time, after the
+// print's answer, and frees it (a tenth of a millisecond or two) while the
+// program goes on. A lock on a mark beside a name that holds nothing stays
+// with the program too, which removes the mark where the renderer did not.
+void LockWithRenderer(PdfPrinter *p) {
+    if (p->lockFd < 0 || !p->lockName.empty()) return;
+    close(p->lockFd);
+    p->lockFd = -1;
+}
+
 // A renderer started before the print, waiting for its job.
 struct EarlyRenderer {
     pid_t pid = -1;
@@ -159,11 +171,11 @@ void DropEarly() {
 
 // p's job for the early renderer, its descriptors beside it.
 bool SendEarlyJob(int sock, const PdfPrinter *p) {
-    const std::string *strings[5];
+    const std::string *strings[PdfEarlyJobStringCount];
     PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
-    iovec parts[6] = {{&head, sizeof head}};
+    iovec parts[1 + PdfEarlyJobStringCount] = {{&head, sizeof head}};
     std::size_t size = sizeof head;
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         if (strings[i]->size() > PdfEarlyJobStrings) return false;
         parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
         size += strings[i]->size();
@@ -175,7 +187,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
-    m.msg_iovlen = 6;
+    m.msg_iovlen = std::size(parts);
     m.msg_control = control;
     m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
     cmsghdr *c = CMSG_FIRSTHDR(&m);
@@ -200,6 +212,7 @@ bool HandToEarly(PdfPrinter *p) {
     p->renderer = Early.pid;
     p->socket = Early.socket;
     Early = EarlyRenderer();
+    LockWithRenderer(p);
     return true;
 }
 
@@ -251,6 +264,8 @@ bool Begin(PdfPrinter *p) {
     p->error = 0;
     ReapFinished();
     if (!PdfOpenNewFile(p)) return false;
+    // Looked up here, while the renderer opens its libraries.
+    FindKeptMonospaceFace(p->options.family, p->face, p->faceFamily);
     if (HandToEarly(p)) return true;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
@@ -261,12 +276,14 @@ bool Begin(PdfPrinter *p) {
         return false;
     }
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunRenderer(sv[1], *p, parent);
+        PdfRunRenderer(sv[1], *p, parent, cpus);
     }
     const int e = errno;
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);
@@ -277,6 +294,7 @@ bool Begin(PdfPrinter *p) {
     }
     p->renderer = pid;
     p->socket = sv[0];
+    LockWithRenderer(p);
     return true;
 }
 
@@ -304,17 +322,38 @@ bool End(PdfPrinter *p) {
 
 } // namespace
 
+PdfForkCpus PdfCpusBeforeFork() {
+    PdfForkCpus cpus;
+    CPU_ZERO(&cpus.allowed);
+    cpus.program = -1;
+    if (sched_getaffinity(0, sizeof cpus.allowed, &cpus.allowed) != 0) return cpus;
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &cpus.allowed) &&
+        CPU_COUNT(&cpus.allowed) > 1)
+        cpus.program = cpu;
+    return cpus;
+}
+
+void PdfRendererElsewhere(pid_t renderer, const PdfForkCpus &cpus) {
+    if (cpus.program < 0) return;
+    cpu_set_t others = cpus.allowed;
+    CPU_CLR(cpus.program, &others);
+    sched_setaffinity(renderer, sizeof others, &others);
+}
+
 void PdfPrinterStartEarly() {
     if (Early.pid >= 0) return;
     ReapFinished();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunEarlyRenderer(sv[1], parent);
+        PdfRunEarlyRenderer(sv[1], parent, cpus);
     }
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);
@@ -374,6 +413,9 @@ bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side) {
 
 bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
+    // Nothing written since the file was last made whole: it still is, and
+    // the renderer need not be asked again.
+    if (p->commandEnded && !p->failed && p->pending.empty()) return true;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
         SendFailed(p);

@@ -75,8 +75,9 @@ bool PdfPrinterClose(PdfPrinter *p);
 // /proc/self/fd/N opens it for reading), or -1 when it is not complete.
 int PdfPrinterCloseToFd(PdfPrinter *p);
 // Starts the renderer of the next PDF now, before its file is known, so that
-// it finds the fonts and opens the libraries while the text is read; the
-// next PdfPrinterOpen hands it its job. Nothing happens when one is waiting
+// it opens the libraries while the text is read; the next PdfPrinterOpen
+// looks the face up in the answer kept from an earlier run and hands it its
+// job with it. Nothing happens when one is waiting
 // already or none can be started (the open starts one then).
 void PdfPrinterStartEarly();
 // Ends a renderer started early that has had no job, and waits for it.
