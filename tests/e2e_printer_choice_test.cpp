@@ -159,6 +159,24 @@ TEST_F(PrinterChoiceWithQueues, AQueuesWarningIsShownAfterThePrint) {
         << TmuxCapture(s);
 }
 
+// What the PDF's renderer has to say (a family that is not installed) is
+// shown after the print too, though the renderer has no screen of its own.
+TEST_F(PrinterChoice, TheRenderersWarningIsShownAfterThePrint) {
+    s.shellBefore = "CUPS_SERVER=/nonexistent/cups.sock ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--font='No Such Mono' --printer='" + texts + "/book.pdf' '" +
+                                       texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    PrintAll();
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "PDF: шрифта \"No Such Mono\" нет")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "Напечатано в ")) << TmuxCapture(s);
+    EXPECT_EQ(ShellOutput("pdfinfo '" + texts + "/book.pdf' | grep -c '^Pages:'"), "1\n");
+}
+
 // Without a scheduler the list holds the PDF (and the devices there are):
 // the offered name is the text's with .pdf, and the print lands there,
 // named on the panel.

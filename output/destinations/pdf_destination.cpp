@@ -39,6 +39,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
     if (o.title == "-") o.title.clear(); // standard input has no name
     o.language = Document.Language;
     o.tell = ActiveOperator().tell;
+    o.warn = WarnOperator;
     o.isProtected = ProtectedAtName;
     // Where someone hears of it (without the screen), another run's PDF is
     // waited for, as a print waits for its printer; the screen's operator is

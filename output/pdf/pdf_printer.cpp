@@ -35,11 +35,27 @@ bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size
 // sides still unread in it; the kernel then tells this end ECONNRESET once,
 // ahead of the answers already queued, whose reason (a full disk) the print
 // is to name: the receive is made again, as for EINTR.
-ssize_t ReceiveAnswer(int socket, char *b, std::size_t size, int flags) {
-    ssize_t n;
-    while ((n = recv(socket, b, size, flags)) < 0 && (errno == EINTR || errno == ECONNRESET)) {
+//
+// What the renderer says for the user comes between its answers: it is
+// passed on as it comes and the receive goes on to the answer.
+ssize_t ReceiveAnswer(PdfPrinter *p, char *b, std::size_t size, int flags) {
+    for (;;) {
+        char m[PdfSaidSize];
+        ssize_t n;
+        while ((n = recv(p->socket, m, sizeof m, flags)) < 0 &&
+               (errno == EINTR || errno == ECONNRESET)) {
+        }
+        if (n >= 1 && m[0] == PdfSaid) {
+            // Peeked at, it is taken now.
+            if ((flags & MSG_PEEK) != 0) recv(p->socket, m, sizeof m, MSG_DONTWAIT);
+            PdfSay(p->options.warn, std::string(m + 1, static_cast<std::size_t>(n - 1)));
+            continue;
+        }
+        if (n <= 0) return n;
+        const std::size_t taken = std::min(size, static_cast<std::size_t>(n));
+        std::memcpy(b, m, taken);
+        return static_cast<ssize_t>(taken);
     }
-    return n;
 }
 
 // What an answer says, read into p: the count of characters without a font,
@@ -57,7 +73,7 @@ void TakeAnswer(PdfPrinter *p, const char *b, ssize_t n) {
 // The renderer's answer, read into p; false for Broken or none.
 bool ReadAnswer(PdfPrinter *p, int flags) {
     char b[PdfAnswerSize] = {};
-    const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, flags);
+    const ssize_t n = ReceiveAnswer(p, b, sizeof b, flags);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true; // nothing said yet
     TakeAnswer(p, b, n);
     return n >= 1 && b[0] == PdfCompleted;
@@ -114,7 +130,7 @@ void LetGo(PdfPrinter *p) {
 bool RendererBroke(PdfPrinter *p) {
     if (p->renderer < 0) return true;
     char b;
-    const ssize_t n = ReceiveAnswer(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
+    const ssize_t n = ReceiveAnswer(p, &b, 1, MSG_DONTWAIT | MSG_PEEK);
     if (n == 1 && b == PdfBroken) ReadAnswer(p, MSG_DONTWAIT);
     if (n == 0) Reap(p, false);
     return n == 0 || (n == 1 && b == PdfBroken) ||
@@ -127,7 +143,7 @@ bool RendererBroke(PdfPrinter *p) {
 void SendFailed(PdfPrinter *p) {
     p->failed = true;
     char b[PdfAnswerSize];
-    for (ssize_t n; (n = ReceiveAnswer(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0;)
+    for (ssize_t n; (n = ReceiveAnswer(p, b, sizeof b, MSG_DONTWAIT)) > 0;)
         TakeAnswer(p, b, n);
 }
 
@@ -306,7 +322,7 @@ bool End(PdfPrinter *p) {
     char last = 0;
     for (;;) {
         char b[PdfAnswerSize];
-        const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, 0);
+        const ssize_t n = ReceiveAnswer(p, b, sizeof b, 0);
         if (n <= 0) break;
         last = b[0];
         TakeAnswer(p, b, n);

@@ -36,6 +36,9 @@ struct PdfPrinterOptions {
     std::string title, language; // of the text printed first into the PDF
     // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
     void (*tell)(const std::string &utf8) = nullptr;
+    // Who hears what the renderer has to say that is no failure of the PDF
+    // (a family that is not installed, characters no font has); nullptr: nobody.
+    void (*warn)(const std::string &utf8) = nullptr;
     // Whether an open file is one the PDF must never replace.
     bool (*isProtected)(int fd) = nullptr;
     // Another run writing the PDF is waited for (told), a tenth of a second

@@ -49,6 +49,11 @@ constexpr std::size_t PdfHandOverSize = 64 * 1024;
 // (a std::uint64_t), or Broken with the system's reason (an int).
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
 constexpr std::size_t PdfAnswerSize = 1 + sizeof(std::uint64_t);
+// Renderer to program, between the answers: Said, with a line for the user
+// (UTF-8, at most PdfSaidSize bytes with its kind), which the program passes
+// on to whoever hears it: the renderer has no screen of its own.
+constexpr char PdfSaid = 'S';
+constexpr std::size_t PdfSaidSize = 4096;
 // Program to renderer: bytes of side records (output/pdf/pdf_side_message.h),
 // and Complete, answered with Completed or Broken.
 constexpr std::uint8_t PdfSideBytes = 'D';
@@ -101,6 +106,7 @@ struct PdfEarlyJob {
     double creepMm;
     bool marks;
     void (*tell)(const std::string &utf8);
+    void (*warn)(const std::string &utf8);
     bool (*isProtected)(int fd);
     bool waitForLock;
     bool (*abandon)();
@@ -114,7 +120,7 @@ constexpr std::size_t PdfEarlyJobStringCount = 7;
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
 // A new option must go into PdfEarlyJob and the two procedures below.
-static_assert(sizeof(PdfPrinterOptions) == 160, "an option an early renderer is not given");
+static_assert(sizeof(PdfPrinterOptions) == 168, "an option an early renderer is not given");
 
 // p's job, its strings in the order of lengths.
 inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
@@ -127,9 +133,10 @@ inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
     strings[4] = &o.family;
     strings[5] = &p.face.path;
     strings[6] = &p.faceFamily;
-    PdfEarlyJob j{o.paper,       o.duplex,      o.creepMm,     o.marks,       o.tell,
-                  o.isProtected, o.waitForLock, o.abandon,     o.keptUnnamed, p.regular,
-                  p.named,       p.dir >= 0,    p.lockFd >= 0, p.face.index,  {}};
+    PdfEarlyJob j{o.paper,    o.duplex,      o.creepMm,     o.marks,
+                  o.tell,     o.warn,        o.isProtected, o.waitForLock,
+                  o.abandon,  o.keptUnnamed, p.regular,     p.named,
+                  p.dir >= 0, p.lockFd >= 0, p.face.index,  {}};
     for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i)
         j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
     return j;
@@ -143,6 +150,7 @@ inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinte
     o.creepMm = j.creepMm;
     o.marks = j.marks;
     o.tell = j.tell;
+    o.warn = j.warn;
     o.isProtected = j.isProtected;
     o.waitForLock = j.waitForLock;
     o.abandon = j.abandon;

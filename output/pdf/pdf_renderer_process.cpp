@@ -193,6 +193,15 @@ bool CompleteJob(RendererJob &job) {
     return TakeName(job);
 }
 
+// The program's end of the socket, where what the renderer says goes.
+int programSocket = -1;
+
+void SayToProgram(const std::string &utf8) {
+    std::string m(1, PdfSaid);
+    m += utf8.substr(0, PdfSaidSize - 1);
+    send(programSocket, m.data(), m.size(), MSG_NOSIGNAL);
+}
+
 void Answer(int sock, const RendererJob &job) {
     char b[PdfAnswerSize] = {job.failed ? PdfBroken : PdfCompleted};
     if (job.failed) {
@@ -284,7 +293,8 @@ RendererJob Job; // static: the sheets may be large, the stack is not
     job.layout = PdfLayout{p.options.paper,  p.options.duplex, p.options.creepMm,
                            p.options.marks,  p.options.title,  p.options.language,
                            p.options.family, p.face,           p.faceFamily};
-    job.tell = p.options.tell;
+    programSocket = sock;
+    job.tell = SayToProgram;
     job.started = job.failed = false;
     job.error = 0;
     static std::string inbox; // side records not yet whole
