@@ -690,6 +690,34 @@ TEST_F(BookletPdf, EveryScriptComesBackFromEveryReader) {
         << poppler;
 }
 
+// Ideographs are drawn in the forms of the text's language, which the PDF
+// also names: a Chinese text in the simplified Chinese face, one with kana
+// in the Japanese face, one of hangul in the Korean face.
+TEST_F(BookletPdf, IdeographsTakeTheFormsOfTheTextsLanguage) {
+    FaceFile cjk;
+    if (!FindFaceFor(U'直', "zh", cjk) || cjk.path.find("NotoSansCJK") == std::string::npos)
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const struct {
+        const char *text, *face, *lang;
+    } cases[] = {
+        {"你好世界 中文文本 直骨\n", "NotoSansCJKsc-Regular", "\"/Lang\": \"u:zh\""},
+        {"こんにちは世界 直骨\n", "NotoSansCJKjp-Regular", "\"/Lang\": \"u:ja\""},
+        {"안녕하세요 세계 直骨\n", "NotoSansCJKkr-Regular", "\"/Lang\": \"u:ko\""},
+    };
+    for (const auto &c : cases) {
+        std::string said;
+        ASSERT_EQ(PrintWith(c.text, "", &said), 0) << said;
+        const std::string fonts = ShellOutput("pdffonts " + Quoted(In("book.pdf")));
+        EXPECT_NE(fonts.find(c.face), std::string::npos) << c.text << fonts;
+        EXPECT_EQ(fonts.find("NotoSansCJK", fonts.find("NotoSansCJK") + 1), std::string::npos)
+            << c.text << "one face for all its ideographs\n"
+            << fonts;
+        EXPECT_NE(ShellOutput("qpdf --json " + Quoted(In("book.pdf"))).find(c.lang),
+                  std::string::npos)
+            << c.text;
+    }
+}
+
 // --font names the family the lines are set in; one that is not installed
 // is said, with the family used instead, and the print goes on.
 TEST_F(BookletPdf, AChosenFontIsEmbeddedAndOneNotInstalledIsNamed) {
@@ -814,6 +842,37 @@ std::string Cp866ToText(const std::string &cp866) {
     return s;
 }
 
+// The face the program found in the kept answer is taken as it is; one
+// gone since, or that cannot set the grid, is looked for again. Opened
+// again, a face's tables by character start empty: nothing of the last
+// PDF's uses is taken for this one's.
+TEST_F(PdfPrinterTest, AFaceHandedOverIsTakenOrLookedForAgain) {
+    const std::string line = "Жук ╔═╗ (text)";
+    PdfFonts fonts;
+    ASSERT_TRUE(PdfFontsOpen(fonts, ""));
+    const FaceFile mono = fonts.fonts[0].file;
+    LaidLine first;
+    PdfLayOutLine(fonts, line, first);
+    const std::vector<std::uint16_t> glyphs = fonts.fonts[0].glyphs;
+    ASSERT_FALSE(glyphs.empty());
+    const std::string dir = mono.path.substr(0, mono.path.rfind('/') + 1);
+    const struct {
+        FaceFile face;
+        std::string family;
+    } handed[] = {{mono, "DejaVu Sans Mono"},
+                  {{dir + "no-such-face.ttf", 0}, "Gone"},
+                  {{dir + "DejaVuSans.ttf", 0}, "DejaVu Sans"}};
+    for (const auto &h : handed) {
+        ASSERT_TRUE(PdfFontsOpen(fonts, "", h.face, h.family)) << h.family;
+        EXPECT_EQ(fonts.family, "DejaVu Sans Mono") << h.family;
+        EXPECT_EQ(fonts.fonts[0].file.path, mono.path) << h.family;
+        LaidLine again;
+        PdfLayOutLine(fonts, line, again);
+        EXPECT_EQ(again.codes, first.codes) << h.family;
+        EXPECT_EQ(fonts.fonts[0].glyphs, glyphs) << h.family;
+    }
+}
+
 // A line of a CP866 text goes to the renderer as its CP866 bytes, a line
 // with a Unicode form of its own as its UTF-8; laid out from its bytes, a
 // CP866 line gets the codes its UTF-8 gets, every byte (controls, the
@@ -921,7 +980,8 @@ TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
 TEST_F(PdfPrinterTest, AFaceCutDownInPartsJoinsToTheFaceCutDownWhole) {
     FaceFile file;
     FontFace face{};
-    if (!FindFaceFor(U'中', file) || !FontFaceLoad(face, file.path, file.index) || !face.cidKeyed) {
+    if (!FindFaceFor(U'中', "", file) || !FontFaceLoad(face, file.path, file.index) ||
+        !face.cidKeyed) {
         FontFaceFree(face);
         GTEST_SKIP() << "no CID-keyed face has ideographs (fonts-noto-cjk)";
     }
@@ -1248,6 +1308,49 @@ TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdfOfWholeSheets) {
     const auto size = fs::file_size(path);
     ASSERT_TRUE(PdfPrinterClose(p));
     EXPECT_EQ(fs::file_size(path), size); // nothing new to add at the end
+}
+
+// A second print command with ideographs of its own joins the face's parts
+// again, those the first one cut down among them: both commands' pages give
+// back their text and are drawn.
+TEST_F(PdfPrinterTest, ASecondCommandsIdeographsJoinTheFirstOnes) {
+    const std::string path = In("two.pdf");
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    const auto line = [](char32_t from) {
+        std::string s;
+        for (char32_t c = from; c < from + 40; ++c)
+            AppendUtf8(s, c);
+        return s;
+    };
+    for (const char32_t from : {0x4E00, 0x6000}) {
+        Feed(p, booklet::Sides(1, [&](int page, int slot) {
+                 return slot >= 3 && slot < 23 ? line(from + (page * 20 + slot) * 40)
+                                               : std::string();
+             }));
+        ASSERT_TRUE(PdfPrinterComplete(p));
+        EXPECT_TRUE(QpdfChecks(path));
+    }
+    ASSERT_TRUE(PdfPrinterClose(p));
+    for (const int page : {1, 3}) {
+        const std::string n = std::to_string(page);
+        const std::string text =
+            ShellOutput("pdftotext -f " + n + " -l " + n + " " + Quoted(path) + " -");
+        EXPECT_NE(text.find(line(page == 1 ? 0x4E00 + 23 * 40 : 0x6000 + 23 * 40).substr(0, 9)),
+                  std::string::npos)
+            << page;
+        int status = -1;
+        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 30 -gray -singlefile " + Quoted(path) +
+                        " " + Quoted(In("page" + n)),
+                    &status);
+        ASSERT_EQ(status, 0);
+        Gray g;
+        ASSERT_TRUE(ReadPgm(In("page" + n + ".pgm"), g));
+        EXPECT_GT(std::count_if(g.pixels.begin(), g.pixels.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 160; }),
+                  1000)
+            << page;
+    }
 }
 
 // Between two print commands the PDF is moved, removed, emptied or replaced

@@ -300,6 +300,15 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
     return true;
 }
 
+bool FindKeptMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    if (ReadCache(family, face, found)) return true;
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    return false;
+}
+
 const char *FontPackageFor(char32_t c) {
     if ((c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA000) || (c >= 0xA960 && c < 0xA980) ||
         (c >= 0xAC00 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) ||
@@ -312,7 +321,22 @@ const char *FontPackageFor(char32_t c) {
     return "";
 }
 
-bool FindFaceFor(char32_t c, FaceFile &face) {
+namespace {
+
+// What fontconfig calls the language whose forms a character of the
+// ideographs' scripts is drawn in, for a text of language; nullptr for a
+// character of another script or a text of no such language. Chinese is
+// drawn in the simplified forms, as the mainland writes it.
+const char *IdeographLanguage(char32_t c, const std::string &language) {
+    if (std::strcmp(FontPackageFor(c), "fonts-noto-cjk") != 0) return nullptr;
+    if (language == "zh") return "zh-cn";
+    if (language == "ja" || language == "ko") return language.c_str();
+    return nullptr;
+}
+
+} // namespace
+
+bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face) {
     SetUpDone();
     face = FaceFile{std::string(), 0};
     if (!FcLoaded() || !Fc.FcInit()) return false;
@@ -322,6 +346,8 @@ bool FindFaceFor(char32_t c, FaceFile &face) {
     Fc.FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     Fc.FcCharSetDestroy(wanted);
     Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+    if (const char *lang = IdeographLanguage(c, language))
+        Fc.FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     Fc.FcDefaultSubstitute(pattern);

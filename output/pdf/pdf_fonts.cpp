@@ -41,7 +41,7 @@ bool LoadFont(PdfFont &f, const FaceFile &file, bool cellFace) {
     if (!FontFaceLoad(f.face, file.path, file.index)) return false;
     f.oneByte = cellFace && !f.face.cff;
     f.byGlyph = f.face.cff;
-    f.indexOf.assign(65536, 0);
+    f.indexOf.Reset(65536);
     return true;
 }
 
@@ -208,7 +208,7 @@ bool JoinParts(PdfFont &f, std::string &subset) {
         PartUses(f, p, from, to);
         PdfSubsetAhead *a = p < f.parts.size() ? f.parts[p].get() : nullptr;
         if (a && a->glyphs.size() == to - from) {
-            a->thread.join();
+            if (a->thread.joinable()) a->thread.join(); // at an earlier completion
             ok = ok && a->ok;
             cut[p] = a->subset; // kept for the next completion
         } else {
@@ -228,7 +228,7 @@ bool Subset(PdfFont &f, std::string &subset, std::string &packed, bool &joined) 
     joined = f.face.cidKeyed && AdvancesSet(f).empty() && JoinParts(f, subset);
     if (joined) return true;
     if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
-        f.ahead->thread.join();
+        if (f.ahead->thread.joinable()) f.ahead->thread.join();
         const bool ok = f.ahead->ok;
         subset = std::move(f.ahead->subset);
         if (f.ahead->packedOk) packed = std::move(f.ahead->packed);
@@ -326,10 +326,16 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
 
 namespace {
 
-bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
+bool OpenCellFace(PdfFonts &fonts, const std::string &family, const FaceFile *given = nullptr,
+                  const std::string &givenFamily = std::string()) {
     PdfFontsFree(fonts);
     FaceFile file;
-    if (!FindMonospaceFace(family, file, fonts.family)) return false;
+    if (given) {
+        file = *given;
+        fonts.family = givenFamily;
+    } else if (!FindMonospaceFace(family, file, fonts.family)) {
+        return false;
+    }
     fonts.fonts.emplace_back();
     PdfFont &f = fonts.fonts.back();
     if (!LoadFont(f, file, true)) {
@@ -345,9 +351,9 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
         return false;
     }
     fonts.cellWidth = Thousandths(f.face, advance);
-    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
-    fonts.cellUse.assign(0x10000, 0);
-    fonts.wideUse.assign(0x10000, 0);
+    fonts.plain.Reset(0x10000);
+    fonts.cellUse.Reset(0x10000);
+    fonts.wideUse.Reset(0x10000);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -357,8 +363,10 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
 
 } // namespace
 
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family, const FaceFile &found,
+                  const std::string &foundFamily) {
     fonts.refused.clear();
+    if (!found.path.empty() && OpenCellFace(fonts, family, &found, foundFamily)) return true;
     if (OpenCellFace(fonts, family)) return true;
     if (family.empty() || !OpenCellFace(fonts, std::string())) return false;
     fonts.refused = family;
@@ -399,7 +407,7 @@ int PdfFaceFor(PdfFonts &fonts, char32_t c) {
     for (std::size_t i = 1; i < fonts.fonts.size() && face < 0; ++i)
         if (FontFaceGlyph(fonts.fonts[i].face, c)) face = static_cast<int>(i);
     FaceFile file;
-    if (face < 0 && FindFaceFor(c, file)) {
+    if (face < 0 && FindFaceFor(c, fonts.language, file)) {
         // A file already loaded that fontconfig names again lacks it after all.
         bool known = false;
         for (const PdfFont &f : fonts.fonts)
@@ -481,10 +489,10 @@ void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n) {
     }
 }
 
-void PdfCutDownAhead(PdfFonts &fonts) {
+void PdfCutDownAhead(PdfFonts &fonts, bool last) {
     for (PdfFont &f : fonts.fonts) {
         const std::size_t n = f.glyphs.size();
-        const bool steady = n == f.glyphsSeen;
+        const bool steady = last || n == f.glyphsSeen;
         f.glyphsSeen = n;
         if (f.face.cidKeyed) {
             // Its parts: each once full, the last once steady.
@@ -505,6 +513,13 @@ void PdfCutDownAhead(PdfFonts &fonts) {
         a->face = f.face;
         a->glyphs = f.glyphs;
         a->advances = AdvancesSet(f);
+        if (last) {
+            // Here, while the packers deflate the last pages: a thread of
+            // its own would only be waited for.
+            CutDown(*a);
+            f.ahead = std::move(a);
+            continue;
+        }
         try {
             a->thread = std::thread(CutDown, std::ref(*a));
         } catch (const std::system_error &) {
