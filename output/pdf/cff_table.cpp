@@ -121,14 +121,15 @@ struct Table {
     std::size_t n;
     std::size_t namesEnd, stringsFrom, stringsEnd, globalsEnd;
     std::vector<Entry> top;
-    std::vector<Span> glyphs; // charstrings
+    std::size_t glyphCount;
+    std::vector<Span> glyphs; // charstrings, where asked for
     std::vector<std::uint16_t> cids;
     std::vector<std::uint8_t> fdOf; // by glyph
     std::vector<Span> fontDicts;
 };
 
 bool ReadCids(const Table &t, long charset, std::vector<std::uint16_t> &cids) {
-    const std::size_t glyphs = t.glyphs.size();
+    const std::size_t glyphs = t.glyphCount;
     std::size_t at = static_cast<std::size_t>(charset);
     if (glyphs == 0 || at >= t.n) return false;
     const unsigned format = t.d[at++];
@@ -153,7 +154,7 @@ bool ReadCids(const Table &t, long charset, std::vector<std::uint16_t> &cids) {
 }
 
 bool ReadFdSelect(const Table &t, long fdSelect, std::vector<std::uint8_t> &fdOf) {
-    const std::size_t glyphs = t.glyphs.size();
+    const std::size_t glyphs = t.glyphCount;
     std::size_t at = static_cast<std::size_t>(fdSelect);
     if (at >= t.n) return false;
     const unsigned format = t.d[at++];
@@ -177,8 +178,10 @@ bool ReadFdSelect(const Table &t, long fdSelect, std::vector<std::uint8_t> &fdOf
     return true;
 }
 
-// The table's layout; fdSelect: its font DICTs too.
-bool ReadTable(const unsigned char *d, std::size_t n, Table &t, bool fdSelect) {
+// The table's layout; fdSelect: its font DICTs too; charStrings: where each
+// glyph's charstring lies too.
+bool ReadTable(const unsigned char *d, std::size_t n, Table &t, bool fdSelect,
+               bool charStrings = false) {
     t.d = d;
     t.n = n;
     std::vector<Span> names, tops, strings, globals;
@@ -192,9 +195,13 @@ bool ReadTable(const unsigned char *d, std::size_t n, Table &t, bool fdSelect) {
     std::size_t end;
     if (!ReadIndex(d, n, t.stringsFrom, strings, t.stringsEnd) ||
         !ReadIndex(d, n, t.stringsEnd, globals, t.globalsEnd) || charset < 0 || glyphs < 0 ||
-        !ReadIndex(d, n, static_cast<std::size_t>(glyphs), t.glyphs, end) ||
-        !ReadCids(t, charset, t.cids))
+        static_cast<std::size_t>(glyphs) + 2 > n)
         return false;
+    t.glyphCount = static_cast<std::size_t>(d[glyphs] << 8 | d[glyphs + 1]);
+    if (charStrings && (!ReadIndex(d, n, static_cast<std::size_t>(glyphs), t.glyphs, end) ||
+                        t.glyphs.size() != t.glyphCount))
+        return false;
+    if (!ReadCids(t, charset, t.cids)) return false;
     if (!fdSelect) return true;
     const long select = OffsetOf(t.top, FdSelect), fonts = OffsetOf(t.top, FdArray);
     return select > 0 && fonts > 0 && ReadFdSelect(t, select, t.fdOf) &&
@@ -284,7 +291,7 @@ bool CffCids(const unsigned char *d, std::size_t n, std::vector<std::uint16_t> &
 bool CffCharStrings(const unsigned char *d, std::size_t n, std::vector<std::uint16_t> &cids,
                     std::vector<std::string> &charStrings) {
     Table t;
-    if (!ReadTable(d, n, t, false)) return false;
+    if (!ReadTable(d, n, t, false, true)) return false;
     cids = std::move(t.cids);
     charStrings.clear();
     for (const Span &g : t.glyphs)
@@ -309,7 +316,7 @@ bool CffJoin(const std::vector<std::string> &parts, std::string &out) {
     if (parts.empty()) return false;
     std::vector<Table> tables(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p)
-        if (!ReadTable(Bytes(parts[p]), parts[p].size(), tables[p], true)) return false;
+        if (!ReadTable(Bytes(parts[p]), parts[p].size(), tables[p], true, true)) return false;
     // Every part alike but for its glyphs: names, strings, global
     // subroutines, the top DICT's own entries, the font DICTs.
     const Table &a = tables[0];
