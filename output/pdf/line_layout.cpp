@@ -29,7 +29,8 @@ struct Work {
     std::vector<int> visual;
     std::vector<ShapedGlyph> shaped;
     std::u32string run, glyphText, chars;
-    std::u32string texts; // of the line's glyphs, one after another
+    std::u32string texts;                    // of the line's glyphs, one after another
+    std::vector<const PdfPlainChar *> plain; // a wide line's characters'
 };
 
 Work W;
@@ -359,36 +360,54 @@ int WideWidth(const PdfFonts &fonts, char32_t c, const PdfPlainChar &p) {
 bool LayOutWideLine(PdfFonts &fonts, LaidLine &out) {
     const std::u32string &text = W.text;
     if (text.empty()) return false;
+    std::vector<const PdfPlainChar *> &plain = W.plain;
+    plain.resize(text.size());
     int face = -1;
-    for (char32_t c : text) {
-        const PdfPlainChar &p = PlainChar(fonts, c);
-        if (p.state != PdfPlainChar::TwoCells || !p.wide || IsBlank(c) ||
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const PdfPlainChar &p = PlainChar(fonts, text[i]);
+        if (p.state != PdfPlainChar::TwoCells || !p.wide || IsBlank(text[i]) ||
             (face >= 0 && p.face != face))
             return false;
         face = p.face;
+        plain[i] = &p;
     }
     PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
     if (face == 0 || f.oneByte) return false;
     // The pen as the drawing moves it: a glyph's width stretched, rounded.
     const double ratio = fonts.wideRatio;
     const std::int32_t step = 2 * fonts.cellWidth;
-    std::int32_t pen = PlainChar(fonts, text[0]).offset;
+    std::int32_t pen = plain[0]->offset;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const PdfPlainChar &p = PlainChar(fonts, text[i]);
-        if (pen != static_cast<std::int32_t>(i) * step + p.offset) return false;
-        pen = static_cast<std::int32_t>(Rounded(pen + WideWidth(fonts, text[i], p) * ratio));
+        if (pen != static_cast<std::int32_t>(i) * step + plain[i]->offset) return false;
+        pen =
+            static_cast<std::int32_t>(Rounded(pen + WideWidth(fonts, text[i], *plain[i]) * ratio));
     }
-    out.codes.clear();
+    // Two bytes a code, escaped as PdfAppendCode escapes them.
+    std::string &codes = out.codes;
+    codes.resize(4 * text.size());
+    char *o = codes.data();
     for (char32_t c : text) {
-        const std::uint32_t use = WideUse(fonts, c);
+        const std::uint32_t known = fonts.wideUse[c];
+        const std::uint32_t use =
+            known != 0 && known != PdfFonts::NotCellUse ? known - 1 : WideUse(fonts, c);
         if (use == PdfFonts::NotCellUse) return false; // not to be: checked above
-        PdfAppendCode(out.codes, f, use);
+        const unsigned code = f.byGlyph ? f.glyphs[use] : use;
+        for (const char b :
+             {static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF)}) {
+            if (b == '(' || b == ')' || b == '\\' || b == '\r') {
+                *o++ = '\\';
+                *o++ = b == '\r' ? 'r' : b;
+            } else {
+                *o++ = b;
+            }
+        }
     }
+    codes.resize(static_cast<std::size_t>(o - codes.data()));
     out.plain = true;
     out.wideFace = face;
     out.block = 0;
     out.firstCell = 0;
-    out.firstX = PlainChar(fonts, text[0]).offset;
+    out.firstX = plain[0]->offset;
     out.cells = out.inkCells = static_cast<int>(2 * text.size());
     return true;
 }
