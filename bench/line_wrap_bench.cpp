@@ -2,12 +2,14 @@
 // (document/line_wrap.h), read in 8192-byte blocks: from UTF-8, which the
 // line wrap decodes and gives a CP866 stand-in, next to the same words in
 // CP866, whose bytes are the text; and the Chinese text of the same size,
-// whose every character is wide and has no place in CP866.
+// whose every character is wide and has no place in CP866; and 300 pages of
+// Chinese prose as the speed table's, lines of ideographs without a blank.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "base/cp866.h"
+#include "base/utf8.h"
 #include "document/line_wrap.h"
 
 namespace {
@@ -80,6 +82,26 @@ void BM_WrapUtf8Chinese(benchmark::State &state) {
     Wrap(state, text, TextForm::Utf8);
 }
 BENCHMARK(BM_WrapUtf8Chinese)->Unit(benchmark::kMillisecond);
+
+// Lines of 20 to 50 ideographs of the 3,000 most used, a full stop now and
+// then: none of them is wrapped.
+void BM_WrapUtf8Ideographs(benchmark::State &state) {
+    static const std::string text = [] {
+        std::string t;
+        unsigned seed = 7;
+        const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        for (int line = 0; line < 300 * 53; ++line) {
+            const int n = 20 + static_cast<int>(next() % 31);
+            for (int i = 0; i < n; ++i)
+                AppendUtf8(t, i % 12 == 11 ? U'\u3002'
+                                           : static_cast<char32_t>(0x4E00 + next() % 3000));
+            t += '\n';
+        }
+        return t;
+    }();
+    Wrap(state, text, TextForm::Utf8);
+}
+BENCHMARK(BM_WrapUtf8Ideographs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -218,6 +218,23 @@ const KnownChar &Known(char32_t cp) {
     return k;
 }
 
+// Whether Known says plainWide for a character of the Basic Multilingual
+// Plane, kept in two bits a character (16 KB, where the 4,096 characters
+// Known keeps take 100 KB): a run of ideographs asks it for every character.
+std::uint8_t PlainWideBits[0x10000 / 4]; // per character: known, plainWide
+
+[[gnu::noinline]] bool LearnPlainWide(char32_t cp) {
+    const bool wide = Known(cp).plainWide;
+    std::uint8_t &b = PlainWideBits[cp >> 2];
+    b = static_cast<std::uint8_t>(b | (1 | wide << 1) << 2 * (cp & 3));
+    return wide;
+}
+
+inline bool PlainWide(char32_t cp) {
+    const unsigned b = PlainWideBits[cp >> 2] >> 2 * (cp & 3);
+    return b & 1 ? (b & 2) != 0 : LearnPlainWide(cp);
+}
+
 Char FromCodePoint(char32_t cp) {
     if (cp < 0x80) return FromCp866(static_cast<std::uint8_t>(cp));
     return Known(cp).c;
@@ -269,6 +286,40 @@ std::size_t UnicodeAt(const LineWrap &w, std::size_t column) {
     return column < w.len ? w.uAt[column] : w.ulen;
 }
 
+// The question marks among the first n columns' kinds, sixteen at a time
+// where the machine can (a line of ideographs has a hundred columns).
+void CountMarks(const std::uint8_t *kind, std::size_t n, PageQuestionMarks &marks) {
+    unsigned noPlace = 0, controls = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each column found adds one to its byte of the sums (a hundred columns
+    // add at most seven to a byte); the bytes are added up at the end.
+    const __m128i mask = _mm_set1_epi8(KindMask), noPlaceKind = _mm_set1_epi8(NoPlace);
+    const __m128i control = _mm_set1_epi8(Control), shown = _mm_set1_epi8(ShownFormFeed);
+    __m128i noPlaces = _mm_setzero_si128(), controlSums = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i k =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(kind + i)), mask);
+        noPlaces = _mm_sub_epi8(noPlaces, _mm_cmpeq_epi8(k, noPlaceKind));
+        controlSums = _mm_sub_epi8(
+            controlSums, _mm_or_si128(_mm_cmpeq_epi8(k, control), _mm_cmpeq_epi8(k, shown)));
+    }
+    const auto sum = [](__m128i v) {
+        const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
+        return static_cast<unsigned>(_mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4));
+    };
+    noPlace = sum(noPlaces);
+    controls = sum(controlSums);
+#endif
+    for (; i < n; ++i) {
+        const int k = kind[i] & KindMask;
+        noPlace += k == NoPlace;
+        controls += k == Control || k == ShownFormFeed;
+    }
+    marks.noPlace = static_cast<std::uint16_t>(noPlace);
+    marks.controls = static_cast<std::uint16_t>(controls);
+}
+
 // The first cut columns go to the sink as a body line; at a wrap without
 // the blanks at its end.
 bool Give(LineWrap &w, std::size_t cut, bool trim, bool formFeed) {
@@ -279,12 +330,8 @@ bool Give(LineWrap &w, std::size_t cut, bool trim, bool formFeed) {
         --end;
     BodyLine line{w.piece, end, nullptr, 0, formFeed, {}};
     // Only a line that keeps its Unicode form can hold a question mark.
-    for (std::size_t i = 0; w.unicode && i < end; ++i) {
-        const int k = w.kind[i] & KindMask;
-        line.marks.noPlace += k == NoPlace;
-        line.marks.controls += k == Control || k == ShownFormFeed;
-    }
     if (w.unicode) {
+        CountMarks(w.kind, end, line.marks);
         // A wide character's padding is no blank of the text's own.
         std::size_t uEnd = cut;
         if (trim)
@@ -466,29 +513,49 @@ void PutCut(LineWrap &w, const Char &c, char32_t cp) {
     }
 }
 
-// PutWrapped for a character of which Known says plainWide, the way of most
-// characters of a Chinese or Japanese text shortened: its two columns, '?'
-// and a blank, and the line may break before it.
-bool PutPlainWide(LineWrap &w, const Char &c, char32_t cp) {
-    if (!Fits(w, c)) return PutWrapped(w, c, cp);
-    w.column += 2;
-    w.skipping = false;
-    if (w.len > 0 && !w.lastOpens) w.breakAt = w.len;
-    w.nonBlank = true;
+// The character of three bytes at p where it is one PlainWide says yes to.
+inline bool PlainWideAt(const std::uint8_t *p, char32_t &cp) {
+    if ((p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+    cp = static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) && PlainWide(cp);
+}
+
+// The run of characters of which Known says plainWide (most characters of
+// a Chinese or Japanese text) that starts at p, the first known to be one
+// and to fit, put at once as far as they fit: each takes two columns, '?'
+// and a blank, and the line may break before it (before the first unless
+// the character before opens).
+// Gives the bytes taken; the character that does not fit, or is another,
+// takes the way of every character.
+std::size_t PutPlainWideRun(LineWrap &w, const std::uint8_t *p, std::size_t n) {
     KeepUnicode(w);
-    const std::size_t at = w.len;
-    w.piece[at] = '?';
-    w.piece[at + 1] = Blank;
-    w.kind[at] = NoPlace;
-    w.kind[at + 1] = Pad;
-    w.uAt[at] = static_cast<std::uint16_t>(w.ulen);
-    w.uAt[at + 1] = static_cast<std::uint16_t>(w.ulen + 3);
-    w.len += 2;
-    std::memcpy(w.upiece + w.ulen, c.u, 3);
-    w.ulen += 3;
+    const std::size_t columns = Columns(w);
+    std::size_t at = w.len, u = w.ulen, i = 0;
+    if (at > 0 && !w.lastOpens) w.breakAt = at;
+    char32_t cp = 0;
+    do {
+        if (at > w.len) w.breakAt = at;
+        w.piece[at] = '?';
+        w.piece[at + 1] = Blank;
+        w.kind[at] = NoPlace;
+        w.kind[at + 1] = Pad;
+        w.uAt[at] = static_cast<std::uint16_t>(u);
+        w.uAt[at + 1] = static_cast<std::uint16_t>(u + 3);
+        // A character of three bytes read whole is its own UTF-8.
+        std::memcpy(w.upiece + u, p + i, 3);
+        at += 2;
+        u += 3;
+        i += 3;
+    } while (i + 3 <= n && at + 2 <= columns && u + 3 <= MaxUnicodeLineBytes &&
+             PlainWideAt(p + i, cp));
+    w.column += at - w.len;
+    w.len = at;
+    w.ulen = u;
+    w.skipping = false;
+    w.nonBlank = true;
     w.lastWide = true;
     w.lastOpens = false;
-    return true;
+    return i;
 }
 
 bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
@@ -743,14 +810,19 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
                 if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
             }
             if (len > 0) {
-                i += len;
-                if (len == 3 && w.rule == LongLineRule::Wrap && w.heldLen == 0) {
-                    const KnownChar &k = Known(cp);
-                    if (k.plainWide) {
-                        if (!PutPlainWide(w, k.c, cp)) return false;
+                if (len == 3 && w.rule == LongLineRule::Wrap && w.heldLen == 0 && PlainWide(cp)) {
+                    // Most characters of a Chinese or Japanese text: a run
+                    // of them at once where the first fits.
+                    if (w.len + 2 <= Columns(w) &&
+                        (!w.unicode || w.ulen + 3 <= MaxUnicodeLineBytes)) {
+                        i += PutPlainWideRun(w, p + i, n - i);
                         continue;
                     }
+                    i += len;
+                    if (!PutWrapped(w, Known(cp).c, cp)) return false;
+                    continue;
                 }
+                i += len;
                 if (!Feed(w, cp, form)) return false;
                 continue;
             }

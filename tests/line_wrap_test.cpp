@@ -326,3 +326,90 @@ TEST(LineWrap, AWidthBesideTheMarginWrapsThereAndTheCutRuleIgnoresIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Everything a body line tells, the Unicode form as given (none: "-").
+std::string Told(const BodyLine &b) {
+    return std::string(b.text, b.len) + " | " +
+           (b.utf8 ? std::string(b.utf8, b.utf8Len) : std::string("-")) + " | " +
+           std::to_string(b.marks.noPlace) + "?" + std::to_string(b.marks.controls) +
+           (b.formFeed ? " FF" : "");
+}
+
+bool CollectTold(void *ctx, const BodyLine &b) {
+    static_cast<std::vector<std::string> *>(ctx)->push_back(Told(b));
+    return true;
+}
+
+// Mixed lines made from pieces at random (a fixed seed), each wrapped whole
+// and in parts: whole lines take the ways of runs (of ideographs and kana,
+// of ASCII and Cyrillic letters), a byte at a time every character is worked
+// out alone. Both give the same body lines, at any width.
+TEST(LineWrap, RunsWrapAsTheirCharactersOneByOne) {
+    const std::string pieces[] = {
+        "漢字文本",
+        "かなカナ",
+        "。",
+        "、",
+        "）",
+        "（",
+        "「",
+        "」",
+        "ぁ",
+        "ー",
+        "（漢）。",
+        "漢",
+        "\u0301",
+        "\u3099",
+        "\t",
+        "\x1B[31m",
+        "\a",
+        "\f",
+        "\u00A0",
+        " ",
+        "word",
+        "слово",
+        "❤️",
+        "👍",
+        "\u3000",
+        "ｱ",
+        "Ａ",
+        "\xE4\xB8",
+        "\x80",
+        // Marks that take no column, enough for the Unicode form to run out of bytes.
+        Times("\u0301", 150),
+    };
+    std::uint32_t seed = 1;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int line = 0; line < 400; ++line) {
+        std::string text;
+        const unsigned count = next() % 60;
+        for (unsigned k = 0; k < count; ++k) {
+            // Mostly ideographs, in runs longer than any line now and then.
+            const unsigned r = next() % 40;
+            text += r < 14   ? pieces[0]
+                    : r < 16 ? Times(pieces[0], 15)
+                             : pieces[next() % std::size(pieces)];
+        }
+        for (std::size_t width :
+             {std::size_t{100}, std::size_t{37}, std::size_t{4}, std::size_t{1}})
+            for (bool strip : {false, true}) {
+                std::vector<std::string> told[3];
+                const std::size_t parts[] = {1, 5, 8192};
+                for (int way = 0; way < 3; ++way) {
+                    LineWrap w;
+                    LineWrapInit(w, LongLineRule::Wrap, CollectTold, &told[way], strip, width);
+                    const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
+                    for (std::size_t i = 0; i < text.size(); i += parts[way])
+                        LineWrapFeed(w, p + i, std::min(parts[way], text.size() - i),
+                                     TextForm::Utf8);
+                    LineWrapEnd(w);
+                }
+                ASSERT_EQ(told[1], told[0]) << text << " width " << width << " strip " << strip;
+                ASSERT_EQ(told[2], told[0]) << text << " width " << width << " strip " << strip;
+            }
+    }
+}
+
+} // namespace
