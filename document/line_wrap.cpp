@@ -200,9 +200,9 @@ Char WorkOutChar(char32_t cp) {
 struct KnownChar {
     char32_t cp; // 0: none yet (never one beyond ASCII)
     Char c;
-    // A wide character of three bytes that CP866 has no place for, with no
-    // rule of its own about breaks (most ideographs, kana, Hangul).
-    bool plainWide;
+    // A wide character of three bytes that CP866 has no place for (most
+    // ideographs, kana, Hangul, full-width punctuation): one of a run.
+    bool ofRun;
 };
 
 const KnownChar &Known(char32_t cp) {
@@ -212,27 +212,35 @@ const KnownChar &Known(char32_t cp) {
         k.c = WorkOutChar(cp);
         k.cp = cp;
         const Char &c = k.c;
-        k.plainWide = c.units == 2 && c.cpLen == 1 && c.cp[0] == '?' && c.kind == NoPlace &&
-                      c.wide && !c.noBreakBefore && !c.opens && !c.formFeed && c.uLen == 3;
+        k.ofRun = c.units == 2 && c.cpLen == 1 && c.cp[0] == '?' && c.kind == NoPlace && c.wide &&
+                  !c.formFeed && c.uLen == 3;
     }
     return k;
 }
 
-// Whether Known says plainWide for a character of the Basic Multilingual
-// Plane, kept in two bits a character (16 KB, where the 4,096 characters
-// Known keeps take 100 KB): a run of ideographs asks it for every character.
-std::uint8_t PlainWideBits[0x10000 / 4]; // per character: known, plainWide
+// What Known says of a character of the Basic Multilingual Plane for a run
+// of wide ones, kept in four bits a character (32 KB, where the 4,096
+// characters Known keeps take 100 KB): a run asks it for every character.
+constexpr unsigned Learned = 1;
+constexpr unsigned OfRun = 2;    // Known's ofRun
+constexpr unsigned NotFirst = 4; // closing punctuation: never first on a line
+constexpr unsigned NotLast = 8;  // opening punctuation: never last on a line
+std::uint8_t RunBitsOf[0x10000 / 2];
 
-[[gnu::noinline]] bool LearnPlainWide(char32_t cp) {
-    const bool wide = Known(cp).plainWide;
-    std::uint8_t &b = PlainWideBits[cp >> 2];
-    b = static_cast<std::uint8_t>(b | (1 | wide << 1) << 2 * (cp & 3));
-    return wide;
+[[gnu::noinline]] unsigned LearnRunBits(char32_t cp) {
+    const KnownChar &k = Known(cp);
+    const unsigned bits = Learned | (k.ofRun ? OfRun : 0) | (k.c.noBreakBefore ? NotFirst : 0) |
+                          (k.c.opens ? NotLast : 0);
+    std::uint8_t &b = RunBitsOf[cp >> 1];
+    b = static_cast<std::uint8_t>(b | bits << 4 * (cp & 1));
+    return bits;
 }
 
-inline bool PlainWide(char32_t cp) {
-    const unsigned b = PlainWideBits[cp >> 2] >> 2 * (cp & 3);
-    return b & 1 ? (b & 2) != 0 : LearnPlainWide(cp);
+// The bits of a character of a run, 0 for any other character.
+inline unsigned RunCharBits(char32_t cp) {
+    unsigned b = RunBitsOf[cp >> 1] >> 4 * (cp & 1) & 0x0F;
+    if (!(b & Learned)) b = LearnRunBits(cp);
+    return b & OfRun ? b : 0;
 }
 
 Char FromCodePoint(char32_t cp) {
@@ -513,28 +521,28 @@ void PutCut(LineWrap &w, const Char &c, char32_t cp) {
     }
 }
 
-// The character of three bytes at p where it is one PlainWide says yes to.
-inline bool PlainWideAt(const std::uint8_t *p, char32_t &cp) {
-    if ((p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
-    cp = static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
-    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) && PlainWide(cp);
+// The bits of the character of three bytes at p where it is one of a run, else 0.
+inline unsigned RunCharAt(const std::uint8_t *p) {
+    if ((p[0] & 0xF0) != 0xE0 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    const auto cp = static_cast<char32_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? RunCharBits(cp) : 0;
 }
 
-// The run of characters of which Known says plainWide (most characters of
-// a Chinese or Japanese text) that starts at p, the first known to be one
-// and to fit, put at once as far as they fit: each takes two columns, '?'
-// and a blank, and the line may break before it (before the first unless
-// the character before opens).
+// The run of wide characters that CP866 has no place for (most characters
+// of a Chinese or Japanese text) that starts at p, the first of them of the
+// given bits and known to fit, put at once as far as they fit, each as
+// PutWrapped would: two columns, '?' and a blank, and a place to break
+// before it unless it closes or the one before opens.
 // Gives the bytes taken; the character that does not fit, or is another,
 // takes the way of every character.
-std::size_t PutPlainWideRun(LineWrap &w, const std::uint8_t *p, std::size_t n) {
+std::size_t PutWideRun(LineWrap &w, const std::uint8_t *p, std::size_t n, unsigned bits) {
     KeepUnicode(w);
     const std::size_t columns = Columns(w);
     std::size_t at = w.len, u = w.ulen, i = 0;
-    if (at > 0 && !w.lastOpens) w.breakAt = at;
-    char32_t cp = 0;
+    bool opens = w.lastOpens;
     do {
-        if (at > w.len) w.breakAt = at;
+        if (at > 0 && !opens && !(bits & NotFirst)) w.breakAt = at;
+        opens = bits & NotLast;
         w.piece[at] = '?';
         w.piece[at + 1] = Blank;
         w.kind[at] = NoPlace;
@@ -547,14 +555,14 @@ std::size_t PutPlainWideRun(LineWrap &w, const std::uint8_t *p, std::size_t n) {
         u += 3;
         i += 3;
     } while (i + 3 <= n && at + 2 <= columns && u + 3 <= MaxUnicodeLineBytes &&
-             PlainWideAt(p + i, cp));
+             (bits = RunCharAt(p + i)) != 0);
     w.column += at - w.len;
     w.len = at;
     w.ulen = u;
     w.skipping = false;
     w.nonBlank = true;
     w.lastWide = true;
-    w.lastOpens = false;
+    w.lastOpens = opens;
     return i;
 }
 
@@ -810,16 +818,14 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
                 if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) len = 3;
             }
             if (len > 0) {
-                if (len == 3 && w.rule == LongLineRule::Wrap && w.heldLen == 0 && PlainWide(cp)) {
-                    // Most characters of a Chinese or Japanese text: a run
-                    // of them at once where the first fits.
-                    if (w.len + 2 <= Columns(w) &&
-                        (!w.unicode || w.ulen + 3 <= MaxUnicodeLineBytes)) {
-                        i += PutPlainWideRun(w, p + i, n - i);
-                        continue;
-                    }
-                    i += len;
-                    if (!PutWrapped(w, Known(cp).c, cp)) return false;
+                // Most characters of a Chinese or Japanese text: a run of
+                // them at once where the first fits.
+                const unsigned bits = len == 3 && w.rule == LongLineRule::Wrap && w.heldLen == 0
+                                          ? RunCharBits(cp)
+                                          : 0;
+                if (bits != 0 && w.len + 2 <= Columns(w) &&
+                    (!w.unicode || w.ulen + 3 <= MaxUnicodeLineBytes)) {
+                    i += PutWideRun(w, p + i, n - i, bits);
                     continue;
                 }
                 i += len;
