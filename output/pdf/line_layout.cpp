@@ -59,16 +59,18 @@ char32_t Shown(char32_t c) {
 }
 
 void Decode(std::string_view utf8, std::u32string &out) {
-    out.clear();
     // Forms of three bytes (ideographs, kana, Hangul) complete in the line
     // take a short way; the rest goes through the one decoder.
     const auto *p = reinterpret_cast<const std::uint8_t *>(utf8.data());
     const auto *end = p + utf8.size();
+    out.resize(utf8.size() / 3);
+    char32_t *o = out.data();
     while (p + 2 < end && p[0] >= 0xE1 && p[0] <= 0xEC && (p[1] & 0xC0) == 0x80 &&
            (p[2] & 0xC0) == 0x80) {
-        out += static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        *o++ = static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
         p += 3;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     Utf8Decoder d{};
     Utf8FeedBlock(
         d, p, static_cast<std::size_t>(end - p), [&out](char32_t c) { out += Shown(c); },
@@ -362,25 +364,24 @@ bool LayOutWideLine(PdfFonts &fonts, LaidLine &out) {
     if (text.empty()) return false;
     std::vector<const PdfPlainChar *> &plain = W.plain;
     plain.resize(text.size());
-    int face = -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const PdfPlainChar &p = PlainChar(fonts, text[i]);
-        if (p.state != PdfPlainChar::TwoCells || !p.wide || IsBlank(text[i]) ||
-            (face >= 0 && p.face != face))
-            return false;
-        face = p.face;
-        plain[i] = &p;
-    }
+    const int face = PlainChar(fonts, text[0]).face;
     PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
     if (face == 0 || f.oneByte) return false;
     // The pen as the drawing moves it: a glyph's width stretched, rounded.
+    // Each glyph must start where the one before brought it, so the pen
+    // before a glyph is where it starts, and each step is checked on its own.
     const double ratio = fonts.wideRatio;
     const std::int32_t step = 2 * fonts.cellWidth;
-    std::int32_t pen = plain[0]->offset;
+    std::int32_t before = 0; // where the glyph before starts
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (pen != static_cast<std::int32_t>(i) * step + plain[i]->offset) return false;
-        pen =
-            static_cast<std::int32_t>(Rounded(pen + WideWidth(fonts, text[i], *plain[i]) * ratio));
+        const PdfPlainChar &p = PlainChar(fonts, text[i]);
+        if (p.state != PdfPlainChar::TwoCells || !p.wide || IsBlank(text[i]) || p.face != face)
+            return false;
+        plain[i] = &p;
+        const std::int32_t at = static_cast<std::int32_t>(i) * step + p.offset;
+        if (i > 0 && Rounded(before + WideWidth(fonts, text[i - 1], *plain[i - 1]) * ratio) != at)
+            return false;
+        before = at;
     }
     // Two bytes a code, escaped as PdfAppendCode escapes them.
     std::string &codes = out.codes;
