@@ -1,6 +1,7 @@
 #include "output/pdf/line_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/cp866.h"
 #include "base/text_cells.h"
@@ -354,6 +355,43 @@ int WideWidth(const PdfFonts &fonts, char32_t c, const PdfPlainChar &p) {
     return f.byGlyph && first != 0 ? f.widths[first - 1] : p.advance;
 }
 
+// LayOutWideLine for a line of characters each of which such a line has
+// used before: from their records alone (PdfWideChar), with the same checks
+// and codes. False, with nothing laid out, where one of them is not known.
+bool LayOutKnownWideLine(const PdfFonts &fonts, LaidLine &out) {
+    const std::u32string &text = W.text;
+    if (text.empty() || text[0] >= fonts.wideChar.size()) return false;
+    const PdfWideChar *known = fonts.wideChar.data();
+    const int face = known[text[0]].face;
+    if (face == 0) return false;
+    const double ratio = fonts.wideRatio;
+    const std::int32_t step = 2 * fonts.cellWidth;
+    std::string &codes = out.codes;
+    // Four bytes are written for each code, of which codeLength are kept.
+    codes.resize(4 * text.size());
+    char *o = codes.data();
+    std::int32_t before = 0, width = 0; // of the glyph before
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c >= fonts.wideChar.size() || known[c].face != face) return false;
+        const PdfWideChar &k = known[c];
+        const std::int32_t at = static_cast<std::int32_t>(i) * step + k.offset;
+        if (i > 0 && Rounded(before + width * ratio) != at) return false;
+        before = at;
+        width = k.width;
+        std::memcpy(o, k.code, sizeof k.code);
+        o += k.codeLength;
+    }
+    codes.resize(static_cast<std::size_t>(o - codes.data()));
+    out.plain = true;
+    out.wideFace = face;
+    out.block = 0;
+    out.firstCell = 0;
+    out.firstX = known[text[0]].offset;
+    out.cells = out.inkCells = static_cast<int>(2 * text.size());
+    return true;
+}
+
 // A line of em-wide glyphs of one face of two-byte codes, none of them a
 // blank (a line of ideographs): its codes written at once, where each glyph
 // starts where the one before brought the pen, as the drawing of its glyphs
@@ -387,21 +425,29 @@ bool LayOutWideLine(PdfFonts &fonts, LaidLine &out) {
     std::string &codes = out.codes;
     codes.resize(4 * text.size());
     char *o = codes.data();
-    for (char32_t c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
         const std::uint32_t known = fonts.wideUse[c];
         const std::uint32_t use =
             known != 0 && known != PdfFonts::NotCellUse ? known - 1 : WideUse(fonts, c);
         if (use == PdfFonts::NotCellUse) return false; // not to be: checked above
         const unsigned code = f.byGlyph ? f.glyphs[use] : use;
+        PdfWideChar &k = fonts.wideChar[c];
+        k.codeLength = 0;
         for (const char b :
              {static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF)}) {
             if (b == '(' || b == ')' || b == '\\' || b == '\r') {
-                *o++ = '\\';
-                *o++ = b == '\r' ? 'r' : b;
+                k.code[k.codeLength++] = '\\';
+                k.code[k.codeLength++] = b == '\r' ? 'r' : b;
             } else {
-                *o++ = b;
+                k.code[k.codeLength++] = b;
             }
         }
+        k.width = f.widths[use];
+        k.offset = plain[i]->offset;
+        k.face = static_cast<std::uint8_t>(face);
+        std::memcpy(o, k.code, k.codeLength);
+        o += k.codeLength;
     }
     codes.resize(static_cast<std::size_t>(o - codes.data()));
     out.plain = true;
@@ -594,6 +640,8 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.codes.clear();
     Decode(utf8, W.text);
     W.texts.clear();
+    if (LayOutKnownWideLine(fonts, out)) return;
+    out.codes.clear();
     if (LayOutWideLine(fonts, out) || LayOutPlainLine(fonts, out)) return;
     const std::size_t n = W.text.size();
     W.clusters.clear();

@@ -354,6 +354,7 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family, const FaceFile *gi
     fonts.plain.Reset(0x10000);
     fonts.cellUse.Reset(0x10000);
     fonts.wideUse.Reset(0x10000);
+    fonts.wideChar.Reset(0x10000);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -392,6 +393,7 @@ void PdfFontsFree(PdfFonts &fonts) {
     fonts.plain.clear();
     fonts.cellUse.clear();
     fonts.wideUse.clear();
+    fonts.wideChar.clear();
     fonts.cp866Use.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;

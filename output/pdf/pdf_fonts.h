@@ -92,6 +92,17 @@ struct PdfPlainChar {
     std::uint16_t advance; // the glyph's own, thousandths of an em
 };
 
+// What a line of ideographs takes of a character whose wide use is made
+// (PdfFonts::wideUse): its code as written in a PDF string, the width of
+// its use, its offset in its cells and its face; found once.
+struct PdfWideChar {
+    char code[4]; // the two bytes of its code, escaped
+    std::uint16_t width;
+    std::int16_t offset;
+    std::uint8_t codeLength;
+    std::uint8_t face; // 0: not found yet
+};
+
 struct PdfFonts {
     ZeroedTable<PdfPlainChar> plain; // by character, found on first use (all zero: Unknown)
     // By character: its use + 1 in the cell face where it is one of its
@@ -105,6 +116,7 @@ struct PdfFonts {
     // (PdfPlainChar::wide) standing for itself; 0 not known yet, NotCellUse
     // where it is not.
     ZeroedTable<std::uint32_t> wideUse;
+    ZeroedTable<PdfWideChar> wideChar;        // by character, where wideUse holds its use
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
