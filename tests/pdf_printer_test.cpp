@@ -932,7 +932,8 @@ TEST_F(PdfPrinterTest, ACp866LineIsSentAndCodedAsItsBytes) {
 // character, none moved off its pen, each its em (its own advance, which the
 // grid takes rather than the shaper's kerning) stretched to its two cells. A
 // line with anything else goes glyph by glyph, as does one whose glyphs are
-// narrower than an em (Hangul's, centred each in its cells).
+// narrower than an em (Hangul's, centred each in its cells). Laid out again,
+// of characters found before, each line is coded alike.
 TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
     PdfFonts fonts;
     ASSERT_TRUE(PdfFontsOpen(fonts, ""));
@@ -942,31 +943,33 @@ TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
                                               U"ＡＢＣ１２３！？",
                                               U"豈更車賈",
                                               U"国" + std::u32string(49, U'国')};
-    for (const std::u32string &text : wide) {
-        std::string utf8;
-        for (char32_t c : text)
-            AppendUtf8(utf8, c);
-        LaidLine laid;
-        PdfLayOutLine(fonts, utf8, laid);
-        ASSERT_TRUE(laid.plain) << utf8;
-        ASSERT_GT(laid.wideFace, 0) << utf8;
-        EXPECT_EQ(laid.cells, static_cast<int>(2 * text.size())) << utf8;
-        const PdfFont &f = fonts.fonts[static_cast<std::size_t>(laid.wideFace)];
-        std::vector<ShapedGlyph> shaped;
-        ASSERT_TRUE(FontFaceShape(f.face, text.data(), text.size(), false, shaped));
-        ASSERT_EQ(shaped.size(), text.size()) << utf8;
-        std::string codes;
-        for (const ShapedGlyph &s : shaped) {
-            ASSERT_NE(f.indexOf[s.glyph], 0u) << utf8;
-            const std::uint32_t use = f.indexOf[s.glyph] - 1;
-            PdfAppendCode(codes, f, use);
-            EXPECT_EQ(s.xOffset, 0) << utf8;
-            EXPECT_EQ(s.yOffset, 0) << utf8;
-            EXPECT_EQ(f.widths[use], PdfGlyphAdvance(f, s.glyph)) << utf8;
-            EXPECT_EQ(std::lround(f.widths[use] * fonts.wideRatio), 2 * fonts.cellWidth) << utf8;
+    for (int round = 0; round < 2; ++round)
+        for (const std::u32string &text : wide) {
+            std::string utf8;
+            for (char32_t c : text)
+                AppendUtf8(utf8, c);
+            LaidLine laid;
+            PdfLayOutLine(fonts, utf8, laid);
+            ASSERT_TRUE(laid.plain) << utf8;
+            ASSERT_GT(laid.wideFace, 0) << utf8;
+            EXPECT_EQ(laid.cells, static_cast<int>(2 * text.size())) << utf8;
+            const PdfFont &f = fonts.fonts[static_cast<std::size_t>(laid.wideFace)];
+            std::vector<ShapedGlyph> shaped;
+            ASSERT_TRUE(FontFaceShape(f.face, text.data(), text.size(), false, shaped));
+            ASSERT_EQ(shaped.size(), text.size()) << utf8;
+            std::string codes;
+            for (const ShapedGlyph &s : shaped) {
+                ASSERT_NE(f.indexOf[s.glyph], 0u) << utf8;
+                const std::uint32_t use = f.indexOf[s.glyph] - 1;
+                PdfAppendCode(codes, f, use);
+                EXPECT_EQ(s.xOffset, 0) << utf8;
+                EXPECT_EQ(s.yOffset, 0) << utf8;
+                EXPECT_EQ(f.widths[use], PdfGlyphAdvance(f, s.glyph)) << utf8;
+                EXPECT_EQ(std::lround(f.widths[use] * fonts.wideRatio), 2 * fonts.cellWidth)
+                    << utf8;
+            }
+            EXPECT_EQ(laid.codes, codes) << utf8;
         }
-        EXPECT_EQ(laid.codes, codes) << utf8;
-    }
     for (const char *other : {"中a", "中 文", "中\u3000文", "文\u0301", "한국어", ""}) {
         LaidLine laid;
         PdfLayOutLine(fonts, other, laid);
