@@ -1,6 +1,5 @@
 #include "document/text_encoding.h"
 
-#include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
@@ -8,21 +7,33 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 
+// The Russian letters by how often they come in prose (per mille, rounded):
+// о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, ё among
+// them; the letters of the neighbouring languages (і ї є ґ ў) are rare.
+// Index: а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я,
+// then 33 for the rare ones. The logarithms are written out (as the C
+// library's log gives them): reading a text loads no mathematics library.
+const RussianLetterShare RussianLetterShares[RussianLetterCount] = {
+    {80, -2.5257286443082556},  {16, -4.135166556742356},  {45, -3.101092789211817},
+    {17, -4.074541934925921},   {30, -3.506557897319982},  {85, -2.4651040224918206},
+    {4, -5.521460917862246},    {9, -4.710530701645918},   {17, -4.074541934925921},
+    {74, -2.6036901857779675},  {12, -4.422848629194137},  {35, -3.3524072174927233},
+    {44, -3.123565645063876},   {32, -3.4420193761824103}, {67, -2.703062659591171},
+    {110, -2.2072749131897207}, {28, -3.575550768806933},  {47, -3.0576076772720784},
+    {55, -2.900422093749666},   {63, -2.7646205525906042}, {26, -3.649658740960655},
+    {3, -5.809142990314028},    {10, -4.605170185988091},  {5, -5.298317366548036},
+    {14, -4.268697949366879},   {7, -4.961845129926823},   {4, -5.521460917862246},
+    {1, -6.907755278982137},    {19, -3.9633162998156966}, {17, -4.074541934925921},
+    {3, -5.809142990314028},    {6, -5.115995809754082},   {20, -3.912023005428146},
+    {1, -6.907755278982137}};
+
 namespace {
 
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
 }
 
-// The Russian letters by how often they come in prose (per mille, rounded):
-// о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, ё among
-// them; the letters of the neighbouring languages (і ї є ґ ў) are rare.
-// Index: а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я,
-// then 33 for the rare ones.
-constexpr int LetterCount = 34;
-constexpr double PerMille[LetterCount] = {80, 16, 45, 17,  30, 85, 4,  9,  17, 74, 12, 35,
-                                          44, 32, 67, 110, 28, 47, 55, 63, 26, 3,  10, 5,
-                                          14, 7,  4,  1,   19, 17, 3,  6,  20, 1};
+constexpr int LetterCount = RussianLetterCount;
 
 // A Cyrillic letter: its index above and whether it is a capital; index -1
 // for any other character.
@@ -131,10 +142,6 @@ bool Vowel(std::int8_t index) {
 // another code page reads as words). Only
 // bytes above 0x7F differ between the code pages, so the sums compare.
 double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
-    static double logOf[LetterCount];
-    if (logOf[0] == 0)
-        for (int k = 0; k < LetterCount; ++k)
-            logOf[k] = std::log(PerMille[k] / 1000.0);
     // Per code page and byte: its letter, and whether it stands between
     // words (ASCII but letters, the no-break space, box drawing).
     static Letter tables[3][256];
@@ -155,7 +162,10 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
     const Letter *letterOf = tables[page];
     const bool *isApart = apart[page];
     auto between = [&](std::size_t i) { return isApart[p[i]]; };
-    double score = 0;
+    // What is against the reading, in whole points, and each letter's
+    // count: its worth is added once at the end.
+    long against = 0;
+    long count[LetterCount] = {};
     for (std::size_t from = 0; from < n;) {
         if (between(from)) {
             ++from;
@@ -183,21 +193,24 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
             if (p[i] < 0x80) continue;
             const Letter l = letterOf[p[i]];
             if (l.index < 0) {
-                score += !letters ? -4.0 : (i == from || i + 1 == to) ? -2.0 : -8.0;
+                against += !letters ? 4 : (i == from || i + 1 == to) ? 2 : 8;
                 continue;
             }
-            score += LetterWorth + logOf[l.index];
+            ++count[l.index];
             if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2] &&
                 !(abbreviation && (i < from + 3 || p[i] != p[i - 3])))
-                score -= 4.0;
+                against += 4;
             if (l.capital && i > from && p[i - 1] >= 0x80) {
                 const Letter before = letterOf[p[i - 1]];
-                if (before.index >= 0 && !before.capital) score -= 4.0;
+                if (before.index >= 0 && !before.capital) against += 4;
             }
         }
-        if (cyrillic >= 3 && !vowel && !abbreviation) score -= 2.0 * cyrillic;
+        if (cyrillic >= 3 && !vowel && !abbreviation) against += 2 * cyrillic;
         from = to;
     }
+    double score = -static_cast<double>(against);
+    for (int k = 0; k < LetterCount; ++k)
+        score += static_cast<double>(count[k]) * (LetterWorth + RussianLetterShares[k].log);
     return score;
 }
 

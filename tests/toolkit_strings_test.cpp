@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "base/cp866.h"
+#include "base/rounding.h"
 #include "base/strings.h"
 
 TEST(ToolkitStrings, PaddingAndCentringNeverCut) {
@@ -37,4 +41,14 @@ TEST(ToolkitStrings, AsciiLowerCaseLeavesOtherBytes) {
     EXPECT_EQ(AsciiLowerCase("Book.PDF"), "book.pdf");
     EXPECT_EQ(AsciiLowerCase("@[`{Z"), "@[`{z"); // the neighbours of A-Z stay
     EXPECT_EQ(AsciiLowerCase("ПРИВЕТ"_cp), "ПРИВЕТ"_cp);
+}
+
+// The program's rounding is lround's, halves and the doubles next to them
+// included.
+TEST(ToolkitStrings, RoundToLongRoundsAsLround) {
+    const double below = std::nextafter(0.5, 0.0), big = 4503599627370497.0; // 2^52 + 1
+    for (const double v : {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, below, -below, 0.49, 1.0 - 1e-16,
+                           12345.4999999, 12345.5, -12345.5, 1e15 + 0.5, big, -big,
+                           std::numeric_limits<double>::denorm_min(), 3e18})
+        EXPECT_EQ(RoundToLong(v), std::lround(v)) << v;
 }
