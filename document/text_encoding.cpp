@@ -366,12 +366,13 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     // The code page whose letters read most like Russian; CP866 unless
     // another is clearly ahead. Where two are close, the detector decides.
     const TextEncoding pages[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
-    // Scored a few KB at a time, cut between words: once one code page is
-    // far ahead, the rest of the sample cannot change the answer.
+    // Scored a KB at a time, cut between words: once one code page is far
+    // ahead (a few hundred letters of Russian put it there), the rest of the
+    // sample cannot change the answer.
     double score[3] = {0, 0, 0};
     int best = 0, second = 1;
     for (std::size_t from = 0; from < n;) {
-        std::size_t to = n - from > 4096 ? from + 4096 : n;
+        std::size_t to = n - from > 1024 ? from + 1024 : n;
         while (to < n && (p[to] >= 0x80 || AsciiLetter(p[to])))
             ++to;
         for (int k = 0; k < 3; ++k)
