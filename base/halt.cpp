@@ -41,6 +41,14 @@ void Halt(int code) {
         }
         halting = false;
     }
+    // A request to end that came after the last look for one (while the run
+    // was already ending for another reason, or during the exit procedures)
+    // still ends the process as that request: a caller that sent the signal
+    // is told so by the exit code.
+    if (terminateCode != 0) {
+        ExitCode = terminateCode;
+        terminateCode = 0;
+    }
     if (haltHook) haltHook(ExitCode);
     std::fflush(stdout);
     std::exit(ExitCode);

@@ -35,7 +35,9 @@ struct LoadedText {
     std::uint16_t WidestLine = 0;
     std::uint8_t WrappedAt = 100; // the body width the wrap rule broke lines at
     // The language its letters say, where they say one ("ru" for a text of
-    // Cyrillic letters more than Latin ones); empty where not known.
+    // Cyrillic letters more than Latin ones; "zh", "ja" or "ko" for one of
+    // ideographs, kana or hangul); empty where not known. It also decides in
+    // which language's forms the ideographs are drawn.
     std::string Language{};
     // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
     // which a new page length reads again; -1 with the reason when it could not be kept.

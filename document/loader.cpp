@@ -97,6 +97,9 @@ struct PageFill {
     bool atLimit;     // a body line found the store's last page full
     std::size_t widest;
     unsigned long cyrillic, latin; // letters of the body lines
+    // Characters of the scripts that share the ideographs: whether the text
+    // is Chinese, Japanese or Korean decides how its ideographs are drawn.
+    unsigned long han, kana, hangul;
 };
 
 // Counts the letters of a body line: which alphabet the text is in. The
@@ -112,6 +115,40 @@ void CountLetters(PageFill &f, const char *text, std::size_t len) {
         else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
             ++f.latin;
     }
+}
+
+// The same for the ideographs, kana and hangul of a line as written: they
+// are all three bytes long in UTF-8, so the lead byte and the next tell
+// them without decoding the rest.
+void CountIdeographs(PageFill &f, const char *utf8, std::size_t len) {
+    if (f.han + f.kana + f.hangul >= LettersEnough) return;
+    for (std::size_t i = 0; i + 2 < len; ++i) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        if (b < 0xE3 || b > 0xED) continue;
+        const char32_t c = (char32_t(b & 0x0F) << 12) |
+                           (char32_t(static_cast<std::uint8_t>(utf8[i + 1]) & 0x3F) << 6) |
+                           char32_t(static_cast<std::uint8_t>(utf8[i + 2]) & 0x3F);
+        if (c >= 0x3040 && c < 0x3100)
+            ++f.kana;
+        else if ((c >= 0x3400 && c < 0x4DC0) || (c >= 0x4E00 && c < 0xA000))
+            ++f.han;
+        else if (c >= 0xAC00 && c < 0xD7B0)
+            ++f.hangul;
+        i += 2;
+    }
+}
+
+// The language the letters counted say: Russian where Cyrillic letters
+// outnumber Latin ones, Chinese, Japanese or Korean where the characters
+// of those scripts do (each counted three times, as a syllable or a word
+// against a letter's sound), told apart by kana and hangul.
+std::string LanguageOf(const PageFill &f) {
+    const unsigned long cjk = f.han + f.kana + f.hangul;
+    if (cjk > 0 && 3 * cjk >= f.cyrillic + f.latin) {
+        if (f.hangul > f.kana) return "ko";
+        return f.kana > 0 ? "ja" : "zh";
+    }
+    return f.cyrillic > f.latin ? "ru" : "";
 }
 
 } // namespace
@@ -152,7 +189,10 @@ bool PutBodyLine(void *ctx, const BodyLine &line) {
         --inked;
     if (inked > f.widest) f.widest = inked;
     CountLetters(f, line.text, inked);
-    if (line.utf8) SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
+    if (line.utf8) {
+        if (line.marks.noPlace > 0) CountIdeographs(f, line.utf8, line.utf8Len);
+        SetUnicodeSlot(0, LineCursor, std::string_view(line.utf8, line.utf8Len));
+    }
     PageQuestionMarks &marks = UnicodePageBuffers[0].marks;
     marks.noPlace = static_cast<std::uint16_t>(marks.noPlace + line.marks.noPlace);
     marks.controls = static_cast<std::uint16_t>(marks.controls + line.marks.controls);
@@ -309,7 +349,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
         if (Document.Spool < 0) Document.SpoolError = errno;
         TextReaderSpoolInto(reader, Document.Spool);
     }
-    PageFill fill{CurrentPageGeometry().bodyLines, false, false, 0, 0, 0};
+    PageFill fill{CurrentPageGeometry().bodyLines, false, false, 0, 0, 0, 0, 0, 0};
     LineWrap wrap;
     LineWrapInit(wrap, Options->longLines, PutBodyLine, &fill, Options->stripAnsi, WrapWidth());
     long blocksSeen = -1;
@@ -361,7 +401,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.LongLinesRule = Options->longLines;
     Document.WidestLine = static_cast<std::uint16_t>(fill.widest);
     Document.WrappedAt = static_cast<std::uint8_t>(WrapWidth());
-    Document.Language = fill.cyrillic > fill.latin ? "ru" : "";
+    Document.Language = LanguageOf(fill);
     Document.Encoding = TextReaderEncoding(reader);
     Document.EncodingGuessed = TextReaderGuessed(reader);
 

@@ -40,7 +40,8 @@ const DynamicSymbol FtSymbols[] = {PFBK_FT_FUNCTIONS(PFBK_FT_SYMBOL)};
 // What the fonts are once looked for: 1 there, -1 not to be had.
 int state = 0;
 std::string whyNot;
-std::string family; // asked for: "" the default
+std::string family;   // asked for: "" the default
+std::string language; // the text's, for the ideographs' forms
 bool failureTold = false;
 bool failureToTell = false;
 FT_Library library = nullptr;
@@ -108,17 +109,20 @@ FT_Face FallbackFor(char32_t cp) {
             break;
         }
     FaceFile file;
-    if (!face && FindFaceFor(cp, file)) {
+    if (!face && FindFaceFor(cp, language, file)) {
         const std::string key = file.path + "#" + std::to_string(file.index);
         const auto open = fallbackFaces.find(key);
         if (open != fallbackFaces.end()) {
             face = open->second;
         } else if (Ft.FT_New_Face(library, file.path.c_str(), file.index, &face) == 0) {
             fallbackFaces.emplace(key, face);
-            fallbackOrder.push_back(face);
         } else {
             face = nullptr;
         }
+        // Open before another text's language chose another order.
+        if (face &&
+            std::find(fallbackOrder.begin(), fallbackOrder.end(), face) == fallbackOrder.end())
+            fallbackOrder.push_back(face);
         if (face && Ft.FT_Get_Char_Index(face, cp) == 0) face = nullptr;
     }
     faceOf.emplace(cp, face);
@@ -259,6 +263,7 @@ bool Shape(const std::string &utf8, int em, double cellWidth, std::vector<Placed
     if (plain || !Open() || shapingFailed) return false;
     if (!shapingOpen) {
         shapingOpen = PdfFontsOpen(shaping, family);
+        shaping.language = language;
         shapingFailed = !shapingOpen;
         if (shapingFailed) return false;
     }
@@ -302,19 +307,25 @@ const TypeGlyphSource Source{Fit, GlyphOf, Shape};
 
 } // namespace
 
-void UsePageViewTypeFamily(const std::string &asked) {
-    if (asked == family) return;
-    family = asked;
-    // The glyphs of the face before are of no use now; the fallbacks stay.
-    if (mono) Ft.FT_Done_Face(mono);
-    mono = nullptr;
+void UsePageViewType(const std::string &askedFamily, const std::string &textLanguage) {
+    if (askedFamily == family && textLanguage == language) return;
+    const bool sameFamily = askedFamily == family;
+    family = askedFamily;
+    language = textLanguage;
+    // The characters found before may be found in other faces now: the
+    // fallback faces stay open, but which has what is asked again.
     glyphs.clear();
     faceOf.clear();
-    state = 0;
+    fallbackOrder.clear();
     if (shapingOpen) PdfFontsFree(shaping);
     shapingOpen = shapingFailed = false;
     shapedFaces.clear();
     shapedGlyphs.clear();
+    if (sameFamily) return;
+    // The glyphs of the face before are of no use now.
+    if (mono) Ft.FT_Done_Face(mono);
+    mono = nullptr;
+    state = 0;
 }
 
 const TypeGlyphSource &PageViewType() {

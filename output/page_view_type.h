@@ -9,8 +9,9 @@
 
 #include "ui/graphics/surface_raster.h"
 
-// The monospaced family type is set in ("" for DejaVu Sans Mono), the PDF's.
-void UsePageViewTypeFamily(const std::string &family);
+// The monospaced family type is set in ("" for DejaVu Sans Mono), the PDF's,
+// and the text's language (LoadedText's), which chooses the ideographs' forms.
+void UsePageViewType(const std::string &family, const std::string &language);
 // The source the surface sets type with.
 const TypeGlyphSource &PageViewType();
 // Whether type can be set: FreeType and the monospaced face are there;

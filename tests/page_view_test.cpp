@@ -750,7 +750,7 @@ TEST(PageViewType, GlyphsComeFromTheMonospacedFaceOrAFallback) {
     ASSERT_EQ(left.coverage.width, bet.width) << "bet, the second letter, on the left";
     EXPECT_TRUE(std::equal(bet.alpha, bet.alpha + bet.width * bet.height, left.coverage.alpha));
     FaceFile cjk;
-    if (!FindFaceFor(U'天', cjk)) GTEST_SKIP() << "no font has ideographs (fonts-noto-cjk)";
+    if (!FindFaceFor(U'天', "", cjk)) GTEST_SKIP() << "no font has ideographs (fonts-noto-cjk)";
     ASSERT_TRUE(type.glyph(U'天', 20, g));
     EXPECT_GE(g.advance, 18) << "an ideograph is an em wide";
 }

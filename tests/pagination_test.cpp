@@ -919,4 +919,23 @@ TEST_F(PaginationTest, LinesWrapBesideTheMarginAndTheTextKnowsItsWidestLine) {
     EXPECT_FALSE(LoadedForOtherSettings(Settings.LinesPerPage)) << "the cut rule ignores it";
 }
 
+// The language a text's letters say: its PDF names it, and it chooses the
+// forms the ideographs are drawn in.
+TEST_F(PaginationTest, TheLettersSayTheTextsLanguage) {
+    const struct {
+        const char *text, *language;
+    } cases[] = {
+        {"съешь ещё этих мягких булок\n", "ru"},
+        {"the quick brown fox\n", ""},
+        {"你好世界，中文文本。\n", "zh"},
+        {"こんにちは世界、日本語の文章。\n", "ja"},
+        {"안녕하세요 세계 漢字\n", "ko"},
+        {"a long English sentence that quotes 世界 once\n", ""},
+    };
+    for (const auto &c : cases) {
+        Load(c.text);
+        EXPECT_EQ(Document.Language, c.language) << c.text;
+    }
+}
+
 } // namespace

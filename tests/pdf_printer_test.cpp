@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "output/pdf/font_files.h"
 #include "output/pdf/line_layout.h"
 #include "output/pdf/pdf_printer.h"
 #include "output/pdf/pdf_side_message.h"
@@ -683,6 +684,34 @@ TEST_F(BookletPdf, EveryScriptComesBackFromEveryReader) {
     const std::string fifty = ideographs.substr(0, 50 * 3);
     EXPECT_NE(poppler.find(fifty + "\n" + ideographs.substr(0, 10 * 3) + "\n"), std::string::npos)
         << poppler;
+}
+
+// Ideographs are drawn in the forms of the text's language, which the PDF
+// also names: a Chinese text in the simplified Chinese face, one with kana
+// in the Japanese face, one of hangul in the Korean face.
+TEST_F(BookletPdf, IdeographsTakeTheFormsOfTheTextsLanguage) {
+    FaceFile cjk;
+    if (!FindFaceFor(U'直', "zh", cjk) || cjk.path.find("NotoSansCJK") == std::string::npos)
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const struct {
+        const char *text, *face, *lang;
+    } cases[] = {
+        {"你好世界 中文文本 直骨\n", "NotoSansCJKsc-Regular", "\"/Lang\": \"u:zh\""},
+        {"こんにちは世界 直骨\n", "NotoSansCJKjp-Regular", "\"/Lang\": \"u:ja\""},
+        {"안녕하세요 세계 直骨\n", "NotoSansCJKkr-Regular", "\"/Lang\": \"u:ko\""},
+    };
+    for (const auto &c : cases) {
+        std::string said;
+        ASSERT_EQ(PrintWith(c.text, "", &said), 0) << said;
+        const std::string fonts = ShellOutput("pdffonts " + Quoted(In("book.pdf")));
+        EXPECT_NE(fonts.find(c.face), std::string::npos) << c.text << fonts;
+        EXPECT_EQ(fonts.find("NotoSansCJK", fonts.find("NotoSansCJK") + 1), std::string::npos)
+            << c.text << "one face for all its ideographs\n"
+            << fonts;
+        EXPECT_NE(ShellOutput("qpdf --json " + Quoted(In("book.pdf"))).find(c.lang),
+                  std::string::npos)
+            << c.text;
+    }
 }
 
 // --font names the family the lines are set in; one that is not installed

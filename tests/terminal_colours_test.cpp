@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ui/terminal/colours.h"
 #include "ui/terminal/device_attributes.h"
 
@@ -122,6 +124,32 @@ TEST(DeviceAttributes, FindsTheAnswerAndAttributeFour) {
         EXPECT_EQ(r.length, c.length) << c.bytes.substr(1);
         EXPECT_EQ(r.sixel, c.sixel) << c.bytes.substr(1);
     }
+}
+
+// A late answer read as keys may be cut anywhere between reads: it is
+// found however it is cut, and only once it is whole.
+TEST(DeviceAttributes, ALateAnswerIsFoundAcrossReads) {
+    const std::string keysAndAnswer = "ab\x1b[A\x1b[?62;4;22c";
+    for (std::size_t cut = 1; cut < keysAndAnswer.size(); ++cut) {
+        std::string carried;
+        EXPECT_FALSE(DeviceAttributesReplyEnds(carried, keysAndAnswer.data(), cut)) << cut;
+        EXPECT_TRUE(DeviceAttributesReplyEnds(carried, keysAndAnswer.data() + cut,
+                                              keysAndAnswer.size() - cut))
+            << cut;
+        EXPECT_TRUE(carried.empty());
+    }
+    std::string carried;
+    for (const char *read : {"\x1b[", "?6", "2;", "4c"})
+        if (DeviceAttributesReplyEnds(carried, read, std::strlen(read))) carried = "found";
+    EXPECT_EQ(carried, "found") << "a byte a read";
+    // A key between the pieces breaks the answer; a long run of keys after an
+    // Esc keeps nothing of them.
+    carried.clear();
+    for (const char *read : {"\x1b[?62", "x", ";4c"})
+        EXPECT_FALSE(DeviceAttributesReplyEnds(carried, read, std::strlen(read))) << read;
+    const std::string keys = "\x1b" + std::string(1000, 'k');
+    EXPECT_FALSE(DeviceAttributesReplyEnds(carried, keys.data(), keys.size()));
+    EXPECT_TRUE(carried.empty());
 }
 
 } // namespace

@@ -286,7 +286,22 @@ const char *FontPackageFor(char32_t c) {
     return "";
 }
 
-bool FindFaceFor(char32_t c, FaceFile &face) {
+namespace {
+
+// What fontconfig calls the language whose forms a character of the
+// ideographs' scripts is drawn in, for a text of language; nullptr for a
+// character of another script or a text of no such language. Chinese is
+// drawn in the simplified forms, as the mainland writes it.
+const char *IdeographLanguage(char32_t c, const std::string &language) {
+    if (std::strcmp(FontPackageFor(c), "fonts-noto-cjk") != 0) return nullptr;
+    if (language == "zh") return "zh-cn";
+    if (language == "ja" || language == "ko") return language.c_str();
+    return nullptr;
+}
+
+} // namespace
+
+bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face) {
     face = FaceFile{std::string(), 0};
     if (!FcLoaded() || !Fc.FcInit()) return false;
     FcPattern *pattern = Fc.FcPatternCreate();
@@ -295,6 +310,8 @@ bool FindFaceFor(char32_t c, FaceFile &face) {
     Fc.FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
     Fc.FcCharSetDestroy(wanted);
     Fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
+    if (const char *lang = IdeographLanguage(c, language))
+        Fc.FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     Fc.FcDefaultSubstitute(pattern);

@@ -17,8 +17,10 @@ inline constexpr const char *DefaultMonospaceFamily = "DejaVu Sans Mono";
 // given. False when no usable face is found.
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found);
 // A face that has c, sans-serif where there is a choice, never a colour
-// one. False when no installed font has it.
-bool FindFaceFor(char32_t c, FaceFile &face);
+// one. False when no installed font has it. language (a text's, as
+// LoadedText has it: "zh", "ja", "ko" or another) chooses among the faces
+// of the ideographs, whose forms differ from one language to the next.
+bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face);
 // The Debian package whose fonts have c, for the message when none is
 // installed (fonts-noto-cjk, fonts-noto-core, fonts-symbola); "" when the
 // program knows of none (a private or unassigned character).

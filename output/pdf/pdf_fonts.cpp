@@ -332,7 +332,7 @@ int PdfFaceFor(PdfFonts &fonts, char32_t c) {
     for (std::size_t i = 1; i < fonts.fonts.size() && face < 0; ++i)
         if (FontFaceGlyph(fonts.fonts[i].face, c)) face = static_cast<int>(i);
     FaceFile file;
-    if (face < 0 && FindFaceFor(c, file)) {
+    if (face < 0 && FindFaceFor(c, fonts.language, file)) {
         // A file already loaded that fontconfig names again lacks it after all.
         bool known = false;
         for (const PdfFont &f : fonts.fonts)

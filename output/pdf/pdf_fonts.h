@@ -93,9 +93,10 @@ struct PdfFonts {
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family
-    std::string refused; // a family asked for that is installed but cannot set the grid
-    int cellWidth;       // the cell face's advance, thousandths of an em
-    double stretch;      // the horizontal scale (Tz) that makes it the cell
+    std::string language; // the text's (LoadedText's), for the ideographs' forms
+    std::string refused;  // a family asked for that is installed but cannot set the grid
+    int cellWidth;        // the cell face's advance, thousandths of an em
+    double stretch;       // the horizontal scale (Tz) that makes it the cell
     // An ideograph's em is stretched to two cells, so that every reader finds
     // it as wide as the page sets it.
     double wideRatio;

@@ -138,6 +138,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
     if (!warm && !PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
+    r.fonts.language = layout.language;
     return !r.failed;
 }
 

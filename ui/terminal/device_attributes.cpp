@@ -29,3 +29,21 @@ bool FindDeviceAttributesReply(const std::string &bytes, DeviceAttributesReply &
     }
     return false;
 }
+
+bool DeviceAttributesReplyEnds(std::string &carried, const char *bytes, std::size_t n) {
+    carried.append(bytes, n);
+    DeviceAttributesReply reply{0, 0, false};
+    if (FindDeviceAttributesReply(carried, reply)) {
+        carried.clear();
+        return true;
+    }
+    // Only what follows the last Esc can still begin an answer; an answer is
+    // short, so a longer tail is no answer's start.
+    constexpr std::size_t LongestStart = 64;
+    const std::size_t esc = carried.rfind('\x1b');
+    if (esc == std::string::npos || carried.size() - esc > LongestStart)
+        carried.clear();
+    else
+        carried.erase(0, esc);
+    return false;
+}

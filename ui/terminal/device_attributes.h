@@ -11,3 +11,9 @@ struct DeviceAttributesReply {
 
 // Looks for a complete answer among bytes read from the terminal.
 bool FindDeviceAttributesReply(const std::string &bytes, DeviceAttributesReply &reply);
+
+// Whether an answer ends among bytes that come a read at a time (keys, and
+// an answer that came too late for its question, which may be cut anywhere
+// between two reads). carried keeps, between calls, the start of an answer
+// the last read cut off; a found answer empties it.
+bool DeviceAttributesReplyEnds(std::string &carried, const char *bytes, std::size_t n);

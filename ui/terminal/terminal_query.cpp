@@ -13,13 +13,12 @@
 
 namespace {
 bool silent = false;
+std::string carried; // the start of a late answer cut off by the last read
 } // namespace
 
 void NoteTerminalInput(const std::uint8_t *bytes, std::size_t n) {
     if (!silent) return;
-    DeviceAttributesReply reply{0, 0, false};
-    silent =
-        !FindDeviceAttributesReply(std::string(reinterpret_cast<const char *>(bytes), n), reply);
+    silent = !DeviceAttributesReplyEnds(carried, reinterpret_cast<const char *>(bytes), n);
 }
 
 bool AskTerminal(const std::string &question, int timeoutMs,
@@ -52,7 +51,10 @@ bool AskTerminal(const std::string &question, int timeoutMs,
         }
     }
     // Only the clock makes a terminal silent: a break or a hang-up says nothing of it.
-    if (!answered && MonotonicMs() >= until) silent = true;
+    if (!answered && MonotonicMs() >= until) {
+        silent = true;
+        carried.clear();
+    }
     if (!buf.empty()) KeySourceFeed(reinterpret_cast<const std::uint8_t *>(buf.data()), buf.size());
     return answered;
 }
