@@ -267,11 +267,16 @@ void KeepHeap() {
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 }
 
-RendererJob Job; // static: the sheets may be large, the stack is not
+// Static, for the sheets may be large and the stack is not; made in the
+// renderer, not at every start of the program.
+RendererJob &Job() {
+    static RendererJob job;
+    return job;
+}
 
 // The job itself: p's file written from the stream that comes through sock.
 [[noreturn]] void RunJob(int sock, const PdfPrinter &p) {
-    RendererJob &job = Job;
+    RendererJob &job = Job();
     job.fd = p.fd;
     job.dir = p.dir;
     job.lock = p.lockFd;
@@ -372,7 +377,7 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
     KeepHeap();
     // What the PDF needs before its first page, done while the program
     // reads the text.
-    PdfRendererWarmUp(Job.pdf);
+    PdfRendererWarmUp(Job().pdf);
     PdfPrinter p;
     if (!ReceiveJob(sock, p)) _exit(0);
     RunJob(sock, p);
