@@ -51,7 +51,7 @@ constexpr std::int8_t Rare = 33;
 constexpr double LetterWorth = 4.0;
 
 // The letters of each code page's upper half (bytes 0x80 to 0xFF).
-Letter Cp866Letter(std::uint8_t b) {
+constexpr Letter Cp866Letter(std::uint8_t b) {
     if (b >= 0x80 && b <= 0x9F) return {static_cast<std::int8_t>(b - 0x80 + (b >= 0x86)), true};
     if (b >= 0xA0 && b <= 0xAF) return {static_cast<std::int8_t>(b - 0xA0 + (b >= 0xA6)), false};
     if (b >= 0xE0 && b <= 0xEF) return {static_cast<std::int8_t>(b - 0xE0 + 17), false};
@@ -60,7 +60,7 @@ Letter Cp866Letter(std::uint8_t b) {
     return {-1, false};
 }
 
-Letter Cp1251Letter(std::uint8_t b) {
+constexpr Letter Cp1251Letter(std::uint8_t b) {
     if (b >= 0xC0) {
         const int k = (b - 0xC0) % 32;
         return {static_cast<std::int8_t>(k + (k >= 6)), b < 0xE0};
@@ -87,18 +87,19 @@ Letter Cp1251Letter(std::uint8_t b) {
     }
 }
 
-Letter Koi8rLetter(std::uint8_t b) {
-    // KOI8-R orders its letters by their Latin sound: ю а б ц д е ф г х и й к
-    // л м н о п я р с т у ж в ь ы з ш э щ ч ъ, small ones first.
-    static constexpr std::int8_t Order[32] = {31, 0,  1,  23, 4,  5,  21, 3,  22, 9,  10,
-                                              11, 12, 13, 14, 15, 16, 32, 17, 18, 19, 20,
-                                              7,  2,  29, 28, 8,  25, 30, 26, 24, 27};
-    if (b >= 0xC0) return {Order[(b - 0xC0) % 32], b >= 0xE0};
+// KOI8-R orders its letters by their Latin sound: ю а б ц д е ф г х и й к
+// л м н о п я р с т у ж в ь ы з ш э щ ч ъ, small ones first.
+constexpr std::int8_t Koi8rOrder[32] = {31, 0,  1,  23, 4,  5,  21, 3,  22, 9,  10,
+                                        11, 12, 13, 14, 15, 16, 32, 17, 18, 19, 20,
+                                        7,  2,  29, 28, 8,  25, 30, 26, 24, 27};
+
+constexpr Letter Koi8rLetter(std::uint8_t b) {
+    if (b >= 0xC0) return {Koi8rOrder[(b - 0xC0) % 32], b >= 0xE0};
     if (b == 0xA3 || b == 0xB3) return {6, b == 0xB3};
     return {-1, false};
 }
 
-Letter LetterIn(TextEncoding e, std::uint8_t b) {
+constexpr Letter LetterIn(TextEncoding e, std::uint8_t b) {
     switch (e) {
     case TextEncoding::Cp1251:
         return Cp1251Letter(b);
@@ -113,16 +114,16 @@ Letter LetterIn(TextEncoding e, std::uint8_t b) {
 // 0x80 to 0xBF but ё and Ё) stand between words as blanks do: a frame is no
 // word, and says nothing for or against the code page, whose letters alone
 // decide.
-bool BoxDrawing(TextEncoding e, std::uint8_t b) {
+constexpr bool BoxDrawing(TextEncoding e, std::uint8_t b) {
     if (e == TextEncoding::Cp866) return b >= 0xB0 && b <= 0xDF;
     return e == TextEncoding::Koi8r && b >= 0x80 && b <= 0xBF && b != 0xA3 && b != 0xB3;
 }
 
-std::uint8_t NoBreakSpace(TextEncoding e) {
+constexpr std::uint8_t NoBreakSpace(TextEncoding e) {
     return e == TextEncoding::Cp1251 ? 0xA0 : e == TextEncoding::Koi8r ? 0x9A : 0xFF;
 }
 
-bool AsciiLetter(std::uint8_t b) {
+constexpr bool AsciiLetter(std::uint8_t b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
@@ -141,26 +142,33 @@ bool Vowel(std::int8_t index) {
 // without a vowel, and a word with no letter at all (box drawing, which
 // another code page reads as words). Only
 // bytes above 0x7F differ between the code pages, so the sums compare.
+// Per code page (CP866, CP1251, KOI8-R) and byte: its letter, and whether
+// it stands between words (ASCII but letters, the no-break space, box
+// drawing); worked out as the program is compiled.
+struct CodePageTables {
+    Letter letter[3][256];
+    bool apart[3][256];
+};
+
+constexpr CodePageTables MakeCodePageTables() {
+    CodePageTables t{};
+    const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 256; ++b) {
+            const auto c = static_cast<std::uint8_t>(b);
+            t.letter[k][b] = LetterIn(all[k], c);
+            t.apart[k][b] =
+                (c < 0x80 && !AsciiLetter(c)) || c == NoBreakSpace(all[k]) || BoxDrawing(all[k], c);
+        }
+    return t;
+}
+
+constexpr CodePageTables CodePages = MakeCodePageTables();
+
 double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
-    // Per code page and byte: its letter, and whether it stands between
-    // words (ASCII but letters, the no-break space, box drawing).
-    static Letter tables[3][256];
-    static bool apart[3][256];
-    static bool made = false;
-    if (!made) {
-        const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
-        for (int k = 0; k < 3; ++k)
-            for (int b = 0; b < 256; ++b) {
-                const auto c = static_cast<std::uint8_t>(b);
-                tables[k][b] = LetterIn(all[k], c);
-                apart[k][b] = (c < 0x80 && !AsciiLetter(c)) || c == NoBreakSpace(all[k]) ||
-                              BoxDrawing(all[k], c);
-            }
-        made = true;
-    }
     const int page = e == TextEncoding::Cp1251 ? 1 : e == TextEncoding::Koi8r ? 2 : 0;
-    const Letter *letterOf = tables[page];
-    const bool *isApart = apart[page];
+    const Letter *letterOf = CodePages.letter[page];
+    const bool *isApart = CodePages.apart[page];
     auto between = [&](std::size_t i) { return isApart[p[i]]; };
     // What is against the reading, in whole points, and each letter's
     // count: its worth is added once at the end.
