@@ -44,7 +44,7 @@
 bool PrinterOpenAtStartUp(const std::string &dest);
 bool PrinterOpenAtStartUp(const std::string &dest, const PrintOptionsRec &options);
 // Before the text is read, for a destination the port is yet to open: one
-// that is slow to start (a PDF's renderer, which looks for its fonts) starts
+// that is slow to start (a PDF's renderer, which opens its font libraries) starts
 // now, in the background. Nothing is opened, made or touched. Gives whether
 // that destination draws the pages as they are written (drawsUnicode).
 bool PrinterGetReady(const std::string &dest);

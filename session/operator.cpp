@@ -14,6 +14,13 @@ void TellOperator(const std::string &utf8) {
     if (Active->tell) Active->tell(utf8);
 }
 
+void WarnOperator(const std::string &utf8) {
+    if (Active->tell)
+        Active->tell(utf8);
+    else if (Active->keepNote)
+        Active->keepNote(utf8);
+}
+
 bool OperatorHearsCommands() {
     return Active->tell != nullptr;
 }

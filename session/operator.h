@@ -47,6 +47,10 @@ struct OperatorRecord {
     // command's own standard output and error are the program's too; else
     // they are dropped.
     void (*tell)(const std::string &utf8);
+    // Where tell is nullptr: keeps a warning that is no failure (a font
+    // that is not installed, what a queue's driver does not take; UTF-8)
+    // for the user to read once the command is over; nullptr drops it.
+    void (*keepNote)(const std::string &utf8);
     // Puts in the handlers that meet the signals ending the program as this
     // operator wants them met; nullptr leaves the ones in place.
     void (*takeSignals)();
@@ -65,5 +69,8 @@ void UseOperator(const OperatorRecord *op);
 const OperatorRecord &ActiveOperator();
 // What a destination has to say, to the active operator if it hears it.
 void TellOperator(const std::string &utf8);
+// A warning the user is to read: told at once where the operator hears, else
+// kept for after the command (the screen's).
+void WarnOperator(const std::string &utf8);
 // Whether the active operator hears what destinations and commands say.
 bool OperatorHearsCommands();

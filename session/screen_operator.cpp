@@ -1,9 +1,13 @@
 #include "session/screen_operator.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/cp866.h"
 #include "base/reason_text.h"
 #include "base/shown_argument.h"
 #include "base/strings.h"
+#include "base/utf8.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
@@ -75,7 +79,68 @@ bool EnterOrEsc(const std::string &) {
 // The windows of the print already show what is being printed.
 void ShownByTheWindows(const std::string &) {}
 
+// Warnings of the command under way, each once, in the order they came.
+std::vector<std::string> kept;
+
+void KeepNote(const std::string &utf8) {
+    if (std::find(kept.begin(), kept.end(), utf8) == kept.end()) kept.push_back(utf8);
+}
+
+// A note in the box's three lines (of 39 cells, a blank on its left),
+// broken between words; what does not fit ends in "...".
+constexpr std::size_t NoteWidth = 39;
+std::vector<std::string> NoteLines(const std::string &utf8) {
+    constexpr std::size_t Width = NoteWidth, Lines = 3;
+    // The stand-ins of a text's characters: a note quotes a font's or a
+    // file's name in « ».
+    std::string s;
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t c = 0;
+        if (!Utf8Next(utf8, at, c)) c = U'?';
+        char out[MaxStandInBytes];
+        const int n = TextCharToCp866(c, out);
+        if (n < 0)
+            s += '?';
+        else
+            s.append(out, static_cast<std::size_t>(n));
+    }
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < s.size() && lines.size() < Lines) {
+        while (at < s.size() && s[at] == ' ')
+            ++at;
+        std::size_t end = std::min(at + Width, s.size());
+        if (end < s.size()) {
+            const std::size_t blank = s.rfind(' ', end);
+            if (blank != std::string::npos && blank > at) end = blank;
+        }
+        lines.push_back(s.substr(at, end - at));
+        at = end;
+    }
+    while (at < s.size() && s[at] == ' ')
+        ++at;
+    if (at < s.size()) lines.back() = Cut(lines.back(), Width - 3) + "...";
+    return lines;
+}
+
 } // namespace
+
+void ShowKeptNotes() {
+    const std::vector<std::string> notes = std::move(kept);
+    kept.clear();
+    for (const std::string &note : notes) {
+        const bool shown = ShowWindow(NoteWindow);
+        HideCursor();
+        const std::vector<std::string> lines = NoteLines(note);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            WriteAt(PadRight(lines[i], NoteWidth), 11 + static_cast<int>(i), 21, 0x70);
+        WriteAt(CenterText("Нажмите любую клавишу..."_cp, 40), 14, 20, 0x7F);
+        // The whole keystroke closes it: an extended key's scan code must
+        // not reach the menu as a key of its own.
+        if (ReadKeyChar() == 0) ReadKeyChar();
+        if (shown) NoteWindow = HideTopWindow();
+    }
+}
 
 const OperatorRecord ScreenOperator = {ErrorBoxOnScreen,
                                        FatalStopOnConsole,
@@ -83,5 +148,6 @@ const OperatorRecord ScreenOperator = {ErrorBoxOnScreen,
                                        ShownByTheWindows,
                                        PrinterFailure::AskOperator,
                                        nullptr,
+                                       KeepNote,
                                        nullptr,
                                        nullptr};

@@ -9,5 +9,8 @@
 #include "session/operator.h"
 
 std::uint16_t ErrorBoxOnScreen(const std::string &message, const ErrorSubject &subject);
+// The warnings kept while a command ran (a font that is not installed, what
+// a queue's driver does not take), each in the error window until a key.
+void ShowKeptNotes();
 void FatalStopOnConsole(const std::string &message, const std::string &detail,
                         const ErrorSubject &subject);

@@ -3,8 +3,8 @@
 #include "base/cp866.h"
 #include "ui/file_list.h"
 
-Window DesktopWindow, AboutWindow, ErrorWindow, DirectoryWindow, InfoWindow, ModesWindow,
-    PrintWindow, BookletWindow, PromptWindow, WaitWindow, ChooserWindow;
+Window DesktopWindow, AboutWindow, ErrorWindow, NoteWindow, DirectoryWindow, InfoWindow,
+    ModesWindow, PrintWindow, BookletWindow, PromptWindow, WaitWindow, ChooserWindow;
 
 namespace {
 constexpr bool Frame = true, NoFrame = false, Clear = true, NoKeep = false;
@@ -23,6 +23,10 @@ bool BuildWindowSet(bool seen) {
                             " About ");
     ok = ok && CreateWindow(ErrorWindow, 19, 10, 61, 15, Frame, Clear, NoKeep, 0x4E, 0x4E, 0x4E,
                             " ОШИБКА "_cp);
+    // Where the error box stands, in the colours of the panels: a warning
+    // the user is to read, which is no failure.
+    ok = ok && CreateWindow(NoteWindow, 19, 10, 61, 15, Frame, Clear, NoKeep, 0x70, 0x7F, 0x7F,
+                            " ВНИМАНИЕ "_cp);
 
     SetExplode(seen, 10, false);
     int w = SetFileListColumns(4) + 2;

@@ -4,8 +4,8 @@
 
 #include "ui/window.h"
 
-extern Window DesktopWindow, AboutWindow, ErrorWindow, DirectoryWindow, InfoWindow, ModesWindow,
-    PrintWindow, BookletWindow, PromptWindow, WaitWindow, ChooserWindow;
+extern Window DesktopWindow, AboutWindow, ErrorWindow, NoteWindow, DirectoryWindow, InfoWindow,
+    ModesWindow, PrintWindow, BookletWindow, PromptWindow, WaitWindow, ChooserWindow;
 
 // The desktop's colour, also around the 80 x 25 on a larger terminal.
 constexpr std::uint8_t DesktopAttr = 0x1F;

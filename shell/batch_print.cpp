@@ -106,9 +106,9 @@ void ShowBooklet(const std::string &line) {
 
 void InstallSignals();
 
-const OperatorRecord Batch = {ReportError,    ReportFatalStop,         ConfirmSide,
-                              ShowBooklet,    PrinterFailure::StopRun, Report,
-                              InstallSignals, UseHeadlessBackend};
+const OperatorRecord Batch = {ReportError, ReportFatalStop,         ConfirmSide,
+                              ShowBooklet, PrinterFailure::StopRun, Report,
+                              nullptr,     InstallSignals,          UseHeadlessBackend};
 
 // A termination request ends the run at its next look at the keyboard,
 // through the exit procedures; a second one, or one that finds the run
@@ -319,8 +319,8 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     ErrorShown = false;
     Booklet.clear();
     UseOperator(&Batch);
-    // A PDF's renderer looks for its fonts while the program starts up and
-    // reads the text.
+    // A PDF's renderer opens its font libraries while the program starts up
+    // and reads the text.
     RunDrawsUnicode = PrinterGetReady(run.printer);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "output/printer_port.h"
 #include "session/graphics_state.h"
 #include "session/messages.h"
+#include "session/screen_operator.h"
 #include "session/window_set.h"
 #include "settings/option_groups.h"
 #include "settings/settings.h"
@@ -215,6 +216,8 @@ void RunMainLoop() {
                     c->run();
                 else
                     lastKey = esc;
+                // What the command had to say beside its result.
+                ShowKeptNotes();
             }
             if (MainLoopCommandHook) MainLoopCommandHook(command);
         }

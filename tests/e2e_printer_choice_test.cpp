@@ -140,6 +140,43 @@ TEST_F(PrinterChoiceWithQueues, ManualDuplexAsksToTurnTheStackBetweenItsJobs) {
         << TmuxCapture(s);
 }
 
+// What a queue says that is no failure (here: it prints one side) is shown
+// once the print is over, in a box of its own, and the panel names the job.
+TEST_F(PrinterChoiceWithQueues, AQueuesWarningIsShownAfterThePrint) {
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--printer=cups:beta --cups-option=sides=one-sided '" + texts +
+                                       "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    PrintAll();
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "очередь CUPS beta: печать на одной")) << TmuxCapture(s);
+    std::vector<int> jobs;
+    ASSERT_TRUE(CupsWaitForJobs(cups, 1, jobs));
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "Напечатано: cups:beta, задание " + std::to_string(jobs[0])))
+        << TmuxCapture(s);
+}
+
+// What the PDF's renderer has to say (a family that is not installed) is
+// shown after the print too, though the renderer has no screen of its own.
+TEST_F(PrinterChoice, TheRenderersWarningIsShownAfterThePrint) {
+    s.shellBefore = "CUPS_SERVER=/nonexistent/cups.sock ";
+    ASSERT_TRUE(TmuxStartAtMenu(s, "--font='No Such Mono' --printer='" + texts + "/book.pdf' '" +
+                                       texts + "/book.txt'"));
+    ASSERT_TRUE(TmuxWaitFor(s, "Информация")) << TmuxCapture(s);
+    PrintAll();
+    ASSERT_TRUE(TmuxWaitFor(s, "Enter - печать; Esc - выход")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitFor(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "PDF: шрифта \"No Such Mono\" нет")) << TmuxCapture(s);
+    TmuxSendKeys(s, {"Enter"});
+    ASSERT_TRUE(TmuxWaitGone(s, "ВНИМАНИЕ")) << TmuxCapture(s);
+    EXPECT_TRUE(TmuxWaitFor(s, "Напечатано в ")) << TmuxCapture(s);
+    EXPECT_EQ(ShellOutput("pdfinfo '" + texts + "/book.pdf' | grep -c '^Pages:'"), "1\n");
+}
+
 // Without a scheduler the list holds the PDF (and the devices there are):
 // the offered name is the text's with .pdf, and the print lands there,
 // named on the panel.

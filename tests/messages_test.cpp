@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/cp866.h"
 #include "base/halt.h"
 #include "session/messages.h"
+#include "session/operator.h"
+#include "session/screen_operator.h"
 #include "session/window_set.h"
 #include "tests/support/halt_catch.h"
 #include "tests/support/screen_text.h"
@@ -70,6 +73,54 @@ TEST(ErrorBox, LongAndEmptyMessages) {
     for (int c = 20; c <= 60; ++c)
         EXPECT_EQ(shown.cells[11][c - 1].ch, ' ');
     HeadlessOnEmpty(nullptr);
+}
+
+// A warning that is no failure (what a queue's driver does, a font that is
+// not installed) is kept while the command runs and shown after it, each
+// once, broken between words, in a box of its own.
+TEST(NoteBox, WarningsAreShownOnceTheCommandIsOver) {
+    EnsureWindowSet();
+    UseOperator(nullptr);
+    const VideoState before = Video;
+    static std::vector<VideoState> shown;
+    shown.clear();
+    struct Peek {
+        static void Hook() {
+            shown.push_back(Video);
+            HeadlessPushKey(Key::F1); // an extended key is read whole
+        }
+    };
+    const std::string sides = "очередь CUPS beta: печать на одной стороне (sides=one-sided): "
+                              "обороты выйдут отдельными листами";
+    WarnOperator(sides);
+    WarnOperator("PDF: шрифта «No Such Mono» нет, текст набран шрифтом «DejaVu Sans Mono»");
+    WarnOperator(sides);
+    EXPECT_EQ(std::memcmp(before.cells, Video.cells, sizeof Video.cells), 0) << "not while it runs";
+    HeadlessOnEmpty(Peek::Hook);
+    ShowKeptNotes();
+    HeadlessOnEmpty(nullptr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(WindowText(shown[0], {19, 10, 61, 15}), R"(
+╔═══════════════ ВНИМАНИЕ ════════════════╗
+║ очередь CUPS beta: печать на одной      ║
+║ стороне (sides=one-sided): обороты      ║
+║ выйдут отдельными листами               ║
+║        Нажмите любую клавишу...         ║
+╚═════════════════════════════════════════╝
+)");
+    EXPECT_EQ(WindowText(shown[1], {19, 10, 61, 15}), R"(
+╔═══════════════ ВНИМАНИЕ ════════════════╗
+║ PDF: шрифта "No Such Mono" нет, текст   ║
+║ набран шрифтом "DejaVu Sans Mono"       ║
+║                                         ║
+║        Нажмите любую клавишу...         ║
+╚═════════════════════════════════════════╝
+)");
+    EXPECT_EQ(std::memcmp(before.cells, Video.cells, sizeof Video.cells), 0);
+    HeadlessOnEmpty(Peek::Hook);
+    ShowKeptNotes(); // nothing kept: no box
+    HeadlessOnEmpty(nullptr);
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST(Keyboard, ExtendedKeysAndBreak) {

@@ -46,12 +46,12 @@ struct Told {
 
     static inline const OperatorRecord Record = {
         ReportError, FatalStop, ConfirmSide, ShowProgress, PrinterFailure::AskOperator,
-        nullptr,     nullptr,   nullptr};
+        nullptr,     nullptr,   nullptr,     nullptr};
     // The same, and hears what destinations and commands say, as the
     // operator without the screen does.
     static inline const OperatorRecord Hearing = {
         ReportError, FatalStop, ConfirmSide, ShowProgress, PrinterFailure::AskOperator,
-        Tell,        nullptr,   nullptr};
+        Tell,        nullptr,   nullptr,     nullptr};
 
     static void Use(int stopAt = 0) {
         sides.clear();

@@ -836,6 +836,37 @@ std::string Cp866ToText(const std::string &cp866) {
     return s;
 }
 
+// The face the program found in the kept answer is taken as it is; one
+// gone since, or that cannot set the grid, is looked for again. Opened
+// again, a face's tables by character start empty: nothing of the last
+// PDF's uses is taken for this one's.
+TEST_F(PdfPrinterTest, AFaceHandedOverIsTakenOrLookedForAgain) {
+    const std::string line = "Жук ╔═╗ (text)";
+    PdfFonts fonts;
+    ASSERT_TRUE(PdfFontsOpen(fonts, ""));
+    const FaceFile mono = fonts.fonts[0].file;
+    LaidLine first;
+    PdfLayOutLine(fonts, line, first);
+    const std::vector<std::uint16_t> glyphs = fonts.fonts[0].glyphs;
+    ASSERT_FALSE(glyphs.empty());
+    const std::string dir = mono.path.substr(0, mono.path.rfind('/') + 1);
+    const struct {
+        FaceFile face;
+        std::string family;
+    } handed[] = {{mono, "DejaVu Sans Mono"},
+                  {{dir + "no-such-face.ttf", 0}, "Gone"},
+                  {{dir + "DejaVuSans.ttf", 0}, "DejaVu Sans"}};
+    for (const auto &h : handed) {
+        ASSERT_TRUE(PdfFontsOpen(fonts, "", h.face, h.family)) << h.family;
+        EXPECT_EQ(fonts.family, "DejaVu Sans Mono") << h.family;
+        EXPECT_EQ(fonts.fonts[0].file.path, mono.path) << h.family;
+        LaidLine again;
+        PdfLayOutLine(fonts, line, again);
+        EXPECT_EQ(again.codes, first.codes) << h.family;
+        EXPECT_EQ(fonts.fonts[0].glyphs, glyphs) << h.family;
+    }
+}
+
 // A line of a CP866 text goes to the renderer as its CP866 bytes, a line
 // with a Unicode form of its own as its UTF-8; laid out from its bytes, a
 // CP866 line gets the codes its UTF-8 gets, every byte (controls, the

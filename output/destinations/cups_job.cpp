@@ -74,15 +74,24 @@ CupsJobSheet CupsSheetOf(const std::string &queue, const CupsOptionList &options
     return sheet;
 }
 
-void WarnCups(const std::string &queue, const std::string &text) {
-    if (TerminatePending() != 0 || BreakPending()) return;
+namespace {
+
+// What the queue said, named; nothing while a stop is ending the program.
+std::string QueueSaid(const std::string &queue, const std::string &text) {
+    if (TerminatePending() != 0 || BreakPending()) return std::string();
     const std::string shown = queue.empty() ? "по умолчанию" : ShownArgument(queue);
-    TellOperator("очередь CUPS " + shown + ": " + text);
+    return "очередь CUPS " + shown + ": " + text;
+}
+
+} // namespace
+
+void WarnCups(const std::string &queue, const std::string &text) {
+    if (const std::string said = QueueSaid(queue, text); !said.empty()) WarnOperator(said);
 }
 
 void ReportCups(const std::string &queue, const std::string &reason) {
     PortShared.reason = reason; // for the screen's error box
-    WarnCups(queue, reason);
+    if (const std::string said = QueueSaid(queue, reason); !said.empty()) TellOperator(said);
 }
 
 void NoteCupsJob(const CupsQueueRec &found, int job) {

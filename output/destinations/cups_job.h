@@ -30,7 +30,8 @@ std::string CupsOptionValue(const CupsOptionList &options, const std::string &na
 // shown (not while the screen is the program's, nor for a stop that is ending
 // the program), and kept as the reason the screen's error box gives.
 void ReportCups(const std::string &queue, const std::string &reason);
-// A warning there, which is no reason for a failure.
+// A warning there, which is no reason for a failure; the screen shows it
+// once the command is over.
 void WarnCups(const std::string &queue, const std::string &text);
 // The queue a job went to and its number, for the port to tell.
 void NoteCupsJob(const CupsQueueRec &found, int job);

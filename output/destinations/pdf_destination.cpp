@@ -39,6 +39,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
     if (o.title == "-") o.title.clear(); // standard input has no name
     o.language = Document.Language;
     o.tell = ActiveOperator().tell;
+    o.warn = WarnOperator;
     o.isProtected = ProtectedAtName;
     // Where someone hears of it (without the screen), another run's PDF is
     // waited for, as a print waits for its printer; the screen's operator is
@@ -103,7 +104,7 @@ void Open(const ParsedDestination &d) {
     Pdf = PdfState();
     Pdf.path = AbsolutePath(d.target);
     PdfPrinterClearLeftovers(Pdf.path);
-    // Its fonts are looked for while the text is read.
+    // Its libraries are opened while the text is read.
     PdfPrinterStartEarly();
 }
 

@@ -272,6 +272,15 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
     return true;
 }
 
+bool FindKeptMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    if (ReadCache(family, face, found)) return true;
+    face = FaceFile{std::string(), 0};
+    found.clear();
+    return false;
+}
+
 const char *FontPackageFor(char32_t c) {
     if ((c >= 0x1100 && c < 0x1200) || (c >= 0x2E80 && c < 0xA000) || (c >= 0xA960 && c < 0xA980) ||
         (c >= 0xAC00 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFE30 && c < 0xFE50) ||

@@ -16,6 +16,9 @@ inline constexpr const char *DefaultMonospaceFamily = "DejaVu Sans Mono";
 // usable monospaced family when it has none; found is the family of the face
 // given. False when no usable face is found.
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found);
+// The same answer as kept from an earlier run, where nothing it came from
+// has changed since; false where there is none (fontconfig is not asked).
+bool FindKeptMonospaceFace(const std::string &family, FaceFile &face, std::string &found);
 // A face that has c, sans-serif where there is a choice, never a colour
 // one. False when no installed font has it. language (a text's, as
 // LoadedText has it: "zh", "ja", "ko" or another) chooses among the faces

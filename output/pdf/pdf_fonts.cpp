@@ -41,7 +41,7 @@ bool LoadFont(PdfFont &f, const FaceFile &file, bool cellFace) {
     if (!FontFaceLoad(f.face, file.path, file.index)) return false;
     f.oneByte = cellFace && !f.face.cff;
     f.byGlyph = f.face.cff;
-    f.indexOf.assign(65536, 0);
+    f.indexOf.Reset(65536);
     return true;
 }
 
@@ -166,7 +166,7 @@ void CutDown(PdfSubsetAhead &a) {
 // packed is its deflated bytes where the thread made them, else empty.
 bool Subset(PdfFont &f, std::string &subset, std::string &packed) {
     if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
-        f.ahead->thread.join();
+        if (f.ahead->thread.joinable()) f.ahead->thread.join();
         const bool ok = f.ahead->ok;
         subset = std::move(f.ahead->subset);
         if (f.ahead->packedOk) packed = std::move(f.ahead->packed);
@@ -262,10 +262,16 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
 
 namespace {
 
-bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
+bool OpenCellFace(PdfFonts &fonts, const std::string &family, const FaceFile *given = nullptr,
+                  const std::string &givenFamily = std::string()) {
     PdfFontsFree(fonts);
     FaceFile file;
-    if (!FindMonospaceFace(family, file, fonts.family)) return false;
+    if (given) {
+        file = *given;
+        fonts.family = givenFamily;
+    } else if (!FindMonospaceFace(family, file, fonts.family)) {
+        return false;
+    }
     fonts.fonts.emplace_back();
     PdfFont &f = fonts.fonts.back();
     if (!LoadFont(f, file, true)) {
@@ -281,8 +287,8 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
         return false;
     }
     fonts.cellWidth = Thousandths(f.face, advance);
-    fonts.plain.assign(0x10000, PdfPlainChar{0, 0, PdfPlainChar::Unknown, 0, 0, false, 0});
-    fonts.cellUse.assign(0x10000, 0);
+    fonts.plain.Reset(0x10000);
+    fonts.cellUse.Reset(0x10000);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -292,8 +298,10 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family) {
 
 } // namespace
 
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family) {
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family, const FaceFile &found,
+                  const std::string &foundFamily) {
     fonts.refused.clear();
+    if (!found.path.empty() && OpenCellFace(fonts, family, &found, foundFamily)) return true;
     if (OpenCellFace(fonts, family)) return true;
     if (family.empty() || !OpenCellFace(fonts, std::string())) return false;
     fonts.refused = family;
@@ -414,10 +422,10 @@ void PdfAppendCode(std::string &s, const PdfFont &f, std::uint32_t n) {
     }
 }
 
-void PdfCutDownAhead(PdfFonts &fonts) {
+void PdfCutDownAhead(PdfFonts &fonts, bool last) {
     for (PdfFont &f : fonts.fonts) {
         const std::size_t n = f.glyphs.size();
-        const bool steady = n == f.glyphsSeen;
+        const bool steady = last || n == f.glyphsSeen;
         f.glyphsSeen = n;
         if (!steady || n <= f.glyphsWritten) continue;
         if (f.ahead && (f.ahead->glyphs.size() == n || !f.ahead->finished)) continue;
@@ -425,6 +433,13 @@ void PdfCutDownAhead(PdfFonts &fonts) {
         a->face = f.face;
         a->glyphs = f.glyphs;
         a->advances = AdvancesSet(f);
+        if (last) {
+            // Here, while the packers deflate the last pages: a thread of
+            // its own would only be waited for.
+            CutDown(*a);
+            f.ahead = std::move(a);
+            continue;
+        }
         try {
             a->thread = std::thread(CutDown, std::ref(*a));
         } catch (const std::system_error &) {

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/zeroed_table.h"
 #include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/pdf_file.h"
@@ -54,7 +55,7 @@ struct PdfFont {
     bool cellFace;                      // the monospaced face
     bool oneByte;                       // shown in one-byte codes
     bool byGlyph;                       // its codes are the glyphs' numbers (CFF)
-    std::vector<std::uint32_t> indexOf; // by glyph: its number of first use + 1, 0 unused
+    ZeroedTable<std::uint32_t> indexOf; // by glyph: its number of first use + 1, 0 unused
     std::vector<std::uint16_t> glyphs;  // of each use, in the order of first use
     std::vector<std::u32string> texts;  // what each stands for ("" for nothing of its own)
     std::vector<std::uint16_t> widths;  // of each, in thousandths of an em
@@ -83,12 +84,12 @@ struct PdfPlainChar {
 };
 
 struct PdfFonts {
-    std::vector<PdfPlainChar> plain; // by character, found on first use
+    ZeroedTable<PdfPlainChar> plain; // by character, found on first use (all zero: Unknown)
     // By character: its use + 1 in the cell face where it is one of its
     // one-byte glyphs in one cell standing for itself; 0 not known yet,
     // NotCellUse where it is not.
     static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
-    std::vector<std::uint32_t> cellUse;
+    ZeroedTable<std::uint32_t> cellUse;
     std::vector<std::uint32_t> cp866Use;      // the same by CP866 byte (Cp866TextChar)
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
@@ -119,7 +120,10 @@ struct PdfFonts {
 // usable one is found. found says which family is in use. A family that is
 // found but cannot set the grid (proportional, or its Cyrillic of another
 // width) gives way to the default one, and is named in refused.
-bool PdfFontsOpen(PdfFonts &fonts, const std::string &family);
+// A face found already for family (a path, its family in foundFamily) is
+// taken where it sets the grid, without looking again.
+bool PdfFontsOpen(PdfFonts &fonts, const std::string &family, const FaceFile &found = {},
+                  const std::string &foundFamily = std::string());
 void PdfFontsFree(PdfFonts &fonts);
 // The face that shows c: the cell face where it has it, else a face already
 // loaded that has it, else the one fontconfig finds (loaded now); -1 when no
@@ -145,7 +149,10 @@ inline bool PdfSameFont(const PdfFont &f, std::uint32_t a, std::uint32_t b) {
 // on the side is cut down on a thread from what it has used so far, so
 // that the completion that follows has the work done where nothing was
 // added since.
-void PdfCutDownAhead(PdfFonts &fonts);
+// At a completion (last): every face that needs writing is cut down now,
+// whether or not the last side used new glyphs, while the packers deflate
+// the last pages.
+void PdfCutDownAhead(PdfFonts &fonts, bool last = false);
 // Writes every face used since the last completion (again, under the same
 // numbers) and appends their Type 0 fonts to the resources' /Font dictionary
 // body. False when HarfBuzz cannot cut a face down: brokenFont names it.

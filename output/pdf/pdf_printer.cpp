@@ -35,11 +35,27 @@ bool SendMessage(int sock, std::uint8_t kind, const char *data, std::size_t size
 // sides still unread in it; the kernel then tells this end ECONNRESET once,
 // ahead of the answers already queued, whose reason (a full disk) the print
 // is to name: the receive is made again, as for EINTR.
-ssize_t ReceiveAnswer(int socket, char *b, std::size_t size, int flags) {
-    ssize_t n;
-    while ((n = recv(socket, b, size, flags)) < 0 && (errno == EINTR || errno == ECONNRESET)) {
+//
+// What the renderer says for the user comes between its answers: it is
+// passed on as it comes and the receive goes on to the answer.
+ssize_t ReceiveAnswer(PdfPrinter *p, char *b, std::size_t size, int flags) {
+    for (;;) {
+        char m[PdfSaidSize];
+        ssize_t n;
+        while ((n = recv(p->socket, m, sizeof m, flags)) < 0 &&
+               (errno == EINTR || errno == ECONNRESET)) {
+        }
+        if (n >= 1 && m[0] == PdfSaid) {
+            // Peeked at, it is taken now.
+            if ((flags & MSG_PEEK) != 0) recv(p->socket, m, sizeof m, MSG_DONTWAIT);
+            PdfSay(p->options.warn, std::string(m + 1, static_cast<std::size_t>(n - 1)));
+            continue;
+        }
+        if (n <= 0) return n;
+        const std::size_t taken = std::min(size, static_cast<std::size_t>(n));
+        std::memcpy(b, m, taken);
+        return static_cast<ssize_t>(taken);
     }
-    return n;
 }
 
 // What an answer says, read into p: the count of characters without a font,
@@ -57,7 +73,7 @@ void TakeAnswer(PdfPrinter *p, const char *b, ssize_t n) {
 // The renderer's answer, read into p; false for Broken or none.
 bool ReadAnswer(PdfPrinter *p, int flags) {
     char b[PdfAnswerSize] = {};
-    const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, flags);
+    const ssize_t n = ReceiveAnswer(p, b, sizeof b, flags);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true; // nothing said yet
     TakeAnswer(p, b, n);
     return n >= 1 && b[0] == PdfCompleted;
@@ -114,7 +130,7 @@ void LetGo(PdfPrinter *p) {
 bool RendererBroke(PdfPrinter *p) {
     if (p->renderer < 0) return true;
     char b;
-    const ssize_t n = ReceiveAnswer(p->socket, &b, 1, MSG_DONTWAIT | MSG_PEEK);
+    const ssize_t n = ReceiveAnswer(p, &b, 1, MSG_DONTWAIT | MSG_PEEK);
     if (n == 1 && b == PdfBroken) ReadAnswer(p, MSG_DONTWAIT);
     if (n == 0) Reap(p, false);
     return n == 0 || (n == 1 && b == PdfBroken) ||
@@ -127,7 +143,7 @@ bool RendererBroke(PdfPrinter *p) {
 void SendFailed(PdfPrinter *p) {
     p->failed = true;
     char b[PdfAnswerSize];
-    for (ssize_t n; (n = ReceiveAnswer(p->socket, b, sizeof b, MSG_DONTWAIT)) > 0;)
+    for (ssize_t n; (n = ReceiveAnswer(p, b, sizeof b, MSG_DONTWAIT)) > 0;)
         TakeAnswer(p, b, n);
 }
 
@@ -140,6 +156,18 @@ bool HandOver(PdfPrinter *p) {
     }
     p->pending.clear();
     return !p->failed;
+}
+
+// The renderer has the lock on the file that held the name before (its own
+// descriptor of it, or one on its way in a message): the program's goes at
+// once, so that the renderer closes the file for the last time, after the
+// print's answer, and frees it (a tenth of a millisecond or two) while the
+// program goes on. A lock on a mark beside a name that holds nothing stays
+// with the program too, which removes the mark where the renderer did not.
+void LockWithRenderer(PdfPrinter *p) {
+    if (p->lockFd < 0 || !p->lockName.empty()) return;
+    close(p->lockFd);
+    p->lockFd = -1;
 }
 
 // A renderer started before the print, waiting for its job.
@@ -159,11 +187,11 @@ void DropEarly() {
 
 // p's job for the early renderer, its descriptors beside it.
 bool SendEarlyJob(int sock, const PdfPrinter *p) {
-    const std::string *strings[5];
+    const std::string *strings[PdfEarlyJobStringCount];
     PdfEarlyJob head = PdfEarlyJobOf(*p, strings);
-    iovec parts[6] = {{&head, sizeof head}};
+    iovec parts[1 + PdfEarlyJobStringCount] = {{&head, sizeof head}};
     std::size_t size = sizeof head;
-    for (int i = 0; i < 5; ++i) {
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         if (strings[i]->size() > PdfEarlyJobStrings) return false;
         parts[1 + i] = {const_cast<char *>(strings[i]->data()), strings[i]->size()};
         size += strings[i]->size();
@@ -175,7 +203,7 @@ bool SendEarlyJob(int sock, const PdfPrinter *p) {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     msghdr m = {};
     m.msg_iov = parts;
-    m.msg_iovlen = 6;
+    m.msg_iovlen = std::size(parts);
     m.msg_control = control;
     m.msg_controllen = CMSG_SPACE(nfds * sizeof(int));
     cmsghdr *c = CMSG_FIRSTHDR(&m);
@@ -200,6 +228,7 @@ bool HandToEarly(PdfPrinter *p) {
     p->renderer = Early.pid;
     p->socket = Early.socket;
     Early = EarlyRenderer();
+    LockWithRenderer(p);
     return true;
 }
 
@@ -251,6 +280,8 @@ bool Begin(PdfPrinter *p) {
     p->error = 0;
     ReapFinished();
     if (!PdfOpenNewFile(p)) return false;
+    // Looked up here, while the renderer opens its libraries.
+    FindKeptMonospaceFace(p->options.family, p->face, p->faceFamily);
     if (HandToEarly(p)) return true;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
@@ -261,12 +292,14 @@ bool Begin(PdfPrinter *p) {
         return false;
     }
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunRenderer(sv[1], *p, parent);
+        PdfRunRenderer(sv[1], *p, parent, cpus);
     }
     const int e = errno;
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);
@@ -277,6 +310,7 @@ bool Begin(PdfPrinter *p) {
     }
     p->renderer = pid;
     p->socket = sv[0];
+    LockWithRenderer(p);
     return true;
 }
 
@@ -288,7 +322,7 @@ bool End(PdfPrinter *p) {
     char last = 0;
     for (;;) {
         char b[PdfAnswerSize];
-        const ssize_t n = ReceiveAnswer(p->socket, b, sizeof b, 0);
+        const ssize_t n = ReceiveAnswer(p, b, sizeof b, 0);
         if (n <= 0) break;
         last = b[0];
         TakeAnswer(p, b, n);
@@ -304,17 +338,38 @@ bool End(PdfPrinter *p) {
 
 } // namespace
 
+PdfForkCpus PdfCpusBeforeFork() {
+    PdfForkCpus cpus;
+    CPU_ZERO(&cpus.allowed);
+    cpus.program = -1;
+    if (sched_getaffinity(0, sizeof cpus.allowed, &cpus.allowed) != 0) return cpus;
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &cpus.allowed) &&
+        CPU_COUNT(&cpus.allowed) > 1)
+        cpus.program = cpu;
+    return cpus;
+}
+
+void PdfRendererElsewhere(pid_t renderer, const PdfForkCpus &cpus) {
+    if (cpus.program < 0) return;
+    cpu_set_t others = cpus.allowed;
+    CPU_CLR(cpus.program, &others);
+    sched_setaffinity(renderer, sizeof others, &others);
+}
+
 void PdfPrinterStartEarly() {
     if (Early.pid >= 0) return;
     ReapFinished();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
     const pid_t parent = getpid();
+    const PdfForkCpus cpus = PdfCpusBeforeFork();
     const pid_t pid = fork();
     if (pid == 0) {
         close(sv[0]);
-        PdfRunEarlyRenderer(sv[1], parent);
+        PdfRunEarlyRenderer(sv[1], parent, cpus);
     }
+    if (pid > 0) PdfRendererElsewhere(pid, cpus);
     close(sv[1]);
     if (pid < 0) {
         close(sv[0]);
@@ -374,6 +429,9 @@ bool PdfPrinterWriteSide(PdfPrinter *p, const SheetSide &side) {
 
 bool PdfPrinterComplete(PdfPrinter *p) {
     if (!p) return false;
+    // Nothing written since the file was last made whole: it still is, and
+    // the renderer need not be asked again.
+    if (p->commandEnded && !p->failed && p->pending.empty()) return true;
     p->commandEnded = true;
     if (p->failed || !HandOver(p) || !SendMessage(p->socket, PdfComplete, nullptr, 0)) {
         SendFailed(p);

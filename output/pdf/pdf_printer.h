@@ -36,6 +36,9 @@ struct PdfPrinterOptions {
     std::string title, language; // of the text printed first into the PDF
     // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
     void (*tell)(const std::string &utf8) = nullptr;
+    // Who hears what the renderer has to say that is no failure of the PDF
+    // (a family that is not installed, characters no font has); nullptr: nobody.
+    void (*warn)(const std::string &utf8) = nullptr;
     // Whether an open file is one the PDF must never replace.
     bool (*isProtected)(int fd) = nullptr;
     // Another run writing the PDF is waited for (told), a tenth of a second
@@ -75,8 +78,9 @@ bool PdfPrinterClose(PdfPrinter *p);
 // /proc/self/fd/N opens it for reading), or -1 when it is not complete.
 int PdfPrinterCloseToFd(PdfPrinter *p);
 // Starts the renderer of the next PDF now, before its file is known, so that
-// it finds the fonts and opens the libraries while the text is read; the
-// next PdfPrinterOpen hands it its job. Nothing happens when one is waiting
+// it opens the libraries while the text is read; the next PdfPrinterOpen
+// looks the face up in the answer kept from an earlier run and hands it its
+// job with it. Nothing happens when one is waiting
 // already or none can be started (the open starts one then).
 void PdfPrinterStartEarly();
 // Ends a renderer started early that has had no job, and waits for it.

@@ -2,12 +2,14 @@
 // program and its renderer process, and the PDF file kept whole at its name
 // across print commands.
 #pragma once
+#include <sched.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
+#include "output/pdf/font_files.h"
 #include "output/pdf/pdf_printer.h"
 
 struct PdfPrinter {
@@ -35,6 +37,11 @@ struct PdfPrinter {
     int error = 0;
     unsigned long withoutFont = 0;       // as the renderer last said
     unsigned long withoutFontBefore = 0; // said by renderers of this PDF's files before
+    // The monospaced face as kept from an earlier run, looked up here while
+    // the renderer opens its libraries (no path: it looks itself), and its
+    // family.
+    FaceFile face{};
+    std::string faceFamily;
 };
 
 constexpr std::size_t PdfHandOverSize = 64 * 1024;
@@ -42,6 +49,11 @@ constexpr std::size_t PdfHandOverSize = 64 * 1024;
 // (a std::uint64_t), or Broken with the system's reason (an int).
 constexpr char PdfCompleted = 'K', PdfBroken = 'F';
 constexpr std::size_t PdfAnswerSize = 1 + sizeof(std::uint64_t);
+// Renderer to program, between the answers: Said, with a line for the user
+// (UTF-8, at most PdfSaidSize bytes with its kind), which the program passes
+// on to whoever hears it: the renderer has no screen of its own.
+constexpr char PdfSaid = 'S';
+constexpr std::size_t PdfSaidSize = 4096;
 // Program to renderer: bytes of side records (output/pdf/pdf_side_message.h),
 // and Complete, answered with Completed or Broken.
 constexpr std::uint8_t PdfSideBytes = 'D';
@@ -54,17 +66,38 @@ inline void PdfSay(void (*tell)(const std::string &), const std::string &what) {
     if (tell) tell(what);
 }
 
+// Where the program and its renderer run. Forked, the renderer may be put
+// on the program's CPU, where one of the two waits for the other's time
+// slice (measured: half a millisecond to one and a half of a 1-page PDF's
+// five): it starts on another, where there is one, and may run anywhere
+// again once its job is in, by which time the program waits for it.
+struct PdfForkCpus {
+    cpu_set_t allowed; // the program's
+    int program;       // the CPU it forked on; -1 where not known or the only one
+};
+// Before a renderer's fork, in the program.
+PdfForkCpus PdfCpusBeforeFork();
+// After it, in the program: the renderer, which may not have run yet, is
+// kept off the program's CPU.
+void PdfRendererElsewhere(pid_t renderer, const PdfForkCpus &cpus);
+// In the renderer as it starts: it leaves the program's CPU if it is on it.
+void PdfRendererLeavesProgram(const PdfForkCpus &cpus);
+// In the renderer once its job is in: the program's CPUs, all of them.
+void PdfRendererEverywhere(const PdfForkCpus &cpus);
+
 // The renderer process, from its fork to its exit: reads the stream from
 // sock, writes the PDF into p's file, answers each completion.
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent);
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent,
+                                 const PdfForkCpus &cpus);
 // A renderer started before its PDF is known: it looks for the fonts and
 // opens the libraries while the program reads the text, then takes its job
 // from sock (a PdfEarlyJob message) and runs it as
 // PdfRunRenderer would; without one (sock closed), it ends.
-[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent);
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus);
 
 // An early renderer's job: the record's options and fields but their
-// strings, then base, hidden, title, language and family, with the file,
+// strings, then base, hidden, title, language, family and the face's path
+// and family, with the file,
 // (where hasDir) the directory and (where hasLock) the lock on the name as
 // descriptors beside it, in that order.
 struct PdfEarlyJob {
@@ -73,30 +106,38 @@ struct PdfEarlyJob {
     double creepMm;
     bool marks;
     void (*tell)(const std::string &utf8);
+    void (*warn)(const std::string &utf8);
     bool (*isProtected)(int fd);
     bool waitForLock;
     bool (*abandon)();
     bool keptUnnamed;
     bool regular, named, hasDir, hasLock;
-    std::uint32_t lengths[5]; // of base, hidden, title, language, family
+    std::uint32_t faceIndex;
+    // of base, hidden, title, language, family, the face's path and family
+    std::uint32_t lengths[7];
 };
+constexpr std::size_t PdfEarlyJobStringCount = 7;
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
 // A new option must go into PdfEarlyJob and the two procedures below.
-static_assert(sizeof(PdfPrinterOptions) == 160, "an option an early renderer is not given");
+static_assert(sizeof(PdfPrinterOptions) == 168, "an option an early renderer is not given");
 
 // p's job, its strings in the order of lengths.
-inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p, const std::string *strings[5]) {
+inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
+                                 const std::string *strings[PdfEarlyJobStringCount]) {
     const PdfPrinterOptions &o = p.options;
     strings[0] = &p.base;
     strings[1] = &p.hidden;
     strings[2] = &o.title;
     strings[3] = &o.language;
     strings[4] = &o.family;
-    PdfEarlyJob j{o.paper,       o.duplex,  o.creepMm,     o.marks,   o.tell,  o.isProtected,
-                  o.waitForLock, o.abandon, o.keptUnnamed, p.regular, p.named, p.dir >= 0,
-                  p.lockFd >= 0, {}};
-    for (int i = 0; i < 5; ++i)
+    strings[5] = &p.face.path;
+    strings[6] = &p.faceFamily;
+    PdfEarlyJob j{o.paper,    o.duplex,      o.creepMm,     o.marks,
+                  o.tell,     o.warn,        o.isProtected, o.waitForLock,
+                  o.abandon,  o.keptUnnamed, p.regular,     p.named,
+                  p.dir >= 0, p.lockFd >= 0, p.face.index,  {}};
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i)
         j.lengths[i] = static_cast<std::uint32_t>(strings[i]->size());
     return j;
 }
@@ -109,14 +150,17 @@ inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinte
     o.creepMm = j.creepMm;
     o.marks = j.marks;
     o.tell = j.tell;
+    o.warn = j.warn;
     o.isProtected = j.isProtected;
     o.waitForLock = j.waitForLock;
     o.abandon = j.abandon;
     o.keptUnnamed = j.keptUnnamed;
     p.regular = j.regular;
     p.named = j.named;
-    std::string *into[5] = {&p.base, &p.hidden, &o.title, &o.language, &o.family};
-    for (int i = 0; i < 5; ++i) {
+    p.face.index = j.faceIndex;
+    std::string *into[PdfEarlyJobStringCount] = {&p.base,   &p.hidden,    &o.title,     &o.language,
+                                                 &o.family, &p.face.path, &p.faceFamily};
+    for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         into[i]->assign(strings, j.lengths[i]);
         strings += j.lengths[i];
     }

@@ -130,7 +130,6 @@ bool TakeName(RendererJob &job) {
         return false;
     }
     job.named = true;
-    PdfLetGoOfName(job.lock, job.dir, job.lockName);
     return true;
 }
 
@@ -192,6 +191,15 @@ bool CompleteJob(RendererJob &job) {
         return false;
     }
     return TakeName(job);
+}
+
+// The program's end of the socket, where what the renderer says goes.
+int programSocket = -1;
+
+void SayToProgram(const std::string &utf8) {
+    std::string m(1, PdfSaid);
+    m += utf8.substr(0, PdfSaidSize - 1);
+    send(programSocket, m.data(), m.size(), MSG_NOSIGNAL);
 }
 
 void Answer(int sock, const RendererJob &job) {
@@ -274,8 +282,10 @@ RendererJob &Job() {
     return job;
 }
 
-// The job itself: p's file written from the stream that comes through sock.
-[[noreturn]] void RunJob(int sock, const PdfPrinter &p) {
+// The job itself: p's file written from the stream that comes through sock;
+// the renderer may run on all of cpus once the first message is in, where
+// they are given.
+[[noreturn]] void RunJob(int sock, const PdfPrinter &p, const PdfForkCpus *cpus) {
     RendererJob &job = Job();
     job.fd = p.fd;
     job.dir = p.dir;
@@ -285,9 +295,11 @@ RendererJob &Job() {
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper, p.options.duplex,   p.options.creepMm, p.options.marks,
-                           p.options.title, p.options.language, p.options.family};
-    job.tell = p.options.tell;
+    job.layout = PdfLayout{p.options.paper,  p.options.duplex, p.options.creepMm,
+                           p.options.marks,  p.options.title,  p.options.language,
+                           p.options.family, p.face,           p.faceFamily};
+    programSocket = sock;
+    job.tell = SayToProgram;
     job.started = job.failed = false;
     job.error = 0;
     static std::string inbox; // side records not yet whole
@@ -299,22 +311,32 @@ RendererJob &Job() {
         const ssize_t n = Receive(sock, message, sizeof message, fd);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (cpus) PdfRendererEverywhere(*cpus);
+        cpus = nullptr;
         if (message[0] == PdfNewFile && fd >= 0)
             TakeNewFile(job, fd, message + 1, static_cast<std::size_t>(n - 1));
         else if (fd >= 0)
             close(fd);
         if (message[0] == PdfSideBytes)
             TakeSideBytes(job, inbox, message + 1, static_cast<std::size_t>(n - 1));
-        else if (message[0] == PdfComplete && CompleteJob(job))
+        else if (message[0] == PdfComplete && CompleteJob(job)) {
             Answer(sock, job);
+            // What held the name before goes only now: closed for the
+            // last time, a PDF replaced is freed, which its reader (the
+            // program, waiting for the answer) need not wait for.
+            if (job.named) PdfLetGoOfName(job.lock, job.dir, job.lockName);
+        }
         if (job.failed) {
             // Told now, so that the program's next write fails.
             Answer(sock, job);
             break;
         }
     }
+    // The sides that came after the last completion are completed; the
+    // faces, the packers and the rest of the memory go with the process,
+    // after the last word, which the program waits for.
     if (job.started && !job.failed) {
-        if (PdfRendererClose(job.pdf)) {
+        if (PdfRendererComplete(job.pdf)) {
             if (!p.options.keptUnnamed) TakeName(job);
         } else
             Fail(job, job.pdf.file.error);
@@ -337,7 +359,7 @@ RendererJob &Job() {
 // after it, its file and directory as descriptors. False when the program
 // gave none (it ended first, or printed into no PDF).
 bool ReceiveJob(int sock, PdfPrinter &p) {
-    static char message[sizeof(PdfEarlyJob) + 5 * PdfEarlyJobStrings];
+    static char message[sizeof(PdfEarlyJob) + PdfEarlyJobStringCount * PdfEarlyJobStrings];
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
     iovec part = {message, sizeof message};
     msghdr m = {};
@@ -371,21 +393,35 @@ bool ReceiveJob(int sock, PdfPrinter &p) {
 
 } // namespace
 
-[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent) {
+void PdfRendererLeavesProgram(const PdfForkCpus &cpus) {
+    if (cpus.program < 0 || sched_getcpu() != cpus.program) return;
+    cpu_set_t others = cpus.allowed;
+    CPU_CLR(cpus.program, &others);
+    sched_setaffinity(0, sizeof others, &others);
+}
+
+void PdfRendererEverywhere(const PdfForkCpus &cpus) {
+    if (cpus.program >= 0) sched_setaffinity(0, sizeof cpus.allowed, &cpus.allowed);
+}
+
+[[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus) {
+    PdfRendererLeavesProgram(cpus);
     DetachSignals(parent);
     CloseAllBut({sock});
     KeepHeap();
-    // What the PDF needs before its first page, done while the program
-    // reads the text.
+    // The libraries the PDF needs, opened while the program reads the text.
     PdfRendererWarmUp(Job().pdf);
     PdfPrinter p;
     if (!ReceiveJob(sock, p)) _exit(0);
-    RunJob(sock, p);
+    PdfRendererEverywhere(cpus);
+    RunJob(sock, p, nullptr);
 }
 
-[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent) {
+[[noreturn]] void PdfRunRenderer(int sock, const PdfPrinter &p, pid_t parent,
+                                 const PdfForkCpus &cpus) {
+    PdfRendererLeavesProgram(cpus);
     DetachSignals(parent);
     CloseAllBut({sock, p.fd, p.dir, p.lockFd});
     KeepHeap();
-    RunJob(sock, p);
+    RunJob(sock, p, &cpus);
 }

@@ -106,12 +106,10 @@ void WriteReady(PdfSheetRenderer &r, bool drain) {
 
 } // namespace
 
-void PdfRendererWarmUp(PdfSheetRenderer &r) {
-    // The default family: a job that asks for another looks again.
-    r.warm = PdfFontsOpen(r.fonts, std::string());
-    Zlib();
+void PdfRendererWarmUp(PdfSheetRenderer &) {
     std::string reason;
     FontSubsetterOpened(reason);
+    Zlib();
 }
 
 bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
@@ -130,14 +128,12 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
         r.packers->pages.clear();
         r.packers->handedOut = 0;
     }
-    const bool warm = r.warm && layout.family.empty();
-    r.warm = false;
     PdfFileBegin(r.file, fd);
     r.catalog = PdfReserve(r.file);
     r.pageTree = PdfReserve(r.file);
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
-    if (!warm && !PdfFontsOpen(r.fonts, layout.family)) r.failed = true;
+    if (!PdfFontsOpen(r.fonts, layout.family, layout.face, layout.faceFamily)) r.failed = true;
     r.fonts.language = layout.language;
     return !r.failed;
 }
@@ -179,6 +175,8 @@ bool PdfRendererComplete(PdfSheetRenderer &r) {
     // order of the file's bytes may not hang on how fast the packers were,
     // or the same print would make a different file from one run to the
     // next (the fonts went in ahead of whichever pages were still packing).
+    // The faces are cut down meanwhile.
+    if (!r.failed) PdfCutDownAhead(r.fonts, true);
     if (r.packers) WriteReady(r, true);
     std::string fonts;
     const bool fontsOk = r.failed || PdfWriteFonts(r.fonts, r.file, fonts);

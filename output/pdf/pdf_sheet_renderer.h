@@ -32,6 +32,10 @@ struct PdfLayout {
     // empty where not known).
     std::string title, language;
     std::string family;
+    // The family's face as the program found it in the answer kept from an
+    // earlier run (no path: the renderer looks for it), and its family.
+    FaceFile face{};
+    std::string faceFamily;
 };
 
 // A page drawn but not yet in the file: its content is deflated by one of
@@ -69,15 +73,15 @@ struct PdfSheetRenderer {
     std::vector<int> pageObjects;
     std::unique_ptr<PdfPackQueue> packers;
     std::uint32_t sinceFlush;    // pages written since the file was last flushed
-    bool warm = false;           // the fonts were looked for before the PDF began
     std::uint32_t pagesComplete; // pages in the file as last completed
     PdfLayout layout;
     double width, height; // of a page, in points
     std::string created;  // D:YYYYMMDDHHmmSS+HH'mm', when the PDF was begun
 };
 
-// Before the PDF's file is known: the default family's face looked for and
-// read, and the libraries the pages need opened, for PdfRendererOpen to find.
+// Before the PDF's file is known: the libraries the pages need opened, for
+// PdfRendererOpen to find, while the program reads the text and looks the
+// face up in the answer kept from an earlier run.
 void PdfRendererWarmUp(PdfSheetRenderer &r);
 // Starts a PDF written to fd (the renderer does not close fd). False when no
 // usable font is found: a monospaced TrueType or CFF font with Cyrillic.
