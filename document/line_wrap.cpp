@@ -197,19 +197,30 @@ Char WorkOutChar(char32_t cp) {
 // few thousand is kept, so that a text in a script of thousands of
 // characters (ideographs) works out each about once, not at every use (it
 // was a quarter of the time of loading a Chinese text).
-Char FromCodePoint(char32_t cp) {
-    if (cp < 0x80) return FromCp866(static_cast<std::uint8_t>(cp));
-    struct Known {
-        char32_t cp; // 0: none yet (never one beyond ASCII)
-        Char c;
-    };
-    static Known known[4096];
-    Known &k = known[cp % std::size(known)];
+struct KnownChar {
+    char32_t cp; // 0: none yet (never one beyond ASCII)
+    Char c;
+    // A wide character of three bytes that CP866 has no place for, with no
+    // rule of its own about breaks (most ideographs, kana, Hangul).
+    bool plainWide;
+};
+
+const KnownChar &Known(char32_t cp) {
+    static KnownChar known[4096];
+    KnownChar &k = known[cp % std::size(known)];
     if (k.cp != cp) {
         k.c = WorkOutChar(cp);
         k.cp = cp;
+        const Char &c = k.c;
+        k.plainWide = c.units == 2 && c.cpLen == 1 && c.cp[0] == '?' && c.kind == NoPlace &&
+                      c.wide && !c.noBreakBefore && !c.opens && !c.formFeed && c.uLen == 3;
     }
-    return k.c;
+    return k;
+}
+
+Char FromCodePoint(char32_t cp) {
+    if (cp < 0x80) return FromCp866(static_cast<std::uint8_t>(cp));
+    return Known(cp).c;
 }
 
 void StartLine(LineWrap &w) {
@@ -453,6 +464,31 @@ void PutCut(LineWrap &w, const Char &c, char32_t cp) {
     } else {
         Append(w, c);
     }
+}
+
+// PutWrapped for a character of which Known says plainWide, the way of most
+// characters of a Chinese or Japanese text shortened: its two columns, '?'
+// and a blank, and the line may break before it.
+bool PutPlainWide(LineWrap &w, const Char &c, char32_t cp) {
+    if (!Fits(w, c)) return PutWrapped(w, c, cp);
+    w.column += 2;
+    w.skipping = false;
+    if (w.len > 0 && !w.lastOpens) w.breakAt = w.len;
+    w.nonBlank = true;
+    KeepUnicode(w);
+    const std::size_t at = w.len;
+    w.piece[at] = '?';
+    w.piece[at + 1] = Blank;
+    w.kind[at] = NoPlace;
+    w.kind[at + 1] = Pad;
+    w.uAt[at] = static_cast<std::uint16_t>(w.ulen);
+    w.uAt[at + 1] = static_cast<std::uint16_t>(w.ulen + 3);
+    w.len += 2;
+    std::memcpy(w.upiece + w.ulen, c.u, 3);
+    w.ulen += 3;
+    w.lastWide = true;
+    w.lastOpens = false;
+    return true;
 }
 
 bool PutChar(LineWrap &w, const Char &c, char32_t cp) {
@@ -708,6 +744,13 @@ bool FeedText(LineWrap &w, const std::uint8_t *p, std::size_t n, TextForm form) 
             }
             if (len > 0) {
                 i += len;
+                if (len == 3 && w.rule == LongLineRule::Wrap && w.heldLen == 0) {
+                    const KnownChar &k = Known(cp);
+                    if (k.plainWide) {
+                        if (!PutPlainWide(w, k.c, cp)) return false;
+                        continue;
+                    }
+                }
                 if (!Feed(w, cp, form)) return false;
                 continue;
             }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "base/cp866.h"
+#include "base/utf8.h"
+#include "output/pdf/cff_table.h"
+#include "output/pdf/font_face.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/line_layout.h"
 #include "output/pdf/pdf_printer.h"
@@ -791,18 +795,19 @@ double XOf(const std::vector<Placed> &chars, char32_t c) {
 }
 
 // On the page's grid an ideograph takes two cells (its step is two Latin
-// letters'), a letter with two combining accents one, and a right-to-left
-// line runs right to left from the same place.
+// letters'), a letter with two combining accents one, a line after the
+// ideographs one a character again, and a right-to-left line runs right to
+// left from the same place.
 TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) {
     std::string accented;
     for (int i = 0; i < 26; ++i)
         accented += std::string(1, static_cast<char>('a' + i)) + "\u0302\u0301";
     const std::vector<std::string> lines = {"abcdefghijklmnopqrstuvwxyz", "一二三四五六七八九十",
-                                            accented, "אבג דהו"};
+                                            "0123456789", accented, "אבג דהו"};
     PdfPrinter *p = PdfPrinterOpen(In("grid.pdf"));
     ASSERT_NE(p, nullptr);
     Feed(p, booklet::Sides(1, [&lines](int, int slot) {
-             return slot >= 3 && slot < 7 ? lines[static_cast<std::size_t>(slot - 3)]
+             return slot >= 3 && slot < 8 ? lines[static_cast<std::size_t>(slot - 3)]
                                           : std::string();
          }));
     ASSERT_TRUE(PdfPrinterClose(p));
@@ -815,6 +820,7 @@ TEST_F(PdfPrinterTest, IdeographsTakeTwoCellsMarksNoneAndHebrewRunsRightToLeft) 
     EXPECT_NEAR(two - one, 2 * cell, 0.05 * cell);
     EXPECT_NEAR(ten - one, 18 * cell, 0.2 * cell);
     EXPECT_NEAR(one, a, 0.5 * cell);
+    EXPECT_NEAR(XOf(chars, U'9') - XOf(chars, U'0'), 9 * cell, 0.05 * cell);
     // The 26th accented letter stands where z does.
     std::vector<double> bases;
     for (const Placed &c : chars)
@@ -921,6 +927,109 @@ TEST_F(PdfPrinterTest, ACp866LineIsSentAndCodedAsItsBytes) {
     EXPECT_FALSE(back.lines[LeftPage][1].underlined);
 }
 
+// A line of ideographs, kana or full-width forms is coded at once from each
+// character's glyph: the glyphs the shaper gives for the line, one a
+// character, none moved off its pen, each its em (its own advance, which the
+// grid takes rather than the shaper's kerning) stretched to its two cells. A
+// line with anything else goes glyph by glyph, as does one whose glyphs are
+// narrower than an em (Hangul's, centred each in its cells).
+TEST_F(PdfPrinterTest, ALineOfIdeographsIsCodedAsTheShaperSetsIt) {
+    PdfFonts fonts;
+    ASSERT_TRUE(PdfFontsOpen(fonts, ""));
+    const std::vector<std::u32string> wide = {U"中文字",
+                                              U"一二三四五六七八九十。",
+                                              U"「ひらがな」カタカナ、",
+                                              U"ＡＢＣ１２３！？",
+                                              U"豈更車賈",
+                                              U"国" + std::u32string(49, U'国')};
+    for (const std::u32string &text : wide) {
+        std::string utf8;
+        for (char32_t c : text)
+            AppendUtf8(utf8, c);
+        LaidLine laid;
+        PdfLayOutLine(fonts, utf8, laid);
+        ASSERT_TRUE(laid.plain) << utf8;
+        ASSERT_GT(laid.wideFace, 0) << utf8;
+        EXPECT_EQ(laid.cells, static_cast<int>(2 * text.size())) << utf8;
+        const PdfFont &f = fonts.fonts[static_cast<std::size_t>(laid.wideFace)];
+        std::vector<ShapedGlyph> shaped;
+        ASSERT_TRUE(FontFaceShape(f.face, text.data(), text.size(), false, shaped));
+        ASSERT_EQ(shaped.size(), text.size()) << utf8;
+        std::string codes;
+        for (const ShapedGlyph &s : shaped) {
+            ASSERT_NE(f.indexOf[s.glyph], 0u) << utf8;
+            const std::uint32_t use = f.indexOf[s.glyph] - 1;
+            PdfAppendCode(codes, f, use);
+            EXPECT_EQ(s.xOffset, 0) << utf8;
+            EXPECT_EQ(s.yOffset, 0) << utf8;
+            EXPECT_EQ(f.widths[use], PdfGlyphAdvance(f, s.glyph)) << utf8;
+            EXPECT_EQ(std::lround(f.widths[use] * fonts.wideRatio), 2 * fonts.cellWidth) << utf8;
+        }
+        EXPECT_EQ(laid.codes, codes) << utf8;
+    }
+    for (const char *other : {"中a", "中 文", "中\u3000文", "文\u0301", "한국어", ""}) {
+        LaidLine laid;
+        PdfLayOutLine(fonts, other, laid);
+        EXPECT_EQ(laid.wideFace, 0) << other;
+    }
+}
+
+// An ideographic face cut down in parts and the parts joined holds every
+// glyph of the face cut down whole, each under its CID with the same
+// outline, and no other but the first glyph of each font DICT.
+TEST_F(PdfPrinterTest, AFaceCutDownInPartsJoinsToTheFaceCutDownWhole) {
+    FaceFile file;
+    FontFace face{};
+    if (!FindFaceFor(U'中', "", file) || !FontFaceLoad(face, file.path, file.index) ||
+        !face.cidKeyed) {
+        FontFaceFree(face);
+        GTEST_SKIP() << "no CID-keyed face has ideographs (fonts-noto-cjk)";
+    }
+    std::vector<std::uint16_t> glyphs;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 3000; c += 3)
+        glyphs.push_back(FontFaceGlyph(face, c));
+    std::string whole;
+    ASSERT_TRUE(FontFaceSubset(face, glyphs, {}, whole));
+    ASSERT_TRUE(FontFaceBareCff(whole));
+    std::vector<std::string> parts(3);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::vector<std::uint16_t> some(
+            glyphs.begin() + static_cast<long>(p * 400),
+            p == 2 ? glyphs.end() : glyphs.begin() + static_cast<long>(p * 400 + 400));
+        ASSERT_TRUE(FontFaceCutPart(face, some, parts[p]));
+    }
+    std::string joined;
+    ASSERT_TRUE(CffJoin(parts, joined));
+    const auto read = [](const std::string &cff, std::vector<std::uint16_t> &cids,
+                         std::vector<std::string> &charStrings) {
+        return CffCharStrings(reinterpret_cast<const unsigned char *>(cff.data()), cff.size(), cids,
+                              charStrings);
+    };
+    std::vector<std::uint16_t> wholeCids, joinedCids;
+    std::vector<std::string> wholeGlyphs, joinedGlyphs;
+    ASSERT_TRUE(read(whole, wholeCids, wholeGlyphs));
+    ASSERT_TRUE(read(joined, joinedCids, joinedGlyphs));
+    std::size_t j = 0, extra = 0;
+    for (std::size_t w = 0; w < wholeCids.size(); ++w) {
+        while (j < joinedCids.size() && joinedCids[j] < wholeCids[w]) {
+            ++j;
+            ++extra;
+        }
+        ASSERT_LT(j, joinedCids.size()) << "CID " << wholeCids[w];
+        ASSERT_EQ(joinedCids[j], wholeCids[w]);
+        EXPECT_EQ(joinedGlyphs[j], wholeGlyphs[w]) << "CID " << wholeCids[w];
+        ++j;
+    }
+    extra += joinedCids.size() - j;
+    EXPECT_LE(extra, face.fontDictGlyphs.size());
+    // A part cut short, or no part, does not join, and leaves out as it was.
+    std::string none = "unchanged";
+    EXPECT_FALSE(CffJoin({parts[0], parts[1].substr(0, parts[1].size() / 2)}, none));
+    EXPECT_FALSE(CffJoin({}, none));
+    EXPECT_EQ(none, "unchanged");
+    FontFaceFree(face);
+}
+
 // A face is cut down on a thread while the sides are drawn, from the glyphs
 // used so far: an ideograph first used on the last side (pages 8 and 9 of
 // 16), after that, is drawn all the same, as are those used before it.
@@ -946,6 +1055,58 @@ TEST_F(PdfPrinterTest, AGlyphFirstUsedAfterItsFaceWasCutDownIsInTheFile) {
         });
         EXPECT_GT(inked, 100) << "side " << side;
     }
+}
+
+// An ideographic face goes in cut down to its glyphs packed together, named
+// by their CIDs: Poppler and MuPDF both find each glyph by its CID and draw
+// the same page (a reader that took the codes for glyph numbers draws other
+// glyphs, or none). Compared in blocks of 4 pixels at 50 dpi: the two agree
+// within 4 or 5 levels a block, a page of other ideographs differs by 11.
+TEST_F(PdfPrinterTest, IdeographsPackedByTheirCidsLookTheSameInEveryReader) {
+    if (ShellOutput("command -v mutool").empty()) GTEST_SKIP() << "mupdf-tools is not installed";
+    PdfPrinter *p = PdfPrinterOpen(In("cids.pdf"));
+    ASSERT_NE(p, nullptr);
+    Feed(p, booklet::Sides(2, [](int page, int slot) {
+             std::string line;
+             for (int i = 0; i < 40; ++i) {
+                 const char32_t c =
+                     0x4E00 + static_cast<char32_t>(((page * 53 + slot) * 40 + i) * 7 % 20000);
+                 line += {static_cast<char>(0xE0 | (c >> 12)),
+                          static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                          static_cast<char>(0x80 | (c & 0x3F))};
+             }
+             return slot >= 3 && slot <= 50 ? line : std::string();
+         }));
+    ASSERT_TRUE(PdfPrinterClose(p));
+    EXPECT_NE(Slurp(In("cids.pdf")).find("/Subtype /CIDFontType0C"), std::string::npos);
+    int status = -1;
+    ShellOutput("pdftoppm -f 1 -l 1 -r 50 -gray -singlefile " + Quoted(In("cids.pdf")) + " " +
+                    Quoted(In("poppler")) + " && mutool draw -q -r 50 -c gray -o " +
+                    Quoted(In("mupdf.pgm")) + " " + Quoted(In("cids.pdf")) + " 1 2>/dev/null",
+                &status);
+    ASSERT_EQ(status, 0);
+    Gray a, b;
+    ASSERT_TRUE(ReadPgm(In("poppler.pgm"), a));
+    ASSERT_TRUE(ReadPgm(In("mupdf.pgm"), b));
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    constexpr int K = 4;
+    double difference = 0;
+    long blocks = 0, inked = 0;
+    for (int y = 0; y + K <= a.height; y += K)
+        for (int x = 0; x + K <= a.width; x += K, ++blocks) {
+            int sa = 0, sb = 0;
+            for (int dy = 0; dy < K; ++dy)
+                for (int dx = 0; dx < K; ++dx) {
+                    const std::size_t i = std::size_t(y + dy) * a.width + x + dx;
+                    sa += static_cast<unsigned char>(a.pixels[i]);
+                    sb += static_cast<unsigned char>(b.pixels[i]);
+                }
+            difference += std::abs(sa - sb) / double(K * K);
+            inked += sa < 200 * K * K;
+        }
+    EXPECT_GT(inked, blocks / 10); // the pages hold their ideographs
+    EXPECT_LT(difference / blocks, 7);
 }
 
 // kill -9 of the program and its renderer together (each has a group of its
@@ -1147,6 +1308,49 @@ TEST_F(PdfPrinterTest, EachPrintCommandLeavesACompletePdfOfWholeSheets) {
     const auto size = fs::file_size(path);
     ASSERT_TRUE(PdfPrinterClose(p));
     EXPECT_EQ(fs::file_size(path), size); // nothing new to add at the end
+}
+
+// A second print command with ideographs of its own joins the face's parts
+// again, those the first one cut down among them: both commands' pages give
+// back their text and are drawn.
+TEST_F(PdfPrinterTest, ASecondCommandsIdeographsJoinTheFirstOnes) {
+    const std::string path = In("two.pdf");
+    PdfPrinter *p = PdfPrinterOpen(path);
+    ASSERT_NE(p, nullptr);
+    const auto line = [](char32_t from) {
+        std::string s;
+        for (char32_t c = from; c < from + 40; ++c)
+            AppendUtf8(s, c);
+        return s;
+    };
+    for (const char32_t from : {0x4E00, 0x6000}) {
+        Feed(p, booklet::Sides(1, [&](int page, int slot) {
+                 return slot >= 3 && slot < 23 ? line(from + (page * 20 + slot) * 40)
+                                               : std::string();
+             }));
+        ASSERT_TRUE(PdfPrinterComplete(p));
+        EXPECT_TRUE(QpdfChecks(path));
+    }
+    ASSERT_TRUE(PdfPrinterClose(p));
+    for (const int page : {1, 3}) {
+        const std::string n = std::to_string(page);
+        const std::string text =
+            ShellOutput("pdftotext -f " + n + " -l " + n + " " + Quoted(path) + " -");
+        EXPECT_NE(text.find(line(page == 1 ? 0x4E00 + 23 * 40 : 0x6000 + 23 * 40).substr(0, 9)),
+                  std::string::npos)
+            << page;
+        int status = -1;
+        ShellOutput("pdftoppm -f " + n + " -l " + n + " -r 30 -gray -singlefile " + Quoted(path) +
+                        " " + Quoted(In("page" + n)),
+                    &status);
+        ASSERT_EQ(status, 0);
+        Gray g;
+        ASSERT_TRUE(ReadPgm(In("page" + n + ".pgm"), g));
+        EXPECT_GT(std::count_if(g.pixels.begin(), g.pixels.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 160; }),
+                  1000)
+            << page;
+    }
 }
 
 // Between two print commands the PDF is moved, removed, emptied or replaced

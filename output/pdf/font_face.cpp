@@ -1,12 +1,14 @@
 #include "output/pdf/font_face.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
 #include "base/dynamic_library.h"
+#include "output/pdf/cff_table.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ std::string NameOf(hb_face_t *face) {
     return clean.empty() ? "Monospace" : clean;
 }
 
+// Whether a CFF face is CID-keyed with every glyph's CID its number; the
+// first glyph of each of its font DICTs.
+bool CffCidsAreGlyphs(hb_face_t *face, std::vector<std::uint16_t> &fontDictGlyphs) {
+    hb_blob_t *b = Hb.hb_face_reference_table(face, HB_TAG('C', 'F', 'F', ' '));
+    unsigned len = 0;
+    const auto *d = reinterpret_cast<const unsigned char *>(Hb.hb_blob_get_data(b, &len));
+    std::vector<std::uint16_t> cids;
+    bool same = CffCids(d, len, cids) && CffFontDictGlyphs(d, len, fontDictGlyphs);
+    for (std::size_t g = 0; g < cids.size() && same; ++g)
+        same = cids[g] == g;
+    Hb.hb_blob_destroy(b);
+    return same;
+}
+
 } // namespace
 
 bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index) {
@@ -100,6 +116,7 @@ bool FontFaceLoad(FontFace &f, const std::string &path, unsigned index) {
     if (!f.blob) return false;
     f.face = Hb.hb_face_create(f.blob, index);
     f.cff = HasTable(f.face, HB_TAG('C', 'F', 'F', ' '));
+    f.cidKeyed = f.cff && CffCidsAreGlyphs(f.face, f.fontDictGlyphs);
     if (Hb.hb_face_get_glyph_count(f.face) == 0 ||
         !(f.cff || (HasTable(f.face, HB_TAG('g', 'l', 'y', 'f')) &&
                     HasTable(f.face, HB_TAG('l', 'o', 'c', 'a'))))) {
@@ -204,19 +221,23 @@ void SetAdvances(std::string &font, const std::vector<std::pair<std::uint16_t, i
 
 } // namespace
 
-bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
-                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
+namespace {
+
+// The face cut down to the glyphs (and .notdef), under their numbers in the
+// whole font where retain, else packed together; count: the glyphs it has.
+bool SubsetOnce(const FontFace &f, const std::vector<std::uint16_t> &glyphs, bool retain,
+                std::string &out, unsigned &count) {
     hb_subset_input_t *input = Hb.hb_subset_input_create_or_fail();
     if (!input) return false;
     hb_set_t *kept = Hb.hb_subset_input_glyph_set(input);
     for (std::uint16_t g : glyphs)
         Hb.hb_set_add(kept, g);
-    // The page contents name glyphs by their numbers in the whole font. CFF
-    // outlines are written out without their subroutines: working out which
-    // of a large face's subroutines the glyphs kept still call took half of
-    // the time of cutting down an ideographic face (3,000 glyphs of Noto Sans
-    // CJK: 29 ms against 15), for a file within a per cent of the same size.
-    unsigned flags = HB_SUBSET_FLAGS_RETAIN_GIDS;
+    // CFF outlines are written out without their subroutines: working out
+    // which of a large face's subroutines the glyphs kept still call took
+    // half of the time of cutting down an ideographic face (3,000 glyphs of
+    // Noto Sans CJK: 29 ms against 15), for a file within a per cent of the
+    // same size.
+    unsigned flags = retain ? HB_SUBSET_FLAGS_RETAIN_GIDS : HB_SUBSET_FLAGS_DEFAULT;
     if (f.cff) flags |= HB_SUBSET_FLAGS_DESUBROUTINIZE;
     Hb.hb_subset_input_set_flags(input, flags);
     // The page contents are shaped already: the layout tables (whose
@@ -229,14 +250,62 @@ bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
     hb_face_t *subset = Hb.hb_subset_or_fail(f.face, input);
     Hb.hb_subset_input_destroy(input);
     if (!subset) return false;
+    count = Hb.hb_face_get_glyph_count(subset);
     hb_blob_t *blob = Hb.hb_face_reference_blob(subset);
     unsigned len = 0;
     const char *data = Hb.hb_blob_get_data(blob, &len);
     out.assign(data ? data : "", data ? len : 0);
     Hb.hb_blob_destroy(blob);
     Hb.hb_face_destroy(subset);
-    SetAdvances(out, advances);
     return !out.empty();
+}
+
+} // namespace
+
+bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                    const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out) {
+    unsigned count = 0;
+    if (f.cidKeyed && advances.empty()) {
+        // The page contents name a glyph by its CID, which the subset's
+        // charset keeps: its glyphs need no empty ones between them (with
+        // them, an ideographic face's subset was twice as large, and as slow
+        // again to make and to deflate). Its CFF table alone goes in, whose
+        // glyphs every reader finds by their CIDs. Where the subset's CIDs
+        // cannot be read, or lack a glyph asked for, the numbers are kept
+        // after all, as they are where an advance is to be set.
+        std::vector<std::uint16_t> cids;
+        std::size_t at, length;
+        bool ok = SubsetOnce(f, glyphs, false, out, count) && FindTable(out, "CFF ", at, length) &&
+                  CffCids(reinterpret_cast<const unsigned char *>(out.data()) + at, length, cids) &&
+                  std::is_sorted(cids.begin(), cids.end());
+        for (std::size_t i = 0; i < glyphs.size() && ok; ++i)
+            ok = std::binary_search(cids.begin(), cids.end(), glyphs[i]);
+        if (ok) {
+            out = out.substr(at, length);
+            return true;
+        }
+    }
+    if (!SubsetOnce(f, glyphs, true, out, count)) return false;
+    SetAdvances(out, advances);
+    return true;
+}
+
+bool FontFaceCutPart(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
+                     std::string &cff) {
+    if (!f.cidKeyed) return false;
+    std::vector<std::uint16_t> kept(glyphs);
+    kept.insert(kept.end(), f.fontDictGlyphs.begin(), f.fontDictGlyphs.end());
+    std::string out;
+    std::vector<std::uint16_t> cids;
+    std::size_t at, length;
+    unsigned count = 0;
+    bool ok = SubsetOnce(f, kept, false, out, count) && FindTable(out, "CFF ", at, length) &&
+              CffCids(reinterpret_cast<const unsigned char *>(out.data()) + at, length, cids) &&
+              std::is_sorted(cids.begin(), cids.end());
+    for (std::size_t i = 0; i < glyphs.size() && ok; ++i)
+        ok = std::binary_search(cids.begin(), cids.end(), glyphs[i]);
+    if (ok) cff = out.substr(at, length);
+    return ok;
 }
 
 bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,

@@ -23,6 +23,8 @@ struct FontFace {
     double italicAngle; // degrees, negative leaning right
     int weight;         // 400 regular, 700 bold
     bool cff;           // CFF outlines: embedded as OpenType
+    bool cidKeyed;      // CFF outlines named by CIDs that are their numbers, which a subset keeps
+    std::vector<std::uint16_t> fontDictGlyphs; // of a cidKeyed face: the first of each font DICT
     std::string postScriptName;
 };
 
@@ -46,12 +48,23 @@ std::uint16_t FontFaceGlyph(const FontFace &f, char32_t c);
 int FontFaceInkLeft(const FontFace &f, std::uint16_t glyph);
 // Advance width of a glyph in font units.
 int FontFaceAdvance(const FontFace &f, std::uint16_t glyph);
+// Of a cidKeyed face: its CFF table cut down to these glyphs and the first
+// of each of its font DICTs, a part for CffJoin. False when it fails.
+bool FontFaceCutPart(const FontFace &f, const std::vector<std::uint16_t> &glyphs, std::string &cff);
+// Whether a subset is a CFF table alone (a CIDFontType0C font program), not
+// an OpenType file.
+inline bool FontFaceBareCff(const std::string &subset) {
+    return subset.size() >= 4 && subset[0] == 1 && subset.compare(0, 4, "OTTO") != 0;
+}
 // Shapes n characters (in their logical order, one direction) with the
 // face's own rules (joining, reordering, marks): the glyphs in visual order,
 // left to right. False when no face is loaded.
 bool FontFaceShape(const FontFace &f, const char32_t *text, std::size_t n, bool rightToLeft,
                    std::vector<ShapedGlyph> &out);
 // A font file holding only these glyphs (and .notdef), every glyph under its
-// number in the whole font. False when it fails.
+// number in the whole font, each of the advances given (by glyph) set in
+// it. A CID-keyed CFF face whose CIDs are its glyphs' numbers, with no
+// advances to set, gives its CFF table alone, the glyphs packed together
+// under their CIDs (FontFaceBareCff). False when it fails.
 bool FontFaceSubset(const FontFace &f, const std::vector<std::uint16_t> &glyphs,
                     const std::vector<std::pair<std::uint16_t, int>> &advances, std::string &out);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/dynamic_library.h"
@@ -58,6 +60,18 @@ const DynamicSymbol FcSymbols[] = {PFBK_FC_FUNCTIONS(PFBK_FC_SYMBOL)};
 
 bool FcLoaded() {
     return DynamicLibraryLoad(FcFile, FcSymbols);
+}
+
+// fontconfig being set up on a thread of its own (FontconfigGetReady), which
+// every use of it waits for; never ended otherwise, so that a run that does
+// without it does not wait for it either.
+std::thread *SettingUp = nullptr;
+
+void SetUpDone() {
+    if (!SettingUp) return;
+    SettingUp->join();
+    delete SettingUp;
+    SettingUp = nullptr;
 }
 
 // What every CP866 page needs of a face: Cyrillic and the box-drawing lines.
@@ -226,7 +240,19 @@ void WriteCache(const std::string &family, const FaceFile &face, const std::stri
 
 } // namespace
 
+void FontconfigGetReady() {
+    if (SettingUp || FcFile.state != 0) return;
+    try {
+        SettingUp = new std::thread([] {
+            if (FcLoaded()) Fc.FcInit();
+        });
+    } catch (const std::system_error &) {
+        // It is set up when first used.
+    }
+}
+
 bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &found) {
+    SetUpDone();
     face = FaceFile{std::string(), 0};
     found.clear();
     if (ReadCache(family, face, found)) return true;
@@ -309,6 +335,7 @@ const char *IdeographLanguage(char32_t c, const std::string &language) {
 } // namespace
 
 bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face) {
+    SetUpDone();
     face = FaceFile{std::string(), 0};
     if (!FcLoaded() || !Fc.FcInit()) return false;
     FcPattern *pattern = Fc.FcPatternCreate();
@@ -353,6 +380,7 @@ bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face) {
 }
 
 bool FontconfigOpened(std::string &reason) {
+    SetUpDone();
     if (FcLoaded()) return true;
     reason = FcFile.reason;
     return false;

@@ -28,6 +28,11 @@ bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face);
 // installed (fonts-noto-cjk, fonts-noto-core, fonts-symbola); "" when the
 // program knows of none (a private or unassigned character).
 const char *FontPackageFor(char32_t c);
+// Opens fontconfig and reads its configuration (3.5 ms) on a thread of its
+// own, where it has not been opened yet: the renderer does it while the text
+// is read, so that the first character the monospaced face lacks (the first
+// ideograph of a Chinese text) does not wait for it.
+void FontconfigGetReady();
 // Whether fontconfig (libfontconfig.so.1, opened when first asked) is there;
 // reason says why not when it is not.
 bool FontconfigOpened(std::string &reason);

@@ -29,10 +29,16 @@ struct Work {
     std::vector<int> visual;
     std::vector<ShapedGlyph> shaped;
     std::u32string run, glyphText, chars;
-    std::u32string texts; // of the line's glyphs, one after another
+    std::u32string texts;                    // of the line's glyphs, one after another
+    std::vector<const PdfPlainChar *> plain; // a wide line's characters'
 };
 
 Work W;
+
+// The nearest whole number, as the drawing rounds the pen.
+long Rounded(double v) {
+    return static_cast<long>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 bool IsBlank(char32_t c) {
     return c == U' ' || c == 0x00A0 || c == 0x3000;
@@ -321,6 +327,91 @@ bool LayOutPlainLine(PdfFonts &fonts, LaidLine &out) {
     return true;
 }
 
+// The use of c in its face where it is an em-wide glyph of a face of
+// two-byte codes stretched to its two cells, standing for itself (as
+// LayOutPlainLine uses it), found once; NotCellUse where it is not.
+std::uint32_t WideUse(PdfFonts &fonts, char32_t c) {
+    std::uint32_t &known = fonts.wideUse[c];
+    if (known != 0) return known == PdfFonts::NotCellUse ? known : known - 1;
+    known = PdfFonts::NotCellUse;
+    const PdfPlainChar &p = PlainChar(fonts, c);
+    if (p.state != PdfPlainChar::TwoCells || !p.wide || fonts.fonts[p.face].oneByte) return known;
+    const std::u32string text(1, c);
+    const std::uint32_t use = PdfUseGlyph(fonts, p.face, p.glyph, text, p.advance);
+    known = use + 1;
+    return use;
+}
+
+// The width of c's use as WideUse gives it, before it is made: a face whose
+// codes are its glyphs keeps a glyph's first width.
+int WideWidth(const PdfFonts &fonts, char32_t c, const PdfPlainChar &p) {
+    const std::uint32_t known = fonts.wideUse[c];
+    const PdfFont &f = fonts.fonts[p.face];
+    if (known != 0 && known != PdfFonts::NotCellUse) return f.widths[known - 1];
+    const std::uint32_t first = f.indexOf[p.glyph];
+    return f.byGlyph && first != 0 ? f.widths[first - 1] : p.advance;
+}
+
+// A line of em-wide glyphs of one face of two-byte codes, none of them a
+// blank (a line of ideographs): its codes written at once, where each glyph
+// starts where the one before brought the pen, as the drawing of its glyphs
+// would find it (no number between them). False, with no use made, for any
+// other line.
+bool LayOutWideLine(PdfFonts &fonts, LaidLine &out) {
+    const std::u32string &text = W.text;
+    if (text.empty()) return false;
+    std::vector<const PdfPlainChar *> &plain = W.plain;
+    plain.resize(text.size());
+    int face = -1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const PdfPlainChar &p = PlainChar(fonts, text[i]);
+        if (p.state != PdfPlainChar::TwoCells || !p.wide || IsBlank(text[i]) ||
+            (face >= 0 && p.face != face))
+            return false;
+        face = p.face;
+        plain[i] = &p;
+    }
+    PdfFont &f = fonts.fonts[static_cast<std::size_t>(face)];
+    if (face == 0 || f.oneByte) return false;
+    // The pen as the drawing moves it: a glyph's width stretched, rounded.
+    const double ratio = fonts.wideRatio;
+    const std::int32_t step = 2 * fonts.cellWidth;
+    std::int32_t pen = plain[0]->offset;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (pen != static_cast<std::int32_t>(i) * step + plain[i]->offset) return false;
+        pen =
+            static_cast<std::int32_t>(Rounded(pen + WideWidth(fonts, text[i], *plain[i]) * ratio));
+    }
+    // Two bytes a code, escaped as PdfAppendCode escapes them.
+    std::string &codes = out.codes;
+    codes.resize(4 * text.size());
+    char *o = codes.data();
+    for (char32_t c : text) {
+        const std::uint32_t known = fonts.wideUse[c];
+        const std::uint32_t use =
+            known != 0 && known != PdfFonts::NotCellUse ? known - 1 : WideUse(fonts, c);
+        if (use == PdfFonts::NotCellUse) return false; // not to be: checked above
+        const unsigned code = f.byGlyph ? f.glyphs[use] : use;
+        for (const char b :
+             {static_cast<char>((code >> 8) & 0xFF), static_cast<char>(code & 0xFF)}) {
+            if (b == '(' || b == ')' || b == '\\' || b == '\r') {
+                *o++ = '\\';
+                *o++ = b == '\r' ? 'r' : b;
+            } else {
+                *o++ = b;
+            }
+        }
+    }
+    codes.resize(static_cast<std::size_t>(o - codes.data()));
+    out.plain = true;
+    out.wideFace = face;
+    out.block = 0;
+    out.firstCell = 0;
+    out.firstX = plain[0]->offset;
+    out.cells = out.inkCells = static_cast<int>(2 * text.size());
+    return true;
+}
+
 // The cell face's one-byte use of c standing for itself in one cell, or
 // NotCellUse.
 std::uint32_t CellUse(PdfFonts &fonts, char32_t c) {
@@ -479,6 +570,7 @@ bool LayOutCp866CellLine(PdfFonts &fonts, std::string_view cp866, LaidLine &out)
 } // namespace
 
 void PdfLayOutCp866Line(PdfFonts &fonts, std::string_view cp866, LaidLine &out) {
+    out.wideFace = 0;
     out.glyphs.clear();
     out.spans.clear();
     out.cells = out.inkCells = 0;
@@ -491,6 +583,7 @@ void PdfLayOutCp866Line(PdfFonts &fonts, std::string_view cp866, LaidLine &out) 
 }
 
 void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
+    out.wideFace = 0;
     out.glyphs.clear();
     out.spans.clear();
     out.cells = out.inkCells = 0;
@@ -500,7 +593,7 @@ void PdfLayOutLine(PdfFonts &fonts, std::string_view utf8, LaidLine &out) {
     out.codes.clear();
     Decode(utf8, W.text);
     W.texts.clear();
-    if (LayOutPlainLine(fonts, out)) return;
+    if (LayOutWideLine(fonts, out) || LayOutPlainLine(fonts, out)) return;
     const std::size_t n = W.text.size();
     W.clusters.clear();
     W.clusterOf.assign(n, 0);

@@ -50,6 +50,11 @@ struct LaidLine {
     std::string codes;
     std::uint32_t block; // the one-byte font (the glyphs' uses / 256)
     int firstCell;
+    // A plain line of another face's glyphs, each an em stretched across its
+    // two cells, one after another (a line of ideographs): its codes are that
+    // face's, its first glyph's origin firstX from column 0.
+    int wideFace; // 0: none
+    std::int32_t firstX;
     int cells;             // the text's width in cells, blanks included
     int inkCells;          // to the end of its last character that is not blank
     unsigned long missing; // characters that no installed font has

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/rounding.h"
+#include "output/pdf/cff_table.h"
 
 namespace {
 
@@ -153,6 +154,11 @@ std::vector<std::pair<std::uint16_t, int>> AdvancesSet(const PdfFont &f) {
 }
 
 void CutDown(PdfSubsetAhead &a) {
+    if (a.part) {
+        a.ok = FontFaceCutPart(a.face, a.glyphs, a.subset);
+        a.finished = true;
+        return;
+    }
     a.ok = FontFaceSubset(a.face, a.glyphs, a.advances, a.subset);
     // Deflated here too: an ideographic face's megabyte took as long again
     // at the completion.
@@ -160,11 +166,68 @@ void CutDown(PdfSubsetAhead &a) {
     a.finished = true;
 }
 
+// The uses of part p of a cidKeyed face.
+void PartUses(const PdfFont &f, std::size_t p, std::size_t &from, std::size_t &to) {
+    from = p * PdfPartUses;
+    to = std::min(from + PdfPartUses, f.glyphs.size());
+}
+
+// Starts cutting part p down on a thread, unless one does it already or
+// has done it; false where no thread is to be had.
+bool CutPartAhead(PdfFont &f, std::size_t p) {
+    std::size_t from, to;
+    PartUses(f, p, from, to);
+    if (f.parts.size() <= p) f.parts.resize(p + 1);
+    std::unique_ptr<PdfSubsetAhead> &part = f.parts[p];
+    if (part && part->glyphs.size() == to - from) return true;
+    part.reset(); // a stale one, most likely over by now
+    auto a = std::make_unique<PdfSubsetAhead>();
+    a->face = f.face;
+    a->part = true;
+    a->glyphs.assign(f.glyphs.begin() + static_cast<std::ptrdiff_t>(from),
+                     f.glyphs.begin() + static_cast<std::ptrdiff_t>(to));
+    try {
+        a->thread = std::thread(CutDown, std::ref(*a));
+    } catch (const std::system_error &) {
+        return false;
+    }
+    part = std::move(a);
+    return true;
+}
+
+// A cidKeyed face cut down from its parts, each cut down on a thread where
+// it is not yet (at once, the parts still to do together). False where a
+// part failed or they do not join: the face is then cut down whole.
+bool JoinParts(PdfFont &f, std::string &subset) {
+    const std::size_t parts = (f.glyphs.size() + PdfPartUses - 1) / PdfPartUses;
+    for (std::size_t p = 0; p < parts; ++p)
+        CutPartAhead(f, p);
+    std::vector<std::string> cut(parts);
+    bool ok = true;
+    for (std::size_t p = 0; p < parts; ++p) {
+        std::size_t from, to;
+        PartUses(f, p, from, to);
+        PdfSubsetAhead *a = p < f.parts.size() ? f.parts[p].get() : nullptr;
+        if (a && a->glyphs.size() == to - from) {
+            if (a->thread.joinable()) a->thread.join(); // at an earlier completion
+            ok = ok && a->ok;
+            cut[p] = a->subset; // kept for the next completion
+        } else {
+            std::vector<std::uint16_t> glyphs(f.glyphs.begin() + static_cast<std::ptrdiff_t>(from),
+                                              f.glyphs.begin() + static_cast<std::ptrdiff_t>(to));
+            ok = ok && FontFaceCutPart(f.face, glyphs, cut[p]);
+        }
+    }
+    return ok && CffJoin(cut, subset);
+}
+
 // The face cut down to its glyphs: taken from the thread where it cut down
 // the same uses (they are only ever added to, so the same count is the same
 // glyphs, texts aside, with the same widths), else done now.
 // packed is its deflated bytes where the thread made them, else empty.
-bool Subset(PdfFont &f, std::string &subset, std::string &packed) {
+bool Subset(PdfFont &f, std::string &subset, std::string &packed, bool &joined) {
+    joined = f.face.cidKeyed && AdvancesSet(f).empty() && JoinParts(f, subset);
+    if (joined) return true;
     if (f.ahead && f.ahead->glyphs.size() == f.glyphs.size()) {
         if (f.ahead->thread.joinable()) f.ahead->thread.join();
         const bool ok = f.ahead->ok;
@@ -182,7 +245,8 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
     PdfFont &f = fonts.fonts[number];
     const FontFace &t = f.face;
     std::string subset, packed;
-    if (!Subset(f, subset, packed)) {
+    bool joined = false;
+    if (!Subset(f, subset, packed, joined)) {
         fonts.brokenFont = f.file.path;
         return false;
     }
@@ -247,12 +311,13 @@ bool WriteFont(PdfFonts &fonts, std::size_t number, PdfFile &file) {
                   std::to_string(Thousandths(t, t.capHeight)) + " /StemV " +
                   std::to_string(t.weight >= 600 ? 140 : 80) +
                   (t.cff ? " /FontFile3 " : " /FontFile2 ") + PdfRef(f.fontFile) + " >>");
-    const std::string entries =
-        t.cff ? "/Subtype /OpenType" : "/Length1 " + std::to_string(subset.size());
+    const std::string entries = FontFaceBareCff(subset) ? "/Subtype /CIDFontType0C"
+                                : t.cff                 ? "/Subtype /OpenType"
+                                        : "/Length1 " + std::to_string(subset.size());
     if (!packed.empty())
         PdfDeflatedStream(file, f.fontFile, entries, packed);
     else
-        PdfStream(file, f.fontFile, entries, subset, true);
+        PdfStream(file, f.fontFile, entries, subset, !joined);
     f.glyphsWritten = f.glyphs.size();
     f.textsChanged = false;
     return true;
@@ -289,6 +354,7 @@ bool OpenCellFace(PdfFonts &fonts, const std::string &family, const FaceFile *gi
     fonts.cellWidth = Thousandths(f.face, advance);
     fonts.plain.Reset(0x10000);
     fonts.cellUse.Reset(0x10000);
+    fonts.wideUse.Reset(0x10000);
     fonts.cp866Use.assign(256, 0);
     // Scaled across so that one character takes exactly the cell.
     fonts.stretch = PdfCellPoints / (fonts.cellWidth / 1000.0 * PdfEmSize) * 100;
@@ -319,12 +385,14 @@ PdfSubsetAhead::~PdfSubsetAhead() {
 void PdfFontsFree(PdfFonts &fonts) {
     for (PdfFont &f : fonts.fonts) {
         f.ahead.reset(); // its thread reads the face
+        f.parts.clear();
         FontFaceFree(f.face);
     }
     fonts.fonts.clear();
     fonts.faceOf.clear();
     fonts.plain.clear();
     fonts.cellUse.clear();
+    fonts.wideUse.clear();
     fonts.cp866Use.clear();
     fonts.missingPackages.clear();
     fonts.missingSaid = 0;
@@ -427,6 +495,19 @@ void PdfCutDownAhead(PdfFonts &fonts, bool last) {
         const std::size_t n = f.glyphs.size();
         const bool steady = last || n == f.glyphsSeen;
         f.glyphsSeen = n;
+        if (f.face.cidKeyed) {
+            // Its parts: each once full, the last once steady.
+            for (std::size_t p = 0; p * PdfPartUses < n; ++p) {
+                std::size_t from, to;
+                PartUses(f, p, from, to);
+                const PdfSubsetAhead *a = p < f.parts.size() ? f.parts[p].get() : nullptr;
+                if ((to - from < PdfPartUses && !steady) ||
+                    (a && (a->glyphs.size() == to - from || !a->finished)))
+                    continue;
+                if (!CutPartAhead(f, p)) break;
+            }
+            continue;
+        }
         if (!steady || n <= f.glyphsWritten) continue;
         if (f.ahead && (f.ahead->glyphs.size() == n || !f.ahead->finished)) continue;
         auto a = std::make_unique<PdfSubsetAhead>();

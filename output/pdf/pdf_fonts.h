@@ -35,14 +35,22 @@ constexpr double PdfEmSize = 8.2;
 // The printer's condensed column, in points (42/720 inch): the grid's cell.
 constexpr double PdfCellPoints = 4.2;
 
-// A face cut down on a thread of its own while the pages are drawn, from
-// the glyphs used so far: the completion takes it where no glyph was used
-// since, and cuts the face down itself otherwise.
+// A face whose CIDs are its glyphs' numbers (FontFace::cidKeyed) is cut
+// down in parts of this many uses, each on a thread of its own once it is
+// full (the last one once a side adds no glyph), and the completion joins
+// the parts (CffJoin): an ideographic face of 3,000 glyphs, cut down whole
+// once no side added a glyph, kept the end of the print waiting 12 ms.
+constexpr std::size_t PdfPartUses = 512;
+
+// A face (or a part of one) cut down on a thread of its own while the pages
+// are drawn, from the glyphs used so far: the completion takes it where no
+// glyph was used since, and cuts the face down itself otherwise.
 struct PdfSubsetAhead {
     FontFace face; // the face's own, not freed here
     std::vector<std::uint16_t> glyphs;
     std::vector<std::pair<std::uint16_t, int>> advances;
     std::string subset, packed; // packed: deflated, where packedOk
+    bool part = false;          // a part's CFF table (FontFaceCutPart), not deflated
     bool ok = false, packedOk = false;
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -68,6 +76,7 @@ struct PdfFont {
         cidToGid;                          // per font of 256 codes (one for Identity-H)
     std::size_t glyphsSeen;                // uses after the last side drawn
     std::unique_ptr<PdfSubsetAhead> ahead; // the face being cut down on a thread
+    std::vector<std::unique_ptr<PdfSubsetAhead>> parts; // of a cidKeyed face, by PdfPartUses
 };
 
 // A character of the Basic Multilingual Plane as the fast way shows it: by
@@ -90,7 +99,12 @@ struct PdfFonts {
     // NotCellUse where it is not.
     static constexpr std::uint32_t NotCellUse = 0xFFFFFFFF;
     ZeroedTable<std::uint32_t> cellUse;
-    std::vector<std::uint32_t> cp866Use;      // the same by CP866 byte (Cp866TextChar)
+    std::vector<std::uint32_t> cp866Use; // the same by CP866 byte (Cp866TextChar)
+    // By character: its use + 1 in its face where that is another face than
+    // the cell face and it is an em-wide glyph stretched to its two cells
+    // (PdfPlainChar::wide) standing for itself; 0 not known yet, NotCellUse
+    // where it is not.
+    ZeroedTable<std::uint32_t> wideUse;
     std::vector<PdfFont> fonts;               // [0] the monospaced face
     std::unordered_map<char32_t, int> faceOf; // characters the cell face lacks: -1 none has it
     std::string family;                       // the monospaced face's family

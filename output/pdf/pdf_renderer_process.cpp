@@ -3,6 +3,7 @@
 // the PDF is finished even when the program dies.
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -411,6 +412,11 @@ void PdfRendererEverywhere(const PdfForkCpus &cpus) {
     KeepHeap();
     // The libraries the PDF needs, opened while the program reads the text.
     PdfRendererWarmUp(Job().pdf);
+    // A text that takes a while to read leaves time to set up fontconfig as
+    // well, which only a character the monospaced face lacks needs; where the
+    // job comes soon, nothing is started that its end would wait for.
+    pollfd soon{sock, POLLIN, 0};
+    if (poll(&soon, 1, 2) == 0) FontconfigGetReady();
     PdfPrinter p;
     if (!ReceiveJob(sock, p)) _exit(0);
     PdfRendererEverywhere(cpus);

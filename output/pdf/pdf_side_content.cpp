@@ -127,6 +127,41 @@ void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
         t.c += " Tf\n";
         t.fontKey = key;
     }
+    // After a line of ideographs, the cells' own stretch again.
+    if (t.wide) {
+        PdfAppendReal(t.c, t.fonts.stretch);
+        t.c += " Tz\n";
+        t.wide = false;
+    }
+    if (t.rise != 0) {
+        t.c += "0 Ts\n";
+        t.rise = 0;
+    }
+    t.c += '(';
+    t.c += line.codes;
+    t.c += ")Tj\n";
+}
+
+// A line of wide glyphs of one face: its codes in one string, drawn as
+// DrawLine draws its glyphs.
+void DrawWideLine(PageText &t, const LaidLine &line, int margin, int slot) {
+    const PdfFonts &fonts = t.fonts;
+    const double pointsPerUnit = PdfCellPoints / fonts.cellWidth;
+    const std::int32_t origin = margin * fonts.cellWidth;
+    MoveTo(t, Hundredths((origin + line.firstX) * pointsPerUnit), slot);
+    const long key = 65536L + line.wideFace;
+    if (key != t.fontKey) {
+        PdfAppendFontName(t.c, fonts, line.wideFace, 0);
+        t.c += ' ';
+        PdfAppendReal(t.c, PdfEmSize);
+        t.c += " Tf\n";
+        t.fontKey = key;
+    }
+    if (!t.wide) {
+        PdfAppendReal(t.c, fonts.stretch * fonts.wideRatio);
+        t.c += " Tz\n";
+        t.wide = true;
+    }
     if (t.rise != 0) {
         t.c += "0 Ts\n";
         t.rise = 0;
@@ -230,7 +265,9 @@ void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePl
     for (int t = 1; t <= slots; ++t) {
         const SideLine &l = side.lines[page][t - 1];
         const LaidLine &line = Laid()[page][t - 1];
-        if (line.plain && !line.codes.empty())
+        if (line.plain && line.wideFace != 0)
+            DrawWideLine(text, line, l.margin, t);
+        else if (line.plain && !line.codes.empty())
             DrawPlainLine(text, line, l.margin, t);
         else if (!line.plain && !line.glyphs.empty())
             DrawLine(text, line, l.margin, t);
