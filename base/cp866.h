@@ -1,7 +1,10 @@
 // CP866 <-> Unicode, at the edges only (presenter, keyboard, file names).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "base/cp866_glyphs.h"
 
 // Unicode code point shown for a CP866 byte, IBM glyphs for 0x00-0x1F included.
 char32_t Cp866ToUnicode(std::uint8_t b);
@@ -43,8 +46,53 @@ const std::uint8_t *TextCp866TwoByteTable();
 // letter (и and U+0306 make й), or -1.
 int ComposeCp866(std::uint8_t letter, char32_t mark);
 
+namespace cp866_literal {
+
+// The CP866 byte of a code point at or above U+0080, as UnicodeToCp866 gives it.
+consteval int ByteOf(char32_t cp) {
+    for (int b = 0x01; b < 0x20; ++b)
+        if (cp866_glyphs::Glyphs[b] == cp) return b;
+    for (int b = 0x7F; b < 0x100; ++b)
+        if (cp866_glyphs::Glyphs[b] == cp) return b;
+    return -1;
+}
+
+// A literal's UTF-8 converted to CP866 as the program is compiled: a
+// character without a CP866 form is '?', as Utf8ToCp866 makes it, and a
+// literal that is no UTF-8 does not compile.
+template <std::size_t N> struct Text {
+    char bytes[N]{};
+    std::size_t size = 0;
+    consteval Text(const char (&utf8)[N]) {
+        for (std::size_t i = 0; i + 1 < N;) {
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            int more = lead < 0x80                   ? 0
+                       : lead >= 0xC2 && lead < 0xE0 ? 1
+                       : lead >= 0xE0 && lead < 0xF0 ? 2
+                       : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                     : -1;
+            if (more < 0 || i + 1 + static_cast<std::size_t>(more) >= N)
+                throw "a _cp literal must be UTF-8";
+            char32_t cp = more == 0 ? lead : lead & (0x3F >> more);
+            for (int k = 1; k <= more; ++k) {
+                const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+                if ((next & 0xC0) != 0x80) throw "a _cp literal must be UTF-8";
+                cp = cp << 6 | (next & 0x3F);
+            }
+            if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+                (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+                throw "a _cp literal must be UTF-8";
+            const int b = cp < 0x80 ? static_cast<int>(cp) : ByteOf(cp);
+            bytes[size++] = static_cast<char>(b < 0 ? '?' : b);
+            i += 1 + static_cast<std::size_t>(more);
+        }
+    }
+};
+
+} // namespace cp866_literal
+
 // A UTF-8 literal in the source as the CP866 text the program works with:
-// "Печатать"_cp.
-inline std::string operator""_cp(const char *s, std::size_t n) {
-    return Utf8ToCp866(std::string(s, n));
+// "Печатать"_cp, converted as the program is compiled.
+template <cp866_literal::Text T> std::string operator""_cp() {
+    return std::string(T.bytes, T.size);
 }

@@ -1,5 +1,6 @@
 #include "base/dynamic_library.h"
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
@@ -44,6 +45,7 @@ namespace {
 // The PDF renderer deflates its pages on a few threads, each of which may be
 // the first to ask.
 std::mutex Opening;
+std::atomic<bool> OpenedAny{false};
 
 // Opens the library with the flags added to the policy's; a library that
 // did not open is tried again next time when retryWhenNotOpened is set.
@@ -58,6 +60,7 @@ bool Open(DynamicLibrary &lib, const DynamicSymbol *symbols, std::size_t count, 
         lib.state = retryWhenNotOpened ? 0 : -1;
         return false;
     }
+    OpenedAny = true;
     lib.state = -1;
     for (std::size_t i = 0; i < count; ++i) {
         void *address = dlsym(handle, symbols[i].name);
@@ -95,3 +98,7 @@ extern "C" const char *__lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+bool DynamicLibraryOpenedAny() {
+    return OpenedAny;
+}

@@ -45,6 +45,10 @@ bool DynamicLibraryFindLoaded(DynamicLibrary &lib, const DynamicSymbol (&symbols
     return DynamicLibraryFindLoaded(lib, symbols, N);
 }
 
+// Whether this process has opened any library (its teardown at the end is
+// then the library's to run too).
+bool DynamicLibraryOpenedAny();
+
 // Why a library could not be opened, in the program's words, from what the
 // dynamic loader said: "нет библиотеки CUPS (libcups.so.2)" when it is not
 // installed, else "библиотека CUPS (libcups.so.2) не загружается: " and the

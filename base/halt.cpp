@@ -3,6 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+#include "base/dynamic_library.h"
 
 ExitProcType ExitProc = nullptr;
 int ExitCode = 0;
@@ -10,6 +13,20 @@ int ExitCode = 0;
 namespace {
 void (*haltHook)(int) = nullptr;
 bool halting = false;
+bool withoutTeardown = false;
+
+// A build with AddressSanitizer checks for leaks in the teardown.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool LeaksChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool LeaksChecked = true;
+#else
+constexpr bool LeaksChecked = false;
+#endif
+#else
+constexpr bool LeaksChecked = false;
+#endif
 // Set from signal handlers, so plain flags of the signal-safe kind.
 volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t terminateCode = 0;
@@ -51,7 +68,19 @@ void Halt(int code) {
     }
     if (haltHook) haltHook(ExitCode);
     std::fflush(stdout);
+    if (withoutTeardown && !LeaksChecked && !DynamicLibraryOpenedAny()) {
+        std::fflush(nullptr);
+        _exit(ExitCode);
+    }
     std::exit(ExitCode);
+}
+
+void EndWithoutTeardown() {
+    withoutTeardown = true;
+}
+
+void KeepTeardownAtHalt() {
+    withoutTeardown = false;
 }
 
 void SignalBreak() {

@@ -9,6 +9,15 @@ extern int ExitCode;
 
 // Runs the exit procedures and ends the process with code.
 [[noreturn]] void Halt(int code);
+// How the process ends after the exit procedures: through the C++
+// run-time's teardown (the destructors of statics, the procedures given to
+// atexit), unless a run that needs none asked to end without it (a print
+// without the screen: it has only memory to free) and nothing has asked for
+// it since: a procedure given to atexit (KeepTeardownAtHalt) or a library
+// opened, whose own teardown it is. Without it the process ends at once once
+// its streams are flushed. A build that checks for leaks always tears down.
+void EndWithoutTeardown();
+void KeepTeardownAtHalt();
 // Tests replace the final process exit (for example with a throw).
 void SetHaltHook(void (*hook)(int code)); // a hook that returns is followed by the process exit
 

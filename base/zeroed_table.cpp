@@ -6,8 +6,11 @@
 
 namespace {
 
-// Below this the heap's own zeroed memory is as cheap.
-constexpr std::size_t MappedFrom = 64 * 1024;
+// The heap clears what calloc hands out (all but memory it has just taken
+// from the system), which faults in every page of a table however little of
+// it is used; a mapping costs two calls instead, more than clearing below a
+// few pages.
+constexpr std::size_t MappedFrom = 16 * 1024;
 
 } // namespace
 

@@ -12,7 +12,7 @@
 constexpr int MaxPages = 900;
 
 struct LoadedText {
-    std::string DocumentName{};  // DOS form, at most 80 characters (the panel's)
+    std::string DocumentName{};  // DOS form, at most 80 characters (the panel's); see NamedText
     std::uint16_t PageCount = 0; // 0..900
     bool NoTextLoaded = true;
     std::string TypedName{}; // as the user gave it: the command line's word, the file list's name
@@ -48,8 +48,14 @@ struct LoadedText {
 
 extern LoadedText Document;
 
+// Whether a text's DOS form is wanted: for the screen (the panel, the
+// loader's window), or not, where nothing shows it (a print without the
+// screen), and then an existing file named by a host path is found without
+// a directory listed for its alias.
+enum class DosForm : std::uint8_t { Shown, NotShown };
 // The names of a text as typed (a host path of the command line, or a DOS
-// name of the file list); nothing is opened.
-LoadedText NamedText(const std::string &typed);
+// name of the file list); nothing is opened. Without the DOS form
+// DocumentName is left empty where the text's host path needs none.
+LoadedText NamedText(const std::string &typed, DosForm dos = DosForm::Shown);
 // Standard input as a text: "-" of a print without the screen.
 LoadedText StandardInputText();

@@ -106,15 +106,31 @@ struct PageFill {
 // first few thousand letters tell it; a long text is not counted through.
 constexpr unsigned long LettersEnough = 1 << 12;
 
+// Per CP866 byte: 1 for a Cyrillic letter, 2 for a Latin one, else 0; a
+// table, so that a line is counted without a branch on its letters.
+struct LetterKinds {
+    std::uint8_t kind[256];
+};
+constexpr LetterKinds MakeLetterKinds() {
+    LetterKinds k{};
+    for (int b = 0; b < 256; ++b)
+        k.kind[b] = (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1) ? 1
+                    : ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')           ? 2
+                                                                         : 0;
+    return k;
+}
+constexpr LetterKinds Kinds = MakeLetterKinds();
+
 void CountLetters(PageFill &f, const char *text, std::size_t len) {
     if (f.cyrillic + f.latin >= LettersEnough) return;
+    unsigned long cyrillic = 0, latin = 0;
     for (std::size_t i = 0; i < len; ++i) {
-        const auto b = static_cast<std::uint8_t>(text[i]);
-        if ((b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1))
-            ++f.cyrillic;
-        else if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
-            ++f.latin;
+        const std::uint8_t k = Kinds.kind[static_cast<std::uint8_t>(text[i])];
+        cyrillic += k & 1;
+        latin += k >> 1;
     }
+    f.cyrillic += cyrillic;
+    f.latin += latin;
 }
 
 // The same for the ideographs, kana and hangul of a line as written: they

@@ -39,6 +39,9 @@ struct UnicodeEntry {
     PageQuestionMarks marks;
 };
 UnicodeEntry UnicodeIndex[MaxPages];
+// The entries a page has been stored in since the program started (the
+// rest are still zero): a new text clears these only.
+std::uint16_t UnicodeEntriesUsed = 0;
 std::uint32_t NextUnicodeRecord = MaxPages;
 std::uint8_t UnicodeBytes[UnicodeRecordsPerPage * RecordBytes];
 // The file's absolute path, and the private directory made for it when it
@@ -228,9 +231,11 @@ bool StorePage(std::uint16_t index) {
     // A new text is stored from its first page on: its records are taken afresh.
     if (index == 0) {
         NextUnicodeRecord = MaxPages;
-        for (UnicodeEntry &old : UnicodeIndex)
-            old = {};
+        for (std::uint16_t k = 0; k < UnicodeEntriesUsed; ++k)
+            UnicodeIndex[k] = {};
+        UnicodeEntriesUsed = 0;
     }
+    if (index >= UnicodeEntriesUsed) UnicodeEntriesUsed = static_cast<std::uint16_t>(index + 1);
     UnicodeEntry &e = UnicodeIndex[index];
     const std::uint32_t bytes = PackUnicodeLines();
     const std::uint32_t records = (bytes + RecordBytes - 1) / RecordBytes;

@@ -1,6 +1,5 @@
 #include "document/text_encoding.h"
 
-#include <cmath>
 #include <cstring>
 #include <uchardet/uchardet.h>
 
@@ -8,21 +7,33 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 
+// The Russian letters by how often they come in prose (per mille, rounded):
+// о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, ё among
+// them; the letters of the neighbouring languages (і ї є ґ ў) are rare.
+// Index: а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я,
+// then 33 for the rare ones. The logarithms are written out (as the C
+// library's log gives them): reading a text loads no mathematics library.
+const RussianLetterShare RussianLetterShares[RussianLetterCount] = {
+    {80, -2.5257286443082556},  {16, -4.135166556742356},  {45, -3.101092789211817},
+    {17, -4.074541934925921},   {30, -3.506557897319982},  {85, -2.4651040224918206},
+    {4, -5.521460917862246},    {9, -4.710530701645918},   {17, -4.074541934925921},
+    {74, -2.6036901857779675},  {12, -4.422848629194137},  {35, -3.3524072174927233},
+    {44, -3.123565645063876},   {32, -3.4420193761824103}, {67, -2.703062659591171},
+    {110, -2.2072749131897207}, {28, -3.575550768806933},  {47, -3.0576076772720784},
+    {55, -2.900422093749666},   {63, -2.7646205525906042}, {26, -3.649658740960655},
+    {3, -5.809142990314028},    {10, -4.605170185988091},  {5, -5.298317366548036},
+    {14, -4.268697949366879},   {7, -4.961845129926823},   {4, -5.521460917862246},
+    {1, -6.907755278982137},    {19, -3.9633162998156966}, {17, -4.074541934925921},
+    {3, -5.809142990314028},    {6, -5.115995809754082},   {20, -3.912023005428146},
+    {1, -6.907755278982137}};
+
 namespace {
 
 bool HasPrefix(const std::uint8_t *p, std::size_t n, const char *bom, std::size_t len) {
     return n >= len && std::memcmp(p, bom, len) == 0;
 }
 
-// The Russian letters by how often they come in prose (per mille, rounded):
-// о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, ё among
-// them; the letters of the neighbouring languages (і ї є ґ ў) are rare.
-// Index: а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я,
-// then 33 for the rare ones.
-constexpr int LetterCount = 34;
-constexpr double PerMille[LetterCount] = {80, 16, 45, 17,  30, 85, 4,  9,  17, 74, 12, 35,
-                                          44, 32, 67, 110, 28, 47, 55, 63, 26, 3,  10, 5,
-                                          14, 7,  4,  1,   19, 17, 3,  6,  20, 1};
+constexpr int LetterCount = RussianLetterCount;
 
 // A Cyrillic letter: its index above and whether it is a capital; index -1
 // for any other character.
@@ -40,7 +51,7 @@ constexpr std::int8_t Rare = 33;
 constexpr double LetterWorth = 4.0;
 
 // The letters of each code page's upper half (bytes 0x80 to 0xFF).
-Letter Cp866Letter(std::uint8_t b) {
+constexpr Letter Cp866Letter(std::uint8_t b) {
     if (b >= 0x80 && b <= 0x9F) return {static_cast<std::int8_t>(b - 0x80 + (b >= 0x86)), true};
     if (b >= 0xA0 && b <= 0xAF) return {static_cast<std::int8_t>(b - 0xA0 + (b >= 0xA6)), false};
     if (b >= 0xE0 && b <= 0xEF) return {static_cast<std::int8_t>(b - 0xE0 + 17), false};
@@ -49,7 +60,7 @@ Letter Cp866Letter(std::uint8_t b) {
     return {-1, false};
 }
 
-Letter Cp1251Letter(std::uint8_t b) {
+constexpr Letter Cp1251Letter(std::uint8_t b) {
     if (b >= 0xC0) {
         const int k = (b - 0xC0) % 32;
         return {static_cast<std::int8_t>(k + (k >= 6)), b < 0xE0};
@@ -76,18 +87,19 @@ Letter Cp1251Letter(std::uint8_t b) {
     }
 }
 
-Letter Koi8rLetter(std::uint8_t b) {
-    // KOI8-R orders its letters by their Latin sound: ю а б ц д е ф г х и й к
-    // л м н о п я р с т у ж в ь ы з ш э щ ч ъ, small ones first.
-    static constexpr std::int8_t Order[32] = {31, 0,  1,  23, 4,  5,  21, 3,  22, 9,  10,
-                                              11, 12, 13, 14, 15, 16, 32, 17, 18, 19, 20,
-                                              7,  2,  29, 28, 8,  25, 30, 26, 24, 27};
-    if (b >= 0xC0) return {Order[(b - 0xC0) % 32], b >= 0xE0};
+// KOI8-R orders its letters by their Latin sound: ю а б ц д е ф г х и й к
+// л м н о п я р с т у ж в ь ы з ш э щ ч ъ, small ones first.
+constexpr std::int8_t Koi8rOrder[32] = {31, 0,  1,  23, 4,  5,  21, 3,  22, 9,  10,
+                                        11, 12, 13, 14, 15, 16, 32, 17, 18, 19, 20,
+                                        7,  2,  29, 28, 8,  25, 30, 26, 24, 27};
+
+constexpr Letter Koi8rLetter(std::uint8_t b) {
+    if (b >= 0xC0) return {Koi8rOrder[(b - 0xC0) % 32], b >= 0xE0};
     if (b == 0xA3 || b == 0xB3) return {6, b == 0xB3};
     return {-1, false};
 }
 
-Letter LetterIn(TextEncoding e, std::uint8_t b) {
+constexpr Letter LetterIn(TextEncoding e, std::uint8_t b) {
     switch (e) {
     case TextEncoding::Cp1251:
         return Cp1251Letter(b);
@@ -102,16 +114,16 @@ Letter LetterIn(TextEncoding e, std::uint8_t b) {
 // 0x80 to 0xBF but ё and Ё) stand between words as blanks do: a frame is no
 // word, and says nothing for or against the code page, whose letters alone
 // decide.
-bool BoxDrawing(TextEncoding e, std::uint8_t b) {
+constexpr bool BoxDrawing(TextEncoding e, std::uint8_t b) {
     if (e == TextEncoding::Cp866) return b >= 0xB0 && b <= 0xDF;
     return e == TextEncoding::Koi8r && b >= 0x80 && b <= 0xBF && b != 0xA3 && b != 0xB3;
 }
 
-std::uint8_t NoBreakSpace(TextEncoding e) {
+constexpr std::uint8_t NoBreakSpace(TextEncoding e) {
     return e == TextEncoding::Cp1251 ? 0xA0 : e == TextEncoding::Koi8r ? 0x9A : 0xFF;
 }
 
-bool AsciiLetter(std::uint8_t b) {
+constexpr bool AsciiLetter(std::uint8_t b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
@@ -130,32 +142,38 @@ bool Vowel(std::int8_t index) {
 // without a vowel, and a word with no letter at all (box drawing, which
 // another code page reads as words). Only
 // bytes above 0x7F differ between the code pages, so the sums compare.
+// Per code page (CP866, CP1251, KOI8-R) and byte: its letter, and whether
+// it stands between words (ASCII but letters, the no-break space, box
+// drawing); worked out as the program is compiled.
+struct CodePageTables {
+    Letter letter[3][256];
+    bool apart[3][256];
+};
+
+constexpr CodePageTables MakeCodePageTables() {
+    CodePageTables t{};
+    const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
+    for (int k = 0; k < 3; ++k)
+        for (int b = 0; b < 256; ++b) {
+            const auto c = static_cast<std::uint8_t>(b);
+            t.letter[k][b] = LetterIn(all[k], c);
+            t.apart[k][b] =
+                (c < 0x80 && !AsciiLetter(c)) || c == NoBreakSpace(all[k]) || BoxDrawing(all[k], c);
+        }
+    return t;
+}
+
+constexpr CodePageTables CodePages = MakeCodePageTables();
+
 double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
-    static double logOf[LetterCount];
-    if (logOf[0] == 0)
-        for (int k = 0; k < LetterCount; ++k)
-            logOf[k] = std::log(PerMille[k] / 1000.0);
-    // Per code page and byte: its letter, and whether it stands between
-    // words (ASCII but letters, the no-break space, box drawing).
-    static Letter tables[3][256];
-    static bool apart[3][256];
-    static bool made = false;
-    if (!made) {
-        const TextEncoding all[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
-        for (int k = 0; k < 3; ++k)
-            for (int b = 0; b < 256; ++b) {
-                const auto c = static_cast<std::uint8_t>(b);
-                tables[k][b] = LetterIn(all[k], c);
-                apart[k][b] = (c < 0x80 && !AsciiLetter(c)) || c == NoBreakSpace(all[k]) ||
-                              BoxDrawing(all[k], c);
-            }
-        made = true;
-    }
     const int page = e == TextEncoding::Cp1251 ? 1 : e == TextEncoding::Koi8r ? 2 : 0;
-    const Letter *letterOf = tables[page];
-    const bool *isApart = apart[page];
+    const Letter *letterOf = CodePages.letter[page];
+    const bool *isApart = CodePages.apart[page];
     auto between = [&](std::size_t i) { return isApart[p[i]]; };
-    double score = 0;
+    // What is against the reading, in whole points, and each letter's
+    // count: its worth is added once at the end.
+    long against = 0;
+    long count[LetterCount] = {};
     for (std::size_t from = 0; from < n;) {
         if (between(from)) {
             ++from;
@@ -183,21 +201,24 @@ double RussianScore(const std::uint8_t *p, std::size_t n, TextEncoding e) {
             if (p[i] < 0x80) continue;
             const Letter l = letterOf[p[i]];
             if (l.index < 0) {
-                score += !letters ? -4.0 : (i == from || i + 1 == to) ? -2.0 : -8.0;
+                against += !letters ? 4 : (i == from || i + 1 == to) ? 2 : 8;
                 continue;
             }
-            score += LetterWorth + logOf[l.index];
+            ++count[l.index];
             if (i >= from + 2 && p[i] == p[i - 1] && p[i] == p[i - 2] &&
                 !(abbreviation && (i < from + 3 || p[i] != p[i - 3])))
-                score -= 4.0;
+                against += 4;
             if (l.capital && i > from && p[i - 1] >= 0x80) {
                 const Letter before = letterOf[p[i - 1]];
-                if (before.index >= 0 && !before.capital) score -= 4.0;
+                if (before.index >= 0 && !before.capital) against += 4;
             }
         }
-        if (cyrillic >= 3 && !vowel && !abbreviation) score -= 2.0 * cyrillic;
+        if (cyrillic >= 3 && !vowel && !abbreviation) against += 2 * cyrillic;
         from = to;
     }
+    double score = -static_cast<double>(against);
+    for (int k = 0; k < LetterCount; ++k)
+        score += static_cast<double>(count[k]) * (LetterWorth + RussianLetterShares[k].log);
     return score;
 }
 
@@ -353,12 +374,13 @@ TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *p, std::si
     // The code page whose letters read most like Russian; CP866 unless
     // another is clearly ahead. Where two are close, the detector decides.
     const TextEncoding pages[] = {TextEncoding::Cp866, TextEncoding::Cp1251, TextEncoding::Koi8r};
-    // Scored a few KB at a time, cut between words: once one code page is
-    // far ahead, the rest of the sample cannot change the answer.
+    // Scored a KB at a time, cut between words: once one code page is far
+    // ahead (a few hundred letters of Russian put it there), the rest of the
+    // sample cannot change the answer.
     double score[3] = {0, 0, 0};
     int best = 0, second = 1;
     for (std::size_t from = 0; from < n;) {
-        std::size_t to = n - from > 4096 ? from + 4096 : n;
+        std::size_t to = n - from > 1024 ? from + 1024 : n;
         while (to < n && (p[to] >= 0x80 || AsciiLetter(p[to])))
             ++to;
         for (int k = 0; k < 3; ++k)

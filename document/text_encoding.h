@@ -24,3 +24,13 @@ struct TextStart {
 // nearly alike, is marked a guess.
 TextStart DetectTextStart(TextEncoding requested, const std::uint8_t *sample, std::size_t n,
                           bool complete, bool atStart = true);
+
+// The letter statistics the code pages are told apart by: how many in a
+// thousand letters of Russian prose each of the detector's letters is, and
+// the natural logarithm of that share.
+constexpr int RussianLetterCount = 34;
+struct RussianLetterShare {
+    int perMille;
+    double log;
+};
+extern const RussianLetterShare RussianLetterShares[RussianLetterCount];

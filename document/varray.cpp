@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/write_all.h"
+#include "base/zeroed_table.h"
 
 namespace {
 
@@ -56,15 +57,19 @@ struct VArrayRec {
 
 namespace {
 
+// The bytes of the zeroed table that holds elementSlot and, after it, state.
+std::size_t ElementTableBytes(const VArrayRec *r) {
+    return static_cast<std::size_t>(r->rows) * r->columns * (sizeof(std::uint32_t) + 1);
+}
+
 void FreeRec(VArrayRec *r) {
     std::free(r->blockMade);
     std::free(r->blockBuffer);
     std::free(r->path);
-    std::free(r->state);
     std::free(r->cache);
     std::free(r->slotElement);
     std::free(r->slotUse);
-    std::free(r->elementSlot);
+    if (r->elementSlot) ZeroedTableFree(r->elementSlot, ElementTableBytes(r));
     std::free(r);
 }
 
@@ -180,8 +185,10 @@ void VArrayCreate(VArray &a, std::uint32_t rows, std::uint32_t columns, std::uin
     if (slots > count) slots = static_cast<std::uint32_t>(count);
     r->slots = slots;
     r->path = AbsolutePath(fileName);
-    r->state = static_cast<std::uint8_t *>(std::calloc(count, 1));
-    r->elementSlot = static_cast<std::uint32_t *>(std::calloc(count, sizeof(std::uint32_t)));
+    // Both by element, in one zeroed table: a store of a few pages leaves the
+    // rest of it untouched.
+    r->elementSlot = static_cast<std::uint32_t *>(ZeroedTableAlloc(ElementTableBytes(r)));
+    r->state = r->elementSlot ? reinterpret_cast<std::uint8_t *>(r->elementSlot + count) : nullptr;
     r->blockMade = static_cast<std::uint8_t *>(
         std::calloc((count * elementSize + FileBlock - 1) / FileBlock, 1));
     if (slots > 0) {

@@ -112,6 +112,9 @@ void CheckRoundTrip(const std::vector<std::string> &names) {
         struct stat st;
         FUZZ_CHECK(!back.empty() && stat(back.c_str(), &st) == 0 && st.st_ino == ino,
                    "'%s' -> '%s' -> '%s' is another file", path.c_str(), dos.c_str(), back.c_str());
+        // A print without the screen takes the path without the DOS name.
+        FUZZ_CHECK(ExistingHostPath(path) == back, "'%s' is found as '%s', not '%s'", path.c_str(),
+                   ExistingHostPath(path).c_str(), back.c_str());
     }
     std::filesystem::remove_all(dir, ec);
 }

@@ -10,6 +10,7 @@
 
 #include "base/cp866.h"
 #include "base/dynamic_library.h"
+#include "base/rounding.h"
 #include "base/utf8.h"
 #include "output/pdf/font_files.h"
 #include "output/pdf/line_layout.h"
@@ -140,23 +141,44 @@ bool Fit(double cellWidth, double lineHeight, int &emPixels, int &baseline) {
     emPixels = static_cast<int>(std::floor(em));
     if (emPixels < SmallestEm) return false;
     // The capitals centred in the line.
-    baseline = static_cast<int>(std::lround((lineHeight + 0.73 * emPixels) / 2));
+    baseline = static_cast<int>(RoundToLong((lineHeight + 0.73 * emPixels) / 2));
     return true;
 }
 
-// Coverage made a little heavier (raised to the power 0.7): small type on
-// a screen looks as it prints, and reads better, with its stems darker.
 struct HeavierTable {
     std::uint8_t level[256];
     HeavierTable() {
-        for (int a = 0; a < 256; ++a)
-            level[a] = static_cast<std::uint8_t>(std::lround(255 * std::pow(a / 255.0, 0.7)));
+        // 255 (a / 255)^0.7 reaches L + 1/2 where (2L + 1)^10 <= 2^10 255^3 a^7:
+        // the power taken in whole numbers, exactly, the level rounded as
+        // lround rounds it (no level lies on a half).
+        using Wide = unsigned __int128;
+        auto power = [](Wide b, int n) {
+            Wide r = 1;
+            while (n-- > 0)
+                r *= b;
+            return r;
+        };
+        int l = 0; // the levels reached so far: they grow with a
+        for (int a = 0; a < 256; ++a) {
+            const Wide reach = power(2, 10) * power(255, 3) * power(static_cast<Wide>(a), 7);
+            while (l < 255 && power(static_cast<Wide>(2 * l + 1), 10) <= reach)
+                ++l;
+            level[a] = static_cast<std::uint8_t>(l);
+        }
     }
 };
 const HeavierTable &Heavier() {
     static const HeavierTable table;
     return table;
 }
+
+} // namespace
+
+std::uint8_t HeavierCoverage(std::uint8_t coverage) {
+    return Heavier().level[coverage];
+}
+
+namespace {
 
 // Light hinting, as desktops draw type: the glyph fitted to the pixel rows
 // only, its shapes and widths kept.
@@ -179,7 +201,7 @@ bool Render(FT_Face face, FT_UInt index, int em, Glyph &g) {
                                width,
                                face->glyph->bitmap_left,
                                face->glyph->bitmap_top,
-                               static_cast<int>(std::lround(face->glyph->advance.x / 64.0))};
+                               static_cast<int>(RoundToLong(face->glyph->advance.x / 64.0))};
     return true;
 }
 
@@ -274,8 +296,8 @@ bool Shape(const std::string &utf8, int em, double cellWidth, std::vector<Placed
         double x = margin + g.x;
         if (g.wide)
             x += PdfGlyphAdvance(shaping.fonts[g.face], g.glyph) * (shaping.wideRatio - 1) / 2;
-        p.x = static_cast<int>(std::lround(x * pixels));
-        p.rise = static_cast<int>(std::lround(g.rise * em / 1000.0));
+        p.x = static_cast<int>(RoundToLong(x * pixels));
+        p.rise = static_cast<int>(RoundToLong(g.rise * em / 1000.0));
         out.push_back(p);
     }
     return true;

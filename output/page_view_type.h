@@ -4,6 +4,7 @@
 // screen shows what the paper will. FreeType (libfreetype.so.6) and the
 // fonts are opened the first time type is set, not before.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "ui/graphics/surface_raster.h"
@@ -19,3 +20,7 @@ bool PageViewTypeReady(std::string &reason);
 // Once a run, after type was to be set and could not be: true with the
 // reason (CP866), for the view to say once it has closed.
 bool TakePageViewTypeFailure(std::string &reason);
+// A glyph's coverage made a little heavier (raised to the power 0.7): small
+// type on a screen looks as it prints, and reads better, with its stems
+// darker.
+std::uint8_t HeavierCoverage(std::uint8_t coverage);

@@ -10,7 +10,7 @@ namespace {
 constexpr bool Frame = true, NoFrame = false, Clear = true, NoKeep = false;
 }
 
-bool BuildWindowSet() {
+bool BuildWindowSet(bool seen) {
     bool ok = true;
     SetFrameChars("╔╚╗╝═║"_cp);
     SetShadow(false);
@@ -28,7 +28,7 @@ bool BuildWindowSet() {
     ok = ok && CreateWindow(NoteWindow, 19, 10, 61, 15, Frame, Clear, NoKeep, 0x70, 0x7F, 0x7F,
                             " ВНИМАНИЕ "_cp);
 
-    SetExplode(true, 10, false);
+    SetExplode(seen, 10, false);
     int w = SetFileListColumns(4) + 2;
     int x1 = (80 - w) / 2;
     ok = ok && CreateWindow(DirectoryWindow, x1, 9, x1 + w - 1, 20, Frame, Clear, NoKeep, 0x17,

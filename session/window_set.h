@@ -11,4 +11,7 @@ extern Window DesktopWindow, AboutWindow, ErrorWindow, NoteWindow, DirectoryWind
 constexpr std::uint8_t DesktopAttr = 0x1F;
 
 // Builds every member in its order; false when one could not be built.
-bool BuildWindowSet();
+// seen: whether anybody sees the windows. Where nobody does (a print
+// without the screen) they open and close at once, without their explode's
+// steps.
+bool BuildWindowSet(bool seen = true);

@@ -319,6 +319,8 @@ bool StartBatchPrint(const RunOptions &run, BatchRequest &req) {
     ErrorShown = false;
     Booklet.clear();
     UseOperator(&Batch);
+    // Its end frees nothing that outlives it.
+    EndWithoutTeardown();
     // A PDF's renderer opens its font libraries while the program starts up
     // and reads the text.
     RunDrawsUnicode = PrinterGetReady(run.printer);

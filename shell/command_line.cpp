@@ -379,8 +379,12 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args) {
     // Each text is named once, here: the loader and the guard take these
     // names. Without the screen, "-" is standard input (the screen's
     // standard input is its keyboard).
+    // Without the screen nothing shows a text's DOS name.
     for (const std::string &f : names)
-        run.texts.push_back(run.printGiven && f == "-" ? StandardInputText() : NamedText(f));
+        run.texts.push_back(
+            run.printGiven && f == "-"
+                ? StandardInputText()
+                : NamedText(f, run.printGiven ? DosForm::NotShown : DosForm::Shown));
     // The character table is chosen by a dot-matrix printer's own codes,
     // which the plain stream does not send: the models that take it are
     // those of --escp= that set the printer up.

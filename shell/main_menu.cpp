@@ -39,8 +39,8 @@ void OpenBox(int x, int y, const std::uint8_t colours[MenuColourCount]) {
 // right edge so that a shorter value never leaves a longer one's tail.
 void InfoRow(int k, const std::string &value) {
     const int width = InfoInnerRight - InfoColumn + 1;
-    const std::size_t room = static_cast<std::size_t>(width) - InfoLabels[k].size();
-    WriteAt(PadRight(InfoLabels[k] + Cut(value, room), width), InfoFirstRow + k, InfoColumn,
+    const std::size_t room = static_cast<std::size_t>(width) - InfoLabel(k).size();
+    WriteAt(PadRight(InfoLabel(k) + Cut(value, room), width), InfoFirstRow + k, InfoColumn,
             PanelAttr);
 }
 } // namespace
@@ -52,11 +52,18 @@ const std::uint8_t ListColours[MenuColourCount] = {0x3F, 0x2E, 0x3F, 0x0F, 0x3E,
 const std::uint8_t PrintListColours[MenuColourCount] = {0x3F, 0x2E, 0x3F, 0x0F,
                                                         0x3E, 0x3F, 0x37, 0x07};
 
-const std::string InfoLabels[4] = {"Прочитан файл             "_cp, "Найдено страниц           "_cp,
-                                   "Добавлено пустых страниц  "_cp,
-                                   "Найдено тетрадей          "_cp};
-const std::string AboutLines[4] = {"Pamflex Printing", "Mini-book printing utility", "Version 1.1",
-                                   "(C) Tobrin Works"};
+const std::string &InfoLabel(int k) {
+    static const std::string labels[4] = {
+        "Прочитан файл             "_cp, "Найдено страниц           "_cp,
+        "Добавлено пустых страниц  "_cp, "Найдено тетрадей          "_cp};
+    return labels[k];
+}
+
+const std::string &AboutLine(int k) {
+    static const std::string lines[4] = {"Pamflex Printing", "Mini-book printing utility",
+                                         "Version 1.1", "(C) Tobrin Works"};
+    return lines[k];
+}
 
 Menu BuildMainMenu() {
     using namespace MenuCommand;
@@ -156,7 +163,7 @@ std::string WhereThePrintGoes(std::size_t width) {
 void ShowAboutBox() {
     ShowWindowNoCursor(AboutWindow);
     for (int k = 1; k <= 4; ++k)
-        WriteAt(CenterText(AboutLines[k - 1], AboutWidth), 7 + 2 * k, AboutColumn, PanelAttr);
+        WriteAt(CenterText(AboutLine(k - 1), AboutWidth), 7 + 2 * k, AboutColumn, PanelAttr);
     // The whole keystroke closes the box: an extended key's scan code must
     // not reach the menu as a key of its own.
     if (ReadKeyChar() == 0) ReadKeyChar();

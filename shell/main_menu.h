@@ -19,8 +19,10 @@ extern const std::uint8_t BarColours[MenuColourCount];
 extern const std::uint8_t ListColours[MenuColourCount];
 extern const std::uint8_t PrintListColours[MenuColourCount];
 
-extern const std::string InfoLabels[4]; // CP866, 26 characters each
-extern const std::string AboutLines[4]; // CP866
+// The information panel's labels (CP866, 26 characters each) and the About
+// box's lines (CP866), k from 0 to 3; made when first shown.
+const std::string &InfoLabel(int k);
+const std::string &AboutLine(int k);
 
 // Builds the menu tree into MainMenu (and gives it back).
 Menu BuildMainMenu();

@@ -169,7 +169,7 @@ void StartUp(const RunOptions &run) {
     PreviousExitProc = ExitProc;
     ExitProc = ExitHandler;
 
-    if (!BuildWindowSet()) FatalStop("Вся свободная память исчерпана"_cp);
+    if (!BuildWindowSet(OnScreen)) FatalStop("Вся свободная память исчерпана"_cp);
 
     if (OnScreen) {
         OptionTextAttr = 0x1F;

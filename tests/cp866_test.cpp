@@ -90,6 +90,23 @@ const BadUtf8 BadUtf8Cases[] = {
      "?x\xB0"}, // cut four-byte character, then x and ░
 };
 
+// A literal converted as the program is compiled is what the conversion at
+// run time makes of the same UTF-8.
+TEST(Cp866, LiteralsAreConvertedAsAtRunTime) {
+    struct Case {
+        std::string literal, utf8;
+    } cases[] = {
+        {""_cp, ""},
+        {"Печатать все"_cp, "Печатать все"},
+        {"╔╚╗╝═║░▒▓█"_cp, "╔╚╗╝═║░▒▓█"},
+        {"☺☻♥ ⌂ ёЁ №¤ "_cp, "☺☻♥ ⌂ ёЁ №¤ "}, // control pictures, the top of the page
+        {"€ 文 é → ✓"_cp, "€ 文 é → ✓"},     // none of them has a CP866 place
+        {"\x01 a\0b \x7f"_cp, std::string("\x01 a\0b \x7f", 7)}, // a NUL inside is kept
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.literal, Utf8ToCp866(c.utf8)) << c.utf8;
+}
+
 TEST(Cp866, BadUtf8BecomesQuestionMarks) {
     for (const BadUtf8 &c : BadUtf8Cases)
         EXPECT_EQ(Utf8ToCp866(c.in), c.out) << c.in;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/cp866.h"
@@ -191,6 +192,38 @@ TEST_F(DosNamesOnDisk, RelativeNamesAreTakenFromTheWorkingDirectory) {
     EXPECT_EQ(ShortPathName("SUBDIR~1\\INNERF~1.TXT"), rootDos + "\\SUBDIR~1\\INNERF~1.TXT");
     // A long name typed in a DOS path finds its file too.
     EXPECT_EQ(HostPathOf("Sub Dir\\INNER FILE.TXT"), tree.Path("Sub Dir/inner file.txt"));
+}
+
+// The shortcut a print without the screen takes: the path the way through
+// the DOS name leads back to, for every existing host name; nothing for a
+// DOS name or a missing file, which take that way.
+TEST_F(DosNamesOnDisk, ExistingHostPathIsWhereTheDosNameLeads) {
+    tree.Enter();
+    tree.Dir("Sub Dir/deeper");
+    // A ".." after a link leads where the system takes it: beside its target.
+    ASSERT_EQ(symlink("Sub Dir/deeper", "link"), 0);
+    std::vector<std::string> named = {"./Sub Dir/../noext", "Sub Dir/deeper/../inner file.txt",
+                                      "link/../inner file.txt",
+                                      tree.root + "//Sub Dir/./inner file.txt"};
+    for (const NameCase &c : cases)
+        named.push_back(c.host);
+    for (const std::string &typed : named) {
+        const std::string path = ExistingHostPath(typed);
+        EXPECT_EQ(path, HostPathOf(ShortPathName(typed))) << typed;
+        EXPECT_EQ(path[0], '/') << typed;
+    }
+    struct Case {
+        const char *typed, *why;
+    } none[] = {
+        {"not there.txt", "missing"},
+        {"nope/../noext", "a missing directory on the way"},
+        {"C:NOEXT", "a drive letter"},
+        {"c:\\noext", "a DOS path"},
+        {"SUBDIR~1\\INNERF~1.TXT", "a relative DOS path"},
+        {"", "nothing typed"},
+    };
+    for (const Case &c : none)
+        EXPECT_EQ(ExistingHostPath(c.typed), "") << c.why;
 }
 
 TEST_F(DosNamesOnDisk, NamesOfNothingAndTheRoot) {

@@ -50,6 +50,22 @@ class OneOffRuns : public ::testing::Test {
         return "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp_.string() + "' '" + binary + "' ";
     }
     bool NothingLeftInTmp() const { return std::filesystem::is_empty(tmp_); }
+    // The shell's words that start the program as a user the file modes
+    // bind: the super-user may read and write anywhere, so the run is then
+    // another user's, of a copy of the program that user can reach wherever
+    // the build lies (a clone in root's own 0700 home, for one).
+    static std::string AsUserBoundByModes() {
+        return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    }
+    std::string ProgramBoundByModes() const {
+        if (geteuid() != 0) return Program();
+        const std::string binary = (dir_ / "pfbk").string();
+        if (!std::filesystem::exists(binary)) {
+            std::filesystem::copy_file(PFBK_BINARY, binary);
+            chmod(binary.c_str(), 0755);
+        }
+        return AsUserBoundByModes() + Program(binary);
+    }
     TempTree tree_{"pfbk-oneoff"};
     std::filesystem::path dir_, tmp_;
 };
@@ -82,22 +98,11 @@ TEST_F(OneOffRuns, ReadOnlyDirectoryPrintsWithTheStoreElsewhere) {
     std::filesystem::copy_file(dir_ / "text.txt", docs / "text.txt");
     chmod(docs.c_str(), 0555);
     chmod((docs / "text.txt").c_str(), 0444);
-    // The super-user may write anywhere: the run is then another user's,
-    // of a copy of the program that user can reach wherever the build lies
-    // (a clone in root's own 0700 home, for one).
-    const bool other = geteuid() == 0;
-    const std::string as = other ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    std::string binary = PFBK_BINARY;
-    if (other) {
-        binary = (dir_ / "pfbk").string();
-        std::filesystem::copy_file(PFBK_BINARY, binary);
-        chmod(binary.c_str(), 0755);
-    }
     const std::filesystem::path out = dir_ / "out";
     std::filesystem::create_directory(out);
     chmod(out.c_str(), 0777);
     int status = -1;
-    const std::string err = ShellOutput("cd '" + docs.string() + "' && " + as + Program(binary) +
+    const std::string err = ShellOutput("cd '" + docs.string() + "' && " + ProgramBoundByModes() +
                                             "--print=all --printer=" + out.string() +
                                             "/out.prn text.txt 2>&1 </dev/null",
                                         &status);
@@ -108,6 +113,48 @@ TEST_F(OneOffRuns, ReadOnlyDirectoryPrintsWithTheStoreElsewhere) {
     EXPECT_TRUE(Slurp(out / "out.prn") == Slurp(dir_ / "ref.prn"));
     EXPECT_FALSE(std::filesystem::exists(docs / PageStoreFileName));
     EXPECT_TRUE(NothingLeftInTmp());
+}
+
+// A directory that may be passed through but not listed (0311): a long
+// name in it, typed from inside it and through it, prints as it did while
+// the directory could be listed. Its DOS alias, which would want the
+// listing, is nothing a print without the screen needs.
+TEST_F(OneOffRuns, LongNameInADirectoryThatCannotBeListedPrints) {
+    const std::filesystem::path hidden = dir_ / "hidden";
+    std::filesystem::create_directory(hidden);
+    const std::string name = "a long-named text.txt";
+    std::filesystem::copy_file(dir_ / "text.txt", hidden / name);
+    chmod((hidden / name).c_str(), 0644);
+    const std::filesystem::path out = dir_ / "out";
+    std::filesystem::create_directory(out);
+    chmod(out.c_str(), 0777);
+    struct Case {
+        std::string from, typed;
+    } cases[] = {{hidden.string(), name}, {dir_.string(), "hidden/" + name}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto print = [&](const std::string &prn) {
+            int status = -1;
+            const std::string err =
+                ShellOutput("cd '" + c.from + "' && " + ProgramBoundByModes() +
+                                "--print=all --printer=" + (out / prn).string() + " '" + c.typed +
+                                "' 2>&1 </dev/null",
+                            &status);
+            EXPECT_EQ(status, 0) << err;
+        };
+        chmod(hidden.c_str(), 0755);
+        print("listed.prn");
+        chmod(hidden.c_str(), 0311);
+        int listed = -1;
+        ShellOutput(AsUserBoundByModes() + "ls '" + hidden.string() + "' >/dev/null 2>&1", &listed);
+        ASSERT_NE(listed, 0) << "the run's user may list the directory";
+        print("unlisted.prn");
+        chmod(hidden.c_str(), 0755);
+        ASSERT_FALSE(Slurp(out / "listed.prn").empty());
+        EXPECT_TRUE(Slurp(out / "unlisted.prn") == Slurp(out / "listed.prn"));
+        EXPECT_FALSE(std::filesystem::exists(hidden / PageStoreFileName));
+        EXPECT_TRUE(NothingLeftInTmp());
+    }
 }
 
 // Two runs at once in one directory: the second finds the first's store in

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -191,6 +192,15 @@ ssize_t FailWrite(int, const void *, size_t, off_t) {
     return -1;
 }
 } // namespace
+
+// The heavier coverage, worked out in whole numbers, is the power taken in
+// doubles and rounded, level for level.
+TEST(PageViewType, HeavierCoverageIsThePowerRounded) {
+    for (int a = 0; a < 256; ++a)
+        EXPECT_EQ(HeavierCoverage(static_cast<std::uint8_t>(a)),
+                  std::lround(255 * std::pow(a / 255.0, 0.7)))
+            << a;
+}
 
 TEST_F(PageViewTest, RenderedPageMatchesTheReferencePicture) {
     LoadPages(2);

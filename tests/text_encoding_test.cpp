@@ -1,6 +1,7 @@
 // Converting texts into CP866 and telling their encodings apart.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,16 @@ const std::string Capitals = "ГЛАВА ПЕРВАЯ\r\nВСТРЕЧА НА В�
 const std::string DatePlaceholder = "Укажите срок действия ключа.\n"
                                     "Можно ввести дату ИСО (ГГГГ-ММ-ДД) или число дней.\n"
                                     "ГГГГ-ММ-ДД ЧЧ:ММ\n";
+
+// The logarithms written out are the C library's, to the last bit.
+TEST(TextDetectionTest, LetterSharesCarryTheirLogarithms) {
+    int total = 0;
+    for (const RussianLetterShare &share : RussianLetterShares) {
+        EXPECT_EQ(share.log, std::log(share.perMille / 1000.0)) << share.perMille;
+        total += share.perMille;
+    }
+    EXPECT_NEAR(total, 1000, 10); // shares of one whole
+}
 
 TEST(TextDetectionTest, MarksUtf8AsciiAndTheCyrillicCodePages) {
     const std::string utf8 = SampleUtf8();

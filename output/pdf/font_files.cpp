@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "base/dynamic_library.h"
+#include "base/file_text.h"
 
 namespace {
 
@@ -166,23 +166,26 @@ void AddPaths(std::vector<std::string> &paths, FcStrList *list) {
 // has changed since.
 bool ReadCache(const std::string &family, FaceFile &face, std::string &found) {
     const std::string path = CachePath();
-    if (path.empty()) return false;
-    std::ifstream in(path);
-    std::string line, asked;
-    if (!std::getline(in, line) || line != CacheHeader) return false;
-    if (!std::getline(in, asked) || asked != "asked " + family) return false;
-    if (!std::getline(in, line) || line.rfind("found ", 0) != 0) return false;
-    found = line.substr(6);
-    if (!std::getline(in, line)) return false;
-    std::istringstream words(line);
-    std::string word, file;
-    unsigned index = 0;
-    if (!(words >> word >> index) || word != "face") return false;
-    std::getline(words, file);
-    face = FaceFile{file.empty() ? file : file.substr(1), index};
-    bool any = false;
-    while (std::getline(in, line)) {
-        any = true;
+    std::string text;
+    if (path.empty() || !ReadFileText(path, text)) return false;
+    const std::vector<std::string> lines = TextLines(text);
+    if (lines.size() < 5 || lines[0] != CacheHeader || lines[1] != "asked " + family) return false;
+    if (lines[2].rfind("found ", 0) != 0) return false;
+    found = lines[2].substr(6);
+    // "face INDEX PATH"
+    const std::string &faceLine = lines[3];
+    if (faceLine.rfind("face ", 0) != 0) return false;
+    std::size_t digitEnd = 5;
+    unsigned long index = 0;
+    while (digitEnd < faceLine.size() &&
+           std::isdigit(static_cast<unsigned char>(faceLine[digitEnd])) && index <= UINT_MAX)
+        index = index * 10 + static_cast<unsigned long>(faceLine[digitEnd++] - '0');
+    if (digitEnd == 5 || index > UINT_MAX || digitEnd >= faceLine.size() ||
+        faceLine[digitEnd] != ' ')
+        return false;
+    face = FaceFile{faceLine.substr(digitEnd + 1), static_cast<unsigned>(index)};
+    for (std::size_t k = 4; k < lines.size(); ++k) {
+        const std::string &line = lines[k];
         if (line.rfind("env ", 0) == 0) {
             const std::size_t end = line.find_first_of("= ", 4);
             if (end == std::string::npos || VariableLine(line.substr(4, end - 4).c_str()) != line)
@@ -197,7 +200,7 @@ bool ReadCache(const std::string &family, FaceFile &face, std::string &found) {
             if (at == std::string::npos || StateLine(line.substr(at + 1)) != line) return false;
         }
     }
-    return any && !face.path.empty();
+    return !face.path.empty();
 }
 
 // Written anew under a name of its own and put in place, so that another run
@@ -228,14 +231,9 @@ void WriteCache(const std::string &family, const FaceFile &face, const std::stri
     mkdir(dir.substr(0, dir.rfind('/')).c_str(), 0700);
     mkdir(dir.c_str(), 0700);
     const std::string part = path + "." + std::to_string(getpid());
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            out.close();
-            unlink(part.c_str());
-            return;
-        }
+    if (!WriteFileText(part, text)) {
+        unlink(part.c_str());
+        return;
     }
     if (rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
 }

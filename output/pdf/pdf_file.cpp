@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/rounding.h"
 #include "base/time_now.h"
 #include "base/utf8.h"
 #include "base/write_all.h"
@@ -150,7 +151,7 @@ void PdfAppendInt(std::string &s, long v) {
 }
 
 void PdfAppendReal(std::string &s, double v) {
-    long hundredths = std::lround(v * 100);
+    long hundredths = RoundToLong(v * 100);
     if (hundredths < 0) {
         s += '-';
         hundredths = -hundredths;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/rounding.h"
 #include "output/pdf/cff_table.h"
 
 namespace {
@@ -20,7 +21,7 @@ void AppendHex(std::string &s, unsigned v, int digits) {
 }
 
 int Thousandths(const FontFace &t, int v) {
-    return static_cast<int>(std::lround(v * 1000.0 / t.unitsPerEm));
+    return static_cast<int>(RoundToLong(v * 1000.0 / t.unitsPerEm));
 }
 
 // A PDF name holds no blanks or delimiters; the tag makes it a subset's.
@@ -147,7 +148,7 @@ std::vector<std::pair<std::uint16_t, int>> AdvancesSet(const PdfFont &f) {
     std::vector<std::pair<std::uint16_t, int>> advances;
     for (std::size_t n = 0; n < f.glyphs.size(); ++n)
         if (f.indexOf[f.glyphs[n]] == n + 1 && f.widths[n] != PdfGlyphAdvance(f, f.glyphs[n]))
-            advances.emplace_back(f.glyphs[n], static_cast<int>(std::lround(
+            advances.emplace_back(f.glyphs[n], static_cast<int>(RoundToLong(
                                                    f.widths[n] * f.face.unitsPerEm / 1000.0)));
     return advances;
 }

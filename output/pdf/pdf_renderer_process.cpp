@@ -276,13 +276,18 @@ void KeepHeap() {
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 }
 
-RendererJob Job; // static: the sheets may be large, the stack is not
+// Static, for the sheets may be large and the stack is not; made in the
+// renderer, not at every start of the program.
+RendererJob &Job() {
+    static RendererJob job;
+    return job;
+}
 
 // The job itself: p's file written from the stream that comes through sock;
 // the renderer may run on all of cpus once the first message is in, where
 // they are given.
 [[noreturn]] void RunJob(int sock, const PdfPrinter &p, const PdfForkCpus *cpus) {
-    RendererJob &job = Job;
+    RendererJob &job = Job();
     job.fd = p.fd;
     job.dir = p.dir;
     job.lock = p.lockFd;
@@ -406,7 +411,7 @@ void PdfRendererEverywhere(const PdfForkCpus &cpus) {
     CloseAllBut({sock});
     KeepHeap();
     // The libraries the PDF needs, opened while the program reads the text.
-    PdfRendererWarmUp(Job.pdf);
+    PdfRendererWarmUp(Job().pdf);
     // A text that takes a while to read leaves time to set up fontconfig as
     // well, which only a character the monospaced face lacks needs; where the
     // job comes soon, nothing is started that its end would wait for.

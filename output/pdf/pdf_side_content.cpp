@@ -236,16 +236,20 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
 }
 
 // The side's lines laid out, kept for the run, so that a line costs no
-// allocation.
-LaidLine Laid[2][PageSlotCount];
+// allocation; made by the first side drawn, not at every start.
+using LaidSides = LaidLine[2][PageSlotCount];
+LaidSides &Laid() {
+    static LaidSides laid;
+    return laid;
+}
 
 void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePlacement &at,
               std::string &c) {
     const int slots = side.geometry.slots;
     bool any = false;
     for (int t = 1; t <= slots && !any; ++t)
-        any = !Laid[page][t - 1].glyphs.empty() || !Laid[page][t - 1].codes.empty() ||
-              (side.lines[page][t - 1].underlined && Laid[page][t - 1].cells > 0);
+        any = !Laid()[page][t - 1].glyphs.empty() || !Laid()[page][t - 1].codes.empty() ||
+              (side.lines[page][t - 1].underlined && Laid()[page][t - 1].cells > 0);
     if (!any) return;
     c += "q ";
     AppendScale(c, at.scale);
@@ -260,7 +264,7 @@ void DrawPage(PdfSheetRenderer &r, const SheetSide &side, int page, const PagePl
     std::string bars;
     for (int t = 1; t <= slots; ++t) {
         const SideLine &l = side.lines[page][t - 1];
-        const LaidLine &line = Laid[page][t - 1];
+        const LaidLine &line = Laid()[page][t - 1];
         if (line.plain && line.wideFace != 0)
             DrawWideLine(text, line, l.margin, t);
         else if (line.plain && !line.codes.empty())
@@ -293,7 +297,7 @@ void PdfDrawSide(PdfSheetRenderer &r, const SheetSide &side, std::string &c) {
     for (int page : {LeftPage, RightPage})
         for (int t = 1; t <= side.geometry.slots; ++t) {
             const SideLine &l = side.lines[page][t - 1];
-            LaidLine &line = Laid[page][t - 1];
+            LaidLine &line = Laid()[page][t - 1];
             if (l.utf8.empty() && !l.text.empty())
                 PdfLayOutCp866Line(r.fonts, l.text, line); // as it came from the program
             else

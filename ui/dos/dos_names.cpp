@@ -358,6 +358,16 @@ std::string HostPathOf(const std::string &dosName) {
     return JoinParts(cur);
 }
 
+std::string ExistingHostPath(const std::string &hostPath) {
+    if (hostPath.empty() || HasDrive(hostPath) || hostPath.find('\\') != std::string::npos)
+        return std::string();
+    struct stat st;
+    Parts parts;
+    if (lstat(hostPath.c_str(), &st) != 0 || !AbsoluteHostParts(hostPath, parts))
+        return std::string();
+    return JoinParts(parts);
+}
+
 std::string ShortPathName(const std::string &hostPath) {
     if (hostPath.empty()) return std::string();
     if (HasDrive(hostPath)) return DosFormOfDos(hostPath);

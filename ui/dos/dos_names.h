@@ -13,6 +13,12 @@ std::string ShortPathName(const std::string &hostPath);
 // gives it, or a relative DOS name) stands for; empty when it names nothing
 // that can be found.
 std::string HostPathOf(const std::string &dosName);
+// The host path a host name of an existing file stands for, as
+// HostPathOf(ShortPathName(hostPath)) finds it (absolute, "." and ".."
+// resolved), found with no directory listed: a print without the screen
+// needs no DOS name. Empty for a name that may be a DOS one (a drive letter,
+// a backslash) and for one that names nothing.
+std::string ExistingHostPath(const std::string &hostPath);
 // A host path made absolute against the working directory (as it is when
 // the working directory cannot be had).
 std::string AbsolutePath(const std::string &path);

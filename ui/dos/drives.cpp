@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
+
+#include "base/file_text.h"
 
 namespace {
 
@@ -45,13 +45,12 @@ bool UnderExtraMountArea(const std::string &mountPoint) {
 
 std::vector<std::string> MachineExtraRoots() {
     std::vector<std::string> roots;
-    std::ifstream in("/proc/self/mounts");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string device, mountPoint;
-        if (!(fields >> device >> mountPoint)) continue;
-        mountPoint = UnescapeMountField(mountPoint);
+    std::string mounts;
+    if (!ReadFileText("/proc/self/mounts", mounts)) mounts.clear();
+    for (const std::string &line : TextLines(mounts)) {
+        const std::vector<std::string> fields = LineWords(line); // device, mount point, ...
+        if (fields.size() < 2) continue;
+        const std::string mountPoint = UnescapeMountField(fields[1]);
         if (UnderExtraMountArea(mountPoint)) roots.push_back(mountPoint);
     }
     std::sort(roots.begin(), roots.end());

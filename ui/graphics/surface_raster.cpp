@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/rounding.h"
 #include "base/text_cells.h"
 #include "base/utf8.h"
 #include "ui/palette.h"
@@ -167,7 +168,7 @@ bool RasterType(const Raster &out, const SurfaceMapping &m, const RasterRect &cl
         for (const PlacedGlyph &p : placed)
             if (p.coverage.width > 0)
                 PutGlyph(out, c, p.coverage,
-                         static_cast<int>(std::lround(left)) + p.x + p.coverage.left,
+                         static_cast<int>(RoundToLong(left)) + p.x + p.coverage.left,
                          base - p.rise - p.coverage.top, colour);
         return true;
     }
@@ -186,8 +187,8 @@ bool RasterType(const Raster &out, const SurfaceMapping &m, const RasterRect &cl
                 PutGlyph(out, c, g, lastX + (lastWidth - g.width) / 2, base - g.top, colour);
             continue;
         }
-        const int from = static_cast<int>(std::lround(left + col * cell));
-        const int to = static_cast<int>(std::lround(left + (col + cells) * cell));
+        const int from = static_cast<int>(RoundToLong(left + col * cell));
+        const int to = static_cast<int>(RoundToLong(left + (col + cells) * cell));
         col += cells;
         any = true;
         lastX = from;

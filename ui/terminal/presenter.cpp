@@ -44,7 +44,8 @@ CanvasCell glyph[256]; // each CP866 byte of Video as the terminal shows it
 struct AttrBytes {
     std::string flags, fg, bg;
 };
-AttrBytes attrBytes[256];
+// Made when the terminal is taken: a print without the screen builds none.
+std::vector<AttrBytes> attrBytes;
 ColourMode mode = ColourMode::None;
 bool terminfoDirect = false; // setaf takes 24-bit values itself
 
@@ -100,6 +101,7 @@ std::string Background(int dos) {
 }
 
 void BuildAttributes() {
+    attrBytes.assign(256, AttrBytes{});
     for (int a = 0; a < 256; ++a) {
         const int fg = a & 15, bg = (a >> 4) & 7;
         AttrBytes &b = attrBytes[a];

@@ -128,6 +128,7 @@ bool UseTerminalBackend() {
     PresenterSettleColours();
     PresenterResize();
     std::atexit(EndAtExit);
+    KeepTeardownAtHalt();
     started = true;
     ended = false;
     UseBackend(&Terminal);

@@ -104,6 +104,7 @@ bool TtyGuardStart(int fd) {
     ttyFd = fd;
     haveSaved = 1;
     std::atexit(RestoreAtExit);
+    KeepTeardownAtHalt();
 
     stack_t ss;
     ss.ss_sp = signalStack;
