@@ -121,8 +121,14 @@ constexpr LetterKinds MakeLetterKinds() {
 }
 constexpr LetterKinds Kinds = MakeLetterKinds();
 
+// Letters of every alphabet counted so far: a text of ideographs is told
+// by its first few thousand as a text of letters is.
+unsigned long LettersCounted(const PageFill &f) {
+    return f.cyrillic + f.latin + f.han + f.kana + f.hangul;
+}
+
 void CountLetters(PageFill &f, const char *text, std::size_t len) {
-    if (f.cyrillic + f.latin >= LettersEnough) return;
+    if (LettersCounted(f) >= LettersEnough) return;
     unsigned long cyrillic = 0, latin = 0;
     for (std::size_t i = 0; i < len; ++i) {
         const std::uint8_t k = Kinds.kind[static_cast<std::uint8_t>(text[i])];
@@ -137,7 +143,7 @@ void CountLetters(PageFill &f, const char *text, std::size_t len) {
 // are all three bytes long in UTF-8, so the lead byte and the next tell
 // them without decoding the rest.
 void CountIdeographs(PageFill &f, const char *utf8, std::size_t len) {
-    if (f.han + f.kana + f.hangul >= LettersEnough) return;
+    if (LettersCounted(f) >= LettersEnough) return;
     for (std::size_t i = 0; i + 2 < len; ++i) {
         const auto b = static_cast<std::uint8_t>(utf8[i]);
         if (b < 0xE3 || b > 0xED) continue;

@@ -115,6 +115,23 @@ void MoveTo(PageText &t, long x, int slot) {
     t.lineY = y;
 }
 
+// A line's codes in one string, in the stretch of its glyphs: the cells'
+// own, or the ideographs' em stretched to two cells.
+void ShowCodes(PageText &t, const std::string &codes, bool wide) {
+    if (t.wide != wide) {
+        PdfAppendReal(t.c, wide ? t.fonts.stretch * t.fonts.wideRatio : t.fonts.stretch);
+        t.c += " Tz\n";
+        t.wide = wide;
+    }
+    if (t.rise != 0) {
+        t.c += "0 Ts\n";
+        t.rise = 0;
+    }
+    t.c += '(';
+    t.c += codes;
+    t.c += ")Tj\n";
+}
+
 // The common line: its codes in one string of one font.
 void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
     MoveTo(t, Hundredths((margin + line.firstCell) * PdfCellPoints), slot);
@@ -127,19 +144,7 @@ void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
         t.c += " Tf\n";
         t.fontKey = key;
     }
-    // After a line of ideographs, the cells' own stretch again.
-    if (t.wide) {
-        PdfAppendReal(t.c, t.fonts.stretch);
-        t.c += " Tz\n";
-        t.wide = false;
-    }
-    if (t.rise != 0) {
-        t.c += "0 Ts\n";
-        t.rise = 0;
-    }
-    t.c += '(';
-    t.c += line.codes;
-    t.c += ")Tj\n";
+    ShowCodes(t, line.codes, false);
 }
 
 // A line of wide glyphs of one face: its codes in one string, drawn as
@@ -157,18 +162,7 @@ void DrawWideLine(PageText &t, const LaidLine &line, int margin, int slot) {
         t.c += " Tf\n";
         t.fontKey = key;
     }
-    if (!t.wide) {
-        PdfAppendReal(t.c, fonts.stretch * fonts.wideRatio);
-        t.c += " Tz\n";
-        t.wide = true;
-    }
-    if (t.rise != 0) {
-        t.c += "0 Ts\n";
-        t.rise = 0;
-    }
-    t.c += '(';
-    t.c += line.codes;
-    t.c += ")Tj\n";
+    ShowCodes(t, line.codes, true);
 }
 
 void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
