@@ -355,6 +355,18 @@ int WideWidth(const PdfFonts &fonts, char32_t c, const PdfPlainChar &p) {
     return f.byGlyph && first != 0 ? f.widths[first - 1] : p.advance;
 }
 
+// A line of wide glyphs laid out: its codes end at end, its first glyph's
+// start is firstX, and each of its characters takes two cells.
+void EndWideLine(LaidLine &out, const char *end, int face, std::int32_t firstX, std::size_t chars) {
+    out.codes.resize(static_cast<std::size_t>(end - out.codes.data()));
+    out.plain = true;
+    out.wideFace = face;
+    out.block = 0;
+    out.firstCell = 0;
+    out.firstX = firstX;
+    out.cells = out.inkCells = static_cast<int>(2 * chars);
+}
+
 // LayOutWideLine for a line of characters each of which such a line has
 // used before: from their records alone (PdfWideChar), with the same checks
 // and codes. False, with nothing laid out, where one of them is not known.
@@ -382,13 +394,7 @@ bool LayOutKnownWideLine(const PdfFonts &fonts, LaidLine &out) {
         std::memcpy(o, k.code, sizeof k.code);
         o += k.codeLength;
     }
-    codes.resize(static_cast<std::size_t>(o - codes.data()));
-    out.plain = true;
-    out.wideFace = face;
-    out.block = 0;
-    out.firstCell = 0;
-    out.firstX = known[text[0]].offset;
-    out.cells = out.inkCells = static_cast<int>(2 * text.size());
+    EndWideLine(out, o, face, known[text[0]].offset, text.size());
     return true;
 }
 
@@ -449,13 +455,7 @@ bool LayOutWideLine(PdfFonts &fonts, LaidLine &out) {
         std::memcpy(o, k.code, k.codeLength);
         o += k.codeLength;
     }
-    codes.resize(static_cast<std::size_t>(o - codes.data()));
-    out.plain = true;
-    out.wideFace = face;
-    out.block = 0;
-    out.firstCell = 0;
-    out.firstX = plain[0]->offset;
-    out.cells = out.inkCells = static_cast<int>(2 * text.size());
+    EndWideLine(out, o, face, plain[0]->offset, text.size());
     return true;
 }
 
