@@ -86,17 +86,34 @@ bool CoversCp866(FcPattern *font) {
 // A face the lines can be set in. A family asked for by name need not say
 // it is monospaced (some leave fontconfig's spacing out): its letters' one
 // width is checked when it is loaded.
-bool Usable(FcPattern *font, bool asked) {
-    int spacing = 0;
+// Outlines the PDF can embed and the view can rasterise: scalable, TrueType
+// or CFF, in a file of its own.
+bool EmbeddableOutlines(FcPattern *font) {
     FcBool scalable = FcFalse;
     FcChar8 *format = nullptr, *file = nullptr;
-    return (asked || (Fc.FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch &&
-                      spacing == FC_MONO)) &&
-           Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
+    return Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable &&
            Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
            (std::strcmp(reinterpret_cast<char *>(format), "TrueType") == 0 ||
             std::strcmp(reinterpret_cast<char *>(format), "CFF") == 0) &&
-           Fc.FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && CoversCp866(font);
+           Fc.FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch;
+}
+
+bool Usable(FcPattern *font, bool asked) {
+    int spacing = 0;
+    return (asked || (Fc.FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch &&
+                      spacing == FC_MONO)) &&
+           EmbeddableOutlines(font) && CoversCp866(font);
+}
+
+// Every font, nearest to pattern first (the pattern is used up); nullptr
+// where fontconfig gives none.
+FcFontSet *FontsNearest(FcPattern *pattern) {
+    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc.FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    Fc.FcPatternDestroy(pattern);
+    return sorted;
 }
 
 bool SameName(const std::string &a, const char *b) {
@@ -270,13 +287,9 @@ bool FindMonospaceFace(const std::string &family, FaceFile &face, std::string &f
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     Fc.FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
     Fc.FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    Fc.FcDefaultSubstitute(pattern);
     // Every font, nearest first: the first usable one, upright and regular
     // where its family has such a face.
-    FcResult result;
-    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    Fc.FcPatternDestroy(pattern);
+    FcFontSet *sorted = FontsNearest(pattern);
     if (!sorted) return false;
     for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
         FcPattern *font = sorted->fonts[i];
@@ -347,27 +360,20 @@ bool FindFaceFor(char32_t c, const std::string &language, FaceFile &face) {
     if (const char *lang = IdeographLanguage(c, language))
         Fc.FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
     Fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    Fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    Fc.FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcFontSet *sorted = Fc.FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    Fc.FcPatternDestroy(pattern);
+    FcFontSet *sorted = FontsNearest(pattern);
     if (!sorted) return false;
     for (int i = 0; i < sorted->nfont && face.path.empty(); ++i) {
         FcPattern *font = sorted->fonts[i];
         FcCharSet *cs = nullptr;
-        FcBool scalable = FcFalse, colour = FcFalse;
-        FcChar8 *format = nullptr, *file = nullptr;
+        FcBool colour = FcFalse;
+        FcChar8 *file = nullptr;
         if (Fc.FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch ||
             !Fc.FcCharSetHasChar(cs, c))
             continue;
         // A colour font's glyphs are pictures, which neither a PDF's text
         // nor the view's type can take.
         Fc.FcPatternGetBool(font, FC_COLOR, 0, &colour);
-        if (colour || Fc.FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch ||
-            !scalable || Fc.FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
-            (std::strcmp(reinterpret_cast<char *>(format), "TrueType") != 0 &&
-             std::strcmp(reinterpret_cast<char *>(format), "CFF") != 0) ||
+        if (colour || !EmbeddableOutlines(font) ||
             Fc.FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
             continue;
         int index = 0;

@@ -115,6 +115,21 @@ void MoveTo(PageText &t, long x, int slot) {
     t.lineY = y;
 }
 
+// The font of use in face, where another is in use: a one-byte face's
+// fonts hold 256 uses each.
+void UseFont(PageText &t, int face, std::uint32_t use) {
+    const long key = t.fonts.fonts[static_cast<std::size_t>(face)].oneByte
+                         ? static_cast<long>(use / 256)
+                         : 65536L + face;
+    if (key == t.fontKey) return;
+    t.Flush();
+    PdfAppendFontName(t.c, t.fonts, face, use);
+    t.c += ' ';
+    PdfAppendReal(t.c, PdfEmSize);
+    t.c += " Tf\n";
+    t.fontKey = key;
+}
+
 // A line's codes in one string, in the stretch of its glyphs: the cells'
 // own, or the ideographs' em stretched to two cells.
 void ShowCodes(PageText &t, const std::string &codes, bool wide) {
@@ -135,15 +150,7 @@ void ShowCodes(PageText &t, const std::string &codes, bool wide) {
 // The common line: its codes in one string of one font.
 void DrawPlainLine(PageText &t, const LaidLine &line, int margin, int slot) {
     MoveTo(t, Hundredths((margin + line.firstCell) * PdfCellPoints), slot);
-    const long key = static_cast<long>(line.block);
-    if (key != t.fontKey) {
-        t.c += "/C";
-        PdfAppendInt(t.c, key);
-        t.c += ' ';
-        PdfAppendReal(t.c, PdfEmSize);
-        t.c += " Tf\n";
-        t.fontKey = key;
-    }
+    UseFont(t, 0, line.block * 256);
     ShowCodes(t, line.codes, false);
 }
 
@@ -154,14 +161,7 @@ void DrawWideLine(PageText &t, const LaidLine &line, int margin, int slot) {
     const double pointsPerUnit = PdfCellPoints / fonts.cellWidth;
     const std::int32_t origin = margin * fonts.cellWidth;
     MoveTo(t, Hundredths((origin + line.firstX) * pointsPerUnit), slot);
-    const long key = 65536L + line.wideFace;
-    if (key != t.fontKey) {
-        PdfAppendFontName(t.c, fonts, line.wideFace, 0);
-        t.c += ' ';
-        PdfAppendReal(t.c, PdfEmSize);
-        t.c += " Tf\n";
-        t.fontKey = key;
-    }
+    UseFont(t, line.wideFace, 0);
     ShowCodes(t, line.codes, true);
 }
 
@@ -181,15 +181,7 @@ void DrawLine(PageText &t, const LaidLine &line, int margin, int slot) {
         }
         const LaidGlyph &g = line.glyphs[i];
         const PdfFont &f = fonts.fonts[g.face];
-        const long key = f.oneByte ? static_cast<long>(g.use / 256) : 65536L + g.face;
-        if (key != t.fontKey) {
-            t.Flush();
-            PdfAppendFontName(t.c, fonts, g.face, g.use);
-            t.c += ' ';
-            PdfAppendReal(t.c, PdfEmSize);
-            t.c += " Tf\n";
-            t.fontKey = key;
-        }
+        UseFont(t, g.face, g.use);
         if (g.wide != t.wide) {
             t.Flush();
             PdfAppendReal(t.c, g.wide ? fonts.stretch * fonts.wideRatio : fonts.stretch);
