@@ -428,6 +428,22 @@ int ComposeCp866(std::uint8_t letter, char32_t mark) {
     return -1;
 }
 
+std::string Utf8ToCp866WithStandIns(const std::string &utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t cp = 0;
+        if (!Utf8Next(utf8, pos, cp)) cp = U'?';
+        char standIn[MaxStandInBytes];
+        const int n = TextCharToCp866(cp, standIn);
+        if (n < 0)
+            out += '?';
+        else
+            out.append(standIn, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
 std::string Utf8ToCp866(const std::string &utf8) {
     std::string out;
     out.reserve(utf8.size());

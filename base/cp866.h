@@ -38,6 +38,9 @@ constexpr int MaxStandInBytes = 4; // "(TM)"
 // no control byte this way: the IBM glyphs of 0x01-0x1F and 0x7F are
 // pictures on the screen, but codes to a printer.
 int TextCharToCp866(char32_t cp, char out[MaxStandInBytes]);
+// A UTF-8 message in CP866 with those stand-ins (a font's name in « »
+// keeps its quotes); what has none, and bad UTF-8, becomes '?'.
+std::string Utf8ToCp866WithStandIns(const std::string &utf8);
 // The table behind TextCharToCp866 for the code points below U+0800: a
 // byte of 0x20 or above is the character's one CP866 byte; below, the
 // character must go through TextCharToCp866. For a decoder's inner loop.

@@ -7,7 +7,6 @@
 #include "base/reason_text.h"
 #include "base/shown_argument.h"
 #include "base/strings.h"
-#include "base/utf8.h"
 #include "session/window_set.h"
 #include "ui/backend.h"
 #include "ui/console.h"
@@ -91,19 +90,7 @@ void KeepNote(const std::string &utf8) {
 constexpr std::size_t NoteWidth = 39;
 std::vector<std::string> NoteLines(const std::string &utf8) {
     constexpr std::size_t Width = NoteWidth, Lines = 3;
-    // The stand-ins of a text's characters: a note quotes a font's or a
-    // file's name in « ».
-    std::string s;
-    for (std::size_t at = 0; at < utf8.size();) {
-        char32_t c = 0;
-        if (!Utf8Next(utf8, at, c)) c = U'?';
-        char out[MaxStandInBytes];
-        const int n = TextCharToCp866(c, out);
-        if (n < 0)
-            s += '?';
-        else
-            s.append(out, static_cast<std::size_t>(n));
-    }
+    const std::string s = Utf8ToCp866WithStandIns(utf8);
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < s.size() && lines.size() < Lines) {
