@@ -36,9 +36,12 @@ struct LoadedText {
     std::uint8_t WrappedAt = 100; // the body width the wrap rule broke lines at
     // The language its letters say, where they say one ("ru" for a text of
     // Cyrillic letters more than Latin ones; "zh", "ja" or "ko" for one of
-    // ideographs, kana or hangul); empty where not known. It also decides in
-    // which language's forms the ideographs are drawn.
+    // ideographs, kana or hangul); empty where not known.
     std::string Language{};
+    // The language whose forms its ideographs are drawn in, whatever
+    // language the rest says: "ja" where kana are among them, "ko" where
+    // hangul outnumber kana, "zh" where they stand alone; empty without any.
+    std::string IdeographLanguage{};
     // A text from a pipe is kept in a spool as it is read (document/text_spool.h),
     // which a new page length reads again; -1 with the reason when it could not be kept.
     bool FromPipe = false;

@@ -143,7 +143,9 @@ void CountLetters(PageFill &f, const char *text, std::size_t len) {
 // are all three bytes long in UTF-8, so the lead byte and the next tell
 // them without decoding the rest.
 void CountIdeographs(PageFill &f, const char *utf8, std::size_t len) {
-    if (LettersCounted(f) >= LettersEnough) return;
+    // Counted on where other letters are many: a few ideographs among them
+    // still choose their forms.
+    if (f.han + f.kana + f.hangul >= LettersEnough) return;
     for (std::size_t i = 0; i + 2 < len; ++i) {
         const auto b = static_cast<std::uint8_t>(utf8[i]);
         if (b < 0xE3 || b > 0xED) continue;
@@ -160,16 +162,21 @@ void CountIdeographs(PageFill &f, const char *utf8, std::size_t len) {
     }
 }
 
+// Of the scripts that share the ideographs, the one the text is written in,
+// told by kana and hangul: "ja", "ko", "zh"; empty for a text without any.
+std::string IdeographLanguageOf(const PageFill &f) {
+    if (f.han + f.kana + f.hangul == 0) return std::string();
+    if (f.hangul > f.kana) return "ko";
+    return f.kana > 0 ? "ja" : "zh";
+}
+
 // The language the letters counted say: Russian where Cyrillic letters
 // outnumber Latin ones, Chinese, Japanese or Korean where the characters
 // of those scripts do (each counted three times, as a syllable or a word
-// against a letter's sound), told apart by kana and hangul.
+// against a letter's sound).
 std::string LanguageOf(const PageFill &f) {
     const unsigned long cjk = f.han + f.kana + f.hangul;
-    if (cjk > 0 && 3 * cjk >= f.cyrillic + f.latin) {
-        if (f.hangul > f.kana) return "ko";
-        return f.kana > 0 ? "ja" : "zh";
-    }
+    if (cjk > 0 && 3 * cjk >= f.cyrillic + f.latin) return IdeographLanguageOf(f);
     return f.cyrillic > f.latin ? "ru" : "";
 }
 
@@ -327,6 +334,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.LongLines = 0;
     Document.WidestLine = 0;
     Document.Language.clear();
+    Document.IdeographLanguage.clear();
     struct stat st;
     int fd = fromSpool ? ReopenTextSpool(Document.Spool) : OpenText(path, st);
     if (fd >= 0 && fromSpool && fstat(fd, &st) != 0) st.st_mode = 0;
@@ -424,6 +432,7 @@ void Load(const std::string &name, const std::string &path, bool fromSpool) {
     Document.WidestLine = static_cast<std::uint16_t>(fill.widest);
     Document.WrappedAt = static_cast<std::uint8_t>(WrapWidth());
     Document.Language = LanguageOf(fill);
+    Document.IdeographLanguage = IdeographLanguageOf(fill);
     Document.Encoding = TextReaderEncoding(reader);
     Document.EncodingGuessed = TextReaderGuessed(reader);
 

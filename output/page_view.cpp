@@ -54,7 +54,7 @@ bool EnterPageView() {
         return false;
     }
     // Drawn larger than the screen, the page is set in the PDF's fonts.
-    UsePageViewType(PrinterOptions().fontFamily, Document.Language);
+    UsePageViewType(PrinterOptions().fontFamily, Document.IdeographLanguage);
     SetTypeGlyphSource(&PageViewType());
     SetFillStyle(SolidFill, Blue);
     FilledBar(1, 1, 639, 349); // row 0 and column 0 stay black

@@ -919,22 +919,25 @@ TEST_F(PaginationTest, LinesWrapBesideTheMarginAndTheTextKnowsItsWidestLine) {
     EXPECT_FALSE(LoadedForOtherSettings(Settings.LinesPerPage)) << "the cut rule ignores it";
 }
 
-// The language a text's letters say: its PDF names it, and it chooses the
-// forms the ideographs are drawn in.
+// The language a text's letters say, which its PDF names, and the one its
+// ideographs say, which chooses their forms however many Latin letters
+// stand around them (a manual page's options and paths).
 TEST_F(PaginationTest, TheLettersSayTheTextsLanguage) {
     const struct {
-        const char *text, *language;
+        const char *text, *language, *ideographs;
     } cases[] = {
-        {"съешь ещё этих мягких булок\n", "ru"},
-        {"the quick brown fox\n", ""},
-        {"你好世界，中文文本。\n", "zh"},
-        {"こんにちは世界、日本語の文章。\n", "ja"},
-        {"안녕하세요 세계 漢字\n", "ko"},
-        {"a long English sentence that quotes 世界 once\n", ""},
+        {"съешь ещё этих мягких булок\n", "ru", ""},
+        {"the quick brown fox\n", "", ""},
+        {"你好世界，中文文本。\n", "zh", "zh"},
+        {"こんにちは世界、日本語の文章。\n", "ja", "ja"},
+        {"안녕하세요 세계 漢字\n", "ko", "ko"},
+        {"a long English sentence that quotes 世界 once\n", "", "zh"},
+        {"--config=/etc/login.defs, PASS_MAX_DAYS 设置密码\n", "", "zh"},
     };
     for (const auto &c : cases) {
         Load(c.text);
         EXPECT_EQ(Document.Language, c.language) << c.text;
+        EXPECT_EQ(Document.IdeographLanguage, c.ideographs) << c.text;
     }
 }
 

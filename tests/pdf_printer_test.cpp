@@ -703,6 +703,9 @@ TEST_F(BookletPdf, IdeographsTakeTheFormsOfTheTextsLanguage) {
         {"你好世界 中文文本 直骨\n", "NotoSansCJKsc-Regular", "\"/Lang\": \"u:zh\""},
         {"こんにちは世界 直骨\n", "NotoSansCJKjp-Regular", "\"/Lang\": \"u:ja\""},
         {"안녕하세요 세계 直骨\n", "NotoSansCJKkr-Regular", "\"/Lang\": \"u:ko\""},
+        // More Latin letters than ideographs: no language for the PDF, but
+        // the ideographs' own.
+        {"PASS_MAX_DAYS, PASS_MIN_DAYS, /etc/login.defs 直骨\n", "NotoSansCJKsc-Regular", nullptr},
     };
     for (const auto &c : cases) {
         std::string said;
@@ -712,9 +715,11 @@ TEST_F(BookletPdf, IdeographsTakeTheFormsOfTheTextsLanguage) {
         EXPECT_EQ(fonts.find("NotoSansCJK", fonts.find("NotoSansCJK") + 1), std::string::npos)
             << c.text << "one face for all its ideographs\n"
             << fonts;
-        EXPECT_NE(ShellOutput("qpdf --json " + Quoted(In("book.pdf"))).find(c.lang),
-                  std::string::npos)
-            << c.text;
+        if (c.lang) {
+            EXPECT_NE(ShellOutput("qpdf --json " + Quoted(In("book.pdf"))).find(c.lang),
+                      std::string::npos)
+                << c.text;
+        }
     }
 }
 

@@ -38,6 +38,7 @@ PdfPrinter *OpenWith(const std::string &path, bool forAQueue, PaperSize paper, D
         typed.find_last_of('/') == std::string::npos ? 0 : typed.find_last_of('/') + 1);
     if (o.title == "-") o.title.clear(); // standard input has no name
     o.language = Document.Language;
+    o.ideographLanguage = Document.IdeographLanguage;
     o.tell = ActiveOperator().tell;
     o.warn = WarnOperator;
     o.isProtected = ProtectedAtName;

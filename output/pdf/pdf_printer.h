@@ -33,7 +33,8 @@ struct PdfPrinterOptions {
     DuplexMode duplex = DuplexMode::Short; // how viewers are asked to print, and backs drawn
     double creepMm = 0;
     bool marks = false;
-    std::string title, language; // of the text printed first into the PDF
+    std::string title, language;   // of the text printed first into the PDF
+    std::string ideographLanguage; // its ideographs' (LoadedText's), for their forms
     // Who hears why the PDF cannot be made (UTF-8, one line); nullptr: nobody.
     void (*tell)(const std::string &utf8) = nullptr;
     // Who hears what the renderer has to say that is no failure of the PDF

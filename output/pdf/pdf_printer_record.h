@@ -96,8 +96,8 @@ void PdfRendererEverywhere(const PdfForkCpus &cpus);
 [[noreturn]] void PdfRunEarlyRenderer(int sock, pid_t parent, const PdfForkCpus &cpus);
 
 // An early renderer's job: the record's options and fields but their
-// strings, then base, hidden, title, language, family and the face's path
-// and family, with the file,
+// strings, then base, hidden, title, language, family, the face's path
+// and family and the ideographs' language, with the file,
 // (where hasDir) the directory and (where hasLock) the lock on the name as
 // descriptors beside it, in that order.
 struct PdfEarlyJob {
@@ -113,14 +113,15 @@ struct PdfEarlyJob {
     bool keptUnnamed;
     bool regular, named, hasDir, hasLock;
     std::uint32_t faceIndex;
-    // of base, hidden, title, language, family, the face's path and family
-    std::uint32_t lengths[7];
+    // of base, hidden, title, language, family, the face's path and family,
+    // the ideographs' language
+    std::uint32_t lengths[8];
 };
-constexpr std::size_t PdfEarlyJobStringCount = 7;
+constexpr std::size_t PdfEarlyJobStringCount = 8;
 static_assert(std::is_trivially_copyable_v<PdfEarlyJob>);
 constexpr std::size_t PdfEarlyJobStrings = 4096; // the longest of the strings
 // A new option must go into PdfEarlyJob and the two procedures below.
-static_assert(sizeof(PdfPrinterOptions) == 168, "an option an early renderer is not given");
+static_assert(sizeof(PdfPrinterOptions) == 200, "an option an early renderer is not given");
 
 // p's job, its strings in the order of lengths.
 inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
@@ -133,6 +134,7 @@ inline PdfEarlyJob PdfEarlyJobOf(const PdfPrinter &p,
     strings[4] = &o.family;
     strings[5] = &p.face.path;
     strings[6] = &p.faceFamily;
+    strings[7] = &o.ideographLanguage;
     PdfEarlyJob j{o.paper,    o.duplex,      o.creepMm,     o.marks,
                   o.tell,     o.warn,        o.isProtected, o.waitForLock,
                   o.abandon,  o.keptUnnamed, p.regular,     p.named,
@@ -158,8 +160,9 @@ inline void PdfFromEarlyJob(const PdfEarlyJob &j, const char *strings, PdfPrinte
     p.regular = j.regular;
     p.named = j.named;
     p.face.index = j.faceIndex;
-    std::string *into[PdfEarlyJobStringCount] = {&p.base,   &p.hidden,    &o.title,     &o.language,
-                                                 &o.family, &p.face.path, &p.faceFamily};
+    std::string *into[PdfEarlyJobStringCount] = {&p.base,       &p.hidden,           &o.title,
+                                                 &o.language,   &o.family,           &p.face.path,
+                                                 &p.faceFamily, &o.ideographLanguage};
     for (std::size_t i = 0; i < PdfEarlyJobStringCount; ++i) {
         into[i]->assign(strings, j.lengths[i]);
         strings += j.lengths[i];

@@ -296,9 +296,10 @@ RendererJob &Job() {
     job.hidden = p.hidden;
     job.regular = p.regular;
     job.named = p.named;
-    job.layout = PdfLayout{p.options.paper,  p.options.duplex, p.options.creepMm,
-                           p.options.marks,  p.options.title,  p.options.language,
-                           p.options.family, p.face,           p.faceFamily};
+    job.layout =
+        PdfLayout{p.options.paper, p.options.duplex,           p.options.creepMm, p.options.marks,
+                  p.options.title, p.options.language,         p.options.family,  p.face,
+                  p.faceFamily,    p.options.ideographLanguage};
     programSocket = sock;
     job.tell = SayToProgram;
     job.started = job.failed = false;

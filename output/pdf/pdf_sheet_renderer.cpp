@@ -134,7 +134,7 @@ bool PdfRendererOpen(PdfSheetRenderer &r, int fd, const PdfLayout &layout) {
     r.resources = PdfReserve(r.file);
     r.info = PdfReserve(r.file);
     if (!PdfFontsOpen(r.fonts, layout.family, layout.face, layout.faceFamily)) r.failed = true;
-    r.fonts.language = layout.language;
+    r.fonts.language = layout.ideographLanguage;
     return !r.failed;
 }
 

@@ -36,6 +36,7 @@ struct PdfLayout {
     // earlier run (no path: the renderer looks for it), and its family.
     FaceFile face{};
     std::string faceFamily;
+    std::string ideographLanguage; // the text's ideographs', for their forms
 };
 
 // A page drawn but not yet in the file: its content is deflated by one of
